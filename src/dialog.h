@@ -1,0 +1,19 @@
+// The database dialogs.
+#pragma once
+
+#include <cstdint>
+
+#include "vokabel.h"
+
+extern int16_t Aufruf;
+extern DUMMY Input;
+
+int16_t SelectDb();
+int16_t load_into();
+int16_t Maske();
+int16_t DatenEingabe();
+int16_t SuchDb();
+int16_t UpdateDb(DUMMY* P);
+int16_t ResetDb();
+void PrintDatensatz(const DUMMY* P);
+int16_t MemoryInfo();

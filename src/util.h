@@ -1,0 +1,22 @@
+// Text helpers: wildcard matching, dictionary order, exact comparison, separated lists.
+// All texts are NUL-terminated code page 437 byte strings.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+void trim(char* line);
+void extr_substring(const char* in_string, char* sub_string, int16_t anfang, int16_t ende);
+int16_t Position(const char* in, char ref);
+int16_t is_substring(const char* in, const char* ref);
+int16_t Match(char* in, const char* ref);
+
+int16_t sonder(int16_t in);
+int16_t vergleiche(const char* s1_in, const char* s2_in);
+int16_t gleich(char* in, char* ref);
+int16_t is_in(const char* ref, char* in, char trenn);
+// ret_cap is the size of ret_string; a longer field is cut to ret_cap - 1 bytes.
+int16_t extr_feld(const char* in_string, char* ret_string, std::size_t ret_cap, char trennzeichen);
+
+// Copies src into dst of capacity cap, cutting it to cap - 1 bytes; always terminates.
+void str_copy(char* dst, std::size_t cap, const char* src);

@@ -1,0 +1,22 @@
+// The store: the entry list in language-1 order.
+#pragma once
+
+#include <cstdint>
+
+#include "vokabel.h"
+
+int16_t FirstAdd();
+int16_t AddDatensatz();
+void assign_data();
+void UpdateDatensatz(DUMMY* ptr);
+// 1 when the changed entry was added again; -1 when memory ran out (the old entry then stays).
+int16_t ChangeDatensatz(DUMMY* ptr);
+void DeleteDatensatz(DUMMY* ptr);
+void AddMulti(DUMMY* pmem, DUMMY* pdata);
+DUMMY* FindDatensatz(DUMMY* S);
+
+// Counts one unsaved change; stops at 32767 instead of wrapping.
+void CountChange();
+
+// Test seam: the n-th allocation from now on fails (0 = the next one); -1 turns it off.
+void vok_db_fail_allocation_after(long n);

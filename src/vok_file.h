@@ -1,0 +1,12 @@
+// The vocabulary file: reading it into the store and saving the store.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// Reads File_Name, handing each record to eingabe (FirstAdd or AddDatensatz).
+// Result: the number of record lines, or -1 when the file cannot be opened or a step fails.
+long ReadVokFile(const char* File_Name, int16_t (*eingabe)());
+// Saves the whole list under File_Name with the backup rule. 1 on success, -1 on failure;
+// why (when given) then receives a short German reason.
+int16_t WriteFile(const char* File_Name, std::string* why = nullptr);

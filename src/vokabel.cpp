@@ -1,4 +1,18 @@
+// The application shell: global state, the screen header, the lesson, the main menu.
 #include "vokabel.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "console.h"
+#include "dialog.h"
+#include "eingabe.h"
+#include "learn.h"
+#include "report.h"
+#include "util.h"
+#include "vok_db.h"
+#include "vok_file.h"
 
 DUMMY Root;
 DUMMY* Data_Last_Entry = nullptr;
@@ -20,7 +34,119 @@ char Sprache2[WORT_CAP];
 char tastatur_datei[TASTATUR_CAP];
 int16_t fkt[21];
 
-void Titel(const char*) {}
-void SetLektion() {}
-int Hauptmenue() { return 0; }
-int vokabel_main(int, char**) { return 0; }
+void Titel(const char* text) {
+    con_puts("\033[2J");
+    con_puts("     ----------------------------------------------------------------------\n");
+    con_puts("        F1 F2 F3 F4 F5 F6 F7 F8 F9 F0 S1 S2 S3 S4 S5 S6 S7 S8 S9 S0 \n");
+    con_puts("        ");
+    for (int cell = 1; cell <= 20; ++cell) {
+        char ch = static_cast<char>(fkt[cell] & 0xFF);  // a byte 0 is written as it is
+        con_write(&ch, 1);
+        con_puts("  ");
+    }
+    con_puts("\n     -----------------------------------------------------------------------\n\n");
+    con_printf("\n       VOKABEL TRAINER / W\224RTERBUCH       %s \n", text);
+    con_printf("       1. Sprache : %s     2. Sprache : %s    Lekt. : %s \n\n\n", Sprache1, Sprache2,
+               Lektion);
+}
+
+void SetLektion() {
+    Titel("LERNEN  Auswahl der Lektion");
+    con_puts("\n     Setzen einer Lektion bewirkt folgendes :\n");
+    con_puts("\n     Bei der Eingabe von Datens\204tzen wird dieser Name \201bernommen");
+    con_puts("\n     Falls kein aktueller Name eingegeben wird .");
+    con_puts("\n\n     Falls eine Lektion gesetzt beziehen sich die Lernprogramme\n");
+    con_puts("     sowie der Reportgenerator auf diese Lektion \n");
+    con_puts("\n\n   Auswahl der Lektion :");
+    Eingabe(Lektion, sizeof Lektion);
+    if (Lektion[0] == 0) std::strcpy(Lektion, "-");
+}
+
+namespace {
+
+// Saves into the current file. A failed save is shown until a key is pressed, since the
+// user must not believe the data safe.
+bool sichern() {
+    std::string why;
+    if (WriteFile(Aktuelles_File, &why) == 1) return true;
+    con_puts("\033[2J");
+    con_puts("\n\n\n\tDie Daten konnten nicht gesichert werden !\n");
+    con_printf("\tDatei : %s\n", Aktuelles_File);
+    if (!why.empty()) con_printf("\tGrund : %s\n", why.c_str());
+    con_puts("\n\tMeldung mit Tastendruck best\204tigen \n");
+    ReadKey();
+    return false;
+}
+
+void zeige_menue() {
+    Titel(" H A U P T M E N \232  ");
+    con_puts("      Es stehen folgende Optionen zur Auswahl \n\n");
+    con_puts("               (A)   Auswahl der Sprache \n");
+    con_puts("               (B)   Eingabe von Datens\204tzen \n");
+    con_puts("               (C)   Suchen/\216ndern von Datens\204tzen \n");
+    con_puts("               (D)   Lernprogramme   \n");
+    con_puts("               (F)   Lektion setzen \n");
+    con_puts("               (G)   Lernkontrolle zur\201cksetzen \n");
+    con_puts("               (H)   Daten sichern \n");
+    con_puts("               (I)   Report generieren \n");
+    con_puts("               (J)   Daten dazuladen \n");
+    con_puts("               (E)   Ende Daten speichern \n");
+    con_puts("               (ESC) Exit ohne Daten speichern \n\n");
+    con_puts("                    Wahl : ");
+}
+
+}  // namespace
+
+int Hauptmenue() {
+    int16_t ende = -1;
+    while (ende == -1) {
+        zeige_menue();
+        signed char wahl = static_cast<signed char>(key_char(ReadKey()));
+        con_puts("\n\n");
+        switch (wahl) {
+        case 'A': case 'a': SelectDb(); break;
+        case 'B': case 'b': DatenEingabe(); break;
+        case 'C': case 'c': SuchDb(); break;
+        case 'D': case 'd': LearnDialog(); break;
+        case 'E': case 'e':
+            // A failed save keeps the program running, so the data can still go elsewhere.
+            if (Anzahl_Changes <= 0 || sichern()) ende = 1;
+            break;
+        case 'F': case 'f': SetLektion(); break;
+        case 'G': case 'g': ResetDb(); break;
+        case 'H': case 'h': sichern(); break;
+        case 'I': case 'i': ReportDialog(); break;
+        case 'J': case 'j': load_into(); break;
+        case 27: case 'Q': case 'q':
+            if (Anzahl_Changes > 0) {
+                con_puts("\033[2J");
+                con_puts("\n\n\n\tSollen die Daten gesichert werden \n");
+                con_puts("\t(RET)  Daten sichern \n");
+                con_puts("\t()     Ende ohne sichern\n");
+                if (key_char(ReadKey()) == 13 && !sichern()) break;
+            }
+            return 0;
+        default: break;
+        }
+    }
+    return 0;
+}
+
+int vokabel_main(int argc, char** argv) {
+    if (argc == 2 && std::strlen(argv[1]) >= sizeof Aktuelles_File) {
+        // A cut name would later save into another file.
+        std::fprintf(stderr, "vokabel: Dateiname zu lang: %.60s...\n", argv[1]);
+        return 1;
+    }
+    console_open();
+    if (argc == 2) {
+        ReadVokFile(argv[1], FirstAdd);
+        str_copy(Aktuelles_File, sizeof Aktuelles_File, argv[1]);
+        read_tasten(tastatur_datei);
+    } else {
+        read_tasten("tasten.fkt");
+    }
+    int status = Hauptmenue();
+    console_close();
+    return status;
+}

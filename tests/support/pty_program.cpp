@@ -1,0 +1,169 @@
+#include "pty_program.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utmp.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+namespace {
+int64_t now_ms() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+std::string escaped(const std::string& s) {
+    std::string o;
+    for (unsigned char c : s) {
+        if (c == 27)
+            o += "\\e";
+        else if (c == '\r')
+            o += "\\r";
+        else if (c == '\n')
+            o += "\\n\n";
+        else if (c < 32)
+            o += "\\x" + std::to_string(c);
+        else
+            o += static_cast<char>(c);
+    }
+    return o;
+}
+}  // namespace
+
+PtyProgram::PtyProgram(const std::vector<std::string>& args, const std::string& cwd,
+                       const std::vector<std::string>& env, int rows, int cols)
+    : screen_(rows, cols) {
+    winsize ws{};
+    ws.ws_row = static_cast<unsigned short>(rows);
+    ws.ws_col = static_cast<unsigned short>(cols);
+    if (openpty(&master_, &slave_, nullptr, nullptr, &ws) != 0) return;
+    tcgetattr(slave_, &start_modes_);
+    pid_ = fork();
+    if (pid_ == 0) {
+        close(master_);
+        login_tty(dup(slave_));
+        if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
+        std::vector<std::string> e = {"TERM=xterm-256color", "LANG=C.UTF-8", "PATH=/usr/bin:/bin"};
+        for (const auto& x : env) e.push_back(x);
+        std::vector<char*> argv, envp;
+        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        for (auto& x : e) envp.push_back(const_cast<char*>(x.c_str()));
+        envp.push_back(nullptr);
+        execve(argv[0], argv.data(), envp.data());
+        _exit(127);
+    }
+    fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+}
+
+PtyProgram::~PtyProgram() {
+    if (pid_ > 0 && !exited_) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+    if (master_ >= 0) close(master_);
+    if (slave_ >= 0) close(slave_);
+}
+
+void PtyProgram::send(const std::string& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = write(master_, bytes.data() + done, bytes.size() - done);
+        if (n > 0)
+            done += static_cast<std::size_t>(n);
+        else
+            pump(10);
+    }
+}
+
+void PtyProgram::pump(int timeout_ms) {
+    pollfd pfd{master_, POLLIN, 0};
+    if (poll(&pfd, 1, timeout_ms) <= 0) return;
+    char buf[4096];
+    for (;;) {
+        ssize_t n = read(master_, buf, sizeof buf);
+        if (n <= 0) break;
+        std::string chunk(buf, static_cast<std::size_t>(n));
+        output_ += chunk;
+        screen_.feed(chunk);
+    }
+}
+
+bool PtyProgram::wait_for(const std::string& utf8, int timeout_ms) {
+    int64_t end = now_ms() + timeout_ms;
+    for (;;) {
+        std::string all = screen_.dump();
+        if (all.find(utf8) != std::string::npos) return true;
+        if (now_ms() >= end) return false;
+        pump(20);
+    }
+}
+
+int PtyProgram::wait_exit(int timeout_ms) {
+    if (exited_) return status_;
+    int64_t end = now_ms() + timeout_ms;
+    for (;;) {
+        pump(10);
+        int st = 0;
+        pid_t r = waitpid(pid_, &st, WNOHANG);
+        if (r == pid_) {
+            exited_ = true;
+            pump(0);
+            status_ = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+            return status_;
+        }
+        if (now_ms() >= end) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+            exited_ = true;
+            status_ = -1;
+            return -1;
+        }
+    }
+}
+
+termios PtyProgram::modes() const {
+    termios t{};
+    tcgetattr(slave_, &t);
+    return t;
+}
+
+std::string PtyProgram::report() const {
+    std::ostringstream o;
+    o << "--- screen ---\n" << screen_.dump() << "--- output (escaped, last 3000 bytes) ---\n";
+    std::string tail = output_.size() > 3000 ? output_.substr(output_.size() - 3000) : output_;
+    o << escaped(tail) << "\n";
+    return o.str();
+}
+
+std::string make_scratch_dir(const std::string& name) {
+    std::string base = std::string(VOKABEL_BUILD_DIR) + "/scratch";
+    mkdir(base.c_str(), 0755);
+    std::string dir = base + "/" + name + "-" + std::to_string(getpid());
+    std::string cmd = "rm -rf '" + dir + "'";
+    if (std::system(cmd.c_str()) != 0) return dir;
+    mkdir(dir.c_str(), 0755);
+    return dir;
+}
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream o;
+    o << in.rdbuf();
+    return o.str();
+}
+
+void write_file(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}

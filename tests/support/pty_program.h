@@ -1,0 +1,50 @@
+// Runs the real program in a pseudo-terminal of 80x25 and renders its screen with libvterm.
+#pragma once
+
+#include <sys/types.h>
+#include <termios.h>
+
+#include <string>
+#include <vector>
+
+#include "screen.h"
+
+class PtyProgram {
+public:
+    // args[0] is the program; env entries ("NAME=value") are added to a minimal environment
+    // with TERM=xterm-256color and LANG=C.UTF-8.
+    PtyProgram(const std::vector<std::string>& args, const std::string& cwd,
+               const std::vector<std::string>& env = {}, int rows = 25, int cols = 80);
+    ~PtyProgram();
+    void send(const std::string& bytes);
+    // Reads output until the screen shows text (UTF-8), or the time runs out.
+    bool wait_for(const std::string& utf8, int timeout_ms = 5000);
+    // Waits for the program to end; its exit status, or -1 when it did not end in time
+    // (it is killed then), or 128 + the signal that ended it.
+    int wait_exit(int timeout_ms = 5000);
+    const Screen& screen() const { return screen_; }
+    const std::string& output() const { return output_; }
+    // The terminal's modes as the program left them (read from the slave side).
+    termios modes() const;
+    termios modes_at_start() const { return start_modes_; }
+    // Everything a failing test should print.
+    std::string report() const;
+    pid_t pid() const { return pid_; }
+
+private:
+    void pump(int timeout_ms);
+    int master_ = -1;
+    int slave_ = -1;
+    pid_t pid_ = -1;
+    int status_ = -1;
+    bool exited_ = false;
+    Screen screen_;
+    std::string output_;
+    termios start_modes_{};
+};
+
+// A fresh scratch directory under the build tree; removed by the caller if wanted.
+std::string make_scratch_dir(const std::string& name);
+// Whole file as bytes ("" when missing).
+std::string read_file(const std::string& path);
+void write_file(const std::string& path, const std::string& bytes);

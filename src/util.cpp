@@ -1,17 +1,209 @@
 #include "util.h"
 
 #include <cstring>
+#include <string>
+#include <vector>
 
-void trim(char*) {}
-void extr_substring(const char*, char* sub_string, int16_t, int16_t) { sub_string[0] = 0; }
-int16_t Position(const char*, char) { return -1; }
-int16_t is_substring(const char*, const char*) { return -1; }
-int16_t Match(char*, const char*) { return -1; }
-int16_t sonder(int16_t) { return 0; }
-int16_t vergleiche(const char*, const char*) { return 0; }
-int16_t gleich(char*, char*) { return -1; }
-int16_t is_in(const char*, char*, char) { return -1; }
-int16_t extr_feld(const char*, char*, std::size_t, char) { return -1; }
+namespace {
+
+// Positions are 16-bit results; anything further out counts as not found.
+constexpr std::size_t kMaxPos = 32767;
+
+int16_t to_pos(std::size_t p) { return p > kMaxPos ? int16_t(-1) : int16_t(p); }
+
+bool is_ascii_letter(unsigned c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool is_digit(unsigned c) { return c >= '0' && c <= '9'; }
+
+// Case folding by a difference of 32, which must not cross from ASCII into the upper half:
+// 96 and 128 ("`" and C-cedilla) are no pair.
+bool same_by_32(unsigned a, unsigned b) {
+    if (a == b) return true;
+    if ((a < 128) != (b < 128)) return false;
+    return a + 32 == b || b + 32 == a;
+}
+
+std::size_t first_field_len(const char* in_string, char trennzeichen, bool* found) {
+    const char* p = trennzeichen ? std::strchr(in_string, trennzeichen) : nullptr;
+    *found = p != nullptr;
+    return p ? std::size_t(p - in_string) : std::strlen(in_string);
+}
+
+}  // namespace
+
+void trim(char* line) {
+    std::size_t n = std::strlen(line);
+    if (n > 0 && line[n - 1] == '\n') line[--n] = 0;
+    for (std::size_t i = 0; i < n; ++i)
+        if (line[i] == '\t') line[i] = ' ';
+    while (n > 0 && line[n - 1] == ' ') line[--n] = 0;
+    std::size_t front = 0;
+    while (front < n && line[front] == ' ') ++front;
+    if (front > 0) std::memmove(line, line + front, n - front + 1);
+}
+
+void extr_substring(const char* in_string, char* sub_string, int16_t anfang, int16_t ende) {
+    std::size_t len = std::strlen(in_string);
+    std::size_t k = 0;
+    if (anfang < 0) anfang = 0;
+    if (anfang <= ende) {
+        // Upward copy: sub_string may be in_string itself, which cuts off its front.
+        for (std::size_t i = std::size_t(anfang); i <= std::size_t(ende) && i < len; ++i)
+            sub_string[k++] = in_string[i];
+    }
+    sub_string[k] = 0;
+}
+
+int16_t Position(const char* in, char ref) {
+    if (ref == 0) return -1;
+    const char* p = std::strchr(in, ref);
+    return p ? to_pos(std::size_t(p - in)) : int16_t(-1);
+}
+
+int16_t is_substring(const char* in, const char* ref) {
+    if (ref[0] == 0 || std::strlen(ref) > std::strlen(in)) return -1;
+    const char* p = std::strstr(in, ref);
+    return p ? to_pos(std::size_t(p - in)) : int16_t(-1);
+}
+
+int16_t Match(char* in, const char* ref) {
+    trim(in);
+    const std::size_t tlen = std::strlen(in);
+    const std::size_t plen = std::strlen(ref);
+    if (plen > tlen) return -1;
+
+    std::string rest(in);
+    std::size_t pos = 0;
+    bool wild = false;
+    bool wild_save = false;
+    // -1 past the end: no character there, so nothing but "?" and "*" gets by.
+    auto at = [&](std::size_t p) -> int { return p < rest.size() ? (unsigned char)rest[p] : -1; };
+
+    std::size_t k = 0;
+    while (k < plen) {
+        const unsigned c = (unsigned char)ref[k];
+        if (c == '#') {
+            wild = false;
+            int t = at(pos);
+            if (t < 0 || !is_ascii_letter(unsigned(t))) return -1;
+            ++pos;
+            ++k;
+        } else if (c == '@') {
+            wild = false;
+            int t = at(pos);
+            if (t < 0 || !is_digit(unsigned(t))) return -1;
+            ++pos;
+            ++k;
+        } else if (c == '?') {
+            wild = false;
+            ++pos;
+            ++k;
+        } else if (c == '*') {
+            wild = true;
+            wild_save = true;
+            ++pos;
+            ++k;
+        } else if (!wild) {
+            int t = at(pos);
+            if (t < 0 || !same_by_32(c, unsigned(t))) return -1;
+            ++pos;
+            ++k;
+        } else {
+            rest = pos < rest.size() ? rest.substr(pos) : std::string();
+            pos = 0;
+            const char* star = std::strchr(ref + k, '*');
+            const std::size_t end = star ? std::size_t(star - ref) : plen;
+            // The run is searched exactly; "?", "#" and "@" are plain characters in it.
+            const std::string run(ref + k, end - k);
+            const int16_t f = is_substring(rest.c_str(), run.c_str());
+            if (!star) return f >= 0 ? 1 : -1;
+            if (f < 0) return -1;
+            pos = std::size_t(f) + run.size();
+            wild = false;
+            k = end;
+        }
+    }
+    return (wild_save || plen == tlen) ? 1 : -1;
+}
+
+int16_t sonder(int16_t in) {
+    // A signed char passed by mistake still weighs as its byte.
+    const unsigned c = unsigned(in) & 0xFFu;
+    if (c >= 'A' && c <= 'Z') return int16_t(c);
+    if (c >= 'a' && c <= 'z') return int16_t(c - 32);
+    switch (c) {
+    case 128: case 135:                                  // C-cedilla, c-cedilla
+        return 'C';
+    case 130: case 136: case 138: case 144:              // e-acute, e-circ, e-grave, E-acute
+        return 'E';
+    case 133: case 160: case 176: case 182: case 183:    // a-grave, a-acute, line drawing
+        return 'A';
+    case 141: case 161:                                  // i-grave, i-acute
+        return 'I';
+    case 147: case 162: case 177: case 184:              // o-circ, o-acute, line drawing
+        return 'O';
+    case 150: case 151: case 163:                        // u-circ, u-grave, u-acute
+        return 'U';
+    default:
+        // Umlauts and sharp s (132 148 129 142 153 154 225) weigh like a blank.
+        return 0;
+    }
+}
+
+int16_t vergleiche(const char* s1_in, const char* s2_in) {
+    // Whole texts are compared, not cut copies; a position past the end of a text weighs 0.
+    const std::size_t n1 = std::strlen(s1_in);
+    const std::size_t n2 = std::strlen(s2_in);
+    const std::size_t n = n1 > n2 ? n1 : n2;
+    for (std::size_t i = 0; i < n; ++i) {
+        const int16_t w1 = i < n1 ? sonder((unsigned char)s1_in[i]) : int16_t(0);
+        const int16_t w2 = i < n2 ? sonder((unsigned char)s2_in[i]) : int16_t(0);
+        if (w1 > w2) return 1;
+        if (w1 < w2) return -1;
+    }
+    return 0;
+}
+
+int16_t gleich(char* in, char* ref) {
+    trim(in);
+    trim(ref);
+    return std::strcmp(in, ref) == 0 ? 1 : -1;
+}
+
+int16_t is_in(const char* ref, char* in, char trenn) {
+    trim(in);
+    // The fields are cut off a copy: the caller's list stays as it is. The field buffer holds
+    // the whole list, so no field is ever shortened before it is compared.
+    std::vector<char> list(ref, ref + std::strlen(ref) + 1);
+    std::vector<char> feld(list.size());
+    for (;;) {
+        const int16_t r = extr_feld(list.data(), feld.data(), feld.size(), trenn);
+        if (r == -1) return -1;
+        // Taken before gleich trims the field.
+        const std::size_t flen = feld_laenge(list.data(), trenn);
+        if (gleich(feld.data(), in) == 1) return 1;
+        if (r == 0) return -1;
+        const std::size_t rest = std::strlen(list.data()) - (flen + 1);
+        std::memmove(list.data(), list.data() + flen + 1, rest + 1);
+    }
+}
+
+int16_t extr_feld(const char* in_string, char* ret_string, std::size_t ret_cap, char trennzeichen) {
+    if (in_string[0] == 0) return -1;
+    bool found = false;
+    std::size_t n = first_field_len(in_string, trennzeichen, &found);
+    if (ret_cap > 0) {
+        if (n >= ret_cap) n = ret_cap - 1;
+        std::memcpy(ret_string, in_string, n);
+        ret_string[n] = 0;
+    }
+    return found ? 1 : 0;
+}
+
+std::size_t feld_laenge(const char* in_string, char trennzeichen) {
+    bool found = false;
+    return first_field_len(in_string, trennzeichen, &found);
+}
+
 void str_copy(char* dst, std::size_t cap, const char* src) {
     if (cap == 0) return;
     std::size_t n = std::strlen(src);

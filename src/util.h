@@ -17,6 +17,9 @@ int16_t gleich(char* in, char* ref);
 int16_t is_in(const char* ref, char* in, char trenn);
 // ret_cap is the size of ret_string; a longer field is cut to ret_cap - 1 bytes.
 int16_t extr_feld(const char* in_string, char* ret_string, std::size_t ret_cap, char trennzeichen);
+// Length of the first field of in_string, uncut: step over it and its separator with this
+// rather than with strlen of a field that extr_feld may have cut.
+std::size_t feld_laenge(const char* in_string, char trennzeichen);
 
 // Copies src into dst of capacity cap, cutting it to cap - 1 bytes; always terminates.
 void str_copy(char* dst, std::size_t cap, const char* src);

@@ -1,0 +1,94 @@
+// The real program in a pseudo-terminal: start, main menu, leaving, the terminal restored.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <string>
+
+#include "pty_program.h"
+
+namespace {
+
+std::string example_dir(const std::string& name) {
+    std::string dir = make_scratch_dir(name);
+    std::string src = std::string(VOKABEL_SOURCE_DIR) + "/examples/";
+    write_file(dir + "/deutsch-englisch.vok", read_file(src + "deutsch-englisch.vok"));
+    write_file(dir + "/tasten.fkt", read_file(src + "tasten.fkt"));
+    return dir;
+}
+
+void expect_terminal_restored(const PtyProgram& p) {
+    termios now = p.modes(), before = p.modes_at_start();
+    EXPECT_EQ(now.c_lflag & (ICANON | ECHO | ISIG), before.c_lflag & (ICANON | ECHO | ISIG));
+    EXPECT_EQ(now.c_oflag & OPOST, before.c_oflag & OPOST);
+    EXPECT_EQ(now.c_iflag & ICRNL, before.c_iflag & ICRNL);
+    const std::string& out = p.output();
+    EXPECT_NE(out.find("\033[?1049h"), std::string::npos) << "alternate screen entered";
+    EXPECT_NE(out.rfind("\033[?1049l"), std::string::npos) << "alternate screen left";
+    EXPECT_GT(out.rfind("\033[?1049l"), out.rfind("\033[?1049h"));
+}
+
+TEST(Start, MenuWithTheExampleTableAndLeaveWithE) {
+    std::string dir = example_dir("e2e-start");
+    PtyProgram p({VOKABEL_BIN, "deutsch-englisch.vok"}, dir);
+    ASSERT_TRUE(p.wait_for("Wahl :")) << p.report();
+    // The umlauts of the example table stand under F1 to F7, in the terminal's UTF-8.
+    EXPECT_TRUE(p.wait_for("        ä  ö  ü  Ä  Ö  Ü  ß")) << p.report();
+    EXPECT_TRUE(p.wait_for("1. Sprache : Deutsch     2. Sprache : Englisch    Lekt. : -")) << p.report();
+    EXPECT_TRUE(p.wait_for("(C)   Suchen/Ändern von Datensätzen")) << p.report();
+    p.send("x");
+    p.send("E");
+    EXPECT_EQ(p.wait_exit(), 0) << p.report();
+    expect_terminal_restored(p);
+}
+
+TEST(Start, LeaveWithEscapeAfterAFunctionKey) {
+    std::string dir = example_dir("e2e-escape");
+    PtyProgram p({VOKABEL_BIN}, dir);
+    ASSERT_TRUE(p.wait_for("Wahl :")) << p.report();
+    p.send("\033OP");  // F1: the menu only draws itself again
+    p.send("\033");
+    EXPECT_EQ(p.wait_exit(), 0) << p.report();
+    expect_terminal_restored(p);
+}
+
+TEST(Start, TerminalIsRestoredOnSignals) {
+    for (int sig : {SIGTERM, SIGHUP, SIGINT}) {
+        std::string dir = example_dir("e2e-signal");
+        PtyProgram p({VOKABEL_BIN, "deutsch-englisch.vok"}, dir);
+        ASSERT_TRUE(p.wait_for("Wahl :")) << p.report();
+        kill(p.pid(), sig);
+        EXPECT_EQ(p.wait_exit(), 0) << "signal " << sig << p.report();
+        expect_terminal_restored(p);
+    }
+}
+
+TEST(Start, TooSmallWindowSaysSoAndDrawsOnceItFits) {
+    std::string dir = example_dir("e2e-small");
+    PtyProgram p({VOKABEL_BIN}, dir, {}, 20, 70);
+    ASSERT_TRUE(p.wait_for("Das Fenster ist zu klein")) << p.report();
+    EXPECT_TRUE(p.wait_for("jetzt sind es 70 x 20")) << p.report();
+    EXPECT_FALSE(p.screen().contains("Wahl :"));
+    p.send("\003");  // Ctrl+C ends it
+    EXPECT_EQ(p.wait_exit(), 0) << p.report();
+    expect_terminal_restored(p);
+}
+
+TEST(Start, RunsFromAPipeAndEnds) {
+    std::string dir = example_dir("e2e-pipe");
+    std::string cmd = "cd '" + dir + "' && printf 'xE' | '" VOKABEL_BIN "' >out.txt 2>&1";
+    int st = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(st));
+    EXPECT_EQ(WEXITSTATUS(st), 0);
+    std::string out = read_file(dir + "/out.txt");
+    EXPECT_NE(out.find("Wahl : "), std::string::npos);
+    EXPECT_EQ(out.find("\033[?1049h"), std::string::npos) << "no alternate screen without a terminal";
+    // Input that ends without a way out does not hang: the program stops at the end of input.
+    cmd = "cd '" + dir + "' && printf 'x' | timeout 10 '" VOKABEL_BIN "' >/dev/null 2>&1";
+    st = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(st));
+    EXPECT_EQ(WEXITSTATUS(st), 0);
+}
+
+}  // namespace

@@ -1,14 +1,372 @@
+// The database dialogs: choosing, creating and merging files, data entry, search and
+// update, resetting the statistics, the display of one entry and the memory notice.
 #include "dialog.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "console.h"
+#include "eingabe.h"
+#include "util.h"
+#include "vok_db.h"
+#include "vok_file.h"
 
 int16_t Aufruf = 0;
 DUMMY Input;
 
-int16_t SelectDb() { return -1; }
-int16_t load_into() { return -1; }
-int16_t Maske() { return -1; }
-int16_t DatenEingabe() { return -1; }
-int16_t SuchDb() { return -1; }
-int16_t UpdateDb(DUMMY*) { return -1; }
-int16_t ResetDb() { return -1; }
-void PrintDatensatz(const DUMMY*) {}
-int16_t MemoryInfo() { return 1; }
+namespace {
+
+constexpr int16_t SICHERUNG_AB = 40;  // changes that trigger the safety copy
+constexpr std::size_t SPRACHE_CAP = 40;  // language names typed for a new database
+
+void at(int row, int col, const char* text) { con_printf("\033[%d;%dH%s", row, col, text); }
+
+void bestaetigen() {
+    con_puts("\n\tMeldung mit Tastendruck best\204tigen \n");
+    ReadKey();
+}
+
+// Deletes every entry after `after` (nullptr: the whole list).
+void loesche_ab(DUMMY* after) {
+    DUMMY* p = after ? after->Next : Root.Next;
+    while (p) {
+        DUMMY* next = p->Next;  // taken first: the entry is released
+        DeleteDatensatz(p);
+        p = next;
+    }
+}
+
+bool laesst_sich_oeffnen(const char* name) {
+    FILE* f = std::fopen(name, "r");
+    if (!f) return false;
+    std::fclose(f);
+    return true;
+}
+
+}  // namespace
+
+int16_t MemoryInfo() {
+    Titel("DAS WARS DANN ");
+    con_puts("\tOh jeh kein freier Speicher mehr \n");
+    con_puts("\tAbhilfe :\n\tSchaffen kleinerer Dateien \n");
+    con_puts("\teventuelle RAM Disk entfernen \n\n");
+    con_puts("\tMeldung mit Tastendruck best\204tigen \n");
+    ReadKey();
+    return 1;
+}
+
+void PrintDatensatz(const DUMMY* P) {
+    at(12, 8, " ");
+    con_printf("Oberbegriff : %s", P->Thema);
+    at(12, 40, " ");
+    con_printf("Wortgruppe  : %s", P->Art);
+    at(13, 8, " ");
+    for (std::size_t i = 0, n = std::strlen(P->Art) + 46; i < n; ++i) con_putch('=');
+    at(15, 8, "1. Sprache : ");
+    con_printf("%s", Sprache1);
+    at(15, 30, " ");
+    con_printf("%s %s ", P->Artikel1, P->Sprache1);
+    at(17, 8, "2. Sprache : ");
+    con_printf("%s", Sprache2);
+    at(17, 30, " ");
+    con_printf("%s %s\n\n", P->Artikel2, P->Sprache2);
+}
+
+int16_t SelectDb() {
+    char filename[FILE_CAP];
+    char ls1[SPRACHE_CAP];
+    char ls2[SPRACHE_CAP];
+    // What tastatur_datei holds: a longer name would be cut and load another file.
+    char tastfile[TASTATUR_CAP];
+
+    Titel(" DATENBANK  AUSWAHL ");
+    con_puts("\n");
+    con_puts("\n");
+    con_puts("Eingabe der zu \n");
+    con_puts("bearbeitenden  \n");
+    con_puts("Sprach Datei \n\n");
+    if (Eingabe(filename, sizeof filename) == -1) return -1;
+
+    Titel("Einlesen/Erstellen ");
+    if (Aufruf == 17 || Aktuelles_File[0] != 0) {
+        if (Anzahl_Changes > 0 && Aktuelles_File[0] != 0) {
+            std::string why;
+            if (WriteFile(Aktuelles_File, &why) != 1) {
+                // Emptying the list now would lose the data for good.
+                con_puts("\n\tDie Daten konnten nicht gesichert werden !\n");
+                con_printf("\tDatei : %s\n", Aktuelles_File);
+                if (!why.empty()) con_printf("\tGrund : %s\n", why.c_str());
+                con_puts("\tDie bisherigen Daten bleiben geladen.\n");
+                bestaetigen();
+                return -1;
+            }
+        }
+        // Without a file name there is nowhere to save: unsaved entries stay in the list
+        // and go into the chosen file, as on a first selection.
+        if (Anzahl_Changes <= 0 || Aktuelles_File[0] != 0) {
+            loesche_ab(nullptr);
+            Anzahl_Changes = 0;
+        }
+    }
+    Aufruf = 17;
+
+    str_copy(Aktuelles_File, sizeof Aktuelles_File, filename);
+    con_puts("\n");
+
+    // The reader's -1 means both "cannot open" and "ran out of memory"; only the latter
+    // leaves a partial list that must never be saved over the complete file.
+    bool oeffnet = laesst_sich_oeffnen(Aktuelles_File);
+    DUMMY* vorher = Data_Last_Entry;
+    char alt_sprache1[WORT_CAP], alt_sprache2[WORT_CAP], alt_tastatur[TASTATUR_CAP];
+    std::memcpy(alt_sprache1, Sprache1, sizeof alt_sprache1);
+    std::memcpy(alt_sprache2, Sprache2, sizeof alt_sprache2);
+    std::memcpy(alt_tastatur, tastatur_datei, sizeof alt_tastatur);
+
+    long gelesen = ReadVokFile(Aktuelles_File, FirstAdd);
+    if (gelesen > 0) return 1;
+    if (gelesen == -1 && oeffnet) {
+        loesche_ab(vorher);
+        std::memcpy(Sprache1, alt_sprache1, sizeof alt_sprache1);
+        std::memcpy(Sprache2, alt_sprache2, sizeof alt_sprache2);
+        std::memcpy(tastatur_datei, alt_tastatur, sizeof alt_tastatur);
+        Titel("Einlesen/Erstellen ");
+        con_printf("\n\tDie Datei %s\n", Aktuelles_File);
+        con_puts("\tkonnte aus Speichermangel nur zum Teil gelesen werden.\n");
+        con_puts("\tSie wird nicht geladen, damit sie nicht \201berschrieben wird.\n");
+        Aktuelles_File[0] = 0;
+        bestaetigen();
+        return -1;
+    }
+
+    con_puts("\n                Erstellen einer neuen Datenbank \n\n");
+    con_puts("\n       Eingabe des Namens der 1. Sprache : ");
+    if (Eingabe(ls1, sizeof ls1) == -1) return -1;
+    con_puts("\n       Eingabe des Namens der 2. Sprache : ");
+    if (Eingabe(ls2, sizeof ls2) == -1) return -1;
+
+    con_puts("\n\n");
+    con_puts("\t  Soll eine bestimmete Funktionstastenbelegung geladen werden ? \n");
+    con_puts("\t  (RET)  Verwendung der Systembelegung \n");
+    con_puts("\t  ()     Verwendung einer anderen \n");
+    if (key_char(ReadKey()) != 13) {
+        con_puts("\tEingabe des Datei, in der die Tastenbelegung gespeichert ist : ");
+        if (Eingabe(tastfile, sizeof tastfile) == -1) return -1;
+        str_copy(tastatur_datei, sizeof tastatur_datei, tastfile);
+        read_tasten(tastatur_datei);
+    }
+    str_copy(Sprache1, sizeof Sprache1, ls1);
+    str_copy(Sprache2, sizeof Sprache2, ls2);
+    return 1;
+}
+
+int16_t load_into() {
+    char filename[FILE_CAP];
+    Titel(" Laden von Daten ");
+    con_puts("\n");
+    con_puts("\n");
+    con_puts("Eingabe der zu \n");
+    con_puts("hinzuzuladenden\n");
+    con_puts("Sprach Datei \n\n");
+    if (Eingabe(filename, sizeof filename) == -1) return -1;
+    ReadVokFile(filename, AddDatensatz);
+    return 1;
+}
+
+int16_t Maske() {
+    at(11, 12, Sprache1);
+    at(11, 26, " Wort           :  ");
+    if (Eingabe(s1, sizeof s1) == -1) return -1;
+    at(12, 26, " Artikel        :  ");
+    if (Eingabe(a1, sizeof a1) == -1) return -1;
+    at(14, 12, Sprache2);
+    at(14, 26, " Wort           :  ");
+    if (Eingabe(s2, FORM_S2_CAP) == -1) return -1;
+    at(15, 26, " Artikel        :  ");
+    if (Eingabe(a2, sizeof a2) == -1) return -1;
+    at(17, 12, "Oberbegriff (Lektion/Thema)   :  ");
+    if (Eingabe(thema, sizeof thema) == -1) return -1;
+    at(18, 12, "Wortgruppe  (S,V,E,P,A,I,X)   :  ");
+    if (Eingabe(art, sizeof art) == -1) return -1;
+    return 1;
+}
+
+int16_t DatenEingabe() {
+    anzahl_test = 0;
+    anzahl_fehler = 0;
+    last_fehler_flag = -1;
+    if (Aktuelles_File[0] == 0) SelectDb();
+    for (;;) {
+        Titel("D A T E N E I N G A B E ");
+        if (Maske() == -1) return 1;
+        con_puts("\n\n\n              ( RET ) Werte Ok      ( )  Cancel   \n\n");
+        if (key_char(ReadKey()) != 13) continue;
+        if (AddDatensatz() == -1) {
+            MemoryInfo();
+            return -1;
+        }
+        CountChange();
+        if (Anzahl_Changes >= SICHERUNG_AB) {
+            con_puts(" \n\n S I C H E R H E I T S K O P I E \n");
+            // Unwritten changes stay counted, so leaving still saves or asks.
+            if (WriteFile(Aktuelles_File) == 1) Anzahl_Changes = 0;
+        }
+    }
+}
+
+int16_t UpdateDb(DUMMY* P) {
+    struct Feld {
+        int row;
+        const char* sprache;  // language name before the row's first label, or nullptr
+        const char* label;
+        const char* wert;
+        char* ziel;
+        std::size_t cap;
+    };
+    const Feld felder[] = {
+        {11, Sprache1, "Wort       : ", P->Sprache1, s1, sizeof s1},
+        {12, nullptr, "Artikel    : ", P->Artikel1, a1, sizeof a1},
+        {13, Sprache2, "Wort       : ", P->Sprache2, s2, FORM_S2_CAP},
+        {14, nullptr, "Artikel    : ", P->Artikel2, a2, sizeof a2},
+        {15, nullptr, "Oberbegriff: ", P->Thema, thema, sizeof thema},
+        {16, nullptr, "Wortgruppe: ", P->Art, art, sizeof art},
+    };
+    Titel(" UPDATE von Records ");
+    for (const Feld& f : felder) {
+        if (f.sprache) at(f.row, 2, f.sprache);
+        at(f.row, 12, f.label);
+        con_printf("<%s>", f.wert);
+        at(f.row, 50, ": ");
+        if (Eingabe(f.ziel, f.cap) == -1) return -1;
+    }
+    con_puts("\n\n              (RETURN)  Werte ok     ( ) Cancel ");
+    if (key_char(ReadKey()) != 13) return -1;
+
+    if (s1[0] == 0) str_copy(s1, sizeof s1, P->Sprache1);
+    if (s2[0] == 0) str_copy(s2, sizeof s2, P->Sprache2);
+    if (a1[0] == 0) str_copy(a1, sizeof a1, P->Artikel1);
+    if (a2[0] == 0) str_copy(a2, sizeof a2, P->Artikel2);
+    if (thema[0] == 0) str_copy(thema, sizeof thema, P->Thema);
+    if (art[0] == 0) str_copy(art, sizeof art, P->Art);
+    // The changed entry keeps its own statistics, not what the globals last held.
+    anzahl_test = P->Anzahl_Test;
+    anzahl_fehler = P->Anzahl_Fehler;
+    last_fehler_flag = P->Last_Fehler_Flag;
+    if (ChangeDatensatz(P) == -1) {
+        MemoryInfo();  // the store kept the old entry
+        return -1;
+    }
+    return 1;
+}
+
+int16_t SuchDb() {
+    if (Aktuelles_File[0] == 0) SelectDb();
+    int16_t Ende = -1;
+    int16_t Interaktiv = 1;
+    int16_t Suche = -1;
+    DUMMY* pVok = nullptr;
+    while (Ende == -1) {
+        if (Interaktiv == 1) {
+            Input.Next = Root.Next;
+            Titel("SEARCH / UPDATE von Daten");
+            if (Maske() != 1) return 1;
+            con_puts("\n\n                ( RET ) Suchen         ( ) Cancel      \n");
+            uint16_t key = ReadKey();
+            con_puts("\n\n");
+            Suche = key_char(key) == 13 ? 1 : -1;
+        }
+        if (Suche != 1) continue;
+
+        pVok = FindDatensatz(&Input);
+        if (!pVok) {
+            con_puts("\n \tKeine weiteren Daten gefunden \n");
+            con_puts("\n\n        ( RET ) Neue Suche          (ESC) Abbruch     \n\n");
+        } else {
+            Titel("Anzeige des gefunden Datensatz ");
+            PrintDatensatz(pVok);
+            con_puts("\n\n    ( RET ) Next    (ESC) Abbruch    (S) Neue Suche  (D) Delete   (U) Update \n\n");
+        }
+
+        uint8_t wahl = key_char(ReadKey());
+        switch (wahl) {
+        case 27:
+            Ende = 1;
+            break;
+        case 13:
+            if (pVok) {
+                Input.Next = pVok->Next;
+                Interaktiv = -1;
+                Suche = 1;
+            } else {
+                Input.Next = Root.Next;
+                Interaktiv = 1;
+            }
+            break;
+        case 'S': case 's':
+            Interaktiv = 1;
+            Input.Next = Root.Next;
+            break;
+        case 'D': case 'd':
+        case 'U': case 'u': {
+            if (!pVok) break;
+            DUMMY* save_ptr = pVok;
+            Input.Next = save_ptr->Next;
+            // The look-ahead decides before the entry goes whether browsing goes on.
+            pVok = FindDatensatz(&Input);
+            if (pVok) {
+                Interaktiv = -1;
+                Suche = 1;
+            } else {
+                Interaktiv = 1;
+            }
+            if (wahl == 'D' || wahl == 'd') {
+                DeleteDatensatz(save_ptr);
+            } else {
+                // The update screen types into the working fields: keep the pattern.
+                char ss1[sizeof s1], sa1[sizeof a1], ss2[sizeof s2], sa2[sizeof a2];
+                char sart[sizeof art], sthema[sizeof thema];
+                std::memcpy(ss1, s1, sizeof ss1);
+                std::memcpy(sa1, a1, sizeof sa1);
+                std::memcpy(sa2, a2, sizeof sa2);
+                std::memcpy(ss2, s2, sizeof ss2);
+                std::memcpy(sart, art, sizeof sart);
+                std::memcpy(sthema, thema, sizeof sthema);
+                UpdateDb(save_ptr);
+                std::memcpy(s1, ss1, sizeof ss1);
+                std::memcpy(a1, sa1, sizeof sa1);
+                std::memcpy(a2, sa2, sizeof sa2);
+                std::memcpy(s2, ss2, sizeof ss2);
+                std::memcpy(art, sart, sizeof sart);
+                std::memcpy(thema, sthema, sizeof sthema);
+            }
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    return 1;
+}
+
+int16_t ResetDb() {
+    int16_t Interaktiv = 1;
+    anzahl_test = 0;
+    anzahl_fehler = 0;
+    last_fehler_flag = -1;
+    for (;;) {
+        if (Interaktiv == 1) {
+            Input.Next = Root.Next;
+            Titel("Zur\201cksetzen der Lernkontrollen");
+            if (Maske() != 1) return 1;
+        }
+        DUMMY* pVok = FindDatensatz(&Input);
+        if (!pVok) {
+            Input.Next = Root.Next;
+            Interaktiv = 1;
+        } else {
+            UpdateDatensatz(pVok);
+            Input.Next = pVok->Next;
+            Interaktiv = -1;
+        }
+    }
+}

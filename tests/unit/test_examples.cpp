@@ -27,7 +27,8 @@ std::vector<std::string> crlf_lines(const std::string& data) {
     std::size_t start = 0;
     for (std::size_t i = 0; i < data.size(); ++i) {
         if (data[i] == '\n') {
-            EXPECT_TRUE(i > start && data[i - 1] == '\r') << "bare line feed in line " << lines.size() + 1;
+            EXPECT_TRUE(i > start && data[i - 1] == '\r')
+                << "bare line feed in line " << lines.size() + 1;
             std::size_t end = (i > start && data[i - 1] == '\r') ? i - 1 : i;
             lines.push_back(data.substr(start, end - start));
             start = i + 1;

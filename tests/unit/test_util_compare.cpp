@@ -30,10 +30,29 @@ std::string printable(const std::string& s) {
 
 // ---------------------------------------------------------------- sonder
 
+// A label for test names, unique per text: letters and digits as they are, any other byte
+// as "x" and two hex digits, so "_" can join the parts of a row.
+std::string label(const std::string& s) {
+    static const char hex[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : s) {
+        if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) {
+            out += char(c);
+        } else {
+            out += 'x';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out.empty() ? std::string("empty") : out;
+}
+
 struct WeightCase {
     int code;
     int weight;
 };
+
+void PrintTo(const WeightCase& c, std::ostream* os) { *os << std::to_string(c.code); }
 
 const WeightCase kWeightCases[] = {
     {'A', 65}, {'M', 77}, {'Z', 90},
@@ -87,6 +106,10 @@ struct OrderCase {
     const char* second;
     int result;
 };
+
+void PrintTo(const OrderCase& c, std::ostream* os) {
+    *os << label(c.first) << "_" << label(c.second);
+}
 
 const OrderCase kOrderCases[] = {
     // The reference table.
@@ -174,6 +197,8 @@ struct EqualCase {
     const char* ref_after;
 };
 
+void PrintTo(const EqualCase& c, std::ostream* os) { *os << label(c.in) + "_" + label(c.ref); }
+
 const EqualCase kEqualCases[] = {
     {"Haus", "Haus", 1, "Haus", "Haus"},
     {"Haus", "Haus ", 1, "Haus", "Haus"},
@@ -214,6 +239,8 @@ struct InCase {
     char trenn;
     int result;
 };
+
+void PrintTo(const InCase& c, std::ostream* os) { *os << label(c.list) + "_" + label(c.word); }
 
 const InCase kInCases[] = {
     {"Bank, Ufer", "Ufer", ',', 1},
@@ -297,6 +324,10 @@ struct FieldCase {
     int result;
 };
 
+void PrintTo(const FieldCase& c, std::ostream* os) {
+    *os << label(c.in) << "_" << label(std::string(1, c.trenn));
+}
+
 const FieldCase kFieldCases[] = {
     {"Haus|house", '|', "Haus", 1},
     {"house", '|', "house", 0},
@@ -378,7 +409,8 @@ TEST(ExtrFeld, WalksARecordLineWithCutFields) {
     const char* line = "Haus|dass|house,home|thee|Wohnungen|Subst| 3 1 -1 \n";
     char s1[60], a1[4], s2[60], a2[4], thema[10], art[5];
     char* dst[] = {s1, a1, s2, a2, thema, art};
-    const std::size_t cap[] = {sizeof s1, sizeof a1, sizeof s2, sizeof a2, sizeof thema, sizeof art};
+    const std::size_t cap[] = {sizeof s1, sizeof a1,    sizeof s2,
+                               sizeof a2, sizeof thema, sizeof art};
     const char* p = line;
     for (int i = 0; i < 6; ++i) {
         ASSERT_EQ(extr_feld(p, dst[i], cap[i], '|'), 1) << "field " << i;

@@ -29,11 +29,32 @@ std::string printable(const std::string& s) {
     return out;
 }
 
+// A label for test names, unique per text: letters and digits as they are, any other byte
+// as "x" and two hex digits, so "_" can join the parts of a row.
+std::string label(const std::string& s) {
+    static const char hex[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : s) {
+        if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) {
+            out += char(c);
+        } else {
+            out += 'x';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out.empty() ? std::string("empty") : out;
+}
+
 struct MatchCase {
     const char* text;
     const char* pattern;
     int result;
 };
+
+void PrintTo(const MatchCase& c, std::ostream* os) {
+    *os << label(c.text) << "_" << label(c.pattern);
+}
 
 // Every row of the reference table, then the rule of 32 and the character classes.
 const MatchCase kMatchCases[] = {
@@ -82,7 +103,6 @@ const MatchCase kMatchCases[] = {
     {"a", "A", 1},
     {"Z", "z", 1},
     {"A", "a", 1},
-    {"A", "\141", 1},
     {"A", "B", -1},
     {"A", "\241", -1},         // 65 and 161 differ by 96
     // "#": ASCII letters only.
@@ -123,7 +143,6 @@ const MatchCase kMatchCases[] = {
     {"Haus", "*u*", 1},
     {"Haus", "*x", -1},
     {"Haus", "*s*", 1},        // the last star takes no character
-    {"Haus", "*", 1},
     {"Ha", "*#", 1},
     {"H1", "*#", -1},
     {"Baum", "B*u*", 1},
@@ -220,6 +239,8 @@ struct TrimCase {
     const char* out;
 };
 
+void PrintTo(const TrimCase& c, std::ostream* os) { *os << label(c.in); }
+
 const TrimCase kTrimCases[] = {
     {"Haus", "Haus"},
     {"", ""},
@@ -282,6 +303,10 @@ struct SubCase {
     const char* out;
 };
 
+void PrintTo(const SubCase& c, std::ostream* os) {
+    *os << label(c.in) << "_" << c.anfang << "_" << c.ende;
+}
+
 const SubCase kSubCases[] = {
     {"Hausboot", 0, 3, "Haus"},
     {"Hausboot", 4, 7, "boot"},
@@ -335,6 +360,10 @@ struct PosCase {
     int pos;
 };
 
+void PrintTo(const PosCase& c, std::ostream* os) {
+    *os << label(c.in) << "_" << int((unsigned char)c.ref);
+}
+
 const PosCase kPosCases[] = {
     {"Haus", 'H', 0},
     {"Haus", 'a', 1},
@@ -372,6 +401,8 @@ struct SubstrCase {
     const char* ref;
     int pos;
 };
+
+void PrintTo(const SubstrCase& c, std::ostream* os) { *os << label(c.in) + "_" + label(c.ref); }
 
 const SubstrCase kSubstrCases[] = {
     {"Hallo", "ll", 2},           // repeated characters

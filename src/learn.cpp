@@ -1,11 +1,179 @@
+// The quiz of one entry, the learning menu, the quiz direction and the six selection modes.
 #include "learn.h"
 
-int16_t HandleLearn(DUMMY*) { return 1; }
-void LearnDialog() {}
-void SetRichtung() {}
-void LearnLastFalse() {}
-void LearnNotYet() {}
-void LearnSchwierig() {}
-void LearnFalse() {}
-void LearnImmer() {}
-void LearnLektion() {}
+#include <cstdio>
+
+#include "console.h"
+#include "dialog.h"
+#include "eingabe.h"
+#include "util.h"
+#include "vok_db.h"
+
+namespace {
+
+// The counts are 16-bit: an entry asked 32767 times stays there instead of turning negative,
+// which would make it look new and drop it out of every selection but "never asked".
+int16_t plus_eins(int16_t n) { return n < INT16_MAX ? int16_t(n + 1) : n; }
+
+// Reads the continue question's key: only Return goes on.
+int16_t weiter_fragen() {
+    con_printf("\033[%d;%dH%s", 20, 20, " ");
+    con_puts(" (RET)  Weitermachen   () Abbrechen \n");
+    uint16_t key = ReadKey();
+    con_puts("\n\n");
+    return key_char(key) == 13 ? -1 : 1;
+}
+
+const char ENDE_KURZ[] = "\n \nKeine Datensaetze mehr vorhanden  (Taste) \n";
+const char ENDE_TAB[] = "\n \n\t  Keine Datensaetze mehr vorhanden  (Taste) \n";
+
+// One run of a mode: every qualifying entry once, in list order, never going back.
+void lerne(const char* titel, Auswahl auswahl, const char* ende_text) {
+    DUMMY* P = Root.Next;
+    int16_t Ende = -1;
+    while (Ende == -1) {
+        Titel(titel);
+        P = NextAuswahl(P, auswahl);
+        if (!P) {
+            con_puts(ende_text);
+            ReadKey();
+            return;
+        }
+        Ende = HandleLearn(P);
+        P = P->Next;
+    }
+}
+
+}  // namespace
+
+bool in_lektion(DUMMY* P) { return Lektion[0] == '-' || Match(P->Thema, Lektion) == 1; }
+
+bool AuswahlLastFalse(DUMMY* P) { return P->Last_Fehler_Flag == 1 && in_lektion(P); }
+bool AuswahlNotYet(DUMMY* P) { return P->Anzahl_Test == 0 && in_lektion(P); }
+// "Fehlergrad >30": the quotient is truncated, so 1 wrong of 3 does not count, 1 of 2 does.
+bool AuswahlSchwierig(DUMMY* P) { return P->Anzahl_Fehler > P->Anzahl_Test / 3 && in_lektion(P); }
+bool AuswahlFalse(DUMMY* P) { return P->Anzahl_Fehler > 0 && in_lektion(P); }
+bool AuswahlImmer(DUMMY* P) { return P->Anzahl_Test == P->Anzahl_Fehler && in_lektion(P); }
+// A lesson "-" is matched too: it finds the entries typed in while no lesson was set.
+bool AuswahlLektion(DUMMY* P) { return Match(P->Thema, Lektion) == 1; }
+
+DUMMY* NextAuswahl(DUMMY* P, Auswahl auswahl) {
+    while (P && !auswahl(P)) P = P->Next;
+    return P;
+}
+
+int16_t HandleLearn(DUMMY* entry) {
+    // The answer fields shadow the working fields of the same names on purpose: the quiz
+    // must not touch those. Each holds as much as the asked side of an entry can store.
+    char s1[WORT_CAP] = "";
+    char s2[S2_CAP] = "";
+    char a1[KURZ_CAP] = "";
+    char a2[KURZ_CAP] = "";
+
+    const bool frage_sprache2 = Richtung == 1;
+    const char* zeig_artikel = frage_sprache2 ? entry->Artikel1 : entry->Artikel2;
+    const char* zeig_wort = frage_sprache2 ? entry->Sprache1 : entry->Sprache2;
+    char* wort = frage_sprache2 ? entry->Sprache2 : entry->Sprache1;
+    char* artikel = frage_sprache2 ? entry->Artikel2 : entry->Artikel1;
+    const char* sprache = frage_sprache2 ? ::Sprache2 : ::Sprache1;
+    char* antwort = frage_sprache2 ? s2 : s1;
+    const std::size_t antwort_cap = frage_sprache2 ? sizeof s2 : sizeof s1;
+    char* antwort_artikel = frage_sprache2 ? a2 : a1;
+    const std::size_t artikel_cap = frage_sprache2 ? sizeof a2 : sizeof a1;
+
+    con_printf("\t\t%s %s \n", zeig_artikel, zeig_wort);
+
+    int16_t Status;
+    con_printf("\n        %s Wort        : ", sprache);
+    if (Eingabe(antwort, antwort_cap) == -1) return 1;
+    if (artikel[0] == '-') {
+        Status = is_in(wort, antwort, ',');
+    } else {
+        con_printf("\n        %s Artikel     : ", sprache);
+        if (Eingabe(antwort_artikel, artikel_cap) == -1) return 1;
+        Status = gleich(wort, antwort);
+        if (Status == -1)
+            Status = is_in(wort, antwort, ',');
+        else
+            Status = gleich(artikel, antwort_artikel);
+    }
+
+    DUMMY S = *entry;
+    if (Status == 1) {
+        con_puts("\n\n\t!!!!!!\tAntwort war richtig !!!!!!!!!! \n\n");
+        anzahl_test = plus_eins(S.Anzahl_Test);
+        anzahl_fehler = S.Anzahl_Fehler;
+        last_fehler_flag = -1;
+    } else {
+        con_puts("\033[2J");
+        con_printf("\033[%d;%dH%s", 10, 20, "*******  Antwort war falsch ****** ");
+        PrintDatensatz(entry);
+        anzahl_test = plus_eins(S.Anzahl_Test);
+        anzahl_fehler = plus_eins(S.Anzahl_Fehler);
+        last_fehler_flag = 1;
+    }
+    UpdateDatensatz(entry);
+    return weiter_fragen();
+}
+
+void SetRichtung() {
+    for (;;) {
+        Titel("Auswahl der Abfragerichtung");
+        con_printf("   (A) Abfrage %s -> %s  \n", Sprache1, Sprache2);
+        con_printf("   (B) Abfrage %s -> %s  \n", Sprache2, Sprache1);
+        con_puts("   (E) Ende \n\n");
+        con_puts("         Eingabe :");
+        const char Antwort = char(key_char(ReadKey()));
+        con_puts("\n\n");
+        switch (Antwort) {
+        case 'A': case 'a': Richtung = 1; return;
+        case 'B': case 'b': Richtung = 2; return;
+        case 'E': case 'e': case 27: Richtung = 0; return;
+        default: break;
+        }
+    }
+}
+
+void LearnLastFalse() { lerne("LERNPROGRAMM  Zuletz falsche W\224rter", AuswahlLastFalse, ENDE_KURZ); }
+void LearnNotYet() { lerne("LERNPROGRAMM  Neue W\224rter", AuswahlNotYet, ENDE_KURZ); }
+void LearnSchwierig() { lerne("LERNPROGRAMM  Schwierige W\224rter", AuswahlSchwierig, ENDE_KURZ); }
+void LearnFalse() { lerne("LERNPROGRAMM  Falsche W\224rter", AuswahlFalse, ENDE_TAB); }
+void LearnImmer() { lerne("LERNPROGRAMM  Falsche W\224rter", AuswahlImmer, ENDE_TAB); }
+
+void LearnLektion() {
+    if (Lektion[0] == '-') SetLektion();
+    lerne("Lektion Lernen", AuswahlLektion, ENDE_KURZ);
+}
+
+void LearnDialog() {
+    if (Aktuelles_File[0] == 0) SelectDb();
+    int16_t Ende = -1;
+    while (Ende == -1) {
+        Titel("L E R N D I A L O G ");
+        con_puts("\t\tEs stehen folgende Lernprogramme zur Auswahl \n\n");
+        con_puts("   \t\t(A) : Abfrage der zuletzt falschen W\224rter    \n");
+        con_puts("   \t\t(B) : Abfrage noch nicht bearbeiteter W\224rter \n");
+        con_puts("   \t\t(C) : Abfrage von schwierigen W\224rtern (Fehlergrad >30 ) \n");
+        con_puts("   \t\t(D) : Abfragen von allen Falschen \n");
+        con_puts("   \t\t(F) : Abfragen von noch nie richtigen \n");
+        con_puts("   \t\t(G) : Setzen der Lektion \n");
+        con_puts("   \t\t(H) : Komplette Bearbeitung einer Lektion \n");
+        con_puts("   \t\t(I) : Setzen der Abfrage Richtung \n");
+        con_puts("   \t\t(E) : Ende \t\n\n ");
+        con_puts("         Eingabe ");
+        const char Antwort = char(key_char(ReadKey()));
+        con_puts("\n\n");
+        switch (Antwort) {
+        case 'A': case 'a': LearnLastFalse(); break;
+        case 'B': case 'b': LearnNotYet(); break;
+        case 'C': case 'c': LearnSchwierig(); break;
+        case 'D': case 'd': LearnFalse(); break;
+        case 'F': case 'f': LearnImmer(); break;
+        case 'G': case 'g': SetLektion(); break;
+        case 'H': case 'h': LearnLektion(); break;
+        case 'I': case 'i': SetRichtung(); break;
+        case 'E': case 'e': case 27: Ende = 1; break;
+        default: break;
+        }
+    }
+}

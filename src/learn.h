@@ -1,10 +1,11 @@
-// The quiz and the learning menu.
+// The quiz, the learning menu and the six selections that the reports share.
 #pragma once
 
 #include <cstdint>
 
 #include "vokabel.h"
 
+// Asks one entry: -1 to go on with the next entry, 1 to stop the mode.
 int16_t HandleLearn(DUMMY* entry);
 void LearnDialog();
 void SetRichtung();
@@ -14,3 +15,19 @@ void LearnSchwierig();
 void LearnFalse();
 void LearnImmer();
 void LearnLektion();
+
+// The six selections, each with its lesson test; learning modes and reports use the same ones.
+// They take the entry non-const because matching the lesson trims its Thema in place.
+using Auswahl = bool (*)(DUMMY* P);
+
+// The lesson filter of the first five selections: passes everything while no lesson is set.
+bool in_lektion(DUMMY* P);
+bool AuswahlLastFalse(DUMMY* P);  // wrong last time
+bool AuswahlNotYet(DUMMY* P);     // never asked
+bool AuswahlSchwierig(DUMMY* P);  // more than a third of the answers wrong
+bool AuswahlFalse(DUMMY* P);      // ever answered wrongly
+bool AuswahlImmer(DUMMY* P);      // never answered right, never asked included
+bool AuswahlLektion(DUMMY* P);    // topic matches the lesson, whatever the lesson holds
+
+// The first entry from P on (P itself included) that the selection takes; null at the end.
+DUMMY* NextAuswahl(DUMMY* P, Auswahl auswahl);

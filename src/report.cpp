@@ -1,13 +1,194 @@
+// The report menu, the report file and the six report selections.
 #include "report.h"
+
+#include <sys/stat.h>
+
+#include <climits>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "console.h"
+#include "dialog.h"
+#include "eingabe.h"
+#include "learn.h"
+#include "vok_file.h"
 
 FILE* Report_Datei = nullptr;
 
-void ReportDialog() {}
-int16_t SetReportFile() { return -1; }
-void ReportLastFalse() {}
-void ReportNotYet() {}
-void ReportSchwierig() {}
-void ReportFalse() {}
-void ReportImmer() {}
-void ReportLektion() {}
-int16_t HandleReport(const DUMMY*) { return -1; }
+namespace {
+
+// Formatted write into the report; every "\n" goes to disk as CR LF.
+void report_printf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+void report_printf(const char* fmt, ...) {
+    if (!Report_Datei) return;
+    va_list ap;
+    va_start(ap, fmt);
+    va_list ap2;
+    va_copy(ap2, ap);
+    const int n = std::vsnprintf(nullptr, 0, fmt, ap);
+    va_end(ap);
+    if (n < 0) {
+        va_end(ap2);
+        return;
+    }
+    std::vector<char> text(std::size_t(n) + 1);
+    std::vsnprintf(text.data(), text.size(), fmt, ap2);
+    va_end(ap2);
+    std::string out;
+    out.reserve(text.size() + 8);
+    for (int i = 0; i < n; ++i) {
+        if (text[i] == '\n') out += '\r';
+        out += text[i];
+    }
+    // Write errors are not reported: the report is a by-product, the data are safe.
+    std::fwrite(out.data(), 1, out.size(), Report_Datei);
+}
+
+void report_lauf(Auswahl auswahl) {
+    DUMMY* P = Root.Next;
+    int16_t Ende = -1;
+    while (Ende == -1) {
+        P = NextAuswahl(P, auswahl);
+        if (!P) return;
+        Ende = HandleReport(P);
+        P = P->Next;
+    }
+}
+
+// The resolved path of a file that need not exist: its directory resolved, its own name kept.
+std::string aufgeloest(const std::string& name) {
+    char buf[PATH_MAX];
+    if (realpath(name.c_str(), buf)) return buf;
+    const std::size_t slash = name.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : name.substr(0, slash);
+    const std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
+    if (!realpath(dir.c_str(), buf)) return name;
+    std::string out = buf;
+    if (out.back() != '/') out += '/';
+    return out + base;
+}
+
+// Whether writing to name would write into the file ziel. An existing file is the same one
+// when device and inode agree, whichever way either name is spelt (links, "./", "..").
+bool gleiche_datei(const char* name, const std::string& ziel) {
+    if (name[0] == 0 || ziel.empty()) return false;
+    struct stat sn, sz;
+    const bool name_da = stat(name, &sn) == 0;
+    if (stat(ziel.c_str(), &sz) == 0) return name_da && sn.st_dev == sz.st_dev && sn.st_ino == sz.st_ino;
+    return !name_da && aufgeloest(name) == aufgeloest(ziel);
+}
+
+// A report written over the vocabulary file or its backup would destroy it unnoticed: a
+// report counts no change, so leaving with "E" saves nothing back.
+bool ist_vokabeldatei(const char* name) {
+    if (Aktuelles_File[0] == 0) return false;
+    return gleiche_datei(name, Aktuelles_File);
+}
+
+}  // namespace
+
+int16_t HandleReport(const DUMMY* entry) {
+    report_printf("\t%-5s %-20s : %-5s %-20s \n", entry->Artikel1, entry->Sprache1, entry->Artikel2,
+                  entry->Sprache2);
+    return -1;
+}
+
+int16_t SetReportFile() {
+    Titel("REPORT Datei bestimmen");
+    con_puts("\n");
+    con_puts("Eingabe des Namens \n");
+    con_puts("der Report Datei   \n");
+    char File[FILE_CAP];
+    if (Eingabe(File, sizeof File) == -1) return -1;
+    if (ist_vokabeldatei(File)) {
+        con_printf("\n\n   %s ist die Vokabeldatei oder ihre Sicherung:\n", File);
+        con_puts("   kein Report in diese Datei !   (Taste) \n");
+        ReadKey();
+        return -1;
+    }
+    Report_Datei = std::fopen(File, "w");
+    if (!Report_Datei) {
+        con_printf("fopen failed %s \n", File);
+        return -1;
+    }
+    return 1;
+}
+
+void ReportLastFalse() {
+    Titel("REPORT Zuletz falsche W\224rter");
+    // 0x9E is the program's own spelling here, written as that byte.
+    report_printf("\tZuletzt nicht gewu\236te W\224rter der Datei %s \n\n", Aktuelles_File);
+    report_lauf(AuswahlLastFalse);
+}
+
+void ReportNotYet() {
+    Titel("Report Neue W\224rter");
+    report_printf("\tNoch nicht bearbeitete W\224rter der Datei %s \n\n", Aktuelles_File);
+    report_lauf(AuswahlNotYet);
+}
+
+void ReportSchwierig() {
+    Titel("Report  Schwierige W\224rter");
+    report_printf("\tSchwierige W\224rter der Datei %s \n\n", Aktuelles_File);
+    report_lauf(AuswahlSchwierig);
+}
+
+void ReportFalse() {
+    Titel("REPORT Falsche W\224rter");
+    report_printf("\tFalsche W\224rter der Datei %s \n\n", Aktuelles_File);
+    report_lauf(AuswahlFalse);
+}
+
+void ReportImmer() {
+    Titel("REPORT Falsche W\224rter");
+    report_printf("Immer\tFalsche W\224rter der Datei %s \n\n", Aktuelles_File);
+    report_lauf(AuswahlImmer);
+}
+
+void ReportLektion() {
+    // The file is open already: the user names the file before the lesson.
+    if (Lektion[0] == '-') SetLektion();
+    Titel("REPORT Lektion ");
+    report_printf("\tAusgabe aller W\224rter der Lektion %s der Datei %s \n\n", Lektion, Aktuelles_File);
+    report_lauf(AuswahlLektion);
+}
+
+void ReportDialog() {
+    if (Aktuelles_File[0] == 0) SelectDb();
+    int16_t Ende = -1;
+    while (Ende == -1) {
+        Titel("R E P O R T D I A L O G ");
+        con_puts("\t\tEs stehen folgende Reportrogramme zur Auswahl \n\n");
+        con_puts("   \t\t(A) : Ausgabe der zuletzt falschen W\224rter    \n");
+        con_puts("   \t\t(B) : Ausgabe noch nicht bearbeiteter W\224rter \n");
+        con_puts("   \t\t(C) : Ausgabe der schwierigen W\224rtern (Fehlergrad >30 ) \n");
+        con_puts("   \t\t(D) : Ausgabe von allen Falschen \n");
+        con_puts("   \t\t(F) : Ausgabe von noch nie Richtigen \n");
+        con_puts("   \t\t(G) : Setzen der Lektion \n");
+        con_puts("   \t\t(I) : Ausgabe einer kompletten Lektion \n");
+        con_puts("   \t\t(E) : Ende \t\n\n ");
+        con_puts("         Eingabe ");
+        const char Antwort = char(key_char(ReadKey()));
+        con_puts("\n\n");
+        void (*report)() = nullptr;
+        switch (Antwort) {
+        case 'A': case 'a': report = ReportLastFalse; break;
+        case 'B': case 'b': report = ReportNotYet; break;
+        case 'C': case 'c': report = ReportSchwierig; break;
+        case 'D': case 'd': report = ReportFalse; break;
+        case 'F': case 'f': report = ReportImmer; break;
+        case 'I': case 'i': report = ReportLektion; break;
+        case 'G': case 'g': SetLektion(); break;
+        case 'E': case 'e': case 27: Ende = 1; break;
+        default: break;
+        }
+        if (report && SetReportFile() == 1) {
+            report();
+            std::fclose(Report_Datei);
+            Report_Datei = nullptr;
+        }
+    }
+}

@@ -296,6 +296,7 @@ void KeyDecoder::finish() {
     while (!esc_.empty()) resolve(esc_last_);
     utf8_.reset();
     last_cr_ = false;
+    skip_ = false;
 }
 
 bool KeyDecoder::next(uint16_t* key) {
@@ -313,6 +314,12 @@ void KeyDecoder::process(uint8_t b, int64_t now) {
     if (!esc_.empty()) {
         sequence_byte(b, now);
         return;
+    }
+    if (skip_) {
+        // Parameter and intermediate bytes go on, a final byte ends it; anything else is input.
+        if (b >= 0x20 && b <= 0x3F) return;
+        skip_ = false;
+        if (b >= 0x40 && b <= 0x7E) return;
     }
     if (cfg_.utf8) {
         if (utf8_.need > 0 || b >= 0x80) {
@@ -362,7 +369,10 @@ void KeyDecoder::sequence_byte(uint8_t b, int64_t now) {
     switch (r.state) {
     case Seq::More:
         // Garbage, not typing: an overlong sequence is dropped whole.
-        if (esc_.size() >= MAX_PENDING) esc_.clear();
+        if (esc_.size() >= MAX_PENDING) {
+            esc_.clear();
+            skip_ = true;
+        }
         return;
     case Seq::Done: {
         std::string rest = esc_.substr(r.len);

@@ -28,7 +28,8 @@ struct KeyDecoderConfig {
 
 class KeyDecoder {
 public:
-    // Longest escape sequence kept while it is incomplete; a longer one is dropped.
+    // Longest escape sequence kept while it is incomplete; a longer one is dropped up to
+    // its final byte.
     static constexpr std::size_t MAX_PENDING = 32;
 
     explicit KeyDecoder(const KeyDecoderConfig& cfg);
@@ -68,5 +69,6 @@ private:
     int64_t esc_last_ = 0;    // when its last byte came
     Utf8Decoder utf8_;
     bool last_cr_ = false;    // stream mode: CR LF is one Return
+    bool skip_ = false;       // dropping the rest of an overlong sequence
     std::deque<uint16_t> keys_;
 };

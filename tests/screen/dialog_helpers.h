@@ -1,0 +1,93 @@
+// Shared pieces of the database-dialog tests.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "console.h"
+#include "screen.h"
+#include "util.h"
+#include "vok_db.h"
+#include "vokabel.h"
+
+namespace dialog_test {
+
+inline DUMMY* find_entry(const char* w1) {
+    for (DUMMY* p = Root.Next; p; p = p->Next)
+        if (std::string(p->Sprache1) == w1) return p;
+    return nullptr;
+}
+
+// Adds an entry through the store as data entry would, with the given statistics.
+inline DUMMY* add_entry(const char* w1, const char* w2, const char* th = "L1", const char* ar = "s",
+                        int16_t test = 0, int16_t fehler = 0, int16_t flag = -1) {
+    str_copy(s1, sizeof s1, w1);
+    str_copy(a1, sizeof a1, "der");
+    str_copy(s2, sizeof s2, w2);
+    str_copy(a2, sizeof a2, "the");
+    str_copy(thema, sizeof thema, th);
+    str_copy(art, sizeof art, ar);
+    anzahl_test = test;
+    anzahl_fehler = fehler;
+    last_fehler_flag = flag;
+    AddDatensatz();
+    return find_entry(w1);
+}
+
+inline void clear_fields() { s1[0] = s2[0] = a1[0] = a2[0] = thema[0] = art[0] = 0; }
+
+// The language-1 words of the list in list order, "|"-joined.
+inline std::string words() {
+    std::string out;
+    for (DUMMY* p = Root.Next; p; p = p->Next) {
+        if (!out.empty()) out += "|";
+        out += p->Sprache1;
+    }
+    return out;
+}
+
+// One form: six fields typed in turn, each ended with Return.
+inline std::vector<uint16_t> form(const std::string& w1 = "", const std::string& art1 = "",
+                                  const std::string& w2 = "", const std::string& art2 = "",
+                                  const std::string& th = "", const std::string& ar = "") {
+    return keys(w1 + "\r" + art1 + "\r" + w2 + "\r" + art2 + "\r" + th + "\r" + ar + "\r");
+}
+
+// Every screen the dialog drew, each one starting at a clear-screen, rendered on its own.
+inline std::vector<Screen> pages(const std::string& output) {
+    const std::string clear = "\033[2J";
+    std::vector<std::size_t> at;
+    for (std::size_t p = 0; (p = output.find(clear, p)) != std::string::npos; p += clear.size()) at.push_back(p);
+    if (at.empty()) at.push_back(0);
+    std::vector<Screen> out;
+    for (std::size_t i = 0; i < at.size(); ++i) {
+        out.emplace_back();
+        out.back().feed(output.substr(at[i], i + 1 < at.size() ? at[i + 1] - at[i] : std::string::npos));
+    }
+    return out;
+}
+
+inline std::size_t count(const std::string& hay, const std::string& needle) {
+    std::size_t n = 0;
+    for (std::size_t p = 0; (p = hay.find(needle, p)) != std::string::npos; p += needle.size()) ++n;
+    return n;
+}
+
+// Text lines of a file as written ("\r\n" endings kept out).
+inline std::vector<std::string> lines_of(const std::string& bytes) {
+    std::vector<std::string> out;
+    std::size_t p = 0;
+    while (p < bytes.size()) {
+        std::size_t e = bytes.find("\r\n", p);
+        if (e == std::string::npos) {
+            out.push_back(bytes.substr(p));
+            break;
+        }
+        out.push_back(bytes.substr(p, e - p));
+        p = e + 2;
+    }
+    return out;
+}
+
+}  // namespace dialog_test

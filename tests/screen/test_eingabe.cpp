@@ -21,6 +21,8 @@ struct Case {
     int cursor_col;
 };
 
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
 class EingabeTest : public ::testing::TestWithParam<Case> {};
 
 TEST_P(EingabeTest, StoresEchoesAndEnds) {

@@ -27,7 +27,7 @@ TEST(Titel, DrawsLegendTitleAndLanguageLine) {
     EXPECT_EQ(s.row(1), "     " + HYPHENS70);
     EXPECT_EQ(s.row(2), "        F1 F2 F3 F4 F5 F6 F7 F8 F9 F0 S1 S2 S3 S4 S5 S6 S7 S8 S9 S0");
     // Each character stands under the F or S of its label; cells holding 0 show as blanks.
-    EXPECT_EQ(s.text(3, 9, 21), "\204  \224  \201  \216  \231  \232  \341");
+    EXPECT_EQ(s.text(3, 9, 19), "\204  \224  \201  \216  \231  \232  \341");
     EXPECT_EQ(s.text(3, 66, 1), "A");
     EXPECT_EQ(s.row(3).size(), 66u);
     EXPECT_EQ(s.row(4), "     " + HYPHENS70 + "-");

@@ -1,4 +1,363 @@
+// The vocabulary file: reading it into the store and saving the store with its backup.
 #include "vok_file.h"
 
-long ReadVokFile(const char*, int16_t (*)()) { return -1; }
-int16_t WriteFile(const char*, std::string*) { return -1; }
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "console.h"
+#include "dialog.h"
+#include "util.h"
+#include "vokabel.h"
+
+namespace {
+
+// ---------------------------------------------------------------------------------------
+// Reading.
+
+// Bytes of a line that are kept; the store never writes more than 186. The rest of a longer
+// line is skipped, so a binary file without line ends cannot take the memory.
+constexpr std::size_t kLineCap = 64 * 1024;
+
+struct Reader {
+    int fd = -1;
+    char buf[64 * 1024];
+    std::size_t pos = 0;
+    std::size_t len = 0;
+};
+
+bool refill(Reader& r) {
+    for (;;) {
+        const ssize_t n = ::read(r.fd, r.buf, sizeof r.buf);
+        if (n < 0 && errno == EINTR) continue;
+        r.pos = 0;
+        r.len = n > 0 ? std::size_t(n) : 0;
+        return n > 0;  // a read error ends the file like its end
+    }
+}
+
+// Next line into `line` (capacity kLineCap + 1), without its line end (LF or CR LF). A last
+// line without a line end counts. NUL bytes are dropped: a text cannot hold them. False when
+// the file is used up.
+bool next_line(Reader& r, char* line) {
+    std::size_t n = 0;
+    bool any = false;
+    bool cut = false;
+    for (;;) {
+        if (r.pos == r.len && !refill(r)) break;
+        any = true;
+        const char* from = r.buf + r.pos;
+        const std::size_t avail = r.len - r.pos;
+        const char* lf = static_cast<const char*>(std::memchr(from, '\n', avail));
+        const std::size_t take = lf ? std::size_t(lf - from) : avail;
+        std::size_t keep = take;
+        if (n + keep > kLineCap) {
+            keep = kLineCap - n;
+            cut = true;
+        }
+        std::memcpy(line + n, from, keep);
+        n += keep;
+        r.pos += take + (lf ? 1 : 0);
+        if (lf) break;
+    }
+    if (!any) return false;
+    if (!cut && n > 0 && line[n - 1] == '\r') --n;
+    line[n] = 0;
+    if (std::memchr(line, 0, n)) {
+        std::size_t k = 0;
+        for (std::size_t i = 0; i < n; ++i)
+            if (line[i]) line[k++] = line[i];
+        line[k] = 0;
+    }
+    return true;
+}
+
+bool is_white(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+
+// The header: up to three words at white space; a missing word leaves its value, a longer
+// word is cut to its value's capacity, further words are ignored.
+void read_header(const char* line) {
+    char* ziel[3] = {Sprache1, Sprache2, tastatur_datei};
+    const std::size_t cap[3] = {sizeof Sprache1, sizeof Sprache2, sizeof tastatur_datei};
+    const char* p = line;
+    for (int i = 0; i < 3; ++i) {
+        while (*p && is_white(*p)) ++p;
+        if (!*p) return;
+        const char* start = p;
+        while (*p && !is_white(*p)) ++p;
+        std::size_t n = std::size_t(p - start);
+        if (n >= cap[i]) n = cap[i] - 1;
+        std::memcpy(ziel[i], start, n);
+        ziel[i][n] = 0;
+    }
+}
+
+// Fewer than six "|" (an empty line, plain text, binary data): no record.
+bool is_record(const char* line) {
+    int bars = 0;
+    for (const char* p = line; (p = std::strchr(p, '|')) != nullptr; ++p)
+        if (++bars == 6) return true;
+    return false;
+}
+
+// The six texts into the working fields. A text longer than its working field is cut to it
+// (s2 takes the 79 characters of a merged meaning list whole).
+const char* read_texts(const char* p) {
+    char* ziel[6] = {s1, a1, s2, a2, thema, art};
+    const std::size_t cap[6] = {sizeof s1, sizeof a1, sizeof s2, sizeof a2, sizeof thema, sizeof art};
+    for (int i = 0; i < 6; ++i) {
+        extr_feld(p, ziel[i], cap[i], '|');
+        p += feld_laenge(p, '|') + 1;  // is_record: every one of the six ends at a "|"
+    }
+    return p;
+}
+
+// The three numbers after the sixth "|". A number that is missing or not a number takes a
+// new entry's value (0, 0, -1), not the previous record's; one beyond 16 bits is clamped.
+void read_numbers(const char* p) {
+    int16_t* ziel[3] = {&anzahl_test, &anzahl_fehler, &last_fehler_flag};
+    const int16_t neu[3] = {0, 0, -1};
+    bool missing = false;
+    for (int i = 0; i < 3; ++i) {
+        char* end = nullptr;
+        const long v = missing ? 0 : std::strtol(p, &end, 10);
+        if (missing || end == p) {
+            missing = true;
+            *ziel[i] = neu[i];
+            continue;
+        }
+        *ziel[i] = int16_t(v < INT16_MIN ? INT16_MIN : v > INT16_MAX ? INT16_MAX : v);
+        p = end;
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Saving.
+
+long fail_write_after = -1;
+
+const char* grund(int err) {
+    switch (err) {
+    case ENOSPC: return "Datentr\204ger voll";
+    case EDQUOT: return "Speicherkontingent ersch\224pft";
+    case EFBIG: return "Datei zu gro\341";
+    case EACCES:
+    case EPERM: return "Keine Schreibberechtigung";
+    case EROFS: return "Datentr\204ger ist schreibgesch\201tzt";
+    case ENOENT:
+    case ENOTDIR: return "Verzeichnis nicht vorhanden";
+    case ENAMETOOLONG: return "Dateiname zu lang";
+    case EISDIR: return "Der Name ist ein Verzeichnis";
+    case EIO: return "Ein-/Ausgabefehler";
+    default: return "Datei kann nicht geschrieben werden";
+    }
+}
+
+struct Writer {
+    FILE* f = nullptr;
+    long lines = 0;
+    int err = 0;
+};
+
+bool put(Writer& w, const std::string& line) {
+    if (w.err) return false;
+    if (fail_write_after >= 0 && w.lines >= fail_write_after) {
+        w.err = ENOSPC;
+        return false;
+    }
+    if (std::fwrite(line.data(), 1, line.size(), w.f) != line.size()) {
+        w.err = errno ? errno : EIO;
+        return false;
+    }
+    ++w.lines;
+    return true;
+}
+
+bool write_all(Writer& w) {
+    std::string line;
+    line.reserve(256);
+    line.append(Sprache1).append(" ").append(Sprache2).append(" ").append(tastatur_datei);
+    line.append("\r\n");
+    if (!put(w, line)) return false;
+    char zahlen[32];
+    for (const DUMMY* e = Root.Next; e; e = e->Next) {
+        line.clear();
+        line.append(e->Sprache1).append("|").append(e->Artikel1).append("|");
+        line.append(e->Sprache2).append("|").append(e->Artikel2).append("|");
+        line.append(e->Thema).append("|").append(e->Art).append("|");
+        std::snprintf(zahlen, sizeof zahlen, " %d %d %d \r\n", e->Anzahl_Test, e->Anzahl_Fehler,
+                      e->Last_Fehler_Flag);
+        line.append(zahlen);
+        if (!put(w, line)) return false;
+    }
+    return true;
+}
+
+// The directory part of a path, "/" included; empty for a bare name.
+std::string dir_of(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// Links `name` to `bak` unless `bak` exists: a rename that never replaces. The old content
+// then stays under `bak` when the new file is renamed over `name`.
+void make_backup(const std::string& name, const std::string& bak) {
+    if (::link(name.c_str(), bak.c_str()) == 0 || errno == EEXIST) return;
+    // No hard links here (some file systems): move the file, still without replacing.
+    if (::renameat2(AT_FDCWD, name.c_str(), AT_FDCWD, bak.c_str(), RENAME_NOREPLACE) == 0 ||
+        errno == EEXIST)
+        return;
+    struct stat st;
+    if (::lstat(bak.c_str(), &st) != 0 && errno == ENOENT) ::rename(name.c_str(), bak.c_str());
+}
+
+void sync_dir(const std::string& dir) {
+    const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+}  // namespace
+
+std::string vok_backup_name(const std::string& file_name) {
+    const std::size_t base = file_name.rfind('/') == std::string::npos ? 0 : file_name.rfind('/') + 1;
+    // A name of fewer than five characters, or one with "_" as its fifth, has no backup.
+    if (file_name.size() < base + 5 || file_name[base + 4] == '_') return std::string();
+    std::string bak = file_name;
+    bak[base + 4] = '_';
+    return bak;
+}
+
+void vok_file_fail_write_after(long n) { fail_write_after = n < 0 ? -1 : n; }
+
+long ReadVokFile(const char* File_Name, int16_t (*eingabe)()) {
+    if (!File_Name || !eingabe) return -1;
+    // Only a regular file is read: a directory, a device or a FIFO counts as a file that
+    // cannot be opened (reading /dev/zero would never end). O_NONBLOCK keeps open() of a
+    // FIFO from waiting for a writer.
+    const int fd = ::open(File_Name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    Reader* r = new (std::nothrow) Reader;
+    char* line = new (std::nothrow) char[kLineCap + 1];
+    if (!r || !line) {
+        delete r;
+        delete[] line;
+        ::close(fd);
+        MemoryInfo();
+        return -1;
+    }
+    r->fd = fd;
+
+    // An empty file has no header: the values stay as they were and no record follows.
+    if (next_line(*r, line)) read_header(line);
+    Titel("Einlesen von Daten");
+
+    long count = 0;
+    while (next_line(*r, line)) {
+        if (!is_record(line)) continue;
+        ++count;
+        read_numbers(read_texts(line));
+        if (count % 10 == 0) {
+            con_printf("\033[%d;%dH%s", 15, 10, " ");
+            con_printf("Bis jetzt gelesen %ld", count);
+        }
+        if (eingabe() == -1) {
+            MemoryInfo();
+            count = -1;
+            break;
+        }
+    }
+    ::close(fd);
+    delete r;
+    delete[] line;
+    return count;
+}
+
+int16_t WriteFile(const char* File_Name, std::string* why) {
+    auto fail = [why](const char* text) -> int16_t {
+        if (why) *why = text;
+        return -1;
+    };
+    if (!File_Name || !File_Name[0]) return fail("Kein Dateiname angegeben");
+    std::string name = File_Name;
+
+    struct stat st;
+    bool exists = false;
+    mode_t mode = 0;
+    if (::lstat(name.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        // Save into the file the link points to; replacing the link would cut it off.
+        char real[PATH_MAX];
+        if (::realpath(name.c_str(), real)) name = real;
+    }
+    if (::stat(name.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) return fail(grund(EISDIR));
+        if (!S_ISREG(st.st_mode)) return fail("Keine gew\224hnliche Datei");
+        // A write-protected file stays protected, although the directory would allow
+        // replacing it.
+        if (::access(name.c_str(), W_OK) != 0) return fail(grund(errno));
+        exists = true;
+        mode = st.st_mode & 07777;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+
+    // The new content goes into a temporary file beside the old one; only a complete,
+    // synced file replaces it, so a full disk or a crash leaves the old file as it was.
+    const std::string dir = dir_of(name);
+    std::string tmp = dir + ".vokabel-XXXXXX";
+    const int fd = ::mkstemp(&tmp[0]);
+    if (fd < 0) return fail(grund(errno));
+    ::fchmod(fd, mode);
+    Writer w;
+    w.f = ::fdopen(fd, "wb");
+    if (!w.f) {
+        const int err = errno;
+        ::close(fd);
+        ::unlink(tmp.c_str());
+        return fail(grund(err));
+    }
+    errno = 0;
+    bool ok = write_all(w);
+    if (ok && std::fflush(w.f) != 0) {
+        w.err = errno;
+        ok = false;
+    }
+    if (ok && ::fsync(fd) != 0 && errno != EINVAL) {
+        w.err = errno;
+        ok = false;
+    }
+    if (std::fclose(w.f) != 0 && ok) {
+        w.err = errno;
+        ok = false;
+    }
+    if (!ok) {
+        ::unlink(tmp.c_str());
+        return fail(grund(w.err));
+    }
+
+    if (exists) {
+        const std::string bak = vok_backup_name(name);
+        if (!bak.empty()) make_backup(name, bak);  // its outcome is not looked at
+    }
+    if (::rename(tmp.c_str(), name.c_str()) != 0) {
+        const int err = errno;
+        ::unlink(tmp.c_str());
+        return fail(grund(err));
+    }
+    sync_dir(dir);
+    return 1;
+}

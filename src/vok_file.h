@@ -13,3 +13,12 @@ int16_t WriteFile(const char* File_Name, std::string* why = nullptr);
 // The backup name of a vocabulary file (the fifth character replaced by "_"); the name itself
 // when it has no fifth character to replace.
 std::string BackupName(const char* file_name);
+
+// The backup name of file_name: its own name (after the last "/") with the fifth character
+// replaced by "_"; empty when that name is shorter than five characters or already has "_"
+// there, which means no backup is made.
+std::string vok_backup_name(const std::string& file_name);
+
+// Test seam: after n lines have been written, every further write of WriteFile fails as on a
+// full disk; -1 turns it off.
+void vok_file_fail_write_after(long n);

@@ -85,7 +85,7 @@ bool gleiche_datei(const char* name, const std::string& ziel) {
 // report counts no change, so leaving with "E" saves nothing back.
 bool ist_vokabeldatei(const char* name) {
     if (Aktuelles_File[0] == 0) return false;
-    return gleiche_datei(name, Aktuelles_File);
+    return gleiche_datei(name, Aktuelles_File) || gleiche_datei(name, vok_backup_name(Aktuelles_File));
 }
 
 }  // namespace

@@ -10,10 +10,6 @@ long ReadVokFile(const char* File_Name, int16_t (*eingabe)());
 // Saves the whole list under File_Name with the backup rule. 1 on success, -1 on failure;
 // why (when given) then receives a short German reason.
 int16_t WriteFile(const char* File_Name, std::string* why = nullptr);
-// The backup name of a vocabulary file (the fifth character replaced by "_"); the name itself
-// when it has no fifth character to replace.
-std::string BackupName(const char* file_name);
-
 // The backup name of file_name: its own name (after the last "/") with the fifth character
 // replaced by "_"; empty when that name is shorter than five characters or already has "_"
 // there, which means no backup is made.

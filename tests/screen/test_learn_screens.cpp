@@ -1,0 +1,309 @@
+// The quiz screens, the direction dialog, the learning menu and the runs of the modes.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "console.h"
+#include "dialog_helpers.h"
+#include "learn.h"
+#include "screen.h"
+#include "test_state.h"
+#include "util.h"
+#include "vok_db.h"
+#include "vokabel.h"
+
+namespace {
+
+using dialog_test::count;
+using dialog_test::pages;
+
+DUMMY* eintrag(const char* w1, const char* art1, const char* w2, const char* art2, const char* th,
+               int16_t test = 0, int16_t fehler = 0, int16_t flag = -1) {
+    str_copy(s1, sizeof s1, w1);
+    str_copy(a1, sizeof a1, art1);
+    str_copy(s2, sizeof s2, w2);
+    str_copy(a2, sizeof a2, art2);
+    str_copy(thema, sizeof thema, th);
+    str_copy(art, sizeof art, "Sub.");
+    anzahl_test = test;
+    anzahl_fehler = fehler;
+    last_fehler_flag = flag;
+    if (FirstAdd() != 1) return nullptr;
+    return Data_Last_Entry;
+}
+
+void start() {
+    reset_program_state();
+    std::strcpy(Sprache1, "Deutsch");
+    std::strcpy(Sprache2, "Englisch");
+    std::strcpy(Aktuelles_File, "test.vok");
+}
+
+TEST(QuizScreen, WrongAnswerShowsTheEntryWithoutHeader) {
+    start();
+    DUMMY* e = eintrag("Haus", "das", "house,home", "the", "L1");
+    DialogRun run = run_dialog(keys("Hau\rdas\r\r"), [&] {
+        Titel("LERNPROGRAMM  Neue W\224rter");
+        HandleLearn(e);
+    });
+    const Screen& s = run.screen;
+    for (int r = 1; r <= 9; ++r) EXPECT_EQ(s.row(r), "") << "row " << r << "\n" << s.dump();
+    EXPECT_EQ(s.row(10), std::string(19, ' ') + "*******  Antwort war falsch ******");
+    EXPECT_EQ(s.row(11), "");
+    EXPECT_EQ(s.row(12), "        Oberbegriff : L1" + std::string(15, ' ') + " Wortgruppe  : Sub.") << s.dump();
+    EXPECT_EQ(s.row(13), std::string(8, ' ') + std::string(50, '='));
+    EXPECT_EQ(s.row(15), "       1. Sprache : Deutsch   das Haus");
+    EXPECT_EQ(s.row(17), "       2. Sprache : Englisch  the house,home");
+    EXPECT_EQ(s.row(18), "");
+    EXPECT_EQ(s.row(19), "");
+    EXPECT_EQ(s.row(20), std::string(19, ' ') + "  (RET)  Weitermachen   () Abbrechen");
+    for (int r = 21; r <= 25; ++r) EXPECT_EQ(s.row(r), "") << "row " << r;
+    EXPECT_FALSE(s.contains("VOKABEL TRAINER"));
+    EXPECT_EQ(run.overruns, 0);
+}
+
+TEST(QuizScreen, RightAnswerStaysBelowTheHeader) {
+    start();
+    DUMMY* e = eintrag("Haus", "das", "house", "the", "L1");
+    DialogRun run = run_dialog(keys("Haus\rdas\r\r"), [&] {
+        Titel("LERNPROGRAMM  Neue W\224rter");
+        HandleLearn(e);
+    });
+    const Screen& s = run.screen;
+    EXPECT_EQ(s.row(7), "       VOKABEL TRAINER / W\224RTERBUCH       LERNPROGRAMM  Neue W\224rter") << s.dump();
+    EXPECT_EQ(s.row(11), std::string(16, ' ') + "the house");
+    EXPECT_EQ(s.row(13), "        Deutsch Wort        : Haus");
+    EXPECT_EQ(s.row(14), "        Deutsch Artikel     : das");
+    EXPECT_EQ(s.row(16), std::string(8, ' ') + "!!!!!!  Antwort war richtig !!!!!!!!!!");
+    EXPECT_EQ(s.row(20), std::string(19, ' ') + "  (RET)  Weitermachen   () Abbrechen");
+}
+
+TEST(SetRichtung, ShowsBothDirections) {
+    start();
+    DialogRun run = run_dialog(keys("a"), [] { SetRichtung(); });
+    Screen s;
+    s.feed(run.output.substr(0, run.output.rfind("\r\n\r\n")));
+    EXPECT_EQ(s.row(7), "       VOKABEL TRAINER / W\224RTERBUCH       Auswahl der Abfragerichtung");
+    EXPECT_EQ(s.row(11), "   (A) Abfrage Deutsch -> Englisch");
+    EXPECT_EQ(s.row(12), "   (B) Abfrage Englisch -> Deutsch");
+    EXPECT_EQ(s.row(13), "   (E) Ende");
+    EXPECT_EQ(s.row(15), "         Eingabe :");
+}
+
+TEST(SetRichtung, KeysSetTheDirection) {
+    struct Case {
+        const char* name;
+        std::vector<uint16_t> script;
+        int16_t vorher, richtung;
+        std::size_t bilder;  // times the dialog was drawn
+    } cases[] = {
+        {"A", keys("A"), 0, 1, 1},
+        {"a", keys("a"), 2, 1, 1},
+        {"B", keys("B"), 0, 2, 1},
+        {"b", keys("b"), 1, 2, 1},
+        {"E after A", keys("E"), 1, 0, 1},
+        {"e", keys("e"), 2, 0, 1},
+        {"Escape", {KEY_ESC}, 1, 0, 1},
+        {"x, F1, Return, then B", keys("x") + std::vector<uint16_t>{key_f(1), KEY_RETURN} + keys("B"), 1, 2, 4},
+    };
+    for (const Case& c : cases) {
+        start();
+        Richtung = c.vorher;
+        DialogRun run = run_dialog(c.script, [] { SetRichtung(); });
+        EXPECT_EQ(Richtung, c.richtung) << c.name;
+        EXPECT_EQ(count(run.output, "Auswahl der Abfragerichtung"), c.bilder) << c.name;
+        EXPECT_EQ(run.overruns, 0) << c.name;
+        EXPECT_EQ(run.keys_left, 0u) << c.name;
+    }
+}
+
+TEST(SetRichtung, EAfterAAsksLanguageOneAgain) {
+    start();
+    DUMMY* e = eintrag("Haus", "-", "house", "-", "L1");
+    // I A sets direction 1, I E back to 0; then mode B shows "house" and takes "Haus".
+    DialogRun run = run_dialog(keys("IAIEBHaus\r\rqE"), [] { LearnDialog(); });
+    EXPECT_EQ(Richtung, 0);
+    EXPECT_EQ(e->Last_Fehler_Flag, -1) << run.screen.dump();
+    EXPECT_NE(run.output.find("\t\t- house \r\n"), std::string::npos);
+    EXPECT_EQ(run.overruns, 0);
+}
+
+const char* const MENUE[] = {
+    "                Es stehen folgende Lernprogramme zur Auswahl",
+    "",
+    "                (A) : Abfrage der zuletzt falschen W\224rter",
+    "                (B) : Abfrage noch nicht bearbeiteter W\224rter",
+    "                (C) : Abfrage von schwierigen W\224rtern (Fehlergrad >30 )",
+    "                (D) : Abfragen von allen Falschen",
+    "                (F) : Abfragen von noch nie richtigen",
+    "                (G) : Setzen der Lektion",
+    "                (H) : Komplette Bearbeitung einer Lektion",
+    "                (I) : Setzen der Abfrage Richtung",
+    "                (E) : Ende",
+    "",
+    "          Eingabe",
+};
+
+TEST(LearnDialog, ShowsTheMenuAndRedrawsOnUnknownKeys) {
+    start();
+    DialogRun run = run_dialog(keys("X") + std::vector<uint16_t>{key_f(1)} + keys("E"), [] { LearnDialog(); });
+    std::vector<Screen> bilder = pages(run.output);
+    ASSERT_EQ(bilder.size(), 3u);
+    for (const Screen& s : bilder) {
+        EXPECT_EQ(s.row(7), "       VOKABEL TRAINER / W\224RTERBUCH       L E R N D I A L O G") << s.dump();
+        for (int i = 0; i < 13; ++i) EXPECT_EQ(s.row(11 + i), MENUE[i]) << "row " << 11 + i << "\n" << s.dump();
+    }
+    EXPECT_EQ(run.overruns, 0);
+    EXPECT_EQ(run.keys_left, 0u);
+}
+
+TEST(LearnDialog, EscapeAndLowerCaseELeave) {
+    for (uint16_t k : {KEY_ESC, key_for_char('e')}) {
+        start();
+        DialogRun run = run_dialog({k}, [] { LearnDialog(); });
+        EXPECT_EQ(count(run.output, "L E R N D I A L O G"), 1u);
+        EXPECT_EQ(run.overruns, 0);
+    }
+}
+
+TEST(LearnDialog, EachKeyRunsItsModeWithTitleAndEndMessage) {
+    const std::string KURZ = "\r\n \r\nKeine Datensaetze mehr vorhanden  (Taste) \r\n";
+    const std::string TAB = "\r\n \r\n\t  Keine Datensaetze mehr vorhanden  (Taste) \r\n";
+    struct Case {
+        std::string tasten, titel, ende;
+    } cases[] = {
+        {"Aq", "LERNPROGRAMM  Zuletz falsche W\224rter", KURZ},
+        {"bq", "LERNPROGRAMM  Neue W\224rter", KURZ},
+        {"Cq", "LERNPROGRAMM  Schwierige W\224rter", KURZ},
+        {"dq", "LERNPROGRAMM  Falsche W\224rter", TAB},
+        {"Fq", "LERNPROGRAMM  Falsche W\224rter", TAB},
+        {"H\rq", "Lektion Lernen", KURZ},  // no lesson set: asks for it first
+        {"G\r", "LERNEN  Auswahl der Lektion", ""},
+        {"ie", "Auswahl der Abfragerichtung", ""},
+    };
+    for (const Case& c : cases) {
+        start();
+        DialogRun run = run_dialog(keys(c.tasten + "E"), [] { LearnDialog(); });
+        std::vector<Screen> bilder = pages(run.output);
+        SCOPED_TRACE(c.tasten);
+        ASSERT_GE(bilder.size(), 3u);
+        const Screen& modus = bilder[bilder.size() - 2];
+        EXPECT_EQ(modus.row(7), "       VOKABEL TRAINER / W\224RTERBUCH       " + c.titel) << modus.dump();
+        if (!c.ende.empty()) {
+            EXPECT_NE(run.output.find(c.ende), std::string::npos);
+        }
+        EXPECT_EQ(count(run.output, "Keine Datensaetze"), c.ende.empty() ? 0u : 1u);
+        EXPECT_EQ(count(run.output, "L E R N D I A L O G"), 2u);
+        EXPECT_EQ(run.overruns, 0);
+        EXPECT_EQ(run.keys_left, 0u);
+    }
+}
+
+// The order in which a run showed its entries: the language-2 words after the header.
+std::string gefragt(const std::string& output) {
+    std::string out;
+    for (std::size_t p = 0; (p = output.find("\t\t- ", p)) != std::string::npos; p += 4) {
+        std::size_t e = output.find(' ', p + 4);
+        if (!out.empty()) out += "|";
+        out += output.substr(p + 4, e - p - 4);
+    }
+    return out;
+}
+
+TEST(LearnModes, EachQualifyingEntryOnceInListOrderNeverGoingBack) {
+    start();
+    DUMMY* a = eintrag("Apfel", "-", "apple", "-", "L1", 2, 1, 1);
+    DUMMY* b = eintrag("Birne", "-", "pear", "-", "L1", 2, 0, -1);
+    DUMMY* c = eintrag("Dose", "-", "can", "-", "L1", 1, 1, 1);
+    DUMMY* d = eintrag("Eimer", "-", "bucket", "-", "L1", 1, 1, 1);
+    // Apfel wrong (it still qualifies), Dose right, Eimer wrong; then the end message.
+    DialogRun run = run_dialog(keys("x\r\rDose\r\rx\r\rq"), [] { LearnLastFalse(); });
+    EXPECT_EQ(gefragt(run.output), "apple|can|bucket");
+    EXPECT_EQ(a->Anzahl_Test, 3);
+    EXPECT_EQ(b->Anzahl_Test, 2);
+    EXPECT_EQ(c->Anzahl_Test, 2);
+    EXPECT_EQ(d->Anzahl_Test, 2);
+    EXPECT_EQ(Anzahl_Changes, 3);
+    EXPECT_EQ(count(run.output, "LERNPROGRAMM  Zuletz falsche W"), 4u);  // a fresh header per question
+    EXPECT_NE(run.output.find("Keine Datensaetze mehr vorhanden"), std::string::npos);
+    EXPECT_EQ(run.overruns, 0);
+    EXPECT_EQ(run.keys_left, 0u);
+}
+
+TEST(LearnModes, NotYetAsksEachNewEntryOnceThenEndsAtOnce) {
+    start();
+    eintrag("Apfel", "-", "apple", "-", "L1");
+    eintrag("Birne", "-", "pear", "-", "L1", 4, 0, -1);
+    eintrag("Dose", "-", "can", "-", "L1");
+    DialogRun run = run_dialog(keys("x\r\rDose\r\rq"), [] { LearnNotYet(); });
+    EXPECT_EQ(gefragt(run.output), "apple|can");  // the wrong answer does not bring Apfel back
+    EXPECT_EQ(run.keys_left, 0u);
+    run = run_dialog(keys("q"), [] { LearnNotYet(); });
+    EXPECT_EQ(gefragt(run.output), "");
+    EXPECT_NE(run.output.find("Keine Datensaetze mehr vorhanden"), std::string::npos);
+    EXPECT_EQ(run.keys_left, 0u);
+    EXPECT_EQ(run.overruns, 0);
+}
+
+TEST(LearnModes, StoppingReturnsWithoutTheEndMessage) {
+    struct Case {
+        const char* name;
+        std::string tasten;
+    } cases[] = {{"Escape in the answer", "\033"}, {"x at the continue question", "Apfel\rx"}};
+    for (const Case& c : cases) {
+        start();
+        DUMMY* a = eintrag("Apfel", "-", "apple", "-", "L1");
+        DUMMY* b = eintrag("Birne", "-", "pear", "-", "L1");
+        DialogRun run = run_dialog(keys(c.tasten), [] { LearnImmer(); });
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(gefragt(run.output), "apple");
+        EXPECT_EQ(run.output.find("Keine Datensaetze"), std::string::npos);
+        EXPECT_EQ(b->Anzahl_Test, 0);
+        EXPECT_EQ(a->Anzahl_Test, c.tasten == "\033" ? 0 : 1);
+        EXPECT_EQ(run.overruns, 0);
+        EXPECT_EQ(run.keys_left, 0u);
+    }
+}
+
+TEST(LearnModes, TheLessonNarrowsEveryMode) {
+    start();
+    eintrag("Apfel", "-", "apple", "-", "Essen");
+    eintrag("Bahn", "-", "train", "-", "Reise");
+    eintrag("Brot", "-", "bread", "-", "essen");
+    eintrag("Zug", "-", "train2", "-", "-");
+    std::strcpy(Lektion, "ES*");
+    DialogRun run = run_dialog(keys("Apfel\r\rBrot\r\rq"), [] { LearnNotYet(); });
+    EXPECT_EQ(gefragt(run.output), "apple|bread");
+    EXPECT_EQ(run.keys_left, 0u);
+}
+
+TEST(LearnModes, LektionAsksForTheLessonWhenNoneIsSet) {
+    struct Case {
+        const char* lektion;
+        std::string tasten;
+        const char* gefragt;
+        std::size_t lektion_dialog;
+    } cases[] = {
+        // Left empty: "-" stays, and only the entries with the topic "-" are asked.
+        {"-", "\r" "Zug\r\r" "q", "train2", 1},
+        {"-", "Reise\r" "Bahn\r\r" "q", "train", 1},
+        {"Essen", "Apfel\r\r" "Brot\r\r" "q", "apple|bread", 0},
+    };
+    for (const Case& c : cases) {
+        start();
+        eintrag("Apfel", "-", "apple", "-", "Essen", 5, 0, -1);
+        eintrag("Bahn", "-", "train", "-", "Reise");
+        eintrag("Brot", "-", "bread", "-", "essen", 3, 3, 1);
+        eintrag("Zug", "-", "train2", "-", "-");
+        std::strcpy(Lektion, c.lektion);
+        DialogRun run = run_dialog(keys(c.tasten), [] { LearnLektion(); });
+        SCOPED_TRACE(c.lektion);
+        EXPECT_EQ(gefragt(run.output), c.gefragt);
+        EXPECT_EQ(count(run.output, "LERNEN  Auswahl der Lektion"), c.lektion_dialog);
+        EXPECT_EQ(run.keys_left, 0u);
+        EXPECT_EQ(run.overruns, 0);
+    }
+}
+
+}  // namespace

@@ -104,7 +104,7 @@ int16_t SetReportFile() {
     char File[FILE_CAP];
     if (Eingabe(File, sizeof File) == -1) return -1;
     if (ist_vokabeldatei(File)) {
-        con_printf("\n\n   %s ist die Vokabeldatei oder ihre Sicherung:\n", File);
+        con_puts("\n\n   Diese Datei ist die Vokabeldatei oder ihre Sicherung:\n");
         con_puts("   kein Report in diese Datei !   (Taste) \n");
         ReadKey();
         return -1;

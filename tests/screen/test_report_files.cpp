@@ -1,0 +1,216 @@
+// The report menu and the report files, compared byte for byte with the expected files.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "console.h"
+#include "dialog_helpers.h"
+#include "pty_program.h"
+#include "report.h"
+#include "screen.h"
+#include "test_state.h"
+#include "util.h"
+#include "vok_db.h"
+#include "vokabel.h"
+
+namespace {
+
+using dialog_test::count;
+using dialog_test::pages;
+
+void eintrag(const char* w1, const char* art1, const char* w2, const char* art2, const char* th,
+             int16_t test, int16_t fehler, int16_t flag) {
+    str_copy(s1, sizeof s1, w1);
+    str_copy(a1, sizeof a1, art1);
+    str_copy(s2, sizeof s2, w2);
+    str_copy(a2, sizeof a2, art2);
+    str_copy(thema, sizeof thema, th);
+    str_copy(art, sizeof art, "Sub.");
+    anzahl_test = test;
+    anzahl_fehler = fehler;
+    last_fehler_flag = flag;
+    ASSERT_EQ(FirstAdd(), 1);
+}
+
+// Long words push the columns; "-" articles and topics are written as stored.
+void liste() {
+    reset_program_state();
+    std::strcpy(Sprache1, "Deutsch");
+    std::strcpy(Sprache2, "Englisch");
+    std::strcpy(Aktuelles_File, "deutsch.vok");
+    eintrag("Apfel", "der", "apple", "the", "Essen", 3, 2, 1);
+    eintrag("Bahnhof", "der", "station", "the", "Reise", 0, 0, -1);
+    eintrag("Donaudampfschifffahrtsgesellschaft", "die", "Danube Steam Shipping Company", "-", "Reise", 4, 1, -1);
+    eintrag("essen", "-", "to eat", "-", "-", 2, 2, 1);
+    eintrag("Gr\201\341e", "-", "greetings", "-", "Essen", 1, 0, -1);
+}
+
+std::string erwartet(const std::string& name) {
+    std::string bytes = read_file(std::string(VOKABEL_SOURCE_DIR) + "/tests/data/reports/" + name);
+    EXPECT_FALSE(bytes.empty()) << "expected file " << name;
+    return bytes;
+}
+
+struct Fall {
+    const char* name;
+    std::string vorher;  // keys before the file name
+    std::string nachher; // keys after it, before leaving the menu
+    const char* lektion;
+    const char* datei;
+    const char* titel;
+};
+
+TEST(ReportFiles, EachReportByteForByte) {
+    const Fall faelle[] = {
+        {"last wrong", "A", "", "-", "A.txt", "REPORT Zuletz falsche W\224rter"},
+        {"never asked", "b", "", "-", "B.txt", "Report Neue W\224rter"},
+        {"difficult", "C", "", "-", "C.txt", "Report  Schwierige W\224rter"},
+        {"ever wrong", "d", "", "-", "D.txt", "REPORT Falsche W\224rter"},
+        {"never right", "F", "", "-", "F.txt", "REPORT Falsche W\224rter"},
+        {"lesson set", "i", "", "Essen", "I_Essen.txt", "REPORT Lektion"},
+        {"lesson asked, left empty", "I", "\r", "-", "I_strich.txt", "REPORT Lektion"},
+        {"lesson asked and typed", "I", "Essen\r", "-", "I_Essen.txt", "REPORT Lektion"},
+        {"empty selection", "A", "", "Haus", "A_leer.txt", "REPORT Zuletz falsche W\224rter"},
+    };
+    const std::string dir = make_scratch_dir("report-files");
+    for (const Fall& f : faelle) {
+        liste();
+        std::strcpy(Lektion, f.lektion);
+        const std::string pfad = dir + "/" + f.datei;
+        write_file(pfad, std::string(500, 'x'));  // an existing file is replaced
+        DialogRun run = run_dialog(keys(f.vorher + pfad + "\r" + f.nachher + "E"), [] { ReportDialog(); });
+        SCOPED_TRACE(f.name);
+        EXPECT_EQ(read_file(pfad), erwartet(f.datei));
+        EXPECT_EQ(Report_Datei, nullptr);
+        EXPECT_EQ(Anzahl_Changes, 0);
+        EXPECT_EQ(run.overruns, 0);
+        EXPECT_EQ(run.keys_left, 0u);
+        std::vector<Screen> bilder = pages(run.output);
+        ASSERT_GE(bilder.size(), 4u);
+        // The report's own header is its only screen; the menu follows at once.
+        EXPECT_EQ(bilder[bilder.size() - 2].row(7), "       VOKABEL TRAINER / W\224RTERBUCH       " + std::string(f.titel))
+            << bilder[bilder.size() - 2].dump();
+        EXPECT_EQ(count(run.output, "R E P O R T D I A L O G"), 2u);
+    }
+}
+
+TEST(ReportFiles, EmptyListWritesTheHeadingAlone) {
+    reset_program_state();
+    std::strcpy(Aktuelles_File, "deutsch.vok");
+    const std::string pfad = make_scratch_dir("report-empty") + "/leer.txt";
+    run_dialog(keys("A" + pfad + "\rE"), [] { ReportDialog(); });
+    EXPECT_EQ(read_file(pfad), erwartet("A_leer.txt"));
+}
+
+TEST(ReportDialog, MenuAndFileNameScreen) {
+    liste();
+    DialogRun run = run_dialog(keys("HA\033E"), [] { ReportDialog(); });
+    std::vector<Screen> bilder = pages(run.output);
+    ASSERT_EQ(bilder.size(), 4u);  // menu, menu after H, file name, menu again
+    const char* const zeilen[] = {
+        "                Es stehen folgende Reportrogramme zur Auswahl",
+        "",
+        "                (A) : Ausgabe der zuletzt falschen W\224rter",
+        "                (B) : Ausgabe noch nicht bearbeiteter W\224rter",
+        "                (C) : Ausgabe der schwierigen W\224rtern (Fehlergrad >30 )",
+        "                (D) : Ausgabe von allen Falschen",
+        "                (F) : Ausgabe von noch nie Richtigen",
+        "                (G) : Setzen der Lektion",
+        "                (I) : Ausgabe einer kompletten Lektion",
+        "                (E) : Ende",
+        "",
+        "          Eingabe",
+    };
+    for (int b : {0, 1, 3}) {
+        EXPECT_EQ(bilder[b].row(7), "       VOKABEL TRAINER / W\224RTERBUCH       R E P O R T D I A L O G");
+        for (int i = 0; i < 12; ++i) EXPECT_EQ(bilder[b].row(11 + i), zeilen[i]) << bilder[b].dump();
+    }
+    const Screen& name = bilder[2];
+    EXPECT_EQ(name.row(7), "       VOKABEL TRAINER / W\224RTERBUCH       REPORT Datei bestimmen");
+    EXPECT_EQ(name.row(12), "Eingabe des Namens");
+    EXPECT_EQ(name.row(13), "der Report Datei");
+    EXPECT_EQ(run.overruns, 0);
+    EXPECT_EQ(run.keys_left, 0u);
+}
+
+TEST(ReportDialog, FileThatCannotBeOpened) {
+    liste();
+    const std::string pfad = make_scratch_dir("report-fail") + "/fehlt/r.txt";
+    DialogRun run = run_dialog(keys("D" + pfad + "\rD\rE"), [] { ReportDialog(); });
+    // No key wait: the menu follows at once.
+    EXPECT_NE(run.output.find("fopen failed " + pfad + " \r\n"), std::string::npos);
+    EXPECT_NE(run.output.find("fopen failed  \r\n"), std::string::npos);  // the empty name
+    EXPECT_EQ(count(run.output, "R E P O R T D I A L O G"), 3u);
+    EXPECT_EQ(run.overruns, 0);
+    EXPECT_EQ(run.keys_left, 0u);
+    EXPECT_EQ(Report_Datei, nullptr);
+}
+
+TEST(ReportDialog, GSetsTheLessonForTheReports) {
+    liste();
+    const std::string pfad = make_scratch_dir("report-lesson") + "/l.txt";
+    run_dialog(keys("GEssen\rI" + pfad + "\rE"), [] { ReportDialog(); });
+    EXPECT_STREQ(Lektion, "Essen");
+    EXPECT_EQ(read_file(pfad), erwartet("I_Essen.txt"));
+}
+
+// Names that write into the vocabulary file or its backup, however they are spelt.
+TEST(ReportDialog, RefusesTheVocabularyFileAndItsBackup) {
+    const std::string dir = make_scratch_dir("report-refuse");
+    ASSERT_TRUE(mkdir((dir + "/sub").c_str(), 0755) == 0 || errno == EEXIST);
+    const std::string vok = dir + "/deutsch.vok", bak = dir + "/deut_ch.vok";
+    const std::string inhalt = "Deutsch Englisch tasten.fkt\r\n";
+    write_file(vok, inhalt);
+    ::unlink((dir + "/hart.vok").c_str());
+    ::unlink((dir + "/weich.vok").c_str());
+    ASSERT_EQ(::link(vok.c_str(), (dir + "/hart.vok").c_str()), 0);
+    ASSERT_EQ(::symlink("deutsch.vok", (dir + "/weich.vok").c_str()), 0);
+    const std::string namen[] = {
+        vok, dir + "/./deutsch.vok", dir + "/sub/../deutsch.vok", dir + "/hart.vok", dir + "/weich.vok",
+        bak,                       // backup not there yet: compared by its resolved path
+        dir + "/sub/../deut_ch.vok",
+    };
+    for (const std::string& n : namen) {
+        liste();
+        str_copy(Aktuelles_File, sizeof Aktuelles_File, vok.c_str());
+        ::unlink(bak.c_str());
+        DialogRun run = run_dialog(keys("D" + n + "\rqE"), [] { ReportDialog(); });
+        SCOPED_TRACE(n);
+        EXPECT_EQ(read_file(vok), inhalt);
+        EXPECT_NE(::access(bak.c_str(), F_OK), 0) << "no file under the backup name";
+        std::vector<Screen> bilder = pages(run.output);
+        ASSERT_EQ(bilder.size(), 3u);
+        EXPECT_TRUE(bilder[1].contains("   Diese Datei ist die Vokabeldatei oder ihre Sicherung:")) << bilder[1].dump();
+        EXPECT_EQ(count(run.output, "R E P O R T D I A L O G"), 2u);
+        EXPECT_EQ(run.overruns, 0);
+        EXPECT_EQ(run.keys_left, 0u);  // the message waited for the q
+    }
+    // An existing backup is refused as well, by its inode.
+    liste();
+    str_copy(Aktuelles_File, sizeof Aktuelles_File, (dir + "/sub/../deutsch.vok").c_str());
+    write_file(bak, "backup\r\n");
+    run_dialog(keys("D" + dir + "/./deut_ch.vok\rqE"), [] { ReportDialog(); });
+    EXPECT_EQ(read_file(bak), "backup\r\n");
+}
+
+TEST(ReportDialog, RefusesAVocabularyFileNotYetWritten) {
+    const std::string dir = make_scratch_dir("report-refuse-new");
+    ASSERT_TRUE(mkdir((dir + "/sub").c_str(), 0755) == 0 || errno == EEXIST);
+    liste();
+    str_copy(Aktuelles_File, sizeof Aktuelles_File, (dir + "/neues.vok").c_str());
+    ::unlink((dir + "/neues.vok").c_str());
+    DialogRun run = run_dialog(keys("D" + dir + "/sub/../neues.vok\rqE"), [] { ReportDialog(); });
+    EXPECT_NE(::access((dir + "/neues.vok").c_str(), F_OK), 0);
+    EXPECT_EQ(run.keys_left, 0u);
+    // Another name in the same folder is written.
+    run = run_dialog(keys("D" + dir + "/neues.txt\rE"), [] { ReportDialog(); });
+    EXPECT_EQ(read_file(dir + "/neues.txt").substr(0, 9), "\tFalsche ");
+    EXPECT_EQ(run.keys_left, 0u);
+}
+
+}  // namespace

@@ -1,0 +1,65 @@
+// The real program: quiz in both directions, a report, leaving with "E", both files on disk.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "pty_program.h"
+
+namespace {
+
+const char KURS[] =
+    "Deutsch Englisch tasten.fkt\r\n"
+    "Apfel|der|apple|the|Essen|Sub.| 0 0 -1 \r\n"
+    "Hund|der|dog|the|Tiere|Sub.| 0 0 -1 \r\n"
+    "Katze|die|cat|the|Tiere|Sub.| 0 0 -1 \r\n";
+
+TEST(LearnAndReport, QuizBothWaysWriteReportDAndSave) {
+    const std::string dir = make_scratch_dir("e2e-learn");
+    write_file(dir + "/kurs.vok", KURS);
+    write_file(dir + "/tasten.fkt", read_file(std::string(VOKABEL_SOURCE_DIR) + "/examples/tasten.fkt"));
+    PtyProgram p({VOKABEL_BIN, "kurs.vok"}, dir);
+    auto schritt = [&](const std::string& keys, const std::string& marke) {
+        p.send(keys);
+        ASSERT_TRUE(p.wait_for(marke)) << "after " << keys << ", waiting for " << marke << "\n" << p.report();
+    };
+    ASSERT_TRUE(p.wait_for("Wahl :")) << p.report();
+    schritt("D", "L E R N D I A L O G");
+    schritt("I", "Abfrage Deutsch -> Englisch");
+    schritt("A", "L E R N D I A L O G");
+    // German shown, English asked: Apfel right, Hund wrong, then stop at the continue question.
+    schritt("B", "der Apfel");
+    schritt("apple\r", "Englisch Artikel");
+    schritt("the\r", "Antwort war richtig");
+    schritt("\r", "der Hund");
+    schritt("dgo\r", "Englisch Artikel");
+    schritt("the\r", "Antwort war falsch");
+    EXPECT_TRUE(p.screen().contains("2. Sprache : Englisch  the dog")) << p.report();
+    schritt("x", "L E R N D I A L O G");
+    // The other way: only Katze is still new.
+    schritt("I", "Abfrage Englisch -> Deutsch");
+    schritt("B", "L E R N D I A L O G");
+    schritt("B", "the cat");
+    schritt("Katze\r", "Deutsch Artikel");
+    schritt("die\r", "Antwort war richtig");
+    schritt("\r", "Keine Datensaetze mehr vorhanden");
+    schritt("q", "L E R N D I A L O G");
+    schritt("E", "Wahl :");
+    schritt("I", "R E P O R T D I A L O G");
+    schritt("D", "der Report Datei");
+    schritt("falsch.txt\r", "R E P O R T D I A L O G");
+    schritt("E", "Wahl :");
+    p.send("E");
+    ASSERT_EQ(p.wait_exit(), 0) << p.report();
+
+    EXPECT_EQ(read_file(dir + "/kurs.vok"),
+              "Deutsch Englisch tasten.fkt\r\n"
+              "Apfel|der|apple|the|Essen|Sub.| 1 0 -1 \r\n"
+              "Hund|der|dog|the|Tiere|Sub.| 1 1 1 \r\n"
+              "Katze|die|cat|the|Tiere|Sub.| 1 0 -1 \r\n");
+    EXPECT_EQ(read_file(dir + "/falsch.txt"),
+              "\tFalsche W\224rter der Datei kurs.vok \r\n"
+              "\r\n"
+              "\tder   Hund                 : the   dog                  \r\n");
+}
+
+}  // namespace

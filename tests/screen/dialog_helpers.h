@@ -56,7 +56,7 @@ inline std::vector<uint16_t> form(const std::string& w1 = "", const std::string&
 
 // Every screen the dialog drew, each one starting at a clear-screen, rendered on its own.
 inline std::vector<Screen> pages(const std::string& output) {
-    const std::string clear = "\033[2J";
+    const std::string clear = "\033[H\033[2J";  // the console homes the cursor with each clear
     std::vector<std::size_t> at;
     for (std::size_t p = 0; (p = output.find(clear, p)) != std::string::npos; p += clear.size()) at.push_back(p);
     if (at.empty()) at.push_back(0);

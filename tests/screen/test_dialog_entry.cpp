@@ -113,6 +113,7 @@ TEST(DatenEingabe, AcceptsOnReturnDropsOnOtherKeysAndEndsOnEscape) {
 }
 
 struct SafetyCase {
+    const char* name;
     int16_t start;
     int entries;
     bool written;
@@ -132,8 +133,8 @@ TEST_P(SafetyCopy, IsWrittenWhenTheCountReaches40) {
     Anzahl_Changes = c.start;
     std::vector<uint16_t> script;
     for (int i = 0; i < c.entries; ++i) {
-        char w[16];
-        std::snprintf(w, sizeof w, "w%02d", i);
+        // Letters only: the dictionary order passes over digits, so "w01" would merge into "w00".
+        std::string w = std::string("Wort") + static_cast<char>('a' + i);
         script = script + form(w, "", "x") + keys("\r");
     }
     script = script + keys("\033");
@@ -152,8 +153,11 @@ TEST_P(SafetyCopy, IsWrittenWhenTheCountReaches40) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Counts, SafetyCopy,
-                         ::testing::Values(SafetyCase{0, 19, false, 38}, SafetyCase{0, 20, true, 0},
-                                           SafetyCase{5, 17, false, 39}, SafetyCase{5, 18, true, 0}));
+                         ::testing::Values(SafetyCase{"NineteenFromZero", 0, 19, false, 38},
+                                           SafetyCase{"TwentyFromZero", 0, 20, true, 0},
+                                           SafetyCase{"SeventeenFromFive", 5, 17, false, 39},
+                                           SafetyCase{"EighteenFromFive", 5, 18, true, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A safety copy that could not be written keeps the changes counted, and is tried again.
 TEST(DatenEingabe, UnwrittenSafetyCopyKeepsTheChangesCounted) {
@@ -161,13 +165,13 @@ TEST(DatenEingabe, UnwrittenSafetyCopyKeepsTheChangesCounted) {
         reset_program_state();
         std::strcpy(Aktuelles_File, name);
         Aufruf = 17;  // a selection was made before
-        Anzahl_Changes = 37;
+        Anzahl_Changes = 38;
         std::vector<uint16_t> script = form("a", "", "x") + keys("\r") + form("b", "", "y") + keys("\r");
         if (!*name) script = keys("\033") + script;  // the selection it opens is abandoned
         script = script + keys("\033");
         DialogRun run = run_dialog(script, [] { DatenEingabe(); });
         EXPECT_EQ(run.overruns, 0) << name;
-        EXPECT_EQ(Anzahl_Changes, 41) << name;
+        EXPECT_EQ(Anzahl_Changes, 42) << name;
         EXPECT_EQ(count(run.output, "S I C H E R H E I T S K O P I E"), 2u) << name;
         EXPECT_EQ(words(), "a|b");
     }

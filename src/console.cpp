@@ -53,6 +53,7 @@ struct Console {
     ShadowScreen screen;
     bool too_small = false;
     ConsoleScript* script = nullptr;
+    bool discard = false;
     std::function<void()> hangup;
 };
 
@@ -419,6 +420,10 @@ void con_putch(char c) { output_byte(static_cast<uint8_t>(c)); }
 
 void con_flush() {
     if (con.out.empty()) return;
+    if (con.discard) {
+        con.out.clear();
+        return;
+    }
     if (con.script) {
         con.script->output += con.out;
     } else if (!con.too_small && !con.input_lost) {
@@ -429,6 +434,7 @@ void con_flush() {
 
 uint16_t ReadKey() {
     con_flush();
+    if (con.discard) return KEY_ESC;
     if (con.script) return script_key();
     if (!con.decoder) console_open();
     uint16_t key = 0;
@@ -519,4 +525,9 @@ void console_use_script(ConsoleScript* script) {
     con.esc.clear();
     con.screen.clear();
     con.charset = Charset::Utf8;
+}
+
+void console_discard_output(bool on) {
+    con_flush();
+    con.discard = on;
 }

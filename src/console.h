@@ -56,3 +56,8 @@ struct ConsoleScript {
     int overruns = 0;
 };
 void console_use_script(ConsoleScript* script);
+
+// For programs that use the library without a screen (vokabel-tool): while on, console
+// output is dropped instead of reaching standard output, and ReadKey returns Escape at once
+// instead of waiting for a key nobody can press.
+void console_discard_output(bool on);

@@ -67,6 +67,12 @@ struct Index {
     std::unordered_set<DUMMY*> watched;  // entries whose word trimming may still change
 };
 Index idx;
+long place_comparisons = 0;  // made by the last place search, for the tests
+
+int16_t compare(const char* word, const char* other) {
+    ++place_comparisons;
+    return vergleiche(word, other);
+}
 
 bool may_shift(const DUMMY* e) { return e->Sprache1[0] == ' ' || e->Sprache1[0] == '\t'; }
 
@@ -142,9 +148,10 @@ void index_add_checkpoints(std::size_t pos, DUMMY* start, long walked) {
 // is not 1, or null when every entry sorts before it. *cmp receives that comparison.
 DUMMY* find_place(const char* word, int16_t* cmp) {
     *cmp = 1;
+    place_comparisons = 0;
     if (!index_ready()) {
         for (DUMMY* e = Root.Next; e; e = e->Next) {
-            const int16_t c = vergleiche(word, e->Sprache1);
+            const int16_t c = compare(word, e->Sprache1);
             if (c != 1) {
                 *cmp = c;
                 return e;
@@ -158,7 +165,7 @@ DUMMY* find_place(const char* word, int16_t* cmp) {
     std::size_t hi = idx.checkpoints.size();
     while (lo < hi) {
         const std::size_t mid = lo + (hi - lo) / 2;
-        if (vergleiche(word, idx.checkpoints[mid]->Sprache1) == 1)
+        if (compare(word, idx.checkpoints[mid]->Sprache1) == 1)
             lo = mid + 1;
         else
             hi = mid;
@@ -167,7 +174,7 @@ DUMMY* find_place(const char* word, int16_t* cmp) {
     long walked = 0;
     DUMMY* e = start->Next;
     for (; e; e = e->Next, ++walked) {
-        const int16_t c = vergleiche(word, e->Sprache1);
+        const int16_t c = compare(word, e->Sprache1);
         if (c != 1) {
             *cmp = c;
             break;
@@ -339,6 +346,8 @@ void CountChange() {
 void vok_db_fail_allocation_after(long n) { fail_after = n < 0 ? -1 : n; }
 
 void vok_db_text_changed(DUMMY*) { index_drop(); }
+
+long vok_db_last_place_comparisons() { return place_comparisons; }
 
 void assign_data() {
     terminate_working_fields();

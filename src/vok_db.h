@@ -25,3 +25,7 @@ void vok_db_text_changed(DUMMY* entry);
 
 // Test seam: the n-th allocation from now on fails (0 = the next one); -1 turns it off.
 void vok_db_fail_allocation_after(long n);
+
+// Test seam: the word comparisons made by the last search for a new entry's place (what keeps
+// adding to a long ordered list fast).
+long vok_db_last_place_comparisons();

@@ -1,0 +1,272 @@
+// The order index behind AddDatensatz: the same list as the plain walk from the first entry
+// under every sequence of operations, and few comparisons on a long ordered list.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "test_state.h"
+#include "util.h"
+#include "vok_db.h"
+#include "vokabel.h"
+
+namespace {
+
+struct RefEntry {
+    std::string word;
+    std::string meanings;
+};
+
+// The list as the walk of every entry from the start makes it.
+struct Reference {
+    std::vector<RefEntry> list;
+
+    void merge(RefEntry& e, const std::string& tag) {
+        if (e.meanings.size() + 1 + tag.size() <= 79) e.meanings += "," + tag;
+    }
+    void add(const std::string& word, const std::string& tag) {
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            const int16_t c = vergleiche(word.c_str(), list[i].word.c_str());
+            if (c == 0) return merge(list[i], tag);
+            if (c == -1) {
+                list.insert(list.begin() + long(i), RefEntry{word, tag});
+                return;
+            }
+        }
+        list.push_back(RefEntry{word, tag});
+    }
+};
+
+std::string trimmed(const std::string& text) {
+    std::vector<char> buf(text.begin(), text.end());
+    buf.push_back(0);
+    trim(buf.data());
+    return buf.data();
+}
+
+DUMMY* nth(std::size_t n) {
+    DUMMY* e = Root.Next;
+    while (e && n-- > 0) e = e->Next;
+    return e;
+}
+
+void put_fields(const std::string& word, const std::string& tag) {
+    str_copy(s1, sizeof s1, word.c_str());
+    str_copy(s2, sizeof s2, tag.c_str());
+    a1[0] = a2[0] = thema[0] = art[0] = 0;
+}
+
+::testing::AssertionResult same_list(const Reference& ref) {
+    std::size_t i = 0;
+    const DUMMY* prev = &Root;
+    for (const DUMMY* e = Root.Next; e; prev = e, e = e->Next, ++i) {
+        if (e->Last != prev) return ::testing::AssertionFailure() << "broken Last at " << i;
+        if (i >= ref.list.size()) return ::testing::AssertionFailure() << "list longer than " << i;
+        if (ref.list[i].word != e->Sprache1 || ref.list[i].meanings != e->Sprache2)
+            return ::testing::AssertionFailure()
+                   << "entry " << i << ": [" << e->Sprache1 << "|" << e->Sprache2 << "] expected ["
+                   << ref.list[i].word << "|" << ref.list[i].meanings << "]";
+    }
+    if (i != ref.list.size()) return ::testing::AssertionFailure() << "list shorter: " << i;
+    if (Data_Last_Entry != (prev == &Root ? nullptr : prev))
+        return ::testing::AssertionFailure() << "Data_Last_Entry wrong";
+    return ::testing::AssertionSuccess();
+}
+
+// Words from few letters, so that equal words (by weight) and blanks at the front are common.
+std::string random_word(std::mt19937& rng) {
+    static const char kChars[] = {'a', 'A', 'b', 'B', 'c', 'd', 'e', 'f', 'g', 'h', ' ',
+                                  ' ', '\t', '-', '\204', '1', '\202'};
+    std::uniform_int_distribution<int> len(0, 6);
+    std::uniform_int_distribution<int> pick(0, int(sizeof kChars) - 1);
+    std::string w;
+    for (int n = len(rng); n > 0; --n) w += kChars[pick(rng)];
+    return w;
+}
+
+// Deletes entries that sort after their successor until the list is in order again, the
+// reference alike, so that the index is used (and checked) for long stretches.
+void repair_order(Reference& ref) {
+    for (std::size_t i = 0; i + 1 < ref.list.size();) {
+        if (vergleiche(ref.list[i].word.c_str(), ref.list[i + 1].word.c_str()) == 1) {
+            DeleteDatensatz(nth(i + 1));
+            ref.list.erase(ref.list.begin() + long(i) + 1);
+            i = i > 0 ? i - 1 : 0;
+        } else {
+            ++i;
+        }
+    }
+}
+
+enum Op { kAdd, kDelete, kChange, kTrim, kSearch, kEdit, kAppend, kRepair, kBurst };
+
+void run_random_operations(unsigned seed, int operations, bool start_unsorted) {
+    reset_program_state();
+    std::mt19937 rng(seed);
+    Reference ref;
+    int tag_no = 0;
+    auto tag = [&] { return "m" + std::to_string(tag_no++); };
+
+    // A loaded file: in order, or not (a file this system did not write).
+    for (int i = 0; i < 200; ++i) {
+        std::string w = random_word(rng);
+        if (!start_unsorted) {
+            // Kept in order: only words that may stand at the end.
+            if (!ref.list.empty() && vergleiche(ref.list.back().word.c_str(), w.c_str()) == 1)
+                continue;
+        }
+        const std::string t = tag();
+        put_fields(w, t);
+        ASSERT_EQ(FirstAdd(), 1);
+        ref.list.push_back(RefEntry{w, t});
+    }
+    ASSERT_TRUE(same_list(ref));
+
+    // Weights of the operations; from an ordered file the order is mended now and then.
+    const std::vector<double> weights = start_unsorted
+                                            ? std::vector<double>{60, 10, 10, 8, 6, 3, 3, 0, 1}
+                                            : std::vector<double>{75, 6, 6, 3, 3, 1, 2, 3, 2};
+    std::discrete_distribution<int> op(weights.begin(), weights.end());
+    for (int n = 0; n < operations; ++n) {
+        const int o = op(rng);
+        const std::size_t size = ref.list.size();
+        std::uniform_int_distribution<std::size_t> any(0, size ? size - 1 : 0);
+        if (o == kAdd || size == 0) {  // typed in or merged from a file
+            std::string w = random_word(rng);
+            const std::string t = tag();
+            put_fields(w, t);
+            ASSERT_EQ(AddDatensatz(), 1);
+            ref.add(w.empty() ? "-" : w, t);
+        } else if (o == kDelete) {
+            const std::size_t i = any(rng);
+            DeleteDatensatz(nth(i));
+            ref.list.erase(ref.list.begin() + long(i));
+        } else if (o == kChange) {
+            const std::size_t i = any(rng);
+            std::string w = random_word(rng);
+            const std::string t = tag();
+            put_fields(w, t);
+            ASSERT_EQ(ChangeDatensatz(nth(i)), 1);
+            ref.list.erase(ref.list.begin() + long(i));
+            ref.add(w.empty() ? "-" : w, t);
+        } else if (o == kTrim) {  // the quiz compares with gleich: trims the stored word
+            const std::size_t i = any(rng);
+            char answer[8] = " x ";
+            gleich(nth(i)->Sprache1, answer);
+            ref.list[i].word = trimmed(ref.list[i].word);
+        } else if (o == kSearch) {  // a search by word from some entry on
+            const std::size_t from = any(rng);
+            put_fields("*", "");
+            DUMMY* found = FindDatensatz(nth(from));
+            std::size_t i = from + 1;
+            for (; i < ref.list.size(); ++i) {
+                ref.list[i].word = trimmed(ref.list[i].word);
+                if (!ref.list[i].word.empty()) break;  // "*" takes one character
+            }
+            ASSERT_EQ(found, i < ref.list.size() ? nth(i) : nullptr);
+        } else if (o == kEdit) {  // a word changed in place by other means, announced
+            const std::size_t i = any(rng);
+            DUMMY* e = nth(i);
+            if (e->Sprache1[0]) {
+                e->Sprache1[0] = "aZ "[n % 3];
+                vok_db_text_changed(e);
+                ref.list[i].word[0] = "aZ "[n % 3];
+            }
+        } else if (o == kRepair) {
+            repair_order(ref);
+        } else if (o == kBurst) {  // many words into one stretch of the list, as a merge does
+            const std::string prefix = "c" + random_word(rng);
+            for (int k = 0; k < 150; ++k) {
+                const std::string w = prefix + random_word(rng);
+                const std::string t = tag();
+                put_fields(w, t);
+                ASSERT_EQ(AddDatensatz(), 1);
+                ref.add(w, t);
+            }
+        } else {  // loaded behind the list as it is
+            std::string w = random_word(rng);
+            const std::string t = tag();
+            put_fields(w, t);
+            ASSERT_EQ(FirstAdd(), 1);
+            ref.list.push_back(RefEntry{w, t});
+        }
+        ASSERT_TRUE(same_list(ref)) << "seed " << seed << " operation " << n << " kind " << o;
+    }
+}
+
+TEST(VokDbIndex, SameListAsPlainWalkFromOrderedFile) {
+    for (unsigned seed = 1; seed <= 12; ++seed) {
+        run_random_operations(seed, 1500, false);
+        if (HasFatalFailure()) return;
+    }
+}
+
+TEST(VokDbIndex, SameListAsPlainWalkFromUnorderedFile) {
+    for (unsigned seed = 101; seed <= 108; ++seed) {
+        run_random_operations(seed, 1500, true);
+        if (HasFatalFailure()) return;
+    }
+}
+
+// Words in the order of vergleiche: letters only, counted in base 26.
+std::string ordered_word(int n) {
+    std::string w = "aaaa";
+    for (int i = 3; i >= 0; --i, n /= 26) w[std::size_t(i)] = char('a' + n % 26);
+    return w;
+}
+
+TEST(VokDbIndex, OrderedListNeedsFewComparisons) {
+    reset_program_state();
+    constexpr int kCount = 20000;
+    for (int i = 0; i < kCount; i += 2) {
+        put_fields(ordered_word(i), "m");
+        ASSERT_EQ(FirstAdd(), 1);
+    }
+    long worst = 0;
+    std::mt19937 rng(7);
+    std::uniform_int_distribution<int> pick(0, kCount - 1);
+    for (int n = 0; n < 2000; ++n) {
+        put_fields(ordered_word(pick(rng)), "n");
+        ASSERT_EQ(AddDatensatz(), 1);
+        if (n > 0) worst = std::max(worst, vok_db_last_place_comparisons());
+    }
+    put_fields("zzzz", "z");  // after every entry
+    ASSERT_EQ(AddDatensatz(), 1);
+    worst = std::max(worst, vok_db_last_place_comparisons());
+    EXPECT_LT(worst, 100);
+    EXPECT_STREQ(Data_Last_Entry->Sprache1, "zzzz");
+
+    // Deleting, changing and trimming keep the searches short once the index is rebuilt.
+    DeleteDatensatz(nth(500));
+    put_fields(ordered_word(9), "c");
+    ASSERT_EQ(ChangeDatensatz(nth(1000)), 1);
+    char answer[4] = "x";
+    gleich(nth(3)->Sprache1, answer);
+    put_fields(ordered_word(kCount - 3), "o");
+    ASSERT_EQ(AddDatensatz(), 1);
+    EXPECT_LT(vok_db_last_place_comparisons(), 100);
+}
+
+TEST(VokDbIndex, UnorderedListWalksFromTheStart) {
+    reset_program_state();
+    for (int i = 0; i < 3000; ++i) {
+        put_fields(ordered_word(i), "m");
+        ASSERT_EQ(FirstAdd(), 1);
+    }
+    put_fields("aaaa", "x");  // out of order behind the last entry
+    ASSERT_EQ(FirstAdd(), 1);
+    put_fields("zzzz", "z");
+    ASSERT_EQ(AddDatensatz(), 1);
+    EXPECT_EQ(vok_db_last_place_comparisons(), 3001);
+    EXPECT_STREQ(Data_Last_Entry->Sprache1, "zzzz");
+
+    DeleteDatensatz(Data_Last_Entry->Last);  // the entry out of order goes: in order again
+    put_fields("zzzzz", "z");
+    ASSERT_EQ(AddDatensatz(), 1);
+    EXPECT_LT(vok_db_last_place_comparisons(), 100);
+}
+
+}  // namespace

@@ -306,4 +306,18 @@ TEST(LearnModes, LektionAsksForTheLessonWhenNoneIsSet) {
     }
 }
 
+TEST(LearnDialog, OffersTheDatabaseSelectionWhenNoFileIsSet) {
+    start();
+    Aktuelles_File[0] = 0;
+    // Escape leaves the selection; the menu follows, and with no entries a mode ends at once.
+    DialogRun run = run_dialog(keys("\033Bq\033"), [] { LearnDialog(); });
+    std::vector<Screen> bilder = pages(run.output);
+    ASSERT_EQ(bilder.size(), 4u);
+    EXPECT_TRUE(bilder[0].contains("DATENBANK  AUSWAHL")) << bilder[0].dump();
+    EXPECT_TRUE(bilder[1].contains("L E R N D I A L O G"));
+    EXPECT_TRUE(bilder[2].contains("Keine Datensaetze mehr vorhanden"));
+    EXPECT_EQ(run.overruns, 0);
+    EXPECT_EQ(run.keys_left, 0u);
+}
+
 }  // namespace

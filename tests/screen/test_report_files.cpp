@@ -213,4 +213,16 @@ TEST(ReportDialog, RefusesAVocabularyFileNotYetWritten) {
     EXPECT_EQ(run.keys_left, 0u);
 }
 
+TEST(ReportDialog, OffersTheDatabaseSelectionWhenNoFileIsSet) {
+    reset_program_state();
+    const std::string pfad = make_scratch_dir("report-nofile") + "/r.txt";
+    DialogRun run = run_dialog(keys("\033F" + pfad + "\r\033"), [] { ReportDialog(); });
+    std::vector<Screen> bilder = pages(run.output);
+    ASSERT_EQ(bilder.size(), 5u);
+    EXPECT_TRUE(bilder[0].contains("DATENBANK  AUSWAHL")) << bilder[0].dump();
+    EXPECT_EQ(read_file(pfad), "Immer\tFalsche W\224rter der Datei  \r\n\r\n");
+    EXPECT_EQ(run.overruns, 0);
+    EXPECT_EQ(run.keys_left, 0u);
+}
+
 }  // namespace

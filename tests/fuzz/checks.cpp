@@ -1,0 +1,102 @@
+#include "checks.h"
+
+#include <ftw.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "util.h"
+#include "vok_db.h"
+#include "vokabel.h"
+
+void fuzz_fail(const char* what, const std::string& detail) {
+    std::fprintf(stderr, "fuzz check failed: %s\n", what);
+    if (!detail.empty()) std::fprintf(stderr, "  %s\n", detail.c_str());
+    std::fflush(stderr);
+    std::abort();
+}
+
+namespace {
+
+std::string scratch;
+
+int remove_one(const char* path, const struct stat*, int, struct FTW*) {
+    std::remove(path);
+    return 0;
+}
+
+void remove_scratch() {
+    if (!scratch.empty()) nftw(scratch.c_str(), remove_one, 16, FTW_DEPTH | FTW_PHYS);
+}
+
+bool terminated(const char* field, std::size_t cap) { return std::memchr(field, 0, cap) != nullptr; }
+
+}  // namespace
+
+const std::string& fuzz_scratch_dir() {
+    if (scratch.empty()) {
+        const char* tmp = std::getenv("TMPDIR");
+        std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/vokabel-fuzz-XXXXXX";
+        if (!mkdtemp(templ.data())) fuzz_fail("mkdtemp", templ);
+        scratch = templ;
+        std::atexit(remove_scratch);
+    }
+    return scratch;
+}
+
+void fuzz_write_file(const std::string& path, const void* data, std::size_t size) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) fuzz_fail("fopen for writing", path);
+    if (size > 0 && std::fwrite(data, 1, size, f) != size) fuzz_fail("fwrite", path);
+    if (std::fclose(f) != 0) fuzz_fail("fclose", path);
+}
+
+std::size_t fuzz_check_list(const char* when) {
+    const std::string at = std::string("at: ") + when;
+    // The head is only a head: every field but Next stays zero.
+    FUZZ_CHECK(Root.Sprache1 == nullptr && Root.Sprache2 == nullptr, at);
+    FUZZ_CHECK(Root.Last == nullptr, at);
+    FUZZ_CHECK(Root.Anzahl_Test == 0 && Root.Anzahl_Fehler == 0 && Root.Last_Fehler_Flag == 0, at);
+    static const DUMMY zero{};
+    FUZZ_CHECK(std::memcmp(Root.Artikel1, zero.Artikel1, sizeof zero.Artikel1) == 0 &&
+                   std::memcmp(Root.Artikel2, zero.Artikel2, sizeof zero.Artikel2) == 0 &&
+                   std::memcmp(Root.Thema, zero.Thema, sizeof zero.Thema) == 0 &&
+                   std::memcmp(Root.Art, zero.Art, sizeof zero.Art) == 0,
+               at);
+
+    FUZZ_CHECK((Root.Next == nullptr) == (Data_Last_Entry == nullptr), at);
+    std::size_t n = 0;
+    const DUMMY* prev = &Root;
+    for (const DUMMY* p = Root.Next; p; prev = p, p = p->Next) {
+        const std::string entry = at + ", entry " + std::to_string(n);
+        FUZZ_CHECK(++n < 10000000, entry + ": the list runs in a circle");
+        FUZZ_CHECK(p != &Root, entry);
+        FUZZ_CHECK(p->Last == prev, entry + ": Last does not point back");
+        FUZZ_CHECK(p->Sprache1 != nullptr && p->Sprache2 != nullptr, entry);
+        FUZZ_CHECK(terminated(p->Artikel1, sizeof p->Artikel1), entry + ": Artikel1");
+        FUZZ_CHECK(terminated(p->Artikel2, sizeof p->Artikel2), entry + ": Artikel2");
+        FUZZ_CHECK(terminated(p->Thema, sizeof p->Thema), entry + ": Thema");
+        FUZZ_CHECK(terminated(p->Art, sizeof p->Art), entry + ": Art");
+        // The word strings are heap blocks of their exact length: ASan reports a read past one.
+        (void)std::strlen(p->Sprache1);
+        (void)std::strlen(p->Sprache2);
+    }
+    FUZZ_CHECK(Data_Last_Entry == (prev == &Root ? nullptr : prev), at + ": Data_Last_Entry is not the last entry");
+    return n;
+}
+
+int fuzz_list_order() {
+    int level = 2;
+    for (const DUMMY* p = Root.Next; p && p->Next; p = p->Next) {
+        const int16_t r = vergleiche(p->Sprache1, p->Next->Sprache1);
+        if (r > 0) return 0;
+        if (r == 0) level = 1;
+    }
+    return level;
+}
+
+void fuzz_clear_list() {
+    while (Root.Next) DeleteDatensatz(Root.Next);
+}

@@ -1,0 +1,26 @@
+// Shared by the fuzz targets: a failed check, scratch folders, the list's invariants.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+// A broken invariant: prints what broke and aborts, which libFuzzer records as a crash.
+[[noreturn]] void fuzz_fail(const char* what, const std::string& detail = "");
+#define FUZZ_CHECK(cond, detail)                                                 \
+    do {                                                                         \
+        if (!(cond)) fuzz_fail(#cond, detail);                                   \
+    } while (0)
+
+// A fresh folder under $TMPDIR (or /tmp) for this process, removed at exit.
+const std::string& fuzz_scratch_dir();
+// Writes bytes to path as they are; aborts when that fails.
+void fuzz_write_file(const std::string& path, const void* data, std::size_t size);
+
+// Checks the entry list: links both ways, Data_Last_Entry, Root's unused fields zero,
+// every text terminated within its field. Returns the number of entries. Aborts on a fault.
+std::size_t fuzz_check_list(const char* when);
+// The list's order by vergleiche: 2 strictly ascending, 1 ascending with equal neighbours
+// (a file's order may have them), 0 out of order.
+int fuzz_list_order();
+// Deletes every entry.
+void fuzz_clear_list();

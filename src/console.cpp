@@ -416,6 +416,26 @@ void con_printf(const char* fmt, ...) {
     con_write(big.data(), static_cast<std::size_t>(n));
 }
 
+void con_error(const char* fmt, ...) {
+    char text[1024];
+    va_list ap;
+    va_start(ap, fmt);
+    std::vsnprintf(text, sizeof text, fmt, ap);
+    va_end(ap);
+    std::string converted;
+    for (const char* p = text; *p; ++p) {
+        uint8_t b = static_cast<uint8_t>(*p);
+        if (b == '\n' || b == '\t' || (b >= 0x20 && b < 0x7F)) {
+            converted += static_cast<char>(b);
+        } else {
+            std::swap(converted, con.out);
+            emit_glyph(b);
+            std::swap(converted, con.out);
+        }
+    }
+    write_all(STDERR_FILENO, converted.data(), converted.size());
+}
+
 void con_putch(char c) { output_byte(static_cast<uint8_t>(c)); }
 
 void con_flush() {

@@ -35,6 +35,8 @@ void con_write(const char* bytes, std::size_t n);
 // One character at the cursor (the line editor's echo).
 void con_putch(char c);
 void con_flush();
+// A line for standard error (after the screen is given back), converted like screen text.
+void con_error(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 
 // Takes over the terminal (raw mode, alternate screen) when standard input is one.
 // Call once at start; the terminal is restored on every way out.

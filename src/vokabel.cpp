@@ -97,6 +97,24 @@ void zeige_menue() {
 
 }  // namespace
 
+std::string recovery_file_name() {
+    std::string name = Aktuelles_File[0] ? Aktuelles_File : "unbenannt.vok";
+    return name + ".save";
+}
+
+// The terminal or the input went away, or a signal asked us to stop: unsaved changes go to a
+// recovery copy beside the vocabulary file rather than over it, since the user did not choose
+// to save.
+void rette_daten() {
+    if (Anzahl_Changes <= 0) return;
+    std::string why;
+    std::string name = recovery_file_name();
+    if (WriteFile(name.c_str(), &why) != 1)
+        con_error("vokabel: Sicherungskopie %s nicht geschrieben: %s\n", name.c_str(), why.c_str());
+    else
+        con_error("vokabel: ungesicherte Daten stehen in %s\n", name.c_str());
+}
+
 int Hauptmenue() {
     int16_t ende = -1;
     while (ende == -1) {
@@ -138,6 +156,7 @@ int vokabel_main(int argc, char** argv) {
         std::fprintf(stderr, "vokabel: Dateiname zu lang: %.60s...\n", argv[1]);
         return 1;
     }
+    console_set_hangup_handler(rette_daten);
     console_open();
     if (argc == 2) {
         ReadVokFile(argv[1], FirstAdd);

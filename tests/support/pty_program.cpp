@@ -86,7 +86,23 @@ void PtyProgram::send(const std::string& bytes) {
     }
 }
 
+void PtyProgram::close_terminal() {
+    if (master_ >= 0) close(master_);
+    master_ = -1;
+    // The program still holds the slave through its own descriptors; ours must go too, or
+    // the terminal never hangs up.
+    if (slave_ >= 0) {
+        tcgetattr(slave_, &last_modes_);
+        close(slave_);
+    }
+    slave_ = -1;
+}
+
 void PtyProgram::pump(int timeout_ms) {
+    if (master_ < 0) {
+        if (timeout_ms > 0) poll(nullptr, 0, timeout_ms);
+        return;
+    }
     pollfd pfd{master_, POLLIN, 0};
     if (poll(&pfd, 1, timeout_ms) <= 0) return;
     char buf[4096];
@@ -133,8 +149,8 @@ int PtyProgram::wait_exit(int timeout_ms) {
 }
 
 termios PtyProgram::modes() const {
-    termios t{};
-    tcgetattr(slave_, &t);
+    termios t = last_modes_;
+    if (slave_ >= 0) tcgetattr(slave_, &t);
     return t;
 }
 

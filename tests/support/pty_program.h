@@ -17,6 +17,8 @@ public:
                const std::vector<std::string>& env = {}, int rows = 25, int cols = 80);
     ~PtyProgram();
     void send(const std::string& bytes);
+    // Closes our side of the terminal, as a terminal window that is closed does.
+    void close_terminal();
     // Reads output until the screen shows text (UTF-8), or the time runs out.
     bool wait_for(const std::string& utf8, int timeout_ms = 5000);
     // Waits for the program to end; its exit status, or -1 when it did not end in time
@@ -41,6 +43,7 @@ private:
     Screen screen_;
     std::string output_;
     termios start_modes_{};
+    termios last_modes_{};
 };
 
 // A fresh scratch directory under the build tree; removed by the caller if wanted.

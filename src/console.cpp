@@ -460,10 +460,7 @@ uint16_t ReadKey() {
     uint16_t key = 0;
     for (;;) {
         handle_signals();
-        if (con.decoder->next(&key)) {
-            if (con.too_small) continue;  // nothing to see: typing blind would be a trap
-            return key;
-        }
+        if (con.decoder->next(&key)) return key;
         if (con.input_lost) lose_input();
         int64_t deadline = con.decoder->deadline();
         int wait = -1;
@@ -488,6 +485,8 @@ uint16_t ReadKey() {
             con.input_lost = true;
             continue;
         }
+        // Nothing can be seen while the window is too small: keys typed blind are dropped.
+        if (con.too_small) continue;
         int64_t t = now_ms();
         for (ssize_t i = 0; i < n; ++i) con.decoder->feed(static_cast<uint8_t>(buf[i]), t);
     }

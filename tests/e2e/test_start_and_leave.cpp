@@ -70,7 +70,37 @@ TEST(Start, TooSmallWindowSaysSoAndDrawsOnceItFits) {
     ASSERT_TRUE(p.wait_for("Das Fenster ist zu klein")) << p.report();
     EXPECT_TRUE(p.wait_for("jetzt sind es 70 x 20")) << p.report();
     EXPECT_FALSE(p.screen().contains("Wahl :"));
+    p.send("E");  // keys typed blind are not taken
+    p.wait_for("\x01", 300);
+    p.resize(25, 80);
+    EXPECT_TRUE(p.wait_for("(ESC) Exit ohne Daten speichern")) << p.report();
+    EXPECT_TRUE(p.wait_for("                    Wahl :")) << p.report();
+    EXPECT_EQ(p.screen().cursor_row(), 25);
+    EXPECT_EQ(p.screen().cursor_col(), 28);
+    p.resize(24, 80);
+    EXPECT_TRUE(p.wait_for("jetzt sind es 80 x 24")) << p.report();
     p.send("\003");  // Ctrl+C ends it
+    EXPECT_EQ(p.wait_exit(), 0) << p.report();
+    expect_terminal_restored(p);
+}
+
+TEST(Start, CtrlZGivesTheTerminalBackAndTheScreenReturns) {
+    std::string dir = example_dir("e2e-suspend");
+    PtyProgram p({VOKABEL_BIN, "deutsch-englisch.vok"}, dir);
+    ASSERT_TRUE(p.wait_for("Wahl :")) << p.report();
+    std::size_t before = p.output().size();
+    p.send("\032");
+    // Without a job-control shell the stop does not last; the program takes the terminal
+    // back at once and draws the screen again from its copy.
+    ASSERT_TRUE(p.wait_for("Wahl :")) << p.report();
+    for (int i = 0; i < 50 && p.output().find("Wahl", before) == std::string::npos; ++i) p.wait_for("\x01", 20);
+    std::string after = p.output().substr(before);
+    std::size_t left = after.find("\033[?1049l"), back = after.find("\033[?1049h");
+    ASSERT_NE(left, std::string::npos) << p.report();
+    ASSERT_NE(back, std::string::npos) << p.report();
+    EXPECT_LT(left, back);
+    EXPECT_NE(after.find("Wahl :", back), std::string::npos) << "screen drawn again";
+    p.send("E");
     EXPECT_EQ(p.wait_exit(), 0) << p.report();
     expect_terminal_restored(p);
 }

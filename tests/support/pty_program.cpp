@@ -86,6 +86,14 @@ void PtyProgram::send(const std::string& bytes) {
     }
 }
 
+void PtyProgram::resize(int rows, int cols) {
+    winsize ws{};
+    ws.ws_row = static_cast<unsigned short>(rows);
+    ws.ws_col = static_cast<unsigned short>(cols);
+    screen_.resize(rows, cols);
+    ioctl(master_, TIOCSWINSZ, &ws);
+}
+
 void PtyProgram::close_terminal() {
     if (master_ >= 0) close(master_);
     master_ = -1;

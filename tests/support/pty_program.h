@@ -19,6 +19,8 @@ public:
     void send(const std::string& bytes);
     // Closes our side of the terminal, as a terminal window that is closed does.
     void close_terminal();
+    // Changes the window size; the kernel tells the program with SIGWINCH.
+    void resize(int rows, int cols);
     // Reads output until the screen shows text (UTF-8), or the time runs out.
     bool wait_for(const std::string& utf8, int timeout_ms = 5000);
     // Waits for the program to end; its exit status, or -1 when it did not end in time

@@ -37,6 +37,12 @@ void Screen::feed(const std::string& utf8) {
     vterm_screen_flush_damage(vterm_obtain_screen(vt_));
 }
 
+void Screen::resize(int rows, int cols) {
+    rows_ = rows;
+    cols_ = cols;
+    vterm_set_size(vt_, rows, cols);
+}
+
 uint32_t Screen::cell(int r, int c) const {
     VTermScreenCell cell{};
     VTermPos pos{r - 1, c - 1};

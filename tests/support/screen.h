@@ -17,6 +17,7 @@ public:
     Screen(Screen&&) noexcept;
     Screen& operator=(Screen&&) noexcept;
     void feed(const std::string& utf8);
+    void resize(int rows, int cols);
     // Row r (1-based) as code page 437, trailing blanks removed. A character that code page
     // 437 lacks reads as '?'.
     std::string row(int r) const;

@@ -1,0 +1,619 @@
+// The vocabulary file: reading (header, records, progress, bad input) and saving (format,
+// backup rule, failures that must leave the old file as it was).
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "console.h"
+#include "test_state.h"
+#include "util.h"
+#include "vok_db.h"
+#include "vok_file.h"
+#include "vokabel.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct TempDir {
+    std::string path;
+    TempDir() {
+        char tmpl[] = "/tmp/vokfile-XXXXXX";
+        path = ::mkdtemp(tmpl);
+    }
+    ~TempDir() {
+        ::chmod(path.c_str(), 0700);
+        std::error_code ec;
+        fs::remove_all(path, ec);
+    }
+    std::string operator/(const std::string& name) const { return path + "/" + name; }
+};
+
+void put_file(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+}
+
+std::string get_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+std::set<std::string> names_in(const std::string& dir) {
+    std::set<std::string> out;
+    for (const auto& e : fs::directory_iterator(dir)) out.insert(e.path().filename().string());
+    return out;
+}
+
+struct Entry {
+    std::string w1, art1, w2, art2, topic, klasse;
+    int test, fehler, flag;
+    bool operator==(const Entry& o) const {
+        return w1 == o.w1 && art1 == o.art1 && w2 == o.w2 && art2 == o.art2 && topic == o.topic &&
+               klasse == o.klasse && test == o.test && fehler == o.fehler && flag == o.flag;
+    }
+};
+
+std::ostream& operator<<(std::ostream& os, const Entry& e) {
+    return os << "[" << e.w1 << "|" << e.art1 << "|" << e.w2 << "|" << e.art2 << "|" << e.topic
+              << "|" << e.klasse << "| " << e.test << " " << e.fehler << " " << e.flag << "]";
+}
+
+std::vector<Entry> entries() {
+    std::vector<Entry> out;
+    for (const DUMMY* e = Root.Next; e; e = e->Next)
+        out.push_back(Entry{e->Sprache1, e->Artikel1, e->Sprache2, e->Artikel2, e->Thema, e->Art,
+                            e->Anzahl_Test, e->Anzahl_Fehler, e->Last_Fehler_Flag});
+    return out;
+}
+
+std::vector<std::string> words() {
+    std::vector<std::string> out;
+    for (const DUMMY* e = Root.Next; e; e = e->Next) out.emplace_back(e->Sprache1);
+    return out;
+}
+
+void fields(const char* w1, const char* w2, const char* art1 = "der", const char* art2 = "the",
+            const char* topic = "L1", const char* klasse = "Sub.", int16_t t = 0, int16_t f = 0,
+            int16_t flag = -1) {
+    str_copy(s1, sizeof s1, w1);
+    str_copy(s2, sizeof s2, w2);
+    str_copy(a1, sizeof a1, art1);
+    str_copy(a2, sizeof a2, art2);
+    str_copy(thema, sizeof thema, topic);
+    str_copy(art, sizeof art, klasse);
+    anzahl_test = t;
+    anzahl_fehler = f;
+    last_fehler_flag = flag;
+}
+
+// Every test reads and writes with the console collecting the output.
+class VokFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        reset_program_state();
+        vok_file_fail_write_after(-1);
+        console_use_script(&script);
+    }
+    void TearDown() override { console_use_script(nullptr); }
+    ConsoleScript script;
+    TempDir dir;
+};
+
+const char kSample[] =
+    "Deutsch Englisch tasten.fkt\r\n"
+    "Haus|das|house, home|the|L1|Sub.| 3 1 -1 \r\n"
+    " Ein Wort |-|a,b ,c|-|Thema 1|Verb| 0 0 1 \r\n"
+    "|||||| 0 0 -1 \r\n"
+    "Stra\341e|die|street|the|-|Sub.| -32768 32767 -1 \r\n"
+    "Tab\there|-|carriage\rreturn|-|-|-| 12 0 1 \r\n"
+    "wort|der|"
+    "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaa,bbbbbbbbbbbbbbbbbbbbbbbbbbbbbb,ccccccccccccccccc"
+    "|the|ABCDEFGHI|Idi.| 1 2 3 \r\n"
+    "12345678901234567890123456789012345678901234567890123456789|abc|x|def|-|-| 0 0 -1 \r\n";
+
+TEST_F(VokFile, WrittenAndReadBackByteForByte) {
+    const std::string src = dir / "quelle.vok";
+    put_file(src, kSample);
+    EXPECT_EQ(ReadVokFile(src.c_str(), FirstAdd), 7);
+    EXPECT_STREQ(Sprache1, "Deutsch");
+    EXPECT_STREQ(Sprache2, "Englisch");
+    EXPECT_STREQ(tastatur_datei, "tasten.fkt");
+    EXPECT_EQ(std::strlen(Root.Next->Next->Next->Next->Next->Next->Sprache2), 79u);
+    EXPECT_EQ(Anzahl_Changes, 0);
+    const std::string copy = dir / "kopie.vok";
+    std::string why;
+    ASSERT_EQ(WriteFile(copy.c_str(), &why), 1) << why;
+    EXPECT_EQ(get_file(copy), kSample);
+
+    const std::vector<Entry> before = entries();
+    reset_program_state();
+    EXPECT_EQ(ReadVokFile(copy.c_str(), FirstAdd), 7);
+    EXPECT_EQ(entries(), before);
+}
+
+TEST_F(VokFile, LineFeedOnlyFileReadsTheSame) {
+    std::string lf = kSample;
+    for (std::size_t p; (p = lf.find("\r\n")) != std::string::npos;) lf.erase(p, 1);
+    const std::string src = dir / "unix.vok";
+    put_file(src, lf);
+    EXPECT_EQ(ReadVokFile(src.c_str(), FirstAdd), 7);
+    const std::string out = dir / "dos.vok";
+    ASSERT_EQ(WriteFile(out.c_str()), 1);
+    EXPECT_EQ(get_file(out), kSample);
+}
+
+TEST_F(VokFile, LastLineWithoutLineEndIsRead) {
+    const std::string src = dir / "ohne.vok";
+    put_file(src, "D E\r\nA|-|a|-|-|-| 1 2 1 \r\nB|-|b|-|-|-| 4 5 -1");
+    EXPECT_EQ(ReadVokFile(src.c_str(), FirstAdd), 2);
+    EXPECT_EQ(entries().back(), (Entry{"B", "-", "b", "-", "-", "-", 4, 5, -1}));
+}
+
+TEST_F(VokFile, RecordFormatOnDisk) {
+    std::strcpy(Sprache1, "Deutsch");
+    std::strcpy(Sprache2, "Englisch");
+    fields("Haus", "house", "das", "the", "L1", "s", 3, 1, -1);
+    ASSERT_EQ(AddDatensatz(), 1);
+    const std::string out = dir / "neu.vok";
+    ASSERT_EQ(WriteFile(out.c_str()), 1);
+    EXPECT_EQ(get_file(out), "Deutsch Englisch \r\nHaus|das|house|the|L1|Sub.| 3 1 -1 \r\n");
+}
+
+TEST_F(VokFile, EmptyListIsHeaderOnlyAndReadsAsNoRecords) {
+    std::strcpy(Sprache1, "Deutsch");
+    std::strcpy(Sprache2, "Englisch");
+    std::strcpy(tastatur_datei, "t.fkt");
+    const std::string out = dir / "leer.vok";
+    ASSERT_EQ(WriteFile(out.c_str()), 1);
+    EXPECT_EQ(get_file(out), "Deutsch Englisch t.fkt\r\n");
+    EXPECT_EQ(ReadVokFile(out.c_str(), FirstAdd), 0);
+    EXPECT_EQ(Root.Next, nullptr);
+}
+
+TEST_F(VokFile, HeaderSplitAtWhiteSpace) {
+    struct Case {
+        std::string header;
+        const char *l1, *l2, *keys;
+    };
+    const std::string lang100(100, 'x');
+    const Case cases[] = {
+        {"Deutsch Englisch \r\n", "Deutsch", "Englisch", "alt.fkt"},  // no key file: kept
+        {"  Deutsch\t\tEnglisch   neu.fkt  mehr\r\n", "Deutsch", "Englisch", "neu.fkt"},
+        {"Nur\r\n", "Nur", "altS2", "alt.fkt"},
+        {" \t \r\n", "altS1", "altS2", "alt.fkt"},
+        {lang100 + " " + lang100 + " " + lang100 + "\r\n", nullptr, nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        reset_program_state();
+        std::strcpy(Sprache1, "altS1");
+        std::strcpy(Sprache2, "altS2");
+        std::strcpy(tastatur_datei, "alt.fkt");
+        const std::string src = dir / "kopf.vok";
+        put_file(src, c.header + "A|-|a|-|-|-| 0 0 -1 \r\n");
+        EXPECT_EQ(ReadVokFile(src.c_str(), FirstAdd), 1) << c.header;
+        if (c.l1) {
+            EXPECT_STREQ(Sprache1, c.l1);
+            EXPECT_STREQ(Sprache2, c.l2);
+            EXPECT_STREQ(tastatur_datei, c.keys);
+        } else {  // each word cut to its capacity
+            EXPECT_EQ(std::string(Sprache1), std::string(59, 'x'));
+            EXPECT_EQ(std::string(Sprache2), std::string(59, 'x'));
+            EXPECT_EQ(std::string(tastatur_datei), std::string(63, 'x'));
+        }
+    }
+}
+
+TEST_F(VokFile, EmptyFileHasNoRecordsAndKeepsNames) {
+    std::strcpy(Sprache1, "altS1");
+    const std::string src = dir / "leer.vok";
+    put_file(src, "");
+    EXPECT_EQ(ReadVokFile(src.c_str(), FirstAdd), 0);
+    EXPECT_STREQ(Sprache1, "altS1");
+    EXPECT_EQ(Root.Next, nullptr);
+}
+
+TEST_F(VokFile, ProgressEveryTenRecords) {
+    std::string text = "Deutsch Englisch\r\n";
+    for (int i = 0; i < 25; ++i) text += "Wort" + std::string(1, char('a' + i)) + "|-|w|-|-|-| 0 0 -1 \r\n";
+    const std::string src = dir / "f25.vok";
+    put_file(src, text);
+    EXPECT_EQ(ReadVokFile(src.c_str(), FirstAdd), 25);
+    con_flush();
+    EXPECT_NE(script.output.find("Einlesen von Daten"), std::string::npos);
+    EXPECT_NE(script.output.find("\033[15;10H Bis jetzt gelesen 10"), std::string::npos);
+    EXPECT_NE(script.output.find("\033[15;10H Bis jetzt gelesen 20"), std::string::npos);
+    EXPECT_EQ(script.output.find("Bis jetzt gelesen 25"), std::string::npos);
+    EXPECT_EQ(script.output.find("Bis jetzt gelesen 5"), std::string::npos);
+    EXPECT_EQ(words().size(), 25u);
+}
+
+TEST_F(VokFile, FileThatCannotBeOpenedChangesNothing) {
+    std::strcpy(Sprache1, "altS1");
+    const std::string missing = dir / "fehlt.vok";
+    EXPECT_EQ(ReadVokFile(missing.c_str(), FirstAdd), -1);
+    con_flush();
+    EXPECT_STREQ(Sprache1, "altS1");
+    EXPECT_EQ(script.output.find("Einlesen"), std::string::npos);
+}
+
+// A directory, a device and a FIFO are no vocabulary files; none of them hangs the reader.
+TEST_F(VokFile, NoRegularFileIsRefused) {
+    const std::string fifo = dir / "fifo.vok";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& name : {dir.path, std::string("/dev/zero"), std::string("/dev/null"), fifo}) {
+        EXPECT_EQ(ReadVokFile(name.c_str(), FirstAdd), -1) << name;
+        EXPECT_EQ(Root.Next, nullptr);
+    }
+}
+
+TEST_F(VokFile, StepOutOfMemoryStopsWithNoticeAndKeepsEarlierEntries) {
+    script.keys = {key_for_char('x')};
+    std::string text = "D E\r\n";
+    for (char c = 'A'; c <= 'E'; ++c) text += std::string(1, c) + "|-|m|-|-|-| 0 0 -1 \r\n";
+    const std::string src = dir / "voll.vok";
+    put_file(src, text);
+    vok_db_fail_allocation_after(3 * 3);  // the fourth record cannot be made
+    EXPECT_EQ(ReadVokFile(src.c_str(), FirstAdd), -1);
+    EXPECT_EQ(words(), (std::vector<std::string>{"A", "B", "C"}));
+    EXPECT_NE(script.output.find("Oh jeh kein freier Speicher mehr"), std::string::npos);
+    EXPECT_EQ(script.next, 1u);  // the notice waited for its key
+}
+
+TEST_F(VokFile, MergingExistingWordsAddsMeaningsAndCountsEachRecord) {
+    fields("Haus", "house");
+    ASSERT_EQ(FirstAdd(), 1);
+    fields("Kind", "child");
+    ASSERT_EQ(FirstAdd(), 1);
+    const std::string src = dir / "dazu.vok";
+    put_file(src,
+             "Deutsch Englisch\r\n"
+             "haus|das|home|the|L2|Sub.| 9 9 1 \r\n"
+             "Haus|das|house|the|L2|Sub.| 0 0 -1 \r\n"
+             "Kind|das|kid,child|the|L2|Sub.| 0 0 -1 \r\n");
+    EXPECT_EQ(ReadVokFile(src.c_str(), AddDatensatz), 3);
+    EXPECT_EQ(words(), (std::vector<std::string>{"Haus", "Kind"}));
+    EXPECT_STREQ(Root.Next->Sprache2, "house,home");
+    EXPECT_STREQ(Data_Last_Entry->Sprache2, "child,kid");
+    EXPECT_EQ(Root.Next->Anzahl_Test, 0);
+    EXPECT_EQ(Anzahl_Changes, 3);
+}
+
+TEST_F(VokFile, MergeAppliesDefaultsAndOrder) {
+    const std::string src = dir / "roh.vok";
+    put_file(src, "D E\r\nZug||train||||\r\nApfel|der|apple|an||s| 1 1 1 \r\n");
+    std::strcpy(Lektion, "L7");
+    EXPECT_EQ(ReadVokFile(src.c_str(), AddDatensatz), 2);
+    EXPECT_EQ(entries(), (std::vector<Entry>{{"Apfel", "der", "apple", "an", "L7", "Sub.", 1, 1, 1},
+                                             {"Zug", "-", "train", "-", "L7", "-", 0, 0, -1}}));
+}
+
+// ---- bad input: every case loads the records around it ----------------------------------
+
+struct BadCase {
+    const char* what;
+    std::string line;      // between "Vor" and "Nach"
+    long count;            // records read
+    std::vector<Entry> middle;  // what the line gives, if anything
+};
+
+TEST_F(VokFile, BadLinesNeitherOverrunNorStopTheReader) {
+    const std::string w250(250, 'w');
+    const std::string w70000(70000, 'v');
+    const std::string m100(100, 'm');
+    const BadCase cases[] = {
+        {"line of more than 199 characters", w250 + "|der|lang|the|L1|Sub.| 7 1 1 ", 3,
+         {{std::string(59, 'w'), "der", "lang", "the", "L1", "Sub.", 7, 1, 1}}},
+        {"line beyond the line buffer", w70000 + "|der|x|the|L1|Sub.| 7 1 1 ", 2, {}},
+        {"fewer than six bars", "nur|drei|felder", 2, {}},
+        {"empty line", "", 2, {}},
+        {"plain text", "Dies ist kein Datensatz", 2, {}},
+        {"fields longer than their working fields",
+         "Wort|derdiedasderdiedas|" + m100 + "|thethethethe|Thema12345678901234567890|Substantiv| 1 1 1 ",
+         3, {{"Wort", "der", std::string(79, 'm'), "the", "Thema1234", "Subs", 1, 1, 1}}},
+        {"numbers out of range", "Zahl|-|z|-|-|-| 99999 -99999 70000 ", 3,
+         {{"Zahl", "-", "z", "-", "-", "-", 32767, -32768, 32767}}},
+        {"numbers missing", "Ohne|-|o|-|-|-|", 3, {{"Ohne", "-", "o", "-", "-", "-", 0, 0, -1}}},
+        {"one number only", "Eins|-|e|-|-|-| 4", 3, {{"Eins", "-", "e", "-", "-", "-", 4, 0, -1}}},
+        {"numbers not numbers", "Text|-|t|-|-|-| x 1 1 ", 3, {{"Text", "-", "t", "-", "-", "-", 0, 0, -1}}},
+        {"more than six bars", "a|b|c|d|e|f|g| 1 2 3 ", 3, {{"a", "b", "c", "d", "e", "f", 0, 0, -1}}},
+        {"NUL bytes", std::string("Ha\0us|das|ho\0use|-|-|-| 2 2 1 ", 30), 3,
+         {{"Haus", "das", "house", "-", "-", "-", 2, 2, 1}}},
+    };
+    for (const BadCase& c : cases) {
+        reset_program_state();
+        const std::string src = dir / "schlecht.vok";
+        put_file(src, "D E\r\nVor|-|v|-|-|-| 5 5 1 \r\n" + c.line + "\r\nNach|-|n|-|-|-| 6 6 1 \r\n");
+        EXPECT_EQ(ReadVokFile(src.c_str(), FirstAdd), c.count) << c.what;
+        std::vector<Entry> want = {{"Vor", "-", "v", "-", "-", "-", 5, 5, 1}};
+        want.insert(want.end(), c.middle.begin(), c.middle.end());
+        want.push_back({"Nach", "-", "n", "-", "-", "-", 6, 6, 1});
+        EXPECT_EQ(entries(), want) << c.what;
+    }
+}
+
+// Whatever comes in, the list fits the record, and a file written from it reads back the same.
+TEST_F(VokFile, BinaryFileLoadsWithinCapacitiesAndRoundTrips) {
+    std::mt19937 rng(42);
+    std::uniform_int_distribution<int> byte(0, 255);
+    for (int round = 0; round < 4; ++round) {
+        reset_program_state();
+        std::string junk;
+        for (int i = 0; i < 200000; ++i) {
+            int b = byte(rng);
+            if (round > 0 && b < 60) b = (b < 40) ? '|' : (b < 50 ? '\n' : ' ');  // more structure
+            junk += char(b);
+        }
+        const std::string src = dir / "binaer.vok";
+        put_file(src, junk);
+        const long n = ReadVokFile(src.c_str(), FirstAdd);
+        ASSERT_GE(n, 0);
+        EXPECT_EQ(long(words().size()), n);
+        for (const DUMMY* e = Root.Next; e; e = e->Next) {
+            ASSERT_LE(std::strlen(e->Sprache1), 59u);
+            ASSERT_LE(std::strlen(e->Sprache2), 79u);
+            ASSERT_LE(std::strlen(e->Artikel1), 3u);
+            ASSERT_LE(std::strlen(e->Thema), 9u);
+            ASSERT_LE(std::strlen(e->Art), 4u);
+        }
+        if (round > 0) {
+            EXPECT_GT(n, 0);
+        }
+        const std::vector<Entry> loaded = entries();
+        const std::string out = dir / "zurueck.vok";
+        ASSERT_EQ(WriteFile(out.c_str()), 1);
+        reset_program_state();
+        EXPECT_EQ(ReadVokFile(out.c_str(), FirstAdd), n);
+        EXPECT_EQ(entries(), loaded) << "round " << round;
+    }
+}
+
+// "|" and line feeds typed into a field would split the line on disk.
+TEST_F(VokFile, TypedSeparatorsStillReadBackToSameList) {
+    fields("a|b", "x|y,z", "d|", "e", "t|1", "s");
+    ASSERT_EQ(AddDatensatz(), 1);
+    fields("c\nd", "w\n", "", "", "", "");
+    ASSERT_EQ(AddDatensatz(), 1);
+    const std::vector<Entry> before = entries();
+    const std::string out = dir / "trenn.vok";
+    ASSERT_EQ(WriteFile(out.c_str()), 1);
+    reset_program_state();
+    EXPECT_EQ(ReadVokFile(out.c_str(), FirstAdd), 2);
+    EXPECT_EQ(entries(), before);
+}
+
+// ---- more than 16 bits ------------------------------------------------------------------
+
+std::string letters(int n) {
+    std::string w = "aaaa";
+    for (int i = 3; i >= 0; --i, n /= 26) w[std::size_t(i)] = char('a' + n % 26);
+    return w;
+}
+
+TEST_F(VokFile, CountOfLargeFileIsRightAndChangesStayPositive) {
+    std::string text = "Deutsch Englisch\r\n";
+    for (int i = 0; i < 40000; ++i) text += letters(i) + "|-|m|-|-|-| 0 0 -1 \r\n";
+    const std::string src = dir / "gross.vok";
+    put_file(src, text);
+    EXPECT_EQ(ReadVokFile(src.c_str(), FirstAdd), 40000);
+    con_flush();
+    EXPECT_NE(script.output.find("Bis jetzt gelesen 40000"), std::string::npos);
+    EXPECT_EQ(ReadVokFile(src.c_str(), AddDatensatz), 40000);  // all merge
+    EXPECT_EQ(Anzahl_Changes, 32767);
+    EXPECT_EQ(words().size(), 40000u);
+}
+
+// ---- backup rule ------------------------------------------------------------------------
+
+void one_entry(const char* w) {
+    reset_program_state();
+    std::strcpy(Sprache1, "D");
+    std::strcpy(Sprache2, "E");
+    fields(w, "m");
+    ASSERT_EQ(FirstAdd(), 1);
+}
+
+TEST(VokBackupName, FifthCharacterOfOwnName) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"ENGLISCH.VOK", "ENGL_SCH.VOK"},
+        {"engl.vok", "engl_vok"},
+        {"dir/engl.vok", "dir/engl_vok"},
+        {"/a/b.c/daten/engl.vok", "/a/b.c/daten/engl_vok"},
+        {"abcde", "abcd_"},
+        {"abcd", ""},
+        {"dir/abcd", ""},
+        {"abcd_x.vok", ""},
+        {"/verzeichnis/", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(vok_backup_name(c.first), c.second) << c.first;
+}
+
+class CwdGuard {
+public:
+    explicit CwdGuard(const std::string& to) : old_(fs::current_path()) { fs::current_path(to); }
+    ~CwdGuard() { fs::current_path(old_); }
+
+private:
+    fs::path old_;
+};
+
+TEST_F(VokFile, BackupOnFirstSaveOnlyWithoutDirectory) {
+    CwdGuard cwd(dir.path);
+    put_file("engl.vok", "alt\r\n");
+    one_entry("Eins");
+    ASSERT_EQ(WriteFile("engl.vok"), 1);
+    EXPECT_EQ(get_file("engl_vok"), "alt\r\n");
+    EXPECT_EQ(get_file("engl.vok"), "D E \r\nEins|der|m|the|L1|Sub.| 0 0 -1 \r\n");
+    one_entry("Zwei");
+    ASSERT_EQ(WriteFile("engl.vok"), 1);
+    EXPECT_EQ(get_file("engl_vok"), "alt\r\n");  // an existing backup is never replaced
+    EXPECT_EQ(get_file("engl.vok"), "D E \r\nZwei|der|m|the|L1|Sub.| 0 0 -1 \r\n");
+    EXPECT_EQ(names_in(dir.path), (std::set<std::string>{"engl.vok", "engl_vok"}));
+}
+
+TEST_F(VokFile, BackupBesideFileInItsDirectory) {
+    fs::create_directories(dir / "daten/x");
+    const std::string name = dir / "daten/x/ENGLISCH.VOK";
+    put_file(name, "alt\r\n");
+    one_entry("Eins");
+    ASSERT_EQ(WriteFile(name.c_str()), 1);
+    EXPECT_EQ(get_file(dir / "daten/x/ENGL_SCH.VOK"), "alt\r\n");
+    one_entry("Zwei");
+    ASSERT_EQ(WriteFile(name.c_str()), 1);
+    EXPECT_EQ(get_file(dir / "daten/x/ENGL_SCH.VOK"), "alt\r\n");
+    EXPECT_NE(get_file(name).find("Zwei"), std::string::npos);
+    EXPECT_EQ(names_in(dir / "daten/x"), (std::set<std::string>{"ENGLISCH.VOK", "ENGL_SCH.VOK"}));
+    EXPECT_EQ(names_in(dir.path), (std::set<std::string>{"daten"}));
+}
+
+TEST_F(VokFile, NoBackupForShortNameUnderscoreOrNewFile) {
+    CwdGuard cwd(dir.path);
+    for (const char* name : {"a.vk", "abcd_x.vok"}) {
+        put_file(name, "alt\r\n");
+        one_entry("Eins");
+        ASSERT_EQ(WriteFile(name), 1) << name;
+        EXPECT_NE(get_file(name).find("Eins"), std::string::npos);
+    }
+    one_entry("Neu");
+    ASSERT_EQ(WriteFile("neue.vok"), 1);
+    EXPECT_EQ(names_in(dir.path), (std::set<std::string>{"a.vk", "abcd_x.vok", "neue.vok"}));
+}
+
+TEST_F(VokFile, SaveKeepsModeAndFollowsLink) {
+    const std::string real = dir / "echt.vok";
+    put_file(real, "alt\r\n");
+    ::chmod(real.c_str(), 0640);
+    const std::string link = dir / "link.vok";
+    ASSERT_EQ(::symlink(real.c_str(), link.c_str()), 0);
+    one_entry("Eins");
+    ASSERT_EQ(WriteFile(link.c_str()), 1);
+    struct stat st;
+    ASSERT_EQ(::lstat(link.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    ASSERT_EQ(::stat(real.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_NE(get_file(real).find("Eins"), std::string::npos);
+    EXPECT_EQ(get_file(dir / "echt_vok"), "alt\r\n");
+}
+
+// ---- failed saves -----------------------------------------------------------------------
+
+void expect_untouched(const TempDir& dir, const std::string& name, const std::string& old) {
+    EXPECT_EQ(get_file(name), old);
+    EXPECT_EQ(names_in(dir.path), (std::set<std::string>{fs::path(name).filename().string()}))
+        << "no backup, no temporary file left";
+}
+
+TEST_F(VokFile, FullDiskLeavesOldFile) {
+    const std::string name = dir / "engl.vok";
+    put_file(name, "alt\r\n");
+    for (long after : {0L, 1L, 3L}) {
+        one_entry("Eins");
+        fields("Zwei", "m");
+        FirstAdd();
+        fields("Drei", "m");
+        FirstAdd();
+        vok_file_fail_write_after(after);
+        std::string why;
+        EXPECT_EQ(WriteFile(name.c_str(), &why), -1) << after;
+        EXPECT_EQ(why, "Datentr\204ger voll");
+        expect_untouched(dir, name, "alt\r\n");
+    }
+    vok_file_fail_write_after(-1);
+    EXPECT_EQ(WriteFile(name.c_str()), 1);  // and saving works again
+    EXPECT_EQ(get_file(dir / "engl_vok"), "alt\r\n");
+}
+
+TEST_F(VokFile, BadNamesFailWithReason) {
+    std::string why;
+    EXPECT_EQ(WriteFile("", &why), -1);
+    EXPECT_EQ(why, "Kein Dateiname angegeben");
+    EXPECT_EQ(WriteFile((dir / "fehlt/engl.vok").c_str(), &why), -1);
+    EXPECT_EQ(why, "Verzeichnis nicht vorhanden");
+    fs::create_directories(dir / "verzeichnis");
+    EXPECT_EQ(WriteFile((dir / "verzeichnis").c_str(), &why), -1);
+    EXPECT_EQ(why, "Der Name ist ein Verzeichnis");
+    EXPECT_EQ(WriteFile("/dev/null", &why), -1);
+    EXPECT_FALSE(why.empty());
+    EXPECT_EQ(names_in(dir.path), (std::set<std::string>{"verzeichnis"}));
+}
+
+// Runs WriteFile in a child process that gives up root, so that file modes count; limits
+// and ids stay out of the test process. 2: failed with the reason `expected`; 1: saved;
+// 3: failed with another reason; 99: the child could not run.
+int write_as_other_user(const std::string& name, const char* expected, void (*prepare)()) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (prepare) prepare();
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(99);
+        std::string why;
+        const int16_t r = WriteFile(name.c_str(), &why);
+        ::_exit(r == 1 ? 1 : why == expected ? 2 : 3);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 99;
+}
+
+TEST_F(VokFile, UnwritableDirectoryLeavesOldFile) {
+    const std::string name = dir / "engl.vok";
+    put_file(name, "alt\r\n");
+    ::chmod(name.c_str(), 0666);
+    ::chmod(dir.path.c_str(), 0555);
+    one_entry("Eins");
+    EXPECT_EQ(write_as_other_user(name, "Keine Schreibberechtigung", nullptr), 2);
+    ::chmod(dir.path.c_str(), 0700);
+    expect_untouched(dir, name, "alt\r\n");
+}
+
+TEST_F(VokFile, WriteProtectedFileStaysProtected) {
+    const std::string name = dir / "engl.vok";
+    put_file(name, "alt\r\n");
+    ::chmod(name.c_str(), 0444);
+    ::chmod(dir.path.c_str(), 0777);
+    one_entry("Eins");
+    EXPECT_EQ(write_as_other_user(name, "Keine Schreibberechtigung", nullptr), 2);
+    ::chmod(dir.path.c_str(), 0700);
+    expect_untouched(dir, name, "alt\r\n");
+}
+
+TEST_F(VokFile, FileSizeLimitLeavesOldFile) {
+    const std::string name = dir / "engl.vok";
+    put_file(name, "alt\r\n");
+    ::chmod(name.c_str(), 0666);
+    ::chmod(dir.path.c_str(), 0777);
+    one_entry("Eins");
+    for (int i = 0; i < 20; ++i) {
+        fields(letters(i).c_str(), "eine Bedeutung");
+        FirstAdd();
+    }
+    EXPECT_EQ(write_as_other_user(name, "Datei zu gro\341", [] {
+                  std::signal(SIGXFSZ, SIG_IGN);
+                  struct rlimit lim = {64, 64};
+                  ::setrlimit(RLIMIT_FSIZE, &lim);
+              }),
+              2);
+    ::chmod(dir.path.c_str(), 0700);
+    expect_untouched(dir, name, "alt\r\n");
+}
+
+}  // namespace

@@ -1,0 +1,161 @@
+// Arbitrary bytes as a vocabulary file.
+//
+// Each input is read five ways: into an empty list with FirstAdd; merged with AddDatensatz
+// into that list; into an empty list with AddDatensatz; merged with AddDatensatz into the
+// list that this made (which must change nothing); and with FirstAdd while the store runs
+// out of memory at some point. After
+// every read the list's invariants are checked, and each list that was read is saved and read
+// back: a file this program wrote must give the same list and header again.
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "checks.h"
+#include "console.h"
+#include "vok_db.h"
+#include "vok_file.h"
+#include "vokabel.h"
+
+namespace {
+
+struct Entry {
+    std::string s1, s2, a1, a2, thema, art;
+    int16_t test, fehler, flag;
+    bool operator==(const Entry& o) const {
+        return s1 == o.s1 && s2 == o.s2 && a1 == o.a1 && a2 == o.a2 && thema == o.thema && art == o.art &&
+               test == o.test && fehler == o.fehler && flag == o.flag;
+    }
+};
+
+struct Snapshot {
+    std::string sprache1, sprache2, tasten;
+    std::vector<Entry> entries;
+};
+
+Snapshot take() {
+    Snapshot s{Sprache1, Sprache2, tastatur_datei, {}};
+    for (const DUMMY* p = Root.Next; p; p = p->Next)
+        s.entries.push_back({p->Sprache1, p->Sprache2, p->Artikel1, p->Artikel2, p->Thema, p->Art, p->Anzahl_Test,
+                             p->Anzahl_Fehler, p->Last_Fehler_Flag});
+    return s;
+}
+
+std::string describe(const Entry& e) {
+    return e.s1 + "|" + e.a1 + "|" + e.s2 + "|" + e.a2 + "|" + e.thema + "|" + e.art + "| " + std::to_string(e.test) +
+           " " + std::to_string(e.fehler) + " " + std::to_string(e.flag);
+}
+
+void compare(const Snapshot& want, const Snapshot& got, const char* when) {
+    const std::string at = std::string(when) + ": ";
+    FUZZ_CHECK(got.sprache1 == want.sprache1, at + "Sprache1 " + want.sprache1 + " came back as " + got.sprache1);
+    FUZZ_CHECK(got.sprache2 == want.sprache2, at + "Sprache2 " + want.sprache2 + " came back as " + got.sprache2);
+    FUZZ_CHECK(got.tasten == want.tasten, at + "tastatur_datei " + want.tasten + " came back as " + got.tasten);
+    FUZZ_CHECK(got.entries.size() == want.entries.size(),
+               at + std::to_string(want.entries.size()) + " entries came back as " + std::to_string(got.entries.size()));
+    for (std::size_t i = 0; i < want.entries.size(); ++i)
+        FUZZ_CHECK(got.entries[i] == want.entries[i], at + "entry " + std::to_string(i) + " " +
+                                                          describe(want.entries[i]) + " came back as " +
+                                                          describe(got.entries[i]));
+}
+
+void set_header(const char* l1, const char* l2, const char* t) {
+    std::strcpy(Sprache1, l1);
+    std::strcpy(Sprache2, l2);
+    std::strcpy(tastatur_datei, t);
+}
+
+// Saves the list, reads the file back into an empty list and compares. The header values
+// are changed before the reading, so each one must come from the file.
+void round_trip(const std::string& out, const char* when) {
+    const Snapshot before = take();
+    std::string why;
+    FUZZ_CHECK(WriteFile(out.c_str(), &why) == 1, std::string(when) + ": WriteFile failed: " + why);
+    fuzz_clear_list();
+    set_header("x1", "x2", "x3");
+    const long n = ReadVokFile(out.c_str(), FirstAdd);
+    FUZZ_CHECK(n == long(before.entries.size()), std::string(when) + ": the saved file read back " +
+                                                     std::to_string(n) + " records");
+    fuzz_check_list(when);
+    compare(before, take(), when);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+    static ConsoleScript script;
+    static const std::string in = fuzz_scratch_dir() + "/in.vok";
+    static const std::string out = fuzz_scratch_dir() + "/out.vok";
+    script = ConsoleScript{};
+    console_use_script(&script);
+    fuzz_write_file(in, data, size);
+    vok_db_fail_allocation_after(-1);
+    std::strcpy(Lektion, "-");
+
+    // FirstAdd: the file's records in file order, one entry each.
+    fuzz_clear_list();
+    set_header("Deutsch", "Englisch", "tasten.fkt");
+    const long records = ReadVokFile(in.c_str(), FirstAdd);
+    FUZZ_CHECK(records >= 0, "ReadVokFile of an existing file failed");
+    FUZZ_CHECK(fuzz_check_list("after FirstAdd") == std::size_t(records), "FirstAdd makes one entry per record");
+    round_trip(out, "FirstAdd list saved and read back");
+    const int first_order = fuzz_list_order();
+
+    // The same file merged into the list that FirstAdd made: its entries keep the file's
+    // empty texts, which AddDatensatz fills with "-", so meanings may be added, but the order
+    // and the links must hold.
+    Anzahl_Changes = 0;
+    FUZZ_CHECK(ReadVokFile(in.c_str(), AddDatensatz) == records, "merging the file into its FirstAdd list");
+    FUZZ_CHECK(fuzz_check_list("after merging the file into its FirstAdd list") >= std::size_t(records),
+               "merging lost an entry");
+    FUZZ_CHECK(fuzz_list_order() >= first_order, "merging broke the order");
+    FUZZ_CHECK(Anzahl_Changes == (records > INT16_MAX ? INT16_MAX : records), "one change per record");
+
+    // AddDatensatz into an empty list: ordered, every word once.
+    fuzz_clear_list();
+    Anzahl_Changes = 0;
+    FUZZ_CHECK(ReadVokFile(in.c_str(), AddDatensatz) == records, "ReadVokFile with AddDatensatz");
+    const std::size_t added = fuzz_check_list("after AddDatensatz");
+    FUZZ_CHECK(added <= std::size_t(records), "more entries than records");
+    FUZZ_CHECK(added < 2 || fuzz_list_order() == 2, "AddDatensatz left the list out of order or a word twice");
+    FUZZ_CHECK(Anzahl_Changes == (records > INT16_MAX ? INT16_MAX : records), "one change per record");
+    round_trip(out, "AddDatensatz list saved and read back");
+
+    // The same file merged again into the list it made: every word and meaning is there
+    // already, so only the meaning lists may change, and only by an empty meaning: a blank
+    // meaning merged into "y" makes "y,", whose trailing "," is no field, so the next merge
+    // adds it once more ("y,,"). A third merge changes nothing at all.
+    {
+        Snapshot before = take();
+        FUZZ_CHECK(ReadVokFile(in.c_str(), AddDatensatz) == records, "merging the file again");
+        fuzz_check_list("after merging the file into the list it made");
+        Snapshot second = take();
+        for (std::size_t i = 0; i < before.entries.size() && i < second.entries.size(); ++i) {
+            const std::string& a = before.entries[i].s2;
+            const std::string& b = second.entries[i].s2;
+            FUZZ_CHECK(b == a || b == a + ",", "a merge of the same file changed " + a + " into " + b);
+            before.entries[i].s2 = b;
+        }
+        compare(before, second, "merging the file into the list it made");
+        FUZZ_CHECK(ReadVokFile(in.c_str(), AddDatensatz) == records, "merging the file a third time");
+        compare(second, take(), "merging the file a third time");
+    }
+
+    // Memory runs out at the n-th allocation: the entries before stay, the notice is shown.
+    fuzz_clear_list();
+    const long fail_at = long(size % 13);
+    vok_db_fail_allocation_after(fail_at);
+    const long r = ReadVokFile(in.c_str(), FirstAdd);
+    vok_db_fail_allocation_after(-1);
+    const std::size_t kept = fuzz_check_list("after running out of memory");
+    if (records * 3 > fail_at) {
+        FUZZ_CHECK(r == -1, "a failed step reports -1");
+        FUZZ_CHECK(kept == std::size_t(fail_at / 3), "the entries made before the failure stay");
+        FUZZ_CHECK(script.next == 0 && script.overruns == 1, "the memory notice waits for a key");
+    } else {
+        FUZZ_CHECK(r == records, "no failure expected");
+    }
+
+    fuzz_clear_list();
+    return 0;
+}

@@ -71,7 +71,7 @@ TEST(Start, TooSmallWindowSaysSoAndDrawsOnceItFits) {
     EXPECT_TRUE(p.wait_for("jetzt sind es 70 x 20")) << p.report();
     EXPECT_FALSE(p.screen().contains("Wahl :"));
     p.send("E");  // keys typed blind are not taken
-    p.wait_for("\x01", 300);
+    p.pump(300);
     p.resize(25, 80);
     EXPECT_TRUE(p.wait_for("(ESC) Exit ohne Daten speichern")) << p.report();
     EXPECT_TRUE(p.wait_for("                    Wahl :")) << p.report();
@@ -93,7 +93,7 @@ TEST(Start, CtrlZGivesTheTerminalBackAndTheScreenReturns) {
     // Without a job-control shell the stop does not last; the program takes the terminal
     // back at once and draws the screen again from its copy.
     ASSERT_TRUE(p.wait_for("Wahl :")) << p.report();
-    for (int i = 0; i < 50 && p.output().find("Wahl", before) == std::string::npos; ++i) p.wait_for("\x01", 20);
+    for (int i = 0; i < 50 && p.output().find("Wahl", before) == std::string::npos; ++i) p.pump(20);
     std::string after = p.output().substr(before);
     std::size_t left = after.find("\033[?1049l"), back = after.find("\033[?1049h");
     ASSERT_NE(left, std::string::npos) << p.report();

@@ -35,8 +35,10 @@ public:
     std::string report() const;
     pid_t pid() const { return pid_; }
 
-private:
+    // Reads what output arrives within timeout_ms.
     void pump(int timeout_ms);
+
+private:
     int master_ = -1;
     int slave_ = -1;
     pid_t pid_ = -1;

@@ -1,0 +1,114 @@
+// A save killed at any moment leaves the vocabulary file whole: the old content or the new,
+// never a mix and never empty; the backup holds the old content.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <poll.h>
+#include <signal.h>
+
+#include <chrono>
+#include <cstdio>
+#include <random>
+#include <string>
+
+#include "pty_program.h"
+
+namespace {
+
+std::string big_file(const char* stats) {
+    std::string s = "Deutsch Englisch tasten.fkt\r\n";
+    char line[160];
+    for (int i = 0; i < 60000; ++i) {
+        // Letters only, so that every word is its own entry in the store's order.
+        std::string w;
+        for (int n = i, k = 0; k < 4; ++k, n /= 26) w.insert(w.begin(), static_cast<char>('a' + n % 26));
+        std::snprintf(line, sizeof line, "Wort%s|der|meaning %d, other|the|L%d|Sub.|%s\r\n", w.c_str(), i,
+                      i % 7, stats);
+        s += line;
+    }
+    return s;
+}
+
+int64_t now_ms() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// Waits until text appears in the output written after `from`.
+bool wait_output(PtyProgram& p, const std::string& text, std::size_t from, int timeout_ms = 20000) {
+    for (int64_t end = now_ms() + timeout_ms; now_ms() < end;) {
+        if (p.output().find(text, from) != std::string::npos) return true;
+        p.pump(5);
+    }
+    return false;
+}
+
+// Loads the file, resets every statistic (one change per entry), and returns at the menu.
+void load_and_change(PtyProgram& p) {
+    ASSERT_TRUE(p.wait_for("Wahl :", 20000)) << p.report();
+    p.send("G");
+    ASSERT_TRUE(p.wait_for("Zur\303\274cksetzen der Lernkontrollen")) << p.report();
+    p.send("\r\r\r\r\r\r");
+    // The pass ends with the empty form drawn again.
+    const std::string title = "Zur\303\274cksetzen der Lernkontrollen";
+    for (int64_t end = now_ms() + 20000; now_ms() < end;) {
+        const std::string& out = p.output();
+        std::size_t first = out.find(title);
+        if (first != std::string::npos && out.find(title, first + 1) != std::string::npos) break;
+        p.pump(20);
+    }
+    p.send("\033");
+    poll(nullptr, 0, 100);
+    ASSERT_TRUE(p.wait_for("Wahl :", 20000)) << p.report();
+}
+
+TEST(SaveKilled, FileIsAlwaysOldOrNewWhole) {
+    const std::string old_content = big_file(" 3 1 1 ");
+    const std::string new_content = big_file(" 0 0 -1 ");
+    const std::string dir = make_scratch_dir("save-killed");
+    const std::string file = dir + "/deutsch.vok", backup = dir + "/deut_ch.vok";
+
+    // How long one save takes here, to spread the kills over it.
+    write_file(file, old_content);
+    int64_t save_ms = 0;
+    {
+        PtyProgram p({VOKABEL_BIN, "deutsch.vok"}, dir);
+        load_and_change(p);
+        int64_t start = now_ms();
+        std::size_t from = p.output().size();
+        p.send("H");
+        ASSERT_TRUE(wait_output(p, "Wahl : ", from));
+        save_ms = now_ms() - start;
+        p.send("\033");
+        poll(nullptr, 0, 100);
+        p.send("x");
+        ASSERT_EQ(p.wait_exit(20000), 0) << p.report();
+        ASSERT_EQ(read_file(file), new_content);
+        ASSERT_EQ(read_file(backup), old_content);
+    }
+
+    std::mt19937 random(20261222);
+    int saw_old = 0, saw_new = 0;
+    for (int round = 0; round < 12; ++round) {
+        std::remove(backup.c_str());
+        write_file(file, old_content);
+        PtyProgram p({VOKABEL_BIN, "deutsch.vok"}, dir);
+        load_and_change(p);
+        p.send("H");
+        poll(nullptr, 0, static_cast<int>(random() % (2 * save_ms + 2)));
+        kill(p.pid(), SIGKILL);
+        p.wait_exit(5000);
+        const std::string now = read_file(file);
+        ASSERT_TRUE(now == old_content || now == new_content)
+            << "round " << round << ": " << now.size() << " bytes, neither old nor new";
+        (now == old_content ? saw_old : saw_new)++;
+        const std::string bak = read_file(backup);
+        EXPECT_TRUE(bak.empty() || bak == old_content) << "round " << round;
+        if (now == new_content) EXPECT_EQ(bak, old_content) << "round " << round;
+    }
+    // Not an assertion of timing: only a note of which moments the kills met.
+    std::printf("killed before the rename %d times, after it %d times (save takes %lld ms)\n", saw_old,
+                saw_new, static_cast<long long>(save_ms));
+}
+
+}  // namespace

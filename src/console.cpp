@@ -379,6 +379,7 @@ void handle_signals() {
 
 uint16_t script_key() {
     ConsoleScript& s = *con.script;
+    if (s.before_key) s.before_key();
     if (s.next < s.keys.size()) return s.keys[s.next++];
     if (++s.overruns > 1000) {
         std::fprintf(stderr, "console script exhausted: the dialog keeps reading keys\n");

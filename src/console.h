@@ -56,6 +56,9 @@ struct ConsoleScript {
     std::size_t next = 0;
     std::string output;
     int overruns = 0;
+    // Called each time a key is about to be taken, before `next` moves: a fuzzer checks the
+    // program's state between keys there, and may still change keys[next].
+    std::function<void()> before_key;
 };
 void console_use_script(ConsoleScript* script);
 

@@ -150,7 +150,29 @@ int Hauptmenue() {
     return 0;
 }
 
+#ifndef VOKABEL_VERSION
+#define VOKABEL_VERSION "unknown"
+#endif
+
 int vokabel_main(int argc, char** argv) {
+    // Only these two words are options; every other single argument is a file name.
+    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+        std::fputs("Usage: vokabel [FILE]\n"
+                   "       vokabel --help | --version\n"
+                   "\n"
+                   "Vocabulary trainer and dictionary for a terminal of 80 x 25 characters.\n"
+                   "FILE is the vocabulary file to load at start; without it, choose one with (A)\n"
+                   "in the main menu. A file named --help or --version is given as ./--help.\n"
+                   "\n"
+                   "See vokabel(1); vokabel-tool(1) exports, imports, checks and counts the\n"
+                   "entries of a vocabulary file.\n",
+                   stdout);
+        return 0;
+    }
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("vokabel %s\n", VOKABEL_VERSION);
+        return 0;
+    }
     if (argc == 2 && std::strlen(argv[1]) >= sizeof Aktuelles_File) {
         // A cut name would later save into another file.
         std::fprintf(stderr, "vokabel: Dateiname zu lang: %.60s...\n", argv[1]);

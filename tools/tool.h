@@ -1,0 +1,56 @@
+// vokabel-tool: the vocabulary file outside the dialogs. Export to spreadsheets and Anki,
+// import of word lists, a check of damaged files, statistics per lesson. Everything goes
+// through the program's own reader, store, writer and selections.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+// Exit statuses.
+constexpr int TOOL_OK = 0;
+constexpr int TOOL_FOUND = 1;  // check found something; import refused to lose text
+constexpr int TOOL_ERROR = 2;  // wrong usage; a file that cannot be read or written
+
+int tool_main(int argc, char** argv);
+
+// The subcommands; args are the words after the subcommand's name.
+int tool_export(const std::vector<std::string>& args);
+int tool_import(const std::vector<std::string>& args);
+int tool_check(const std::vector<std::string>& args);
+int tool_stats(const std::vector<std::string>& args);
+
+// The columns of the exported rows, in their order; import knows them by these names.
+extern const char* const TOOL_COLUMNS[9];
+
+// "vokabel-tool: " and the message on standard error.
+void tool_error(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+
+// Reads a vocabulary file through the program's reader, handing each record to step. The
+// screen the reader draws is dropped, so standard output carries only data. False, with a
+// message, when the file cannot be read.
+bool tool_load(const std::string& name, int16_t (*step)());
+
+// Code page 437 text as UTF-8; every byte becomes the glyph the PC screen shows for it.
+std::string cp437_to_utf8(const std::string& text);
+
+// Writes data to standard output; false (with a message) when that failed.
+bool tool_write_stdout(const std::string& data);
+
+// The options of a subcommand: "--name value", "--name=value", "-o value", flags without
+// a value, and "--" before positional words that begin with "-".
+struct ToolOption {
+    const char* name;  // "--format", "-o"
+    int values;        // 0 for a flag
+};
+struct ToolArgs {
+    std::vector<std::string> positional;
+    std::map<std::string, std::vector<std::string>> options;  // the last occurrence counts
+    bool help = false;
+    bool has(const char* name) const { return options.count(name) > 0; }
+    const std::string& value(const char* name, std::size_t i = 0) const { return options.at(name).at(i); }
+};
+// False, with a message naming the subcommand, for an unknown option or a missing value.
+bool tool_parse_args(const char* command, const std::vector<std::string>& args,
+                     const std::vector<ToolOption>& known, ToolArgs& out);

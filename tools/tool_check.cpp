@@ -1,0 +1,305 @@
+// check: what the program would make of a vocabulary file that it did not write itself.
+//
+// The reader is the judge: the file is read through ReadVokFile with a step that records
+// each record as the reader hands it over, and a scan of the raw lines, which splits them
+// as the reader does, says where each record came from and what it looked like before.
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+
+#include "tool.h"
+#include "util.h"
+#include "vokabel.h"
+
+namespace {
+
+const char HELP[] =
+    "Usage: vokabel-tool check FILE\n"
+    "\n"
+    "Reads the vocabulary file FILE as the program does and reports, each with its line\n"
+    "number (FILE:LINE: ...), everything the program would not keep as it stands:\n"
+    "  - a header that does not read back as it is written (missing or empty language\n"
+    "    names, more than three words, names over their capacity, other white space)\n"
+    "  - lines that are skipped (fewer than six '|', empty lines), cut (longer than 65536\n"
+    "    bytes) or changed (NUL bytes)\n"
+    "  - fields longer than an entry holds (word 1: 59, article: 3, meanings: 79, topic:\n"
+    "    9, word class: 4 characters), control characters in fields\n"
+    "  - numbers that are missing, not numbers, beyond 16 bits, followed by more text,\n"
+    "    and last-wrong flags other than 1 and -1\n"
+    "  - entries out of the dictionary order, and words the program counts as the same\n"
+    "    word (merge candidates: typing or merging such a word joins the entries)\n"
+    "\n"
+    "Exit status 0 when nothing was found, 1 when something was, 2 on errors.\n";
+
+// What the reader keeps of a line; the rest of a longer line is dropped.
+constexpr std::size_t kLineCap = 64 * 1024;
+
+struct Gelesen {
+    std::string text[6];
+    int16_t zahl[3];
+};
+std::vector<Gelesen> gelesen;
+
+int16_t mitschreiben() {
+    Gelesen g;
+    const char* felder[6] = {s1, a1, s2, a2, thema, art};
+    for (int i = 0; i < 6; ++i) g.text[i] = felder[i];
+    g.zahl[0] = anzahl_test;
+    g.zahl[1] = anzahl_fehler;
+    g.zahl[2] = last_fehler_flag;
+    gelesen.push_back(g);
+    return 1;
+}
+
+const char* const NAMEN[6] = {"word 1", "article 1", "meanings", "article 2", "topic", "word class"};
+// What an entry keeps of each text: the reader's working fields and the store's record.
+const std::size_t BEHALT[6] = {WORT_CAP - 1, ARTIKEL_CAP - 1, S2_CAP - 1, ARTIKEL_CAP - 1, THEMA_CAP - 1, ART_CAP - 1};
+
+struct Zeile {
+    long nr;
+    std::string text;
+    bool cut;
+    bool nul;
+};
+
+// The lines as the reader splits them: at LF, a CR before it dropped, cut at kLineCap,
+// NUL bytes dropped; a last line without a line end counts.
+std::vector<Zeile> zeilen(const std::string& bytes) {
+    std::vector<Zeile> out;
+    std::size_t pos = 0;
+    long nr = 0;
+    while (pos < bytes.size()) {
+        std::size_t lf = bytes.find('\n', pos);
+        const std::size_t end = lf == std::string::npos ? bytes.size() : lf;
+        Zeile z{++nr, bytes.substr(pos, std::min(end - pos, kLineCap)), end - pos > kLineCap, false};
+        if (!z.cut && !z.text.empty() && z.text.back() == '\r') z.text.pop_back();
+        if (z.text.find('\0') != std::string::npos) {
+            z.nul = true;
+            z.text.erase(std::remove(z.text.begin(), z.text.end(), '\0'), z.text.end());
+        }
+        out.push_back(std::move(z));
+        pos = lf == std::string::npos ? bytes.size() : lf + 1;
+    }
+    return out;
+}
+
+std::string q(const std::string& cp437) { return "'" + cp437_to_utf8(cp437) + "'"; }
+
+// The start of a long text, for a report that has to show where it is.
+std::string kurz(const std::string& cp437) {
+    return cp437.size() > 40 ? q(cp437.substr(0, 40)) + "..." : q(cp437);
+}
+
+std::vector<std::string> split(const std::string& s, char sep) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t p = s.find(sep, start);
+        parts.push_back(s.substr(start, p == std::string::npos ? std::string::npos : p - start));
+        if (p == std::string::npos) return parts;
+        start = p + 1;
+    }
+}
+
+// White space as the reader's number parsing skips it.
+std::vector<std::string> words(const std::string& s) {
+    std::vector<std::string> w;
+    std::string cur;
+    for (char c : s) {
+        if (std::isspace(static_cast<unsigned char>(c))) {
+            if (!cur.empty()) w.push_back(cur);
+            cur.clear();
+        } else {
+            cur += c;
+        }
+    }
+    if (!cur.empty()) w.push_back(cur);
+    return w;
+}
+
+bool is_integer(const std::string& w, long* v) {
+    if (w.empty()) return false;
+    std::size_t i = (w[0] == '-' || w[0] == '+') ? 1 : 0;
+    if (i == w.size()) return false;
+    for (std::size_t k = i; k < w.size(); ++k)
+        if (w[k] < '0' || w[k] > '9') return false;
+    errno = 0;
+    *v = std::strtol(w.c_str(), nullptr, 10);
+    if (errno == ERANGE) *v = w[0] == '-' ? LONG_MIN : LONG_MAX;
+    return true;
+}
+
+std::string wort_schluessel(const std::string& wort) {
+    std::string k;
+    for (unsigned char c : wort) k += static_cast<char>(sonder(c));
+    while (!k.empty() && k.back() == 0) k.pop_back();
+    return k;
+}
+
+struct Befund {
+    long zeile;
+    std::string text;
+};
+
+void pruefe_kopf(const Zeile& z, std::vector<Befund>& b) {
+    int bars = 0;
+    for (char c : z.text) bars += c == '|';
+    if (bars >= 6)
+        b.push_back({z.nr, "the first line looks like an entry, but the first line is always the header: "
+                           "this entry is not read"});
+    // The writer puts single blanks between the three values; blanks at the end are harmless.
+    std::vector<std::string> teile = split(z.text, ' ');
+    while (teile.size() > 3 && teile.back().empty()) teile.pop_back();
+    while (teile.size() < 3) teile.push_back("");
+    const std::string werte[3] = {Sprache1, Sprache2, tastatur_datei};
+    if (teile.size() == 3 && teile[0] == werte[0] && teile[1] == werte[1] && teile[2] == werte[2]) {
+        if (!werte[0][0] || !werte[1][0])
+            b.push_back({z.nr, std::string("the header names no ") + (werte[0][0] ? "second" : "first") + " language"});
+        return;
+    }
+    std::string warum;
+    for (char c : z.text)
+        if (c != ' ' && std::isspace(static_cast<unsigned char>(c))) warum = "white space other than single blanks";
+    for (std::size_t i = 0; warum.empty() && i + 1 < std::min<std::size_t>(teile.size(), 4); ++i)
+        if (teile[i].empty() && !teile[i + 1].empty()) warum = "an empty value, from a blank at the start or two in a row, lets the words after it move up";
+    if (warum.empty() && teile.size() > 3) warum = "the words after the third are ignored";
+    const std::size_t cap[3] = {sizeof Sprache1, sizeof Sprache2, sizeof tastatur_datei};
+    for (int i = 0; warum.empty() && i < 3; ++i)
+        if (teile[i].size() >= cap[i]) warum = "a name over " + std::to_string(cap[i] - 1) + " characters is cut";
+    b.push_back({z.nr, "the header does not read back as written: " + (warum.empty() ? "" : warum + "; ") +
+                           "it is read as language 1 " + q(werte[0]) + ", language 2 " + q(werte[1]) +
+                           ", key table " + q(werte[2]) + ", and saving writes " +
+                           q(werte[0] + " " + werte[1] + " " + werte[2])});
+}
+
+void pruefe_zahlen(long nr, const std::string& rest, const Gelesen& g, std::vector<Befund>& b) {
+    const std::string gelesen_als =
+        std::to_string(g.zahl[0]) + " " + std::to_string(g.zahl[1]) + " " + std::to_string(g.zahl[2]);
+    if (rest.find('|') != std::string::npos) {
+        b.push_back({nr, "more than six '|': the text after the sixth, " + kurz(rest) + ", is read as the numbers " +
+                             gelesen_als});
+        return;
+    }
+    const std::vector<std::string> w = words(rest);
+    long v[3] = {0, 0, 0};
+    bool ok = w.size() >= 3;
+    for (std::size_t i = 0; ok && i < 3; ++i) ok = is_integer(w[i], &v[i]);
+    if (!ok) {
+        b.push_back({nr, "the three numbers are missing or not numbers (" + kurz(rest) + "): read as " + gelesen_als});
+        return;
+    }
+    for (int i = 0; i < 3; ++i)
+        if (v[i] < INT16_MIN || v[i] > INT16_MAX)
+            b.push_back({nr, "the number " + w[i] + " is beyond 16 bits and is read as " + std::to_string(g.zahl[i])});
+    if (w.size() > 3) {
+        std::string mehr;
+        for (std::size_t i = 3; i < w.size(); ++i) mehr += (i > 3 ? " " : "") + w[i];
+        b.push_back({nr, "the text after the three numbers is ignored: " + kurz(mehr)});
+    }
+    if (g.zahl[2] != 1 && g.zahl[2] != -1)
+        b.push_back({nr, "the last-wrong flag is " + std::to_string(g.zahl[2]) +
+                             ", neither 1 (wrong) nor -1 (right or new): it counts as not wrong"});
+}
+
+}  // namespace
+
+int tool_check(const std::vector<std::string>& args) {
+    ToolArgs a;
+    if (!tool_parse_args("check", args, {}, a)) return TOOL_ERROR;
+    if (a.help) {
+        std::fputs(HELP, stdout);
+        return TOOL_OK;
+    }
+    if (a.positional.size() != 1) {
+        tool_error("check: name one vocabulary file (see 'vokabel-tool check --help')");
+        return TOOL_ERROR;
+    }
+    const std::string name = a.positional[0];
+    if (!tool_load(name, mitschreiben)) return TOOL_ERROR;
+    std::string bytes;
+    if (FILE* f = std::fopen(name.c_str(), "rb")) {
+        char buf[65536];
+        std::size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.append(buf, n);
+        std::fclose(f);
+    } else {
+        tool_error("check: %s: %s", name.c_str(), std::strerror(errno));
+        return TOOL_ERROR;
+    }
+
+    std::vector<Befund> b;
+    const std::vector<Zeile> z = zeilen(bytes);
+    if (z.empty()) b.push_back({1, "the file is empty: it has no header with the language names"});
+    std::size_t k = 0;  // the next record the reader handed over
+    std::string voriges;
+    long voriges_nr = 0;
+    std::map<std::string, std::pair<long, std::string>> woerter;
+    for (const Zeile& l : z) {
+        if (l.cut) b.push_back({l.nr, "the line is longer than 65536 bytes: the rest is dropped"});
+        if (l.nul) b.push_back({l.nr, "NUL bytes in the line are dropped"});
+        if (l.nr == 1) {
+            pruefe_kopf(l, b);
+            continue;
+        }
+        const std::vector<std::string> teile = split(l.text, '|');
+        if (teile.size() < 7) {
+            b.push_back({l.nr, l.text.empty() ? std::string("empty line: skipped")
+                                              : "no entry, since it has fewer than six '|': " + kurz(l.text) +
+                                                    " is skipped"});
+            continue;
+        }
+        if (k >= gelesen.size()) {
+            tool_error("check: %s: line %ld: the reader read fewer entries than the lines hold", name.c_str(), l.nr);
+            return TOOL_ERROR;
+        }
+        const Gelesen& g = gelesen[k++];
+        std::string rest = l.text;
+        for (int i = 0; i < 6; ++i) rest.erase(0, teile[i].size() + 1);
+        std::string behalten[6];
+        for (int i = 0; i < 6; ++i) {
+            const std::string& roh = teile[i];
+            behalten[i] = g.text[i].substr(0, BEHALT[i]);
+            if (roh != behalten[i])
+                b.push_back({l.nr, std::string(NAMEN[i]) + " " + kurz(roh) + " has " + std::to_string(roh.size()) +
+                                       " characters, an entry holds " + std::to_string(BEHALT[i]) + ": " +
+                                       q(behalten[i]) + " is kept"});
+            for (unsigned char c : roh)
+                if (c < 0x20 || c == 0x7F) {
+                    char hexbuf[8];
+                    std::snprintf(hexbuf, sizeof hexbuf, "0x%02X", c);
+                    b.push_back({l.nr, std::string(NAMEN[i]) + " holds the control character " + hexbuf});
+                    break;
+                }
+        }
+        pruefe_zahlen(l.nr, rest, g, b);
+
+        const std::string& wort = behalten[0];
+        if (voriges_nr && vergleiche(voriges.c_str(), wort.c_str()) == 1)
+            b.push_back({l.nr, "out of order: " + q(wort) + " sorts before " + q(voriges) + " on line " +
+                                   std::to_string(voriges_nr)});
+        voriges = wort;
+        voriges_nr = l.nr;
+        const std::string key = wort_schluessel(wort);
+        auto found = woerter.find(key);
+        if (found == woerter.end())
+            woerter.emplace(key, std::make_pair(l.nr, wort));
+        else
+            b.push_back({l.nr, q(wort) + " counts as the same word as " + q(found->second.second) + " on line " +
+                                   std::to_string(found->second.first) +
+                                   ": typing it or merging a file joins them into one entry"});
+    }
+    if (k != gelesen.size()) {
+        tool_error("check: %s: the reader read more entries than the lines hold", name.c_str());
+        return TOOL_ERROR;
+    }
+
+    std::stable_sort(b.begin(), b.end(), [](const Befund& x, const Befund& y) { return x.zeile < y.zeile; });
+    std::string out;
+    for (const Befund& f : b) out += name + ":" + std::to_string(f.zeile) + ": " + f.text + "\n";
+    if (!tool_write_stdout(out)) return TOOL_ERROR;
+    return b.empty() ? TOOL_OK : TOOL_FOUND;
+}

@@ -1,0 +1,135 @@
+// export: the entries as UTF-8 rows for spreadsheets, or as an Anki text import.
+#include <cstdio>
+#include <cstring>
+
+#include "learn.h"
+#include "tool.h"
+#include "tool_table.h"
+#include "vok_db.h"
+#include "vokabel.h"
+
+const char* const TOOL_COLUMNS[9] = {"word1", "article1", "meanings", "article2", "topic",
+                                     "class", "asked",    "wrong",    "last_wrong"};
+
+namespace {
+
+const char HELP[] =
+    "Usage: vokabel-tool export FILE [--format tsv|csv|anki]\n"
+    "\n"
+    "Writes the entries of the vocabulary file FILE to standard output as UTF-8, one row\n"
+    "per entry in the order of the file, after a header row:\n"
+    "  word1 article1 meanings article2 topic class asked wrong last_wrong\n"
+    "\n"
+    "  --format tsv   tab-separated (the default)\n"
+    "  --format csv   comma-separated, quoted as RFC 4180 says, rows end with CR LF\n"
+    "  --format anki  Anki's text import: front (article and word 1), back (article and\n"
+    "                 meanings) and tags: lesson::TOPIC, class::CLASS and the learning\n"
+    "                 selections last-wrong, never-asked, difficult, ever-wrong, never-right\n"
+    "\n"
+    "A field holding the separator, a double quote or a line break is quoted.\n";
+
+// An article and its word as a card shows them; "-" is no article.
+std::string with_article(const char* artikel, const char* wort) {
+    std::string s;
+    if (artikel[0] && std::strcmp(artikel, "-") != 0) s = std::string(artikel) + " ";
+    return s + wort;
+}
+
+// Anki tags end at white space.
+std::string tag(const char* prefix, const char* text) {
+    std::string t = cp437_to_utf8(std::string(prefix) + text);
+    for (char& c : t)
+        if (c == ' ') c = '_';
+    return t;
+}
+
+std::string anki_tags(DUMMY* e) {
+    std::vector<std::string> tags;
+    if (e->Thema[0] && std::strcmp(e->Thema, "-") != 0) tags.push_back(tag("lesson::", e->Thema));
+    if (e->Art[0] && std::strcmp(e->Art, "-") != 0) tags.push_back(tag("class::", e->Art));
+    // With no lesson set, the selections look at the statistics alone.
+    const struct {
+        Auswahl auswahl;
+        const char* name;
+    } selections[] = {{AuswahlLastFalse, "last-wrong"}, {AuswahlNotYet, "never-asked"},
+                      {AuswahlSchwierig, "difficult"},  {AuswahlFalse, "ever-wrong"},
+                      {AuswahlImmer, "never-right"}};
+    for (const auto& s : selections)
+        if (s.auswahl(e)) tags.push_back(s.name);
+    std::string out;
+    for (const std::string& t : tags) out += (out.empty() ? "" : " ") + t;
+    return out;
+}
+
+void end_row(std::string& out, TableFormat f) { out += f == TableFormat::Csv ? "\r\n" : "\n"; }
+
+}  // namespace
+
+int tool_export(const std::vector<std::string>& args) {
+    ToolArgs a;
+    if (!tool_parse_args("export", args, {{"--format", 1}}, a)) return TOOL_ERROR;
+    if (a.help) {
+        std::fputs(HELP, stdout);
+        return TOOL_OK;
+    }
+    if (a.positional.size() != 1) {
+        tool_error("export: name one vocabulary file (see 'vokabel-tool export --help')");
+        return TOOL_ERROR;
+    }
+    const std::string format = a.has("--format") ? a.value("--format") : "tsv";
+    if (format != "tsv" && format != "csv" && format != "anki") {
+        tool_error("export: unknown format '%s' (tsv, csv or anki)", format.c_str());
+        return TOOL_ERROR;
+    }
+    const bool anki = format == "anki";
+    const TableFormat f = format == "csv" ? TableFormat::Csv : TableFormat::Tsv;
+
+    std::strcpy(Lektion, "-");
+    if (!tool_load(a.positional[0], FirstAdd)) return TOOL_ERROR;
+
+    std::string out;
+    if (anki) {
+        const std::string l1 = Sprache1[0] ? cp437_to_utf8(Sprache1) : "Front";
+        const std::string l2 = Sprache2[0] ? cp437_to_utf8(Sprache2) : "Back";
+        out += "#separator:tab\n#html:false\n#columns:";
+        table_put_field(out, l1, f);
+        out += '\t';
+        table_put_field(out, l2, f);
+        out += "\tTags\n#tags column:3\n";
+    } else {
+        for (int i = 0; i < 9; ++i) {
+            if (i) out += table_separator(f);
+            out += TOOL_COLUMNS[i];
+        }
+        end_row(out, f);
+    }
+    for (DUMMY* e = Root.Next; e; e = e->Next) {
+        if (anki) {
+            // Anki takes a line whose first character is "#" for a comment: such a field
+            // goes in quotes.
+            const std::string front = cp437_to_utf8(with_article(e->Artikel1, e->Sprache1));
+            table_put_field(out, front, f, front[0] == '#');
+            out += '\t';
+            table_put_field(out, cp437_to_utf8(with_article(e->Artikel2, e->Sprache2)), f);
+            out += '\t';
+            table_put_field(out, anki_tags(e), f);
+            out += '\n';
+        } else {
+            const char* texts[6] = {e->Sprache1, e->Artikel1, e->Sprache2, e->Artikel2, e->Thema, e->Art};
+            for (int i = 0; i < 6; ++i) {
+                table_put_field(out, cp437_to_utf8(texts[i]), f);
+                out += table_separator(f);
+            }
+            char zahlen[40];
+            std::snprintf(zahlen, sizeof zahlen, "%d%c%d%c%d", e->Anzahl_Test, table_separator(f),
+                          e->Anzahl_Fehler, table_separator(f), e->Last_Fehler_Flag);
+            out += zahlen;
+            end_row(out, f);
+        }
+        if (out.size() > 64 * 1024) {
+            if (!tool_write_stdout(out)) return TOOL_ERROR;
+            out.clear();
+        }
+    }
+    return tool_write_stdout(out) ? TOOL_OK : TOOL_ERROR;
+}

@@ -1,0 +1,170 @@
+// stats: per lesson, how many entries each learning selection would ask.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <map>
+
+#include "console_cp437.h"
+#include "learn.h"
+#include "tool.h"
+#include "util.h"
+#include "vok_db.h"
+#include "vokabel.h"
+
+namespace {
+
+const char HELP[] =
+    "Usage: vokabel-tool stats FILE [--lesson PATTERN]\n"
+    "\n"
+    "Counts the entries of the vocabulary file FILE per lesson (the entries' topic): all\n"
+    "entries, and those that the learning programs select as never asked, last wrong,\n"
+    "difficult (more than a third of the answers wrong) and never right. A bar per lesson\n"
+    "shows the entries answered right last time (#), wrong last time (!) and never asked\n"
+    "(.), scaled to the largest lesson.\n"
+    "\n"
+    "  --lesson PATTERN  only the lessons whose topic matches PATTERN, with the wildcards\n"
+    "                    of the program's lesson setting (? one character, * any text,\n"
+    "                    # a digit, @ a letter; letters in either case)\n";
+
+constexpr int kBalken = 50;
+
+struct Lektion_ {
+    std::string thema;
+    long eintraege = 0, neu = 0, zuletzt_falsch = 0, schwierig = 0, nie_richtig = 0, richtig = 0;
+};
+
+// Lessons in the order a reader expects: "L2" before "L10".
+bool vor(const std::string& a, const std::string& b) {
+    std::size_t i = 0, j = 0;
+    auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    while (i < a.size() && j < b.size()) {
+        if (digit(a[i]) && digit(b[j])) {
+            std::size_t ie = i, je = j;
+            while (ie < a.size() && digit(a[ie])) ++ie;
+            while (je < b.size() && digit(b[je])) ++je;
+            std::string na = a.substr(i, ie - i), nb = b.substr(j, je - j);
+            na.erase(0, std::min(na.find_first_not_of('0'), na.size()));
+            nb.erase(0, std::min(nb.find_first_not_of('0'), nb.size()));
+            if (na.size() != nb.size()) return na.size() < nb.size();
+            if (na != nb) return na < nb;
+            i = ie;
+            j = je;
+            continue;
+        }
+        if (a[i] != b[j]) return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[j]);
+        ++i;
+        ++j;
+    }
+    if ((a.size() - i) != (b.size() - j)) return a.size() - i < b.size() - j;
+    return a < b;
+}
+
+std::string rechts(long n, std::size_t breite) {
+    std::string s = std::to_string(n);
+    return std::string(breite > s.size() ? breite - s.size() : 0, ' ') + s;
+}
+
+std::string links(const std::string& cp437, std::size_t breite) {
+    return cp437_to_utf8(cp437) + std::string(breite > cp437.size() ? breite - cp437.size() : 0, ' ');
+}
+
+const char* const KOEPFE[5] = {"Entries", "Never asked", "Last wrong", "Difficult", "Never right"};
+
+std::string zeile(const std::string& name, std::size_t breite, const Lektion_& l) {
+    const long werte[5] = {l.eintraege, l.neu, l.zuletzt_falsch, l.schwierig, l.nie_richtig};
+    std::string s = links(name, breite);
+    for (int i = 0; i < 5; ++i) s += "  " + rechts(werte[i], std::strlen(KOEPFE[i]));
+    return s + "\n";
+}
+
+// n of total as a part of len characters, rounded.
+long teil(long n, long total, long len) { return total ? (n * len * 2 + total) / (total * 2) : 0; }
+
+}  // namespace
+
+int tool_stats(const std::vector<std::string>& args) {
+    ToolArgs a;
+    if (!tool_parse_args("stats", args, {{"--lesson", 1}}, a)) return TOOL_ERROR;
+    if (a.help) {
+        std::fputs(HELP, stdout);
+        return TOOL_OK;
+    }
+    if (a.positional.size() != 1) {
+        tool_error("stats: name one vocabulary file (see 'vokabel-tool stats --help')");
+        return TOOL_ERROR;
+    }
+    std::strcpy(Lektion, "-");
+    const bool gefiltert = a.has("--lesson");
+    if (gefiltert) {
+        // The pattern in code page 437, as the lesson setting holds it.
+        std::string muster;
+        Utf8Decoder dec;
+        for (unsigned char c : a.value("--lesson")) {
+            uint32_t cp = 0;
+            const int r = dec.feed(c, &cp, nullptr);
+            if (r == 0) continue;
+            const int b = r < 0 ? -1 : unicode_to_cp437(cp);
+            if (b < 0x20 || b == 0x7F) {
+                tool_error("stats: the lesson '%s' holds a character code page 437 lacks", a.value("--lesson").c_str());
+                return TOOL_ERROR;
+            }
+            muster += static_cast<char>(b);
+        }
+        if (muster.empty() || muster.size() >= sizeof Lektion || dec.need > 0) {
+            tool_error("stats: the lesson must have 1 to %zu characters", sizeof Lektion - 1);
+            return TOOL_ERROR;
+        }
+        str_copy(Lektion, sizeof Lektion, muster.c_str());
+    }
+    if (!tool_load(a.positional[0], FirstAdd)) return TOOL_ERROR;
+
+    std::map<std::string, Lektion_> lektionen;
+    Lektion_ alle;
+    for (DUMMY* e = Root.Next; e; e = e->Next) {
+        // The lesson test of the complete treatment of a lesson; the other selections add
+        // the same test while a lesson is set.
+        if (gefiltert && !AuswahlLektion(e)) continue;
+        Lektion_& l = lektionen[e->Thema];
+        l.thema = e->Thema;
+        for (Lektion_* z : {&l, &alle}) {
+            ++z->eintraege;
+            const bool neu = AuswahlNotYet(e);
+            const bool falsch = AuswahlLastFalse(e);
+            z->neu += neu;
+            z->zuletzt_falsch += falsch;
+            z->schwierig += AuswahlSchwierig(e);
+            z->nie_richtig += AuswahlImmer(e);
+            z->richtig += !neu && !falsch;
+        }
+    }
+    std::vector<Lektion_> liste;
+    for (auto& [thema, l] : lektionen) liste.push_back(l);
+    std::sort(liste.begin(), liste.end(), [](const Lektion_& x, const Lektion_& y) { return vor(x.thema, y.thema); });
+
+    std::size_t breite = std::strlen("Lesson");
+    for (const Lektion_& l : liste) breite = std::max(breite, l.thema.size());
+    std::string out = links("Lesson", breite);
+    for (const char* k : KOEPFE) out += std::string("  ") + k;
+    out += "\n";
+    for (const Lektion_& l : liste) out += zeile(l.thema, breite, l);
+    out += std::string(breite + 2 * 5 + std::strlen("EntriesNever askedLast wrongDifficultNever right"), '-') + "\n";
+    out += zeile("total", breite, alle);
+
+    long groesste = 0;
+    for (const Lektion_& l : liste) groesste = std::max(groesste, l.eintraege);
+    if (groesste > 0) {
+        out += "\n";
+        for (const Lektion_& l : liste) {
+            long len = teil(l.eintraege, groesste, kBalken);
+            if (len == 0) len = 1;  // a lesson with entries is never invisible
+            const long richtig = teil(l.richtig, l.eintraege, len);
+            const long bis_falsch = teil(l.eintraege - l.neu, l.eintraege, len);
+            out += links(l.thema, breite) + "  " + std::string(std::size_t(richtig), '#') +
+                   std::string(std::size_t(bis_falsch - richtig), '!') + std::string(std::size_t(len - bis_falsch), '.') +
+                   std::string(std::size_t(kBalken - len), ' ') + rechts(l.eintraege, 6) + "\n";
+        }
+        out += std::string(breite + 2, ' ') + "# right last time   ! wrong last time   . never asked\n";
+    }
+    if (gefiltert && liste.empty()) tool_error("stats: no entry's topic matches '%s'", a.value("--lesson").c_str());
+    return tool_write_stdout(out) ? TOOL_OK : TOOL_ERROR;
+}

@@ -1,0 +1,77 @@
+#include "tool_table.h"
+
+char table_separator(TableFormat f) { return f == TableFormat::Csv ? ',' : '\t'; }
+
+void table_put_field(std::string& out, const std::string& field, TableFormat f, bool must_quote) {
+    const char sep = table_separator(f);
+    bool quote = must_quote;
+    for (char c : field)
+        if (c == sep || c == '"' || c == '\r' || c == '\n') quote = true;
+    if (!quote) {
+        out += field;
+        return;
+    }
+    out += '"';
+    for (char c : field) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    out += '"';
+}
+
+bool table_read(const std::string& text, TableFormat f, std::vector<TableRow>& rows, std::string* error) {
+    const char sep = table_separator(f);
+    const std::size_t n = text.size();
+    std::size_t i = 0;
+    long row = 0;
+    while (i < n) {
+        TableRow r;
+        r.row = ++row;
+        for (;;) {  // one field per turn
+            std::string field;
+            if (i < n && text[i] == '"') {
+                const long start_row = row;
+                ++i;
+                for (;;) {
+                    if (i >= n) {
+                        if (error)
+                            *error = "row " + std::to_string(start_row) + ", column " +
+                                     std::to_string(r.fields.size() + 1) +
+                                     ": the quoted field never ends";
+                        return false;
+                    }
+                    if (text[i] == '"') {
+                        if (i + 1 < n && text[i + 1] == '"') {
+                            field += '"';
+                            i += 2;
+                            continue;
+                        }
+                        ++i;
+                        break;
+                    }
+                    field += text[i++];
+                }
+                if (i < n && text[i] != sep && text[i] != '\r' && text[i] != '\n') {
+                    if (error)
+                        *error = "row " + std::to_string(row) + ", column " +
+                                 std::to_string(r.fields.size() + 1) +
+                                 ": text after the closing quote of a field";
+                    return false;
+                }
+            } else {
+                while (i < n && text[i] != sep && text[i] != '\r' && text[i] != '\n') field += text[i++];
+            }
+            r.fields.push_back(std::move(field));
+            if (i < n && text[i] == sep) {
+                ++i;
+                continue;
+            }
+            break;
+        }
+        // The row's end: CR LF, LF, a lone CR, or the end of the text.
+        if (i < n && text[i] == '\r') ++i;
+        if (i < n && text[i] == '\n') ++i;
+        rows.push_back(std::move(r));
+    }
+    return true;
+}

@@ -1,0 +1,55 @@
+// The command line of vokabel-tool: the subcommand, --help and --version.
+#include <cstdio>
+#include <cstring>
+
+#include "tool.h"
+
+#ifndef VOKABEL_VERSION
+#define VOKABEL_VERSION "unknown"
+#endif
+
+namespace {
+
+const char USAGE[] =
+    "Usage: vokabel-tool COMMAND [OPTIONS] ...\n"
+    "       vokabel-tool --help | --version\n"
+    "\n"
+    "Works on the vocabulary files of vokabel without opening its screens.\n"
+    "\n"
+    "Commands:\n"
+    "  export FILE [--format tsv|csv|anki]\n"
+    "      the entries as UTF-8 rows on standard output\n"
+    "  import IN [--format tsv|csv] --languages L1 L2 [--keys TABLE] -o OUT\n"
+    "      a vocabulary file from such rows, built as if typed in\n"
+    "  check FILE\n"
+    "      every line the program would cut, skip or misread, entries out of order,\n"
+    "      words it takes for the same word; exit status 1 when something was found\n"
+    "  stats FILE [--lesson PATTERN]\n"
+    "      per lesson: entries, never asked, last wrong, difficult, never right\n"
+    "\n"
+    "'vokabel-tool COMMAND --help' describes one command; see also vokabel-tool(1).\n";
+
+}  // namespace
+
+int tool_main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fputs(USAGE, stderr);
+        return TOOL_ERROR;
+    }
+    const char* cmd = argv[1];
+    if (!std::strcmp(cmd, "--help") || !std::strcmp(cmd, "-h") || !std::strcmp(cmd, "help")) {
+        std::fputs(USAGE, stdout);
+        return TOOL_OK;
+    }
+    if (!std::strcmp(cmd, "--version")) {
+        std::printf("vokabel-tool %s\n", VOKABEL_VERSION);
+        return TOOL_OK;
+    }
+    const std::vector<std::string> args(argv + 2, argv + argc);
+    if (!std::strcmp(cmd, "export")) return tool_export(args);
+    if (!std::strcmp(cmd, "import")) return tool_import(args);
+    if (!std::strcmp(cmd, "check")) return tool_check(args);
+    if (!std::strcmp(cmd, "stats")) return tool_stats(args);
+    tool_error("unknown command '%s' (see 'vokabel-tool --help')", cmd);
+    return TOOL_ERROR;
+}

@@ -104,7 +104,9 @@ TEST(SaveKilled, FileIsAlwaysOldOrNewWhole) {
         (now == old_content ? saw_old : saw_new)++;
         const std::string bak = read_file(backup);
         EXPECT_TRUE(bak.empty() || bak == old_content) << "round " << round;
-        if (now == new_content) EXPECT_EQ(bak, old_content) << "round " << round;
+        if (now == new_content) {
+            EXPECT_EQ(bak, old_content) << "round " << round;
+        }
     }
     // Not an assertion of timing: only a note of which moments the kills met.
     std::printf("killed before the rename %d times, after it %d times (save takes %lld ms)\n", saw_old,

@@ -237,7 +237,7 @@ void relink_after(DUMMY* ptr, DUMMY* before) {
 // Working fields.
 
 void cut(char* text, std::size_t len) {
-    if (std::strlen(text) > len) text[len] = 0;
+    if (strnlen(text, len + 1) > len) text[len] = 0;
 }
 
 // A field that the caller filled without a terminator ends at its capacity.
@@ -253,9 +253,10 @@ void terminate_working_fields() {
 // "|" and a line feed would break the entry's line in the file; they become the code page
 // 437 bar (179) and a blank, which weigh as they did in the order.
 void mask_separators(char* text) {
-    for (; *text; ++text) {
-        if (*text == '|') *text = '\263';
-        if (*text == '\n') *text = ' ';
+    char* p = text + std::strcspn(text, "|\n");
+    for (; *p; ++p) {  // as good as never
+        if (*p == '|') *p = '\263';
+        if (*p == '\n') *p = ' ';
     }
 }
 
@@ -277,10 +278,12 @@ DUMMY* make_record() {
         free_record(n);
         return nullptr;
     }
-    std::memcpy(n->Artikel1, a1, std::strlen(a1) + 1);
-    std::memcpy(n->Artikel2, a2, std::strlen(a2) + 1);
-    std::memcpy(n->Thema, thema, std::strlen(thema) + 1);
-    std::memcpy(n->Art, art, std::strlen(art) + 1);
+    // Cut to the record's fields already, so whole fields are copied, terminator included.
+    static_assert(sizeof a1 >= ARTIKEL_CAP && sizeof thema >= THEMA_CAP && sizeof art >= ART_CAP);
+    std::memcpy(n->Artikel1, a1, ARTIKEL_CAP);
+    std::memcpy(n->Artikel2, a2, ARTIKEL_CAP);
+    std::memcpy(n->Thema, thema, THEMA_CAP);
+    std::memcpy(n->Art, art, ART_CAP);
     n->Anzahl_Test = anzahl_test;
     n->Anzahl_Fehler = anzahl_fehler;
     n->Last_Fehler_Flag = last_fehler_flag;

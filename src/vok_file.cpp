@@ -42,10 +42,10 @@ bool refill(Reader& r) {
     }
 }
 
-// Next line into `line` (capacity kLineCap + 1), without its line end (LF or CR LF). A last
-// line without a line end counts. NUL bytes are dropped: a text cannot hold them. False when
-// the file is used up.
-bool next_line(Reader& r, char* line) {
+// Next line into `line` (capacity kLineCap + 1), without its line end (LF or CR LF), and its
+// length into *len. A last line without a line end counts. NUL bytes are dropped: a text
+// cannot hold them. False when the file is used up.
+bool next_line(Reader& r, char* line, std::size_t* len) {
     std::size_t n = 0;
     bool any = false;
     bool cut = false;
@@ -74,7 +74,9 @@ bool next_line(Reader& r, char* line) {
         for (std::size_t i = 0; i < n; ++i)
             if (line[i]) line[k++] = line[i];
         line[k] = 0;
+        n = k;
     }
+    *len = n;
     return true;
 }
 
@@ -98,43 +100,55 @@ void read_header(const char* line) {
     }
 }
 
-// Fewer than six "|" (an empty line, plain text, binary data): no record.
-bool is_record(const char* line) {
-    int bars = 0;
-    for (const char* p = line; (p = std::strchr(p, '|')) != nullptr; ++p)
-        if (++bars == 6) return true;
-    return false;
+// Like strtol in base 10 after white space, clamped to 16 bits; false when no number starts
+// there.
+bool parse_number(const char*& p, int16_t* out) {
+    const char* q = p;
+    while (*q == ' ' || *q == '\t' || *q == '\r' || *q == '\v' || *q == '\f') ++q;
+    const bool negative = *q == '-';
+    if (*q == '-' || *q == '+') ++q;
+    if (*q < '0' || *q > '9') return false;
+    long v = 0;
+    for (; *q >= '0' && *q <= '9'; ++q)
+        if (v <= INT16_MAX + 1L) v = v * 10 + (*q - '0');  // past 16 bits it only gets clamped
+    if (negative) v = -v;
+    *out = int16_t(v < INT16_MIN ? INT16_MIN : v > INT16_MAX ? INT16_MAX : v);
+    p = q;
+    return true;
 }
 
-// The six texts into the working fields. A text longer than its working field is cut to it
-// (s2 takes the 79 characters of a merged meaning list whole).
-const char* read_texts(const char* p) {
+// A record line into the working fields; false, with the working fields untouched, for a line
+// of fewer than six "|" (an empty line, plain text, binary data), which is no record.
+bool read_record(const char* line, std::size_t len) {
+    const char* bar[6];
+    const char* p = line;
+    const char* const end = line + len;
+    for (int i = 0; i < 6; ++i, ++p) {
+        p = static_cast<const char*>(std::memchr(p, '|', std::size_t(end - p)));
+        if (!p) return false;
+        bar[i] = p;
+    }
+    // A text longer than its working field is cut to it (s2 takes the 79 characters of a
+    // merged meaning list whole).
     char* ziel[6] = {s1, a1, s2, a2, thema, art};
     const std::size_t cap[6] = {sizeof s1, sizeof a1, sizeof s2, sizeof a2, sizeof thema, sizeof art};
+    const char* from = line;
     for (int i = 0; i < 6; ++i) {
-        extr_feld(p, ziel[i], cap[i], '|');
-        p += feld_laenge(p, '|') + 1;  // is_record: every one of the six ends at a "|"
+        std::size_t n = std::size_t(bar[i] - from);
+        if (n >= cap[i]) n = cap[i] - 1;
+        std::memcpy(ziel[i], from, n);
+        ziel[i][n] = 0;
+        from = bar[i] + 1;
     }
-    return p;
-}
-
-// The three numbers after the sixth "|". A number that is missing or not a number takes a
-// new entry's value (0, 0, -1), not the previous record's; one beyond 16 bits is clamped.
-void read_numbers(const char* p) {
-    int16_t* ziel[3] = {&anzahl_test, &anzahl_fehler, &last_fehler_flag};
-    const int16_t neu[3] = {0, 0, -1};
-    bool missing = false;
-    for (int i = 0; i < 3; ++i) {
-        char* end = nullptr;
-        const long v = missing ? 0 : std::strtol(p, &end, 10);
-        if (missing || end == p) {
-            missing = true;
-            *ziel[i] = neu[i];
-            continue;
-        }
-        *ziel[i] = int16_t(v < INT16_MIN ? INT16_MIN : v > INT16_MAX ? INT16_MAX : v);
-        p = end;
-    }
+    // The three numbers after the sixth "|". A number that is missing or not a number takes a
+    // new entry's value (0, 0, -1), not the previous record's; one beyond 16 bits is clamped.
+    anzahl_test = 0;
+    anzahl_fehler = 0;
+    last_fehler_flag = -1;
+    const char* q = from;
+    if (parse_number(q, &anzahl_test) && parse_number(q, &anzahl_fehler))
+        parse_number(q, &last_fehler_flag);
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -179,21 +193,35 @@ bool put(Writer& w, const std::string& line) {
     return true;
 }
 
+// " %d" without printf, which is most of the time of a save.
+void append_number(std::string& line, int16_t value) {
+    char digits[8];
+    int n = 0;
+    unsigned v = value < 0 ? unsigned(-int(value)) : unsigned(value);
+    do {
+        digits[n++] = char('0' + v % 10);
+        v /= 10;
+    } while (v);
+    line.push_back(' ');
+    if (value < 0) line.push_back('-');
+    while (n > 0) line.push_back(digits[--n]);
+}
+
 bool write_all(Writer& w) {
     std::string line;
     line.reserve(256);
     line.append(Sprache1).append(" ").append(Sprache2).append(" ").append(tastatur_datei);
     line.append("\r\n");
     if (!put(w, line)) return false;
-    char zahlen[32];
     for (const DUMMY* e = Root.Next; e; e = e->Next) {
         line.clear();
         line.append(e->Sprache1).append("|").append(e->Artikel1).append("|");
         line.append(e->Sprache2).append("|").append(e->Artikel2).append("|");
         line.append(e->Thema).append("|").append(e->Art).append("|");
-        std::snprintf(zahlen, sizeof zahlen, " %d %d %d \r\n", e->Anzahl_Test, e->Anzahl_Fehler,
-                      e->Last_Fehler_Flag);
-        line.append(zahlen);
+        append_number(line, e->Anzahl_Test);
+        append_number(line, e->Anzahl_Fehler);
+        append_number(line, e->Last_Fehler_Flag);
+        line.append(" \r\n");
         if (!put(w, line)) return false;
     }
     return true;
@@ -261,14 +289,14 @@ long ReadVokFile(const char* File_Name, int16_t (*eingabe)()) {
     r->fd = fd;
 
     // An empty file has no header: the values stay as they were and no record follows.
-    if (next_line(*r, line)) read_header(line);
+    std::size_t len = 0;
+    if (next_line(*r, line, &len)) read_header(line);
     Titel("Einlesen von Daten");
 
     long count = 0;
-    while (next_line(*r, line)) {
-        if (!is_record(line)) continue;
+    while (next_line(*r, line, &len)) {
+        if (!read_record(line, len)) continue;
         ++count;
-        read_numbers(read_texts(line));
         if (count % 10 == 0) {
             con_printf("\033[%d;%dH%s", 15, 10, " ");
             con_printf("Bis jetzt gelesen %ld", count);

@@ -1,0 +1,248 @@
+// vokabel-tool export and import: round trips, the Anki form, quoting, code page 437 losses,
+// merging through the store, and an existing output file.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tool_run.h"
+
+namespace {
+
+// Entries that put every rule of the two formats to work: quotes, commas, semicolons, a
+// "#" at the start, blanks at both ends, umlauts, a box-drawing byte, a word class of the
+// user's own, the extremes of the statistics.
+const std::vector<Eintrag> KNIFFLIG = {
+    {"Haus", "das", "house,home", "the", "L1", "s", 3, 1, -1},
+    {"Stra\341e", "die", "street", "the", "L1", "S", 0, 0, -1},
+    {"\"Hallo\"", "", "hello, hi", "", "", "Idiom", 2, 2, 1},
+    {"#1", "-", "number one", "-", "L2", "Zahl", 1, 0, -1},
+    {"a, b", "", "x;y \"q\"", "", "L 2", "", 32767, -5, 0},
+    {"\216rger", "der", " with blanks ", "", "L2", "", 0, 0, -1},
+    {"Caf\202", "das", "caf\202", "the", "Essen", "s", 5, 0, -1},
+    {"box\263bar", "", "bar", "", "", "X", 0, 0, -1},
+};
+
+TEST(ToolRoundTrip, ExportThenImportGivesTheSameFileByteForByte) {
+    const std::string dir = make_scratch_dir("tool-roundtrip");
+    write_vok(dir + "/orig.vok", KNIFFLIG);
+    const std::string example = std::string(VOKABEL_SOURCE_DIR) + "/examples/deutsch-englisch.vok";
+    write_file(dir + "/example.vok", read_file(example));
+    for (const std::string name : {"orig.vok", "example.vok"}) {
+        for (const std::string format : {"tsv", "csv"}) {
+            SCOPED_TRACE(name + " as " + format);
+            const ToolRun ex = tool(dir, {"export", name, "--format", format});
+            ASSERT_EQ(ex.status, 0) << ex.err;
+            EXPECT_EQ(ex.err, "");
+            const std::string rows = "rows-" + name + "." + format;
+            write_file(dir + "/" + rows, ex.out);
+            const std::string back = "back-" + format + "-" + name;
+            const ToolRun im = tool(dir, {"import", rows, "--languages", "Deutsch", "Englisch", "--keys",
+                                          "tasten.fkt", "-o", back});
+            ASSERT_EQ(im.status, 0) << im.err;
+            EXPECT_EQ(read_file(dir + "/" + back), read_file(dir + "/" + name));
+        }
+    }
+    // Through a pipe: "-" reads standard input.
+    const ToolRun ex = tool(dir, {"export", "orig.vok"});
+    const ToolRun im = tool(dir, {"import", "-", "--languages", "Deutsch", "Englisch", "--keys", "tasten.fkt", "-o",
+                                  "piped.vok"},
+                            ex.out);
+    ASSERT_EQ(im.status, 0) << im.err;
+    EXPECT_EQ(read_file(dir + "/piped.vok"), read_file(dir + "/orig.vok"));
+}
+
+TEST(ToolExport, RowsAreUtf8WithHeaderAndQuotesWhereNeeded) {
+    const std::string dir = make_scratch_dir("tool-export-rows");
+    write_vok(dir + "/f.vok", {{"a, b", "", "x \"q\"", "", "L 2", "", 32767, -5, 0},
+                               {"\232ber", "", "over", "", "-", "p", 1, 1, 1}});
+    const ToolRun tsv = tool(dir, {"export", "f.vok"});
+    ASSERT_EQ(tsv.status, 0) << tsv.err;
+    EXPECT_EQ(tsv.out,
+              "word1\tarticle1\tmeanings\tarticle2\ttopic\tclass\tasked\twrong\tlast_wrong\n"
+              "\xC3\x9C" "ber\t-\tover\t-\t-\tPr\xC3\xA4.\t1\t1\t1\n"
+              "a, b\t-\t\"x \"\"q\"\"\"\t-\tL 2\t-\t32767\t-5\t0\n");
+    const ToolRun csv = tool(dir, {"export", "f.vok", "--format=csv"});
+    ASSERT_EQ(csv.status, 0) << csv.err;
+    EXPECT_EQ(csv.out,
+              "word1,article1,meanings,article2,topic,class,asked,wrong,last_wrong\r\n"
+              "\xC3\x9C" "ber,-,over,-,-,Pr\xC3\xA4.,1,1,1\r\n"
+              "\"a, b\",-,\"x \"\"q\"\"\",-,L 2,-,32767,-5,0\r\n");
+}
+
+TEST(ToolExport, AnkiHeadersAndTagsOfTheSelections) {
+    const std::string dir = make_scratch_dir("tool-anki");
+    write_vok(dir + "/f.vok", {
+                                  {"Apfel", "der", "apple", "the", "Essen", "s", 0, 0, -1},
+                                  {"Haus", "das", "house,home", "the", "L 1", "s", 4, 2, 1},
+                                  {"gehen", "-", "go", "-", "", "v", 3, 3, 1},
+                                  {"lesen", "", "read", "", "L2", "", 6, 1, -1},
+                                  {"#tag", "", "say \"hi\"", "", "L2", "Xy", 3, 1, -1},
+                                  {"\232ber", "", "over", "", "L2", "p", 1, 0, -1},
+                              });
+    const ToolRun r = tool(dir, {"export", "f.vok", "--format", "anki"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "#separator:tab\n"
+              "#html:false\n"
+              "#columns:Deutsch\tEnglisch\tTags\n"
+              "#tags column:3\n"
+              "\xC3\x9C" "ber\tover\tlesson::L2 class::Pr\xC3\xA4.\n"
+              "\"#tag\"\t\"say \"\"hi\"\"\"\tlesson::L2 class::Xy ever-wrong\n"
+              "der Apfel\tthe apple\tlesson::Essen class::Sub. never-asked never-right\n"
+              "gehen\tgo\tclass::Verb last-wrong difficult ever-wrong never-right\n"
+              "das Haus\tthe house,home\tlesson::L_1 class::Sub. last-wrong difficult ever-wrong\n"
+              "lesen\tread\tlesson::L2 ever-wrong\n");
+}
+
+TEST(ToolImport, CsvWithQuotesCommasAndLineBreaksInFields) {
+    const std::string dir = make_scratch_dir("tool-import-csv");
+    write_file(dir + "/in.csv",
+               "\xEF\xBB\xBF" "word1,meanings,topic\r\n"
+               "\"Haus, gro\xC3\x9F\",\"house \"\"big\"\",home\",L1\r\n"
+               "\"zwei\r\nZeilen\",two lines,L1\r\n"
+               "Baum,\"tree\nwood\",\r\n"
+               ",,\r\n"
+               "\"\"\"quoted\"\" word\",\"a,b\",\"L2\"\r\n");
+    const ToolRun r = tool(dir, {"import", "in.csv", "--languages", "Deutsch", "Englisch", "-o", "out.vok"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(read_file(dir + "/out.vok"),
+              "Deutsch Englisch \r\n"
+              "\"quoted\" word|-|a,b|-|L2|-| 0 0 -1 \r\n"
+              "Baum|-|tree wood|-|-|-| 0 0 -1 \r\n"
+              "Haus, gro\341|-|house \"big\",home|-|L1|-| 0 0 -1 \r\n"
+              "zwei Zeilen|-|two lines|-|L1|-| 0 0 -1 \r\n");
+    // The two line breaks are reported, where they stand.
+    EXPECT_NE(r.err.find("in.csv: row 3, column 1 (word1): note: a line break"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("in.csv: row 4, column 2 (meanings): note: a line break"), std::string::npos) << r.err;
+
+    write_file(dir + "/open.csv", "word1,meanings\r\nHaus,\"house\r\nBaum,tree\r\n");
+    const ToolRun broken = tool(dir, {"import", "open.csv", "--languages", "D", "E", "-o", "open.vok"});
+    EXPECT_EQ(broken.status, 2);
+    EXPECT_NE(broken.err.find("row 2, column 2: the quoted field never ends"), std::string::npos) << broken.err;
+    EXPECT_EQ(read_file(dir + "/open.vok"), "");
+}
+
+TEST(ToolImport, PlainWordListAndMergingOfEqualWords) {
+    const std::string dir = make_scratch_dir("tool-import-merge");
+    const ToolRun r = tool(dir, {"import", "-", "--languages", "Deutsch", "Englisch", "-o", "out.vok"},
+                           "Haus\thouse\nhaus\thome\nHAUS\thouse, building\nBaum\ttree\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(read_file(dir + "/out.vok"),
+              "Deutsch Englisch \r\n"
+              "Baum|-|tree|-|-|-| 0 0 -1 \r\n"
+              "Haus|-|house,home,building|-|-|-| 0 0 -1 \r\n");
+    EXPECT_NE(r.err.find("row 2, column 1 (word1): note: 'haus' is the same word as 'Haus' (row 1)"), std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("row 3, column 1 (word1): note: 'HAUS' is the same word as 'Haus' (row 1)"), std::string::npos)
+        << r.err;
+}
+
+// Each row goes into a file of its own; `loss` says whether the import must refuse it.
+struct Verlust {
+    const char* name;
+    std::string rows;  // after the header row word1 meanings topic class asked
+    bool loss;
+    const char* report;  // expected on standard error
+};
+
+TEST(ToolImport, EveryLossIsReportedAndStopsTheImportUnlessLossy) {
+    const std::string long_meanings(70, 'm');
+    const std::vector<Verlust> cases = {
+        {"outside code page 437", "\xC5\x8B" "am\tx\t\t\t\n", true,
+         "row 2, column 1 (word1): character 1: '\xC5\x8B' (U+014B) has no code page 437 form"},
+        {"an emoji in the meanings", "Tier\tcat \xF0\x9F\x90\x88\t\t\t\n", true,
+         "row 2, column 2 (meanings): character 5: '\xF0\x9F\x90\x88' (U+1F408) has no code page 437 form"},
+        {"not UTF-8", "Haus\thous\xFF\t\t\t\n", true, "row 2, column 2 (meanings): character 5: byte 0xFF is not UTF-8"},
+        {"topic over 9", "Haus\thouse\tLektion 10\t\t\n", true,
+         "row 2, column 3 (topic): 'Lektion 10' has 10 characters, an entry holds 9: 'Lektion 1' is kept"},
+        {"own word class over 4", "Haus\thouse\t\tXylophon\t\n", true,
+         "row 2, column 4 (class): 'Xylophon' has 8 characters, an entry holds 4"},
+        {"a class letter's word is no loss", "Haus\thouse\t\tSubstantiv\t\n", false, ""},
+        {"not a number", "Haus\thouse\t\t\tzehn\n", true, "row 2, column 5 (asked): 'zehn' is no number"},
+        {"beyond 16 bits", "Haus\thouse\t\t\t40000\n", true, "row 2, column 5 (asked): '40000' is no number"},
+        {"a column too many", "Haus\thouse\t\t\t1\tmore\n", true, "row 2, column 6: this column is not imported"},
+        {"a merged meaning that does not fit", "Haus\t" + long_meanings + "\t\t\t\nhaus\thome,building\t\t\t\n", true,
+         "row 3, column 2 (meanings): meaning 'building' does not fit"},
+        {"a bar is only a note", "Haus|Hof\thouse\t\t\t\n", false,
+         "row 2, column 1 (word1): note: '|' separates the fields"},
+    };
+    const std::string dir = make_scratch_dir("tool-import-loss");
+    int n = 0;
+    for (const Verlust& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string in = "in" + std::to_string(++n) + ".tsv";
+        const std::string out = "out" + std::to_string(n) + ".vok";
+        write_file(dir + "/" + in, "word1\tmeanings\ttopic\tclass\tasked\n" + c.rows);
+        const ToolRun r = tool(dir, {"import", in, "--languages", "D", "E", "-o", out});
+        EXPECT_NE(r.err.find(c.report), std::string::npos) << r.err;
+        if (!c.loss) {
+            EXPECT_EQ(r.status, 0) << r.err;
+            EXPECT_NE(read_file(dir + "/" + out), "");
+            continue;
+        }
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_NE(r.err.find("not written"), std::string::npos) << r.err;
+        EXPECT_EQ(access((dir + "/" + out).c_str(), F_OK), -1) << "a refused import writes nothing";
+        const ToolRun lossy = tool(dir, {"import", in, "--languages", "D", "E", "-o", out, "--lossy"});
+        EXPECT_EQ(lossy.status, 0) << lossy.err;
+        EXPECT_NE(lossy.err.find(c.report), std::string::npos) << lossy.err;
+        EXPECT_EQ(read_file(dir + "/" + out).rfind("D E \r\n", 0), 0u);
+    }
+    // What --lossy writes for a character code page 437 lacks.
+    EXPECT_EQ(read_file(dir + "/out1.vok"), "D E \r\n?am|-|x|-|-|-| 0 0 -1 \r\n");
+}
+
+TEST(ToolImport, AnExistingFileIsReplacedOnlyWithForceAndThenBackedUp) {
+    const std::string dir = make_scratch_dir("tool-import-force");
+    write_file(dir + "/liste.vok", "old\r\n");
+    const std::vector<std::string> args = {"import", "-", "--languages", "D", "E", "-o", "liste.vok"};
+    const ToolRun r = tool(dir, args, "Haus\thouse\n");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("liste.vok exists; --force replaces it"), std::string::npos) << r.err;
+    EXPECT_EQ(read_file(dir + "/liste.vok"), "old\r\n");
+
+    std::vector<std::string> force = args;
+    force.push_back("--force");
+    const ToolRun f = tool(dir, force, "Haus\thouse\n");
+    ASSERT_EQ(f.status, 0) << f.err;
+    EXPECT_EQ(read_file(dir + "/liste.vok"), "D E \r\nHaus|-|house|-|-|-| 0 0 -1 \r\n");
+    EXPECT_EQ(read_file(dir + "/" + vok_backup_name("liste.vok")), "old\r\n");
+
+    // Names for the header must read back: no blank, no character code page 437 lacks.
+    const ToolRun blank = tool(dir, {"import", "-", "--languages", "Alt Deutsch", "E", "-o", "n.vok"}, "a\tb\n");
+    EXPECT_EQ(blank.status, 2);
+    EXPECT_NE(blank.err.find("a blank would split the header"), std::string::npos) << blank.err;
+    EXPECT_EQ(access((dir + "/n.vok").c_str(), F_OK), -1);
+}
+
+TEST(ToolUsage, HelpAndVersionOfBothProgramsEndWithStatusZero) {
+    const std::string dir = make_scratch_dir("tool-usage");
+    const std::vector<std::vector<std::string>> calls = {
+        {VOKABEL_BIN, "--help"},         {VOKABEL_BIN, "--version"},
+        {VOKABEL_TOOL_BIN, "--help"},    {VOKABEL_TOOL_BIN, "--version"},
+        {VOKABEL_TOOL_BIN, "export", "--help"}, {VOKABEL_TOOL_BIN, "import", "--help"},
+        {VOKABEL_TOOL_BIN, "check", "--help"},  {VOKABEL_TOOL_BIN, "stats", "-h"},
+    };
+    for (const auto& c : calls) {
+        SCOPED_TRACE(c.back() + " " + c[0]);
+        const ToolRun r = run_in(dir, c);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, "");
+        if (c.back() == "--version")
+            EXPECT_NE(r.out.find(" 1.0.0\n"), std::string::npos) << r.out;
+        else
+            EXPECT_EQ(r.out.rfind("Usage: ", 0), 0u) << r.out;
+    }
+    // Errors go to standard error with a status that is not 0.
+    for (const std::vector<std::string>& c : std::vector<std::vector<std::string>>{
+             {"frobnicate"}, {"export"}, {"export", "missing.vok"}, {"export", "x.vok", "--format", "xml"},
+             {"stats", "x.vok", "--lesson"}, {"check", "--verbose", "x.vok"}}) {
+        const ToolRun r = tool(dir, c);
+        EXPECT_EQ(r.status, 2) << c[0];
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err.rfind("vokabel-tool: ", 0), 0u) << r.err;
+    }
+}
+
+}  // namespace

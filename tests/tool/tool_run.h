@@ -1,0 +1,108 @@
+// Runs vokabel-tool (or any program) with its output caught, and writes vocabulary files
+// through the program's own store for the tests to work on.
+#pragma once
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "pty_program.h"
+#include "test_state.h"
+#include "util.h"
+#include "vok_db.h"
+#include "vok_file.h"
+#include "vokabel.h"
+
+struct ToolRun {
+    int status = -1;  // exit status; 128 + signal when a signal ended it
+    std::string out;
+    std::string err;
+};
+
+// argv[0] is the program; runs in dir with `input` on standard input.
+inline ToolRun run_in(const std::string& dir, const std::vector<std::string>& argv, const std::string& input = "") {
+    static int serial = 0;
+    const std::string base = dir + "/.run" + std::to_string(++serial);
+    write_file(base + ".in", input);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(dir.c_str()) != 0) _exit(127);
+        const int in = open((base + ".in").c_str(), O_RDONLY);
+        const int out = open((base + ".out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int err = open((base + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (in < 0 || out < 0 || err < 0) _exit(127);
+        dup2(in, 0);
+        dup2(out, 1);
+        dup2(err, 2);
+        std::vector<char*> args;
+        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        execv(args[0], args.data());
+        _exit(127);
+    }
+    ToolRun r;
+    int st = 0;
+    if (pid > 0 && waitpid(pid, &st, 0) == pid)
+        r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+    r.out = read_file(base + ".out");
+    r.err = read_file(base + ".err");
+    return r;
+}
+
+inline ToolRun tool(const std::string& dir, std::vector<std::string> args, const std::string& input = "") {
+    args.insert(args.begin(), VOKABEL_TOOL_BIN);
+    return run_in(dir, args, input);
+}
+
+// One entry as it is typed into the entry form (code page 437).
+struct Eintrag {
+    const char* wort;
+    const char* artikel1;
+    const char* bedeutung;
+    const char* artikel2;
+    const char* thema;
+    const char* art;
+    int16_t test, fehler, flag;
+};
+
+// Writes a vocabulary file as the program makes it: every entry through AddDatensatz, then
+// WriteFile. Leaves the store holding the entries.
+inline void write_vok(const std::string& path, const std::vector<Eintrag>& eintraege, const char* sprache1 = "Deutsch",
+                      const char* sprache2 = "Englisch", const char* tasten = "tasten.fkt") {
+    reset_program_state();
+    str_copy(Sprache1, sizeof Sprache1, sprache1);
+    str_copy(Sprache2, sizeof Sprache2, sprache2);
+    str_copy(tastatur_datei, sizeof tastatur_datei, tasten);
+    for (const Eintrag& e : eintraege) {
+        str_copy(s1, sizeof s1, e.wort);
+        str_copy(a1, sizeof a1, e.artikel1);
+        str_copy(s2, sizeof s2, e.bedeutung);
+        str_copy(a2, sizeof a2, e.artikel2);
+        str_copy(thema, sizeof thema, e.thema);
+        str_copy(art, sizeof art, e.art);
+        anzahl_test = e.test;
+        anzahl_fehler = e.fehler;
+        last_fehler_flag = e.flag;
+        AddDatensatz();
+    }
+    WriteFile(path.c_str());
+}
+
+// The lines of a text without their line ends (LF or CR LF).
+inline std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> v;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t lf = text.find('\n', start);
+        if (lf == std::string::npos) lf = text.size();
+        std::string l = text.substr(start, lf - start);
+        if (!l.empty() && l.back() == '\r') l.pop_back();
+        v.push_back(l);
+        start = lf + 1;
+    }
+    return v;
+}

@@ -23,8 +23,9 @@ const char HELP[] =
     "(.), scaled to the largest lesson.\n"
     "\n"
     "  --lesson PATTERN  only the lessons whose topic matches PATTERN, with the wildcards\n"
-    "                    of the program's lesson setting (? one character, * any text,\n"
-    "                    # a digit, @ a letter; letters in either case)\n";
+    "                    of the program's lesson setting: ? one character, # a letter,\n"
+    "                    @ a digit, * one character or more; letters in either case.\n"
+    "                    Without *, the pattern covers the whole topic.\n";
 
 constexpr int kBalken = 50;
 

@@ -1,0 +1,158 @@
+// vokabel-tool check on clean and damaged files, and stats against a small fixture.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tool_run.h"
+
+namespace {
+
+const std::string KOPF = "Deutsch Englisch tasten.fkt\r\n";
+const std::string APFEL = "Apfel|der|apple|the|Essen|Sub.| 0 0 -1 \r\n";
+const std::string HAUS = "Haus|das|house|the|L1|Sub.| 3 1 -1 \r\n";
+const std::string ZUG = "Zug|der|train|the|Reise|Sub.| 1 0 -1 \r\n";
+
+TEST(ToolCheck, CleanFilesFindNothing) {
+    const std::string dir = make_scratch_dir("tool-check-clean");
+    write_file(dir + "/example.vok", read_file(std::string(VOKABEL_SOURCE_DIR) + "/examples/deutsch-englisch.vok"));
+    write_vok(dir + "/store.vok", {{"\232ber", "", "over,about", "", "L 2", "p", 1, 1, 1},
+                                   {"a, b", "", "x;y \"q\"", "", "", "", 32767, 0, -1},
+                                   {"Haus", "das", "house", "the", "L1", "s", 3, 1, -1}});
+    write_vok(dir + "/empty.vok", {});
+    write_file(dir + "/nokeys.vok", "Deutsch Englisch \r\n" + APFEL);
+    write_file(dir + "/lf.vok", "Deutsch Englisch tasten.fkt\nHaus|das|house|the|L1|Sub.| 3 1 -1\n");
+    for (const std::string name : {"example.vok", "store.vok", "empty.vok", "nokeys.vok", "lf.vok"}) {
+        const ToolRun r = tool(dir, {"check", name});
+        EXPECT_EQ(r.status, 0) << name << "\n" << r.out << r.err;
+        EXPECT_EQ(r.out, "") << name;
+    }
+}
+
+struct Fehler {
+    const char* name;
+    std::string file;
+    long line;            // where the finding stands
+    const char* finding;  // part of its text
+};
+
+TEST(ToolCheck, EachKindOfFaultIsFoundOnItsLine) {
+    const std::string lang(70, 'w');
+    const std::vector<Fehler> cases = {
+        {"empty file", "", 1, "the file is empty"},
+        {"two blanks in the header", "Deutsch  Englisch tasten.fkt\r\n" + APFEL, 1,
+         "the header does not read back as written: an empty value"},
+        {"a tab in the header", "Deutsch\tEnglisch tasten.fkt\r\n" + APFEL, 1, "white space other than single blanks"},
+        {"four words in the header", "Deutsch Englisch tasten.fkt mehr\r\n" + APFEL, 1,
+         "the words after the third are ignored"},
+        {"a language name over capacity", "Deutsch " + lang + " t\r\n" + APFEL, 1, "a name over 59 characters is cut"},
+        {"no second language", "Deutsch\r\n" + APFEL, 1, "the header names no second language"},
+        {"the header is an entry", HAUS + APFEL, 1, "the first line looks like an entry"},
+        {"empty line", KOPF + APFEL + "\r\n" + HAUS, 3, "empty line: skipped"},
+        {"no entry", KOPF + APFEL + "Haus das house\r\n" + HAUS, 3, "fewer than six '|': 'Haus das house' is skipped"},
+        {"a line over 65536 bytes", KOPF + APFEL + std::string(70000, 'x') + "\r\n", 3, "longer than 65536 bytes"},
+        {"a NUL byte", KOPF + "Ap" + std::string(1, '\0') + "fel|der|apple|the|Essen|Sub.| 0 0 -1 \r\n", 2,
+         "NUL bytes in the line are dropped"},
+        {"word 1 over 59", KOPF + lang + "|-|x|-|-|-| 0 0 -1 \r\n", 2, "word 1 'wwww"},
+        {"article over 3", KOPF + "Apfel|dies|apple|the|Essen|Sub.| 0 0 -1 \r\n", 2,
+         "article 1 'dies' has 4 characters, an entry holds 3: 'die' is kept"},
+        {"meanings over 79", KOPF + "Apfel|der|" + std::string(85, 'm') + "|the|Essen|Sub.| 0 0 -1 \r\n", 2,
+         "meanings 'mmmm"},
+        {"topic over 9", KOPF + "Apfel|der|apple|the|Lektion 10|Sub.| 0 0 -1 \r\n", 2,
+         "topic 'Lektion 10' has 10 characters, an entry holds 9: 'Lektion 1' is kept"},
+        {"word class over 4", KOPF + "Apfel|der|apple|the|Essen|Substantiv| 0 0 -1 \r\n", 2,
+         "word class 'Substantiv' has 10 characters, an entry holds 4: 'Subs' is kept"},
+        {"a control character", KOPF + "Apfel|der|app\tle|the|Essen|Sub.| 0 0 -1 \r\n", 2,
+         "meanings holds the control character 0x09"},
+        {"a number missing", KOPF + "Apfel|der|apple|the|Essen|Sub.| 3 1 \r\n", 2,
+         "the three numbers are missing or not numbers (' 3 1 '): read as 3 1 -1"},
+        {"no numbers", KOPF + "Apfel|der|apple|the|Essen|Sub.|drei\r\n", 2, "read as 0 0 -1"},
+        {"beyond 16 bits", KOPF + "Apfel|der|apple|the|Essen|Sub.| 99999 1 -1 \r\n", 2,
+         "the number 99999 is beyond 16 bits and is read as 32767"},
+        {"more text", KOPF + "Apfel|der|apple|the|Essen|Sub.| 3 1 -1 extra \r\n", 2,
+         "the text after the three numbers is ignored: 'extra'"},
+        {"seven bars", KOPF + "Apfel|der|apple|the|Essen|Sub.|x| 3 1 -1 \r\n", 2,
+         "more than six '|': the text after the sixth, 'x| 3 1 -1 ', is read as the numbers 0 0 -1"},
+        {"a flag of 0", KOPF + "Apfel|der|apple|the|Essen|Sub.| 0 0 0 \r\n", 2, "the last-wrong flag is 0"},
+        {"out of order", KOPF + HAUS + APFEL, 3, "out of order: 'Apfel' sorts before 'Haus' on line 2"},
+        {"merge candidates", KOPF + HAUS + "haus|-|home|-|L1|Sub.| 0 0 -1 \r\n" + ZUG, 3,
+         "'haus' counts as the same word as 'Haus' on line 2"},
+        {"merge candidates apart", KOPF + HAUS + ZUG + "H\240us|-|home|-|L1|Sub.| 0 0 -1 \r\n", 4,
+         "'H\xC3\xA1us' counts as the same word as 'Haus' on line 2"},
+    };
+    const std::string dir = make_scratch_dir("tool-check-faults");
+    for (const Fehler& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_file(dir + "/f.vok", c.file);
+        const ToolRun r = tool(dir, {"check", "f.vok"});
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_EQ(r.err, "");
+        const std::string where = "f.vok:" + std::to_string(c.line) + ": ";
+        bool found = false;
+        for (const std::string& l : lines_of(r.out)) {
+            // Only the damaged line is reported: the clean lines around it give nothing.
+            EXPECT_EQ(l.rfind(where, 0), 0u) << l;
+            found = found || l.find(c.finding) != std::string::npos;
+        }
+        EXPECT_TRUE(found) << r.out;
+    }
+}
+
+// The rows of the table, by lesson: the five counts.
+std::vector<long> zahlen_von(const std::string& out, const std::string& lesson) {
+    for (const std::string& l : lines_of(out)) {
+        std::istringstream in(l);
+        std::string name;
+        in >> name;
+        if (name != lesson) continue;
+        std::vector<long> v;
+        long n;
+        while (in >> n) v.push_back(n);
+        if (v.size() == 5) return v;
+    }
+    return {};
+}
+
+TEST(ToolStats, CountsPerLessonMatchTheSelections) {
+    const std::string dir = make_scratch_dir("tool-stats");
+    write_vok(dir + "/f.vok", {
+                                  {"Apfel", "", "apple", "", "L1", "", 0, 0, -1},   // never asked, never right
+                                  {"Birne", "", "pear", "", "L1", "", 4, 2, 1},     // last wrong, difficult
+                                  {"Kirsche", "", "cherry", "", "L1", "", 3, 1, -1},  // answered right
+                                  {"Haus", "", "house", "", "L2", "", 2, 2, 1},     // wrong every time
+                                  {"Hof", "", "yard", "", "L10", "", 0, 0, -1},
+                                  {"Tor", "", "gate", "", "L10", "", 0, 0, -1},
+                                  {"und", "", "and", "", "", "", 6, 1, -1},        // no lesson: "-"
+                              });
+    const ToolRun r = tool(dir, {"stats", "f.vok"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    //                                 entries, never asked, last wrong, difficult, never right
+    EXPECT_EQ(zahlen_von(r.out, "L1"), (std::vector<long>{3, 1, 1, 1, 1})) << r.out;
+    EXPECT_EQ(zahlen_von(r.out, "L2"), (std::vector<long>{1, 0, 1, 1, 1})) << r.out;
+    EXPECT_EQ(zahlen_von(r.out, "L10"), (std::vector<long>{2, 2, 0, 0, 2})) << r.out;
+    EXPECT_EQ(zahlen_von(r.out, "-"), (std::vector<long>{1, 0, 0, 0, 0})) << r.out;
+    EXPECT_EQ(zahlen_von(r.out, "total"), (std::vector<long>{7, 3, 2, 2, 4})) << r.out;
+    // Lessons in the order of their numbers, L2 before L10.
+    EXPECT_LT(r.out.find("\nL2 "), r.out.find("\nL10 ")) << r.out;
+    // The bars, scaled to the largest lesson (3 entries = 50 characters): L1 has one entry
+    // of each kind, L10 only new ones.
+    const std::string right(17, '#'), wrong(16, '!'), fresh(17, '.');
+    EXPECT_NE(r.out.find("\nL1      " + right + wrong + fresh + "     3\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\nL10     " + std::string(33, '.') + std::string(17, ' ') + "     2\n"), std::string::npos)
+        << r.out;
+
+    // The lesson pattern as the learning programs match it: letters in either case, no
+    // pattern matches a shorter topic, "@" is a digit.
+    const ToolRun only = tool(dir, {"stats", "f.vok", "--lesson", "l*"});
+    ASSERT_EQ(only.status, 0) << only.err;
+    EXPECT_EQ(zahlen_von(only.out, "L1"), (std::vector<long>{3, 1, 1, 1, 1})) << only.out;
+    EXPECT_EQ(zahlen_von(only.out, "L10"), (std::vector<long>{2, 2, 0, 0, 2})) << only.out;
+    EXPECT_EQ(zahlen_von(only.out, "-"), std::vector<long>{}) << only.out;
+    EXPECT_EQ(zahlen_von(only.out, "total"), (std::vector<long>{6, 3, 2, 2, 4})) << only.out;
+    const ToolRun ten = tool(dir, {"stats", "f.vok", "--lesson", "L1@"});
+    EXPECT_EQ(zahlen_von(ten.out, "L1"), std::vector<long>{}) << ten.out;
+    EXPECT_EQ(zahlen_von(ten.out, "total"), (std::vector<long>{2, 2, 0, 0, 2})) << ten.out;
+}
+
+}  // namespace

@@ -3,10 +3,14 @@
 //   vok_bench prepare RAW OUT   merges RAW into an empty list with AddDatensatz, saves OUT
 //   vok_bench load FILE         loads FILE with FirstAdd, reports peak memory on stderr
 //   vok_bench merge FILE        loads FILE, then merges FILE into it with AddDatensatz
+//   vok_bench floor FILE        only what any loader of the record must do: read the lines
+//                               and allocate a record and its two words for each
 //   vok_bench [benchmark flags] the Google Benchmark cases below
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -124,13 +128,51 @@ long peak_kib() {
     return ru.ru_maxrss;
 }
 
+// The lower bound for loading: the three heap blocks of every entry, linked, no parsing.
+long floor_load(const char* file) {
+    const int fd = ::open(file, O_RDONLY);
+    if (fd < 0) return -1;
+    static char buf[1 << 16];
+    std::string line;
+    DUMMY* last = &Root;
+    long n = 0;
+    ssize_t got;
+    while ((got = ::read(fd, buf, sizeof buf)) > 0) {
+        const char* p = buf;
+        const char* end = buf + got;
+        while (p < end) {
+            const char* lf = static_cast<const char*>(std::memchr(p, '\n', std::size_t(end - p)));
+            line.append(p, lf ? std::size_t(lf - p) : std::size_t(end - p));
+            p = lf ? lf + 1 : end;
+            if (!lf) break;
+            const std::size_t bar = line.find('|');
+            const std::size_t l1 = bar == std::string::npos ? line.size() : bar;
+            const std::size_t l2 = line.size() > l1 + 24 ? line.size() - l1 - 24 : 1;
+            DUMMY* e = new DUMMY{};
+            e->Sprache1 = new char[l1 + 1];
+            std::memcpy(e->Sprache1, line.data(), l1);
+            e->Sprache1[l1] = 0;
+            e->Sprache2 = new char[l2 + 1];
+            std::memcpy(e->Sprache2, line.data() + l1, l2);
+            e->Sprache2[l2] = 0;
+            e->Last = last;
+            last->Next = e;
+            last = e;
+            ++n;
+            line.clear();
+        }
+    }
+    ::close(fd);
+    return n;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "";
     // The benchmark cases collect the screen output; the modes write it to standard output,
     // as the program does (send it to /dev/null), so that peak memory is the program's own.
-    if (mode != "load" && mode != "merge") console_use_script(&sink);
+    if (mode != "load" && mode != "merge" && mode != "floor") console_use_script(&sink);
     if (mode == "prepare" && argc == 4) {
         const long n = ReadVokFile(argv[2], AddDatensatz);
         std::string why;
@@ -140,6 +182,11 @@ int main(int argc, char** argv) {
         }
         std::fprintf(stderr, "%s: %ld records read, %ld entries written\n", argv[3], n, entry_count());
         return 0;
+    }
+    if (mode == "floor" && argc == 3) {
+        const long n = floor_load(argv[2]);
+        std::fprintf(stderr, "floor: %ld lines, peak %ld KiB\n", n, peak_kib());
+        return n < 0;
     }
     if ((mode == "load" || mode == "merge") && argc == 3) {
         long n = ReadVokFile(argv[2], FirstAdd);

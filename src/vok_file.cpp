@@ -13,13 +13,24 @@
 
 #include "console.h"
 #include "dialog.h"
-#include "util.h"
 #include "vokabel.h"
 
 namespace {
 
 // ---------------------------------------------------------------------------------------
 // Reading.
+//
+// Input that the writer never produces, and what becomes of it:
+// - a name that is no regular file (directory, device, FIFO): like a missing file, -1.
+// - an empty file: no header and no records, 0; the header values stay as they were.
+// - lines ending in LF alone, and a last line without a line end: read like CR LF.
+// - NUL bytes: dropped.
+// - a line longer than 199 characters: still one record; bytes past 64 KiB are skipped.
+// - fewer than six "|" (an empty line, plain text, binary data): no record, not counted.
+// - a text longer than its working field: cut to it; the rest of the line is read on.
+// - a number missing or no number: 0, 0 and -1 (a new entry's), not the previous record's.
+// - a number beyond 16 bits: clamped to -32768 or 32767.
+// - a seventh "|": belongs to the numbers' text, which then holds no number.
 
 // Bytes of a line that are kept; the store never writes more than 186. The rest of a longer
 // line is skipped, so a binary file without line ends cannot take the memory.

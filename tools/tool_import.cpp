@@ -287,7 +287,7 @@ int tool_import(const std::vector<std::string>& args) {
     int stelle[SPALTEN];
     for (int& s : stelle) s = -1;
     std::size_t erste = 0;
-    std::size_t bekannt = 0;  // fields of a row that are read; the rest is lost
+    std::vector<bool> gelesen;  // the places in a row that are read; the rest is lost
     if (!rows.empty() && !rows[0].fields.empty()) {
         if (column_by_name(rows[0].fields[0]) >= 0) {
             for (std::size_t i = 0; i < rows[0].fields.size(); ++i) {
@@ -300,7 +300,6 @@ int tool_import(const std::vector<std::string>& args) {
                     return TOOL_ERROR;
                 }
                 stelle[c] = int(i);
-                bekannt = i + 1;
             }
             erste = 1;
             if (stelle[WORD1] < 0) {
@@ -315,12 +314,15 @@ int tool_import(const std::vector<std::string>& args) {
         if (breit <= 2) {
             stelle[WORD1] = 0;
             stelle[MEANINGS] = 1;
-            bekannt = 2;
         } else {
             for (int i = 0; i < SPALTEN; ++i) stelle[i] = i;
-            bekannt = SPALTEN;
         }
     }
+    for (int s : stelle)
+        if (s >= 0) {
+            if (gelesen.size() <= std::size_t(s)) gelesen.resize(std::size_t(s) + 1);
+            gelesen[std::size_t(s)] = true;
+        }
 
     std::strcpy(Lektion, "-");  // an empty topic becomes "-", as with no lesson set
     bool buchstabe[256];
@@ -335,8 +337,8 @@ int tool_import(const std::vector<std::string>& args) {
         bool leer = true;
         for (const std::string& f : r.fields) leer = leer && f.empty();
         if (leer) continue;
-        for (std::size_t i = bekannt; i < r.fields.size(); ++i)
-            if (!r.fields[i].empty()) {
+        for (std::size_t i = 0; i < r.fields.size(); ++i)
+            if ((i >= gelesen.size() || !gelesen[i]) && !r.fields[i].empty()) {
                 m.say(true, r.row, int(i), -1, "this column is not imported");
                 break;
             }
@@ -387,13 +389,14 @@ int tool_import(const std::vector<std::string>& args) {
             char bedeutung[S2_CAP];
             const int16_t rr = extr_feld(p, bedeutung, sizeof bedeutung, ',');
             if (rr == -1) break;
-            p += feld_laenge(p, ',') + 1;
+            const std::size_t schritt = feld_laenge(p, ',') + 1;
             trim(bedeutung);
             if (ziel && bedeutung[0] && is_in(ziel->Sprache2, bedeutung, ',') != 1)
                 m.say(true, r.row, stelle[MEANINGS], MEANINGS,
                       "meaning " + quoted(bedeutung) +
                           " does not fit: an entry's meanings hold 79 characters, 29 each");
             if (rr == 0) break;
+            p += schritt;
         }
     }
 

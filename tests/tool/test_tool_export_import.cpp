@@ -189,6 +189,12 @@ TEST(ToolImport, EveryLossIsReportedAndStopsTheImportUnlessLossy) {
         EXPECT_NE(lossy.err.find(c.report), std::string::npos) << lossy.err;
         EXPECT_EQ(read_file(dir + "/" + out).rfind("D E \r\n", 0), 0u);
     }
+    // A column without a name in the header row is not read either.
+    write_file(dir + "/gap.csv", "word1,,meanings\nHaus,Hof,house\n");
+    const ToolRun gap = tool(dir, {"import", "gap.csv", "--languages", "D", "E", "-o", "gap.vok"});
+    EXPECT_EQ(gap.status, 1);
+    EXPECT_NE(gap.err.find("gap.csv: row 2, column 2: this column is not imported"), std::string::npos) << gap.err;
+
     // What --lossy writes for a character code page 437 lacks.
     EXPECT_EQ(read_file(dir + "/out1.vok"), "D E \r\n?am|-|x|-|-|-| 0 0 -1 \r\n");
 }

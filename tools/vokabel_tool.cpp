@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "console.h"
 #include "tool.h"
 
 #ifndef VOKABEL_VERSION
@@ -45,6 +46,8 @@ int tool_main(int argc, char** argv) {
         std::printf("vokabel-tool %s\n", VOKABEL_VERSION);
         return TOOL_OK;
     }
+    // Standard output carries data only: whatever the library would show on the screen goes.
+    console_discard_output(true);
     const std::vector<std::string> args(argv + 2, argv + argc);
     if (!std::strcmp(cmd, "export")) return tool_export(args);
     if (!std::strcmp(cmd, "import")) return tool_import(args);

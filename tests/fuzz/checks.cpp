@@ -100,3 +100,38 @@ int fuzz_list_order() {
 void fuzz_clear_list() {
     while (Root.Next) DeleteDatensatz(Root.Next);
 }
+
+std::string fuzz_file_image() {
+    std::string out = std::string(Sprache1) + " " + Sprache2 + " " + tastatur_datei + "\r\n";
+    for (const DUMMY* p = Root.Next; p; p = p->Next) {
+        out += std::string(p->Sprache1) + "|" + p->Artikel1 + "|" + p->Sprache2 + "|" + p->Artikel2 + "|" +
+               p->Thema + "|" + p->Art + "| " + std::to_string(p->Anzahl_Test) + " " +
+               std::to_string(p->Anzahl_Fehler) + " " + std::to_string(p->Last_Fehler_Flag) + " \r\n";
+    }
+    return out;
+}
+
+std::string fuzz_read_file(const std::string& path) {
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) fuzz_fail("fopen for reading", path);
+    std::string out;
+    char buf[4096];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+    std::fclose(f);
+    return out;
+}
+
+std::string fuzz_show(const std::string& bytes) {
+    std::string out;
+    for (unsigned char c : bytes) {
+        if (c >= 32 && c < 127 && c != '\\') {
+            out += char(c);
+        } else {
+            char b[8];
+            std::snprintf(b, sizeof b, "\\%03o", c);
+            out += b;
+        }
+    }
+    return out;
+}

@@ -24,3 +24,10 @@ std::size_t fuzz_check_list(const char* when);
 int fuzz_list_order();
 // Deletes every entry.
 void fuzz_clear_list();
+
+// The bytes WriteFile must write for the list and header as they stand.
+std::string fuzz_file_image();
+// The whole content of a file; aborts when it cannot be read.
+std::string fuzz_read_file(const std::string& path);
+// A text with every byte outside printable ASCII as an octal escape.
+std::string fuzz_show(const std::string& bytes);

@@ -112,10 +112,17 @@ void finish_escape() {
         con.screen.clear();
         con.out += "\033[H\033[2J";  // the PC console also homes the cursor
     } else if (e.size() >= 3 && e.back() == 'H') {
-        int r = 1, c = 1;
-        std::string params = e.substr(2, e.size() - 3);
-        if (!params.empty() && std::sscanf(params.c_str(), "%d;%d", &r, &c) < 1) r = 1;
-        con.screen.move_to(r, c);
+        // "\033[row;colH": a missing number is 1, as terminals take it.
+        int values[2] = {0, 0};
+        int which = 0;
+        for (std::size_t i = 2; i + 1 < e.size(); ++i) {
+            if (e[i] == ';') {
+                if (++which > 1) break;
+            } else if (values[which] < 1000) {
+                values[which] = values[which] * 10 + (e[i] - '0');
+            }
+        }
+        con.screen.move_to(values[0] ? values[0] : 1, values[1] ? values[1] : 1);
         con.out += "\033[" + std::to_string(con.screen.row + 1) + ";" +
                    std::to_string(con.screen.col + 1) + "H";
     }

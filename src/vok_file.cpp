@@ -166,6 +166,7 @@ bool read_record(const char* line, std::size_t len) {
 // Saving.
 
 long fail_write_after = -1;
+bool fail_rename = false;
 
 const char* grund(int err) {
     switch (err) {
@@ -275,6 +276,7 @@ std::string vok_backup_name(const std::string& file_name) {
 }
 
 void vok_file_fail_write_after(long n) { fail_write_after = n < 0 ? -1 : n; }
+void vok_file_fail_rename(bool fail) { fail_rename = fail; }
 
 long ReadVokFile(const char* File_Name, int16_t (*eingabe)()) {
     if (!File_Name || !eingabe) return -1;
@@ -392,7 +394,8 @@ int16_t WriteFile(const char* File_Name, std::string* why) {
         const std::string bak = vok_backup_name(name);
         if (!bak.empty()) make_backup(name, bak);  // its outcome is not looked at
     }
-    if (::rename(tmp.c_str(), name.c_str()) != 0) {
+    if (fail_rename || ::rename(tmp.c_str(), name.c_str()) != 0) {
+        if (fail_rename) errno = EIO;
         const int err = errno;
         ::unlink(tmp.c_str());
         return fail(grund(err));

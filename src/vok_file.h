@@ -18,3 +18,5 @@ std::string vok_backup_name(const std::string& file_name);
 // Test seam: after n lines have been written, every further write of WriteFile fails as on a
 // full disk; -1 turns it off.
 void vok_file_fail_write_after(long n);
+// Test seam: the final rename of the new content over the file fails.
+void vok_file_fail_rename(bool fail);

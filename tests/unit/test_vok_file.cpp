@@ -111,6 +111,7 @@ protected:
     void SetUp() override {
         reset_program_state();
         vok_file_fail_write_after(-1);
+        vok_file_fail_rename(false);
         console_use_script(&script);
     }
     void TearDown() override { console_use_script(nullptr); }
@@ -541,6 +542,25 @@ TEST_F(VokFile, FullDiskLeavesOldFile) {
     vok_file_fail_write_after(-1);
     EXPECT_EQ(WriteFile(name.c_str()), 1);  // and saving works again
     EXPECT_EQ(get_file(dir / "engl_vok"), "alt\r\n");
+}
+
+TEST_F(VokFile, FailingRenameLeavesOldFileAndBackupRuleHolds) {
+    const std::string name = dir / "engl.vok";
+    put_file(name, "alt\r\n");
+    one_entry("Eins");
+    vok_file_fail_rename(true);
+    std::string why;
+    EXPECT_EQ(WriteFile(name.c_str(), &why), -1);
+    EXPECT_EQ(why, "Ein-/Ausgabefehler");
+    EXPECT_EQ(get_file(name), "alt\r\n");
+    // The backup may already hold the old content; no temporary file is left.
+    std::set<std::string> names = names_in(dir.path);
+    names.erase("engl_vok");
+    EXPECT_EQ(names, (std::set<std::string>{"engl.vok"}));
+    vok_file_fail_rename(false);
+    ASSERT_EQ(WriteFile(name.c_str()), 1);
+    EXPECT_EQ(get_file(dir / "engl_vok"), "alt\r\n");
+    EXPECT_NE(get_file(name), "alt\r\n");
 }
 
 TEST_F(VokFile, BadNamesFailWithReason) {

@@ -32,9 +32,7 @@ namespace {
 // - a number beyond 16 bits: clamped to -32768 or 32767.
 // - a seventh "|": belongs to the numbers' text, which then holds no number.
 
-// Bytes of a line that are kept; the store never writes more than 186. The rest of a longer
-// line is skipped, so a binary file without line ends cannot take the memory.
-constexpr std::size_t kLineCap = 64 * 1024;
+constexpr std::size_t kLineCap = VOK_LINE_CAP;
 
 struct Reader {
     int fd = -1;

@@ -1,8 +1,13 @@
 // The vocabulary file: reading it into the store and saving the store.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+
+// Bytes of one line that the reader keeps; the rest of a longer line is skipped, so a binary
+// file without line ends cannot take the memory. The writer never writes more than 186.
+constexpr std::size_t VOK_LINE_CAP = 64 * 1024;
 
 // Reads File_Name, handing each record to eingabe (FirstAdd or AddDatensatz).
 // Result: the number of record lines, or -1 when the file cannot be opened or a step fails.

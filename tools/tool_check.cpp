@@ -14,6 +14,7 @@
 
 #include "tool.h"
 #include "util.h"
+#include "vok_file.h"
 #include "vokabel.h"
 
 namespace {
@@ -37,7 +38,7 @@ const char HELP[] =
     "Exit status 0 when nothing was found, 1 when something was, 2 on errors.\n";
 
 // What the reader keeps of a line; the rest of a longer line is dropped.
-constexpr std::size_t kLineCap = 64 * 1024;
+constexpr std::size_t kLineCap = VOK_LINE_CAP;
 
 struct Gelesen {
     std::string text[6];

@@ -3,16 +3,17 @@
 //
 // Every two input bytes (k, v) make one key: k % 16 picks its kind (letters, menu letters,
 // Return, Escape, Backspace, F-keys, digits and signs, control keys, any byte, any 16-bit
-// code) and v picks the key of that kind; a last odd byte makes the store run out of memory
-// at that allocation. The program runs in a scratch folder that is
-// emptied for every input; no key that would type "/" reaches it, so every file name it is
-// given stays in that folder. (Give libFuzzer absolute paths all the same: a crash leaves
-// the process in the scratch folder.)
+// code) and v picks the key of that kind. A first pair 0x0F 0x00 starts without a file; a
+// last odd byte makes the store run out of memory at that allocation. The program runs in
+// a scratch folder that is emptied for every input; no key that would type "/" reaches it,
+// so every file name it is given stays in that folder. (Give libFuzzer absolute paths all
+// the same: a crash leaves the process in the scratch folder.)
 //
 // Before every key the program reads, the list is checked: links both ways, Data_Last_Entry,
 // Root, every text terminated within its field; no more than one entry lost per key except
 // where another file was loaded; the order kept where the list was in order; and after each
-// save the file holds exactly the list.
+// save that did not report a failure (H, E, Escape and Return, the safety copy, choosing
+// another file) the file holds exactly the list.
 #include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -116,8 +117,12 @@ struct Watch {
     int order = 2;
     bool shiftable = false;  // an entry's word began with a blank: trimming may move it
     bool menu_read = false;  // the last key went to the main menu
+    bool quit_asked = false; // the last key answered whether to save before leaving
     uint16_t last_key = 0;
-    std::size_t steps = 0;
+    // The list as the file would hold it, where, and whether it had unsaved changes.
+    std::string image;
+    std::string file;
+    int16_t changes = 0;
 };
 Watch watch;
 
@@ -155,13 +160,22 @@ void between_keys() {
     const uint8_t c = key_char(watch.last_key);
     if (watch.menu_read && (c == 'H' || c == 'h') && !has(seg, "nicht gesichert")) check_saved("after H");
     if (has(seg, "S I C H E R H E I T S K O P I E") && Anzahl_Changes == 0) check_saved("after the safety copy");
+    // Choosing another file saves the changes of the one before, unless it says otherwise.
+    if (loaded && watch.changes > 0 && !watch.file.empty() && !has(seg, "nicht gesichert")) {
+        const std::string image = fuzz_read_file(watch.file);
+        FUZZ_CHECK(image == watch.image, at + ": choosing another file did not save " + watch.file + "; it holds " +
+                                             fuzz_show(image) + "\nthe list was " + fuzz_show(watch.image));
+    }
 
     watch.entries = n;
     watch.order = order;
     watch.shiftable = any_shiftable_word();
     watch.menu_read = ends_with(seg, "Wahl : ");
+    watch.quit_asked = has(seg, "Sollen die Daten gesichert werden");
     watch.last_key = s.next < s.keys.size() ? s.keys[s.next] : KEY_ESC;
-    ++watch.steps;
+    watch.image = fuzz_file_image();
+    watch.file = Aktuelles_File;
+    watch.changes = Anzahl_Changes;
 }
 
 }  // namespace
@@ -185,10 +199,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     console_use_script(&script);
 
     reset_program_state();
-    if (ReadVokFile(kFile, FirstAdd) != 8) fuzz_fail("the fixture did not load");
-    str_copy(Aktuelles_File, sizeof Aktuelles_File, kFile);
-    read_tasten(tastatur_datei);
-    FUZZ_CHECK(fuzz_list_order() == 2, "the fixture is in order");
+    // A first key Shift+Tab (which the menu ignores) starts as without a file on the command
+    // line: nothing loaded, no file chosen.
+    if (size >= 2 && data[0] == 0x0F && data[1] == 0) {
+        read_tasten("tasten.fkt");
+    } else {
+        if (ReadVokFile(kFile, FirstAdd) != 8) fuzz_fail("the fixture did not load");
+        str_copy(Aktuelles_File, sizeof Aktuelles_File, kFile);
+        read_tasten(tastatur_datei);
+        FUZZ_CHECK(fuzz_list_order() == 2, "the fixture is in order");
+    }
 
     // An odd last byte: the store runs out of memory at that allocation from now on.
     if (size % 2 == 1) vok_db_fail_allocation_after(data[size - 1]);
@@ -209,6 +229,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     // Left through "E" with changes: the file was saved, or the menu would still be running.
     const uint8_t c = key_char(watch.last_key);
     if (watch.menu_read && (c == 'E' || c == 'e') && Anzahl_Changes > 0) check_saved("after E");
+    // Left through Escape and Return: saved likewise.
+    if (watch.quit_asked && c == 13) check_saved("after Escape and Return");
 
     script.before_key = nullptr;
     reset_program_state();

@@ -58,6 +58,9 @@ SEEDS = {
     "select_other": menu("A") + line("zweit.vok") + menu("B") + form("Blatt", "das", "leaf") + RET + ESC + menu("A")
     + line("neu.vok") + line("Deutsch") + line("Spanisch") + RET + menu("E"),
     "select_new_keys": menu("A") + line("neu2.vok") + line("D") + line("F") + text("x") + line("tasten.fkt") + ESC + ESC,
+    "no_file_enter": b"\x0f\x00" + menu("B") + line("neu.vok") + line("Deutsch") + line("Englisch") + RET
+    + form("Hund", "der", "dog") + RET + ESC + menu("E"),
+    "no_file_search": b"\x0f\x00" + menu("C") + line("test.vok") + form("*") + RET + RET + ESC + menu("E"),
     "quit_save": menu("B") + form("Zebra", "das", "zebra") + RET + ESC + ESC + RET,
 }
 

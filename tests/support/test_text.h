@@ -1,0 +1,41 @@
+// Small helpers for tests of code page 437 texts.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+// The helpers write into their text: hand them a private, writable copy.
+inline std::vector<char> buf(const std::string& s) { return std::vector<char>(s.c_str(), s.c_str() + s.size() + 1); }
+
+// The text with every byte outside printable ASCII as an octal escape, for failure messages.
+inline std::string printable(const std::string& s) {
+    std::string out;
+    for (unsigned char c : s) {
+        if (c >= 32 && c < 127) {
+            out += char(c);
+        } else {
+            char tmp[8];
+            std::snprintf(tmp, sizeof tmp, "\\%03o", c);
+            out += tmp;
+        }
+    }
+    return out;
+}
+
+// A label for test names, unique per text: letters and digits as they are, any other byte
+// as "x" and two hex digits, so "_" can join the parts of a row.
+inline std::string label(const std::string& s) {
+    static const char hex[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : s) {
+        if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) {
+            out += char(c);
+        } else {
+            out += 'x';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out.empty() ? std::string("empty") : out;
+}

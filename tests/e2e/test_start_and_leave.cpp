@@ -64,6 +64,15 @@ TEST(Start, TerminalIsRestoredOnSignals) {
     }
 }
 
+TEST(Start, TerminalIsRestoredOnACrash) {
+    std::string dir = example_dir("e2e-crash");
+    PtyProgram p({VOKABEL_BIN, "deutsch-englisch.vok"}, dir);
+    ASSERT_TRUE(p.wait_for("Wahl :")) << p.report();
+    kill(p.pid(), SIGABRT);
+    EXPECT_EQ(p.wait_exit(), 128 + SIGABRT) << "the crash still ends the program" << p.report();
+    expect_terminal_restored(p);
+}
+
 TEST(Start, TooSmallWindowSaysSoAndDrawsOnceItFits) {
     std::string dir = example_dir("e2e-small");
     PtyProgram p({VOKABEL_BIN}, dir, {}, 20, 70);

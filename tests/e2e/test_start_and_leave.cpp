@@ -43,6 +43,18 @@ TEST(Start, MenuWithTheExampleTableAndLeaveWithE) {
     expect_terminal_restored(p);
 }
 
+TEST(Start, WithoutALocaleTheTerminalIsTakenAsUtf8) {
+    std::string dir = example_dir("e2e-nolocale");
+    PtyProgram p({VOKABEL_BIN, "deutsch-englisch.vok"}, dir, {"LANG=", "LC_ALL=C", "TERM=linux"});
+    ASSERT_TRUE(p.wait_for("        ä  ö  ü  Ä  Ö  Ü  ß")) << p.report();
+    std::size_t before = p.output().size();
+    p.send("\033[[A");  // F1 on the Linux console: the menu only draws itself again
+    for (int i = 0; i < 100 && p.output().find("Wahl : ", before) == std::string::npos; ++i) p.pump(20);
+    EXPECT_NE(p.output().find("Wahl : ", before), std::string::npos) << "F1 read as Escape?" << p.report();
+    p.send("e");
+    EXPECT_EQ(p.wait_exit(), 0) << p.report();
+}
+
 TEST(Start, LeaveWithEscapeAfterAFunctionKey) {
     std::string dir = example_dir("e2e-escape");
     PtyProgram p({VOKABEL_BIN}, dir);

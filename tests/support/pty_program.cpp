@@ -53,8 +53,9 @@ PtyProgram::PtyProgram(const std::vector<std::string>& args, const std::string& 
         close(master_);
         login_tty(dup(slave_));
         if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
-        std::vector<std::string> e = {"TERM=xterm-256color", "LANG=C.UTF-8", "PATH=/usr/bin:/bin"};
-        for (const auto& x : env) e.push_back(x);
+        // The test's own settings come first: getenv takes the first of a name.
+        std::vector<std::string> e = env;
+        for (const char* d : {"TERM=xterm-256color", "LANG=C.UTF-8", "PATH=/usr/bin:/bin"}) e.push_back(d);
         std::vector<char*> argv, envp;
         for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);

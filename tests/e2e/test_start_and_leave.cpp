@@ -55,6 +55,19 @@ TEST(Start, WithoutALocaleTheTerminalIsTakenAsUtf8) {
     EXPECT_EQ(p.wait_exit(), 0) << p.report();
 }
 
+TEST(Start, ASingleByteLocaleGetsItsOwnBytes) {
+    std::string dir = example_dir("e2e-latin1");
+    std::string cmd = "localedef -i de_DE -f ISO-8859-1 '" + dir + "/de_DE.ISO-8859-1' >/dev/null 2>&1";
+    if (std::system(cmd.c_str()) != 0) GTEST_SKIP() << "localedef cannot make a Latin-1 locale here";
+    cmd = "cd '" + dir + "' && printf 'E' | LOCPATH='" + dir + "' LANG=de_DE.ISO-8859-1 '" VOKABEL_BIN
+          "' deutsch-englisch.vok >out.txt 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    std::string out = read_file(dir + "/out.txt");
+    EXPECT_NE(out.find("W\366RTERBUCH"), std::string::npos) << "o-umlaut as the Latin-1 byte";
+    EXPECT_NE(out.find("Datens\344tzen"), std::string::npos);
+    EXPECT_EQ(out.find("\303"), std::string::npos) << "no UTF-8";
+}
+
 TEST(Start, LeaveWithEscapeAfterAFunctionKey) {
     std::string dir = example_dir("e2e-escape");
     PtyProgram p({VOKABEL_BIN}, dir);

@@ -18,6 +18,7 @@ struct Run {
     KeyDecoder dec;
     std::size_t fed = 0;
     std::size_t keys = 0;
+    std::vector<uint16_t> all;
     explicit Run(const KeyDecoderConfig& cfg) : dec(cfg) {}
 
     void drain(const char* when) {
@@ -25,6 +26,7 @@ struct Run {
         while (dec.next(&key)) {
             FUZZ_CHECK(key != 0, std::string("key 0 decoded ") + when);
             ++keys;
+            all.push_back(key);
         }
         // Every key takes at least one byte of its own.
         FUZZ_CHECK(keys <= fed, "more keys than bytes: " + std::to_string(keys) + " > " + std::to_string(fed));
@@ -108,6 +110,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     run.drain("at the end");
     uint16_t key = 0;
     FUZZ_CHECK(!run.dec.next(&key), "a key after the queue ran empty");
+
+    // Plain typing, without ESC and without bytes from 128 up: one key per byte (a pipe's
+    // CR LF is one Return), and a printable byte types itself.
+    bool plain = true;
+    for (std::size_t i = 0; i < nbytes && plain; ++i) plain = data[i] != 27 && data[i] < 128;
+    if (plain && !(flags & 8)) {
+        std::size_t k = 0;
+        for (std::size_t i = 0; i < nbytes; ++i) {
+            if (cfg.stream && data[i] == '\n' && i > 0 && data[i - 1] == '\r') continue;
+            FUZZ_CHECK(k < run.all.size(), "plain typing lost byte " + std::to_string(i));
+            const uint16_t key = run.all[k++];
+            if (data[i] >= 0x20 && data[i] < 0x7F)
+                FUZZ_CHECK(key_char(key) == data[i] && key_scan(key) == pc_scan_code_for(data[i]),
+                           "byte " + std::to_string(data[i]) + " typed key " + std::to_string(key));
+        }
+        FUZZ_CHECK(k == run.all.size(), "plain typing made more keys than bytes");
+    }
 
     // After finish the decoder starts afresh: a plain letter is that letter.
     run.dec.feed('a', now + 100000);

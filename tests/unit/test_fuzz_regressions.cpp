@@ -1,0 +1,85 @@
+// Inputs the fuzz targets (tests/fuzz/) turned up, written out so that they run with every
+// test build. A crash or a broken check found by a fuzzer gets its test here.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "console.h"
+#include "test_state.h"
+#include "util.h"
+#include "vok_db.h"
+#include "vok_file.h"
+#include "vokabel.h"
+
+namespace {
+
+// A file with the given bytes in a fresh folder, removed again at the end.
+struct TempFile {
+    std::string dir;
+    std::string path;
+    explicit TempFile(const std::string& bytes) {
+        char tmpl[] = "/tmp/vokfuzzreg-XXXXXX";
+        dir = ::mkdtemp(tmpl);
+        path = dir + "/in.vok";
+        FILE* f = std::fopen(path.c_str(), "wb");
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+    }
+    ~TempFile() {
+        std::remove(path.c_str());
+        ::rmdir(dir.c_str());
+    }
+};
+
+// fuzz_vok_file: merging a file into the list it made must settle. The second record's
+// meaning is a blank: merged into "y" it becomes an empty meaning, "y,"; a trailing ","
+// makes no field, so the next merge adds it once more, "y,,", which then holds an empty
+// field and stays. (The digit in "x3" weighs nothing, so both records are the word "x".)
+TEST(FuzzRegressions, MergingABlankMeaningSettlesAfterOneMoreComma) {
+    reset_program_state();
+    ConsoleScript script;
+    console_use_script(&script);
+    TempFile file("D E t.fkt\r\n"
+                  "x|-|y|-|-|-| 0 0 -1 \r\n"
+                  "x3|-| |-|-|-| 0 0 -1 \r\n");
+    const char* expected[] = {"y,", "y,,", "y,,", "y,,"};
+    for (const char* want : expected) {
+        ASSERT_EQ(ReadVokFile(file.path.c_str(), AddDatensatz), 2);
+        ASSERT_NE(Root.Next, nullptr);
+        EXPECT_EQ(Root.Next->Next, nullptr) << "both records are one word";
+        EXPECT_STREQ(Root.Next->Sprache1, "x");
+        EXPECT_STREQ(Root.Next->Sprache2, want);
+    }
+    console_use_script(nullptr);
+}
+
+// fuzz_util: is_in trims the word, and each comparison with a field trims it again, which
+// shows only with a word that ends in two line feeds (trim takes one per call).
+TEST(FuzzRegressions, IsInTrimsTheWordOnceMoreForEachField) {
+    struct Case {
+        const char* list;
+        const char* word;
+        char trenn;
+        int16_t result;
+        const char* word_after;
+    };
+    const Case cases[] = {
+        {"\003", "\n\n", 'J', -1, ""},      // trimmed by is_in, then by the one comparison
+        {"", "\n\n", ',', -1, "\n"},        // no field: trimmed once
+        {"a,b", "x\n\n\n", ',', -1, "x"},  // three trims: is_in's and two comparisons
+        {"a,x\n", "x\n\n", ',', 1, "x"},   // the field is trimmed too
+    };
+    for (const Case& c : cases) {
+        char word[16];
+        std::strcpy(word, c.word);
+        EXPECT_EQ(is_in(c.list, word, c.trenn), c.result) << "list " << c.list;
+        EXPECT_STREQ(word, c.word_after) << "list " << c.list;
+    }
+}
+
+}  // namespace

@@ -76,6 +76,12 @@ TEST(ReportFiles, EachReportByteForByte) {
         {"lesson asked, left empty", "I", "\r", "-", "I_strich.txt", "REPORT Lektion"},
         {"lesson asked and typed", "I", "Essen\r", "-", "I_Essen.txt", "REPORT Lektion"},
         {"empty selection", "A", "", "Haus", "A_leer.txt", "REPORT Zuletz falsche W\224rter"},
+        // A lesson set narrows every report; the topic "-" of "essen" does not match "*e*".
+        {"last wrong in a lesson", "a", "", "*e*", "A_e.txt", "REPORT Zuletz falsche W\224rter"},
+        {"never asked in a lesson", "B", "", "Essen", "B_Essen.txt", "Report Neue W\224rter"},
+        {"difficult in a lesson", "c", "", "*e*", "C_e.txt", "Report  Schwierige W\224rter"},
+        {"ever wrong in a lesson", "D", "", "reise", "D_Reise.txt", "REPORT Falsche W\224rter"},
+        {"never right in a lesson", "f", "", "R?ise", "F_Reise.txt", "REPORT Falsche W\224rter"},
     };
     const std::string dir = make_scratch_dir("report-files");
     for (const Fall& f : faelle) {

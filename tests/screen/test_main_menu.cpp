@@ -5,11 +5,13 @@
 #include <string>
 
 #include "console.h"
+#include "dialog_helpers.h"
 #include "pty_program.h"
 #include "screen.h"
 #include "test_state.h"
 #include "vokabel.h"
 #include "vok_db.h"
+#include "vok_file.h"
 
 namespace {
 
@@ -160,6 +162,86 @@ TEST(Hauptmenue, FailedSaveOnEndSaysSoAndStaysInTheMenu) {
     std::size_t message = run.output.find("nicht gesichert");
     EXPECT_NE(run.output.find("Wahl : ", message), std::string::npos) << "menu after the message";
     EXPECT_EQ(Anzahl_Changes, 3);
+}
+
+TEST(Hauptmenue, SavingThroughHKeepsTheChangesCountedSoEndSavesAgain) {
+    reset_program_state();
+    std::string dir = make_scratch_dir("menu-h-then-e");
+    std::string file = dir + "/neu.vok";
+    std::strcpy(Aktuelles_File, file.c_str());
+    std::strcpy(Sprache1, "Deutsch");
+    Anzahl_Changes = 2;
+    // Between "H" and "E" the file written by "H" is taken away: only a second save brings it back.
+    ConsoleScript cs;
+    cs.keys = keys("HE");
+    std::string after_h;
+    int16_t changes_after_h = -1;
+    cs.before_key = [&] {
+        if (cs.next != 1) return;
+        after_h = read_file(file);
+        changes_after_h = Anzahl_Changes;
+        std::remove(file.c_str());
+    };
+    console_use_script(&cs);
+    Hauptmenue();
+    console_use_script(nullptr);
+    EXPECT_EQ(cs.overruns, 0);
+    EXPECT_EQ(after_h, "Deutsch  \r\n") << "H saves";
+    EXPECT_EQ(changes_after_h, 2) << "H leaves the count alone";
+    EXPECT_EQ(read_file(file), "Deutsch  \r\n") << "E saves once more";
+}
+
+TEST(Hauptmenue, EscapeAfterHStillAsks) {
+    reset_program_state();
+    std::string dir = make_scratch_dir("menu-h-then-escape");
+    std::string file = dir + "/neu.vok";
+    std::strcpy(Aktuelles_File, file.c_str());
+    Anzahl_Changes = 1;
+    DialogRun run = run_dialog(keys("H\033x"), [] { Hauptmenue(); });
+    EXPECT_EQ(run.overruns, 0);
+    EXPECT_EQ(run.keys_left, 0u);
+    EXPECT_EQ(run.screen.row(4), "        Sollen die Daten gesichert werden") << run.screen.dump();
+    EXPECT_EQ(Anzahl_Changes, 1);
+}
+
+TEST(Hauptmenue, AfterDeletingOnlyNeitherWayOutSaves) {
+    using namespace dialog_test;
+    const std::string content =
+        "Deutsch Englisch tasten.fkt\r\n"
+        "Auto|das|car|the|L1|Sub.| 0 0 -1\r\n"
+        "Baum|der|tree|the|L1|Sub.| 0 0 -1\r\n"
+        "Haus|das|house|the|L1|Sub.| 0 0 -1\r\n";
+    for (const char* way_out : {"E", "\033"}) {
+        reset_program_state();
+        std::string dir = make_scratch_dir("menu-delete-only");
+        std::string file = dir + "/d.vok";
+        write_file(file, content);
+        run_dialog({}, [&] { ReadVokFile(file.c_str(), FirstAdd); });
+        std::strcpy(Aktuelles_File, file.c_str());
+        ASSERT_EQ(words(), "Auto|Baum|Haus");
+        ASSERT_EQ(Anzahl_Changes, 0);
+        // Search everything, delete the first entry shown, leave the search, then the menu.
+        DialogRun run = run_dialog(keys("C") + form() + keys("\r") + keys("D") + keys("\033") + keys(way_out),
+                                   [] { Hauptmenue(); });
+        EXPECT_EQ(run.overruns, 0) << way_out;
+        EXPECT_EQ(run.keys_left, 0u) << way_out;
+        EXPECT_EQ(words(), "Baum|Haus") << way_out;
+        EXPECT_EQ(Anzahl_Changes, 0) << way_out;
+        EXPECT_EQ(run.output.find("Sollen die Daten"), std::string::npos) << way_out;
+        EXPECT_EQ(read_file(file), content) << way_out << ": the file was written";
+    }
+}
+
+TEST(Hauptmenue, ALessonSetThroughFShowsInTheNextHeader) {
+    reset_program_state();
+    DialogRun run = run_dialog(keys("FL3\rE"), [] { Hauptmenue(); });
+    EXPECT_EQ(run.overruns, 0);
+    std::vector<Screen> p = dialog_test::pages(run.output);
+    ASSERT_EQ(p.size(), 3u);  // menu, lesson, menu
+    // The "\n\n" after the menu key scrolls each menu page up by two rows.
+    EXPECT_EQ(p[0].row(6), "       1. Sprache : " "     2. Sprache : " "    Lekt. : -") << p[0].dump();
+    EXPECT_EQ(p[2].row(6), "       1. Sprache : " "     2. Sprache : " "    Lekt. : L3") << p[2].dump();
+    EXPECT_STREQ(Lektion, "L3");
 }
 
 TEST(SetLektion, StoresTheTypedLessonOrNone) {

@@ -6,6 +6,10 @@
 #include <cstring>
 #include <string>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "console.h"
 #include "eingabe.h"
 #include "util.h"
@@ -37,11 +41,15 @@ void loesche_ab(DUMMY* after) {
     }
 }
 
+// The reader's own rule: only a regular file is read. fopen() would take a directory and
+// wait forever on a FIFO without a writer.
 bool laesst_sich_oeffnen(const char* name) {
-    FILE* f = std::fopen(name, "r");
-    if (!f) return false;
-    std::fclose(f);
-    return true;
+    const int fd = ::open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st;
+    const bool regulaer = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    ::close(fd);
+    return regulaer;
 }
 
 }  // namespace

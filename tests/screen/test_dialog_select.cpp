@@ -1,6 +1,7 @@
 // Choosing, creating and merging vocabulary files, and the lesson through the menu.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -83,6 +84,42 @@ TEST(SelectDb, AHeaderOnlyFileLeadsToTheCreationAndTheTypedNamesWin) {
     // The reader's own screen stays, with the creation below it.
     EXPECT_EQ(run.screen.row(7), "       VOKABEL TRAINER / W\224RTERBUCH       Einlesen von Daten") << run.screen.dump();
     EXPECT_TRUE(run.screen.contains(CREATE));
+}
+
+// Names the reader takes for files that cannot be opened: no reading, the creation follows,
+// and nothing speaks of lack of memory.
+TEST(SelectDb, NamesThatAreNoReadableFileLeadToTheCreation) {
+    for (const char* kind : {"empty", "directory", "fifo"}) {
+        reset_program_state();
+        std::string dir = make_scratch_dir(std::string("select-nofile-") + kind);
+        std::string name;
+        if (std::string(kind) == "directory") {
+            name = dir + "/ordner.vok";
+            ASSERT_EQ(mkdir(name.c_str(), 0755), 0);
+        } else if (std::string(kind) == "fifo") {
+            name = dir + "/rohr.vok";
+            ASSERT_EQ(mkfifo(name.c_str(), 0644), 0);
+        }
+        std::strcpy(tastatur_datei, "tasten.fkt");
+        // Opening a FIFO without a writer blocks: a hang ends the test here instead.
+        alarm(30);
+        int16_t result = 0;
+        DialogRun run = run_dialog(line(name) + line("Deutsch") + line("Englisch") + keys("\r"),
+                                   [&] { result = SelectDb(); });
+        alarm(0);
+        EXPECT_EQ(result, 1) << kind;
+        EXPECT_EQ(run.overruns, 0) << kind;
+        EXPECT_EQ(run.keys_left, 0u) << kind;
+        EXPECT_EQ(std::string(Aktuelles_File), name) << kind;
+        EXPECT_STREQ(Sprache1, "Deutsch") << kind;
+        EXPECT_STREQ(Sprache2, "Englisch") << kind;
+        EXPECT_EQ(Aufruf, 17) << kind;
+        EXPECT_EQ(Root.Next, nullptr) << kind;
+        EXPECT_EQ(run.output.find("Speichermangel"), std::string::npos) << kind;
+        // The "Einlesen/Erstellen " screen stays, with the creation below it.
+        EXPECT_EQ(pages(run.output).size(), 2u) << kind;
+        EXPECT_EQ(run.screen.row(13), "                " + CREATE) << kind << run.screen.dump();
+    }
 }
 
 struct EscapeCase {

@@ -401,6 +401,28 @@ TEST_F(VokFile, TypedSeparatorsStillReadBackToSameList) {
     EXPECT_EQ(entries(), before);
 }
 
+// A search trims the words it tests in the entries themselves, so the next save writes them
+// stripped; a word the search never reached keeps its blanks.
+TEST_F(VokFile, SearchedWordsAreSavedStripped) {
+    const std::string src = dir / "blank.vok";
+    put_file(src,
+             "D E\r\n"
+             " Haus |das| house |-|-|-| 0 0 -1 \r\n"
+             "\tHund\t|der|dog|-|-|-| 0 0 -1 \r\n"
+             " Zug |der|train|-|-|-| 0 0 -1 \r\n");
+    ASSERT_EQ(ReadVokFile(src.c_str(), FirstAdd), 3);
+    fields("H*", "", "", "", "", "");
+    ASSERT_EQ(FindDatensatz(&Root), Root.Next);
+    ASSERT_EQ(FindDatensatz(Root.Next), Root.Next->Next);
+    const std::string out = dir / "danach.vok";
+    ASSERT_EQ(WriteFile(out.c_str()), 1);
+    EXPECT_EQ(get_file(out),
+              "D E \r\n"
+              "Haus|das| house |-|-|-| 0 0 -1 \r\n"
+              "Hund|der|dog|-|-|-| 0 0 -1 \r\n"
+              " Zug |der|train|-|-|-| 0 0 -1 \r\n");
+}
+
 // ---- more than 16 bits ------------------------------------------------------------------
 
 std::string letters(int n) {

@@ -14,6 +14,7 @@ int16_t CheckFktTaste(uint16_t scann) {
 }
 
 int16_t Eingabe(char* buffer, std::size_t cap) {
+    if (cap == 0) return -1;  // no room even for the terminator
     std::size_t pos = 0;
     for (;;) {
         uint16_t key = ReadKey();

@@ -105,7 +105,7 @@ TEST(Start, TooSmallWindowSaysSoAndDrawsOnceItFits) {
     EXPECT_TRUE(p.wait_for("jetzt sind es 70 x 20")) << p.report();
     EXPECT_FALSE(p.screen().contains("Wahl :"));
     p.send("E");  // keys typed blind are not taken
-    p.pump(300);
+    ASSERT_TRUE(p.wait_input_read()) << p.report();
     p.resize(25, 80);
     EXPECT_TRUE(p.wait_for("(ESC) Exit ohne Daten speichern")) << p.report();
     EXPECT_TRUE(p.wait_for("                    Wahl :")) << p.report();

@@ -87,6 +87,16 @@ void PtyProgram::send(const std::string& bytes) {
     }
 }
 
+bool PtyProgram::wait_input_read(int timeout_ms) {
+    int64_t end = now_ms() + timeout_ms;
+    for (;;) {
+        int unread = 0;
+        if (slave_ < 0 || ioctl(slave_, FIONREAD, &unread) != 0 || unread == 0) return true;
+        if (now_ms() >= end) return false;
+        pump(5);
+    }
+}
+
 void PtyProgram::resize(int rows, int cols) {
     winsize ws{};
     ws.ws_row = static_cast<unsigned short>(rows);

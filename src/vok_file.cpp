@@ -335,11 +335,18 @@ int16_t WriteFile(const char* File_Name, std::string* why) {
     struct stat st;
     bool exists = false;
     mode_t mode = 0;
-    if (::lstat(name.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        // Save into the file the link points to; replacing the link would cut it off.
-        char real[PATH_MAX];
-        if (::realpath(name.c_str(), real)) name = real;
+    // Save into the file a link points to, also one that does not exist yet (realpath()
+    // gives up on it); replacing the link would cut it off. 40 links as the kernel allows.
+    for (int links = 0; links < 40 && ::lstat(name.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+         ++links) {
+        char target[PATH_MAX];
+        const ssize_t n = ::readlink(name.c_str(), target, sizeof target - 1);
+        if (n <= 0) break;
+        target[n] = 0;
+        name = target[0] == '/' ? std::string(target) : dir_of(name) + target;
     }
+    // A loop of links: saving would replace one of them.
+    if (::lstat(name.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) return fail(grund(ELOOP));
     if (::stat(name.c_str(), &st) == 0) {
         if (S_ISDIR(st.st_mode)) return fail(grund(EISDIR));
         if (!S_ISREG(st.st_mode)) return fail("Keine gew\224hnliche Datei");

@@ -538,6 +538,34 @@ TEST_F(VokFile, SaveKeepsModeAndFollowsLink) {
     EXPECT_EQ(get_file(dir / "echt_vok"), "alt\r\n");
 }
 
+// A link whose file does not exist yet: the file is made where the link points (through a
+// second, relative link as well), and the links stay.
+TEST_F(VokFile, SaveThroughLinkToMissingFileCreatesItThere) {
+    fs::create_directories(dir / "daten");
+    const std::string first = dir / "kurz.vok";
+    ASSERT_EQ(::symlink("daten/mitte.vok", first.c_str()), 0);
+    ASSERT_EQ(::symlink("neu.vok", (dir / "daten/mitte.vok").c_str()), 0);
+    one_entry("Eins");
+    std::string why;
+    ASSERT_EQ(WriteFile(first.c_str(), &why), 1) << why;
+    struct stat st;
+    ASSERT_EQ(::lstat(first.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    ASSERT_EQ(::lstat((dir / "daten/mitte.vok").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(get_file(dir / "daten/neu.vok"), "D E \r\nEins|der|m|the|L1|Sub.| 0 0 -1 \r\n");
+    EXPECT_EQ(names_in(dir / "daten"), (std::set<std::string>{"mitte.vok", "neu.vok"}));
+
+    // A link to itself leads nowhere: refused, and the link stays as it was.
+    const std::string ring = dir / "ring.vok";
+    ASSERT_EQ(::symlink("ring.vok", ring.c_str()), 0);
+    EXPECT_EQ(WriteFile(ring.c_str(), &why), -1);
+    EXPECT_FALSE(why.empty());
+    ASSERT_EQ(::lstat(ring.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(names_in(dir.path), (std::set<std::string>{"daten", "kurz.vok", "ring.vok"}));
+}
+
 // ---- failed saves -----------------------------------------------------------------------
 
 void expect_untouched(const TempDir& dir, const std::string& name, const std::string& old) {

@@ -156,3 +156,31 @@ TEST(Start, RunsFromAPipeAndEnds) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Start, SuspendedFromAShellAndBroughtBack) {
+    std::string dir = example_dir("e2e-jobcontrol");
+    PtyProgram sh({"/bin/bash", "--norc", "--noprofile", "-i"}, dir, {"PS1=PROMPT> ", "HISTFILE=/dev/null"});
+    ASSERT_TRUE(sh.wait_for("PROMPT>")) << sh.report();
+    sh.send(std::string(VOKABEL_BIN) + " deutsch-englisch.vok\r");
+    ASSERT_TRUE(sh.wait_for("Wahl :")) << sh.report();
+    sh.send("\032");
+    // The shell's own screen comes back, in its own modes: stty shows canonical input.
+    ASSERT_TRUE(sh.wait_for("Stopped")) << sh.report();
+    sh.send("stty -a | tr ' ' '\\n' | grep -x -e icanon -e echo | tr '\\n' ' '; echo STTY-END\r");
+    ASSERT_TRUE(sh.wait_for("icanon echo STTY-END")) << sh.report();
+    EXPECT_FALSE(sh.screen().contains("Wahl :"));
+    sh.send("fg\r");
+    ASSERT_TRUE(sh.wait_for("(ESC) Exit ohne Daten speichern")) << sh.report();
+    ASSERT_TRUE(sh.wait_for("                    Wahl :")) << sh.report();
+    sh.send("x");  // keys work again: the menu draws itself once more
+    sh.send("E");
+    ASSERT_TRUE(sh.wait_for("PROMPT>")) << sh.report();
+    sh.send("echo STATUS=$?\r");
+    EXPECT_TRUE(sh.wait_for("STATUS=0")) << sh.report();
+    sh.send("exit\r");
+    EXPECT_EQ(sh.wait_exit(), 0) << sh.report();
+}
+
+}  // namespace

@@ -80,7 +80,7 @@ TEST(SaveKilled, FileIsAlwaysOldOrNewWhole) {
         ASSERT_TRUE(wait_output(p, "Wahl : ", from));
         save_ms = now_ms() - start;
         p.send("\033");
-        poll(nullptr, 0, 100);
+        ASSERT_TRUE(p.wait_for("Sollen die Daten gesichert werden", 20000)) << p.report();
         p.send("x");
         ASSERT_EQ(p.wait_exit(20000), 0) << p.report();
         ASSERT_EQ(read_file(file), new_content);

@@ -59,7 +59,7 @@ TEST(Start, ASingleByteLocaleGetsItsOwnBytes) {
     std::string dir = example_dir("e2e-latin1");
     std::string cmd = "localedef -i de_DE -f ISO-8859-1 '" + dir + "/de_DE.ISO-8859-1' >/dev/null 2>&1";
     if (std::system(cmd.c_str()) != 0) GTEST_SKIP() << "localedef cannot make a Latin-1 locale here";
-    cmd = "cd '" + dir + "' && printf 'E' | LOCPATH='" + dir + "' LANG=de_DE.ISO-8859-1 '" VOKABEL_BIN
+    cmd = "cd '" + dir + "' && printf 'E' | LOCPATH='" + dir + "' LC_ALL=de_DE.ISO-8859-1 '" VOKABEL_BIN
           "' deutsch-englisch.vok >out.txt 2>&1";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     std::string out = read_file(dir + "/out.txt");
@@ -104,8 +104,11 @@ TEST(Start, TooSmallWindowSaysSoAndDrawsOnceItFits) {
     ASSERT_TRUE(p.wait_for("Das Fenster ist zu klein")) << p.report();
     EXPECT_TRUE(p.wait_for("jetzt sind es 70 x 20")) << p.report();
     EXPECT_FALSE(p.screen().contains("Wahl :"));
-    p.send("E");  // keys typed blind are not taken
-    ASSERT_TRUE(p.wait_input_read()) << p.report();
+    // Keys typed blind are not taken: wait until the program has read this one.
+    long long before = p.bytes_read();
+    p.send("E");
+    for (int i = 0; i < 500 && before >= 0 && p.bytes_read() == before; ++i) p.pump(10);
+    ASSERT_GT(p.bytes_read(), before) << p.report();
     p.resize(25, 80);
     EXPECT_TRUE(p.wait_for("(ESC) Exit ohne Daten speichern")) << p.report();
     EXPECT_TRUE(p.wait_for("                    Wahl :")) << p.report();

@@ -87,14 +87,13 @@ void PtyProgram::send(const std::string& bytes) {
     }
 }
 
-bool PtyProgram::wait_input_read(int timeout_ms) {
-    int64_t end = now_ms() + timeout_ms;
-    for (;;) {
-        int unread = 0;
-        if (slave_ < 0 || ioctl(slave_, FIONREAD, &unread) != 0 || unread == 0) return true;
-        if (now_ms() >= end) return false;
-        pump(5);
-    }
+long long PtyProgram::bytes_read() const {
+    std::ifstream io("/proc/" + std::to_string(pid_) + "/io");
+    std::string key;
+    long long value = -1;
+    while (io >> key >> value)
+        if (key == "rchar:") return value;
+    return -1;
 }
 
 void PtyProgram::resize(int rows, int cols) {

@@ -35,8 +35,8 @@ public:
     std::string report() const;
     pid_t pid() const { return pid_; }
 
-    // Waits until the program has read everything sent to it; false when it did not in time.
-    bool wait_input_read(int timeout_ms = 10000);
+    // Bytes the program has read so far (its rchar); -1 when it cannot be told.
+    long long bytes_read() const;
     // Reads what output arrives within timeout_ms.
     void pump(int timeout_ms);
 

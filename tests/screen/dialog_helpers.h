@@ -9,6 +9,7 @@
 #include "screen.h"
 #include "util.h"
 #include "vok_db.h"
+#include "test_state.h"
 #include "vokabel.h"
 
 namespace dialog_test {
@@ -22,15 +23,7 @@ inline DUMMY* find_entry(const char* w1) {
 // Adds an entry through the store as data entry would, with the given statistics.
 inline DUMMY* add_entry(const char* w1, const char* w2, const char* th = "L1", const char* ar = "s",
                         int16_t test = 0, int16_t fehler = 0, int16_t flag = -1) {
-    str_copy(s1, sizeof s1, w1);
-    str_copy(a1, sizeof a1, "der");
-    str_copy(s2, sizeof s2, w2);
-    str_copy(a2, sizeof a2, "the");
-    str_copy(thema, sizeof thema, th);
-    str_copy(art, sizeof art, ar);
-    anzahl_test = test;
-    anzahl_fehler = fehler;
-    last_fehler_flag = flag;
+    set_working_fields(w1, "der", w2, "the", th, ar, test, fehler, flag);
     AddDatensatz();
     return find_entry(w1);
 }

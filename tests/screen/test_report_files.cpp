@@ -25,15 +25,7 @@ using dialog_test::pages;
 
 void eintrag(const char* w1, const char* art1, const char* w2, const char* art2, const char* th,
              int16_t test, int16_t fehler, int16_t flag) {
-    str_copy(s1, sizeof s1, w1);
-    str_copy(a1, sizeof a1, art1);
-    str_copy(s2, sizeof s2, w2);
-    str_copy(a2, sizeof a2, art2);
-    str_copy(thema, sizeof thema, th);
-    str_copy(art, sizeof art, "Sub.");
-    anzahl_test = test;
-    anzahl_fehler = fehler;
-    last_fehler_flag = flag;
+    set_working_fields(w1, art1, w2, art2, th, "Sub.", test, fehler, flag);
     ASSERT_EQ(FirstAdd(), 1);
 }
 

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "dialog.h"
+#include "util.h"
 #include "vok_db.h"
 #include "vokabel.h"
 
@@ -21,4 +22,18 @@ void reset_program_state() {
     Aufruf = 0;
     Input = DUMMY{};
     vok_db_fail_allocation_after(-1);
+}
+
+void set_working_fields(const char* w1, const char* art1, const char* w2, const char* art2,
+                        const char* topic, const char* klasse, int16_t test, int16_t fehler,
+                        int16_t flag) {
+    str_copy(s1, sizeof s1, w1);
+    str_copy(a1, sizeof a1, art1);
+    str_copy(s2, sizeof s2, w2);
+    str_copy(a2, sizeof a2, art2);
+    str_copy(thema, sizeof thema, topic);
+    str_copy(art, sizeof art, klasse);
+    anzahl_test = test;
+    anzahl_fehler = fehler;
+    last_fehler_flag = flag;
 }

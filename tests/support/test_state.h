@@ -2,3 +2,10 @@
 #pragma once
 
 void reset_program_state();
+
+#include <cstdint>
+
+// Fills the working fields as a dialog or the file reader would before calling the store.
+void set_working_fields(const char* w1, const char* art1, const char* w2, const char* art2,
+                        const char* topic, const char* klasse, int16_t test = 0, int16_t fehler = 0,
+                        int16_t flag = -1);

@@ -78,15 +78,7 @@ inline void write_vok(const std::string& path, const std::vector<Eintrag>& eintr
     str_copy(Sprache2, sizeof Sprache2, sprache2);
     str_copy(tastatur_datei, sizeof tastatur_datei, tasten);
     for (const Eintrag& e : eintraege) {
-        str_copy(s1, sizeof s1, e.wort);
-        str_copy(a1, sizeof a1, e.artikel1);
-        str_copy(s2, sizeof s2, e.bedeutung);
-        str_copy(a2, sizeof a2, e.artikel2);
-        str_copy(thema, sizeof thema, e.thema);
-        str_copy(art, sizeof art, e.art);
-        anzahl_test = e.test;
-        anzahl_fehler = e.fehler;
-        last_fehler_flag = e.flag;
+        set_working_fields(e.wort, e.artikel1, e.bedeutung, e.artikel2, e.thema, e.art, e.test, e.fehler, e.flag);
         AddDatensatz();
     }
     WriteFile(path.c_str());

@@ -18,15 +18,7 @@ namespace {
 // Appends an entry through the store as the file reader does.
 DUMMY* eintrag(const char* w1, const char* art1, const char* w2, const char* art2, int16_t test = 0,
                int16_t fehler = 0, int16_t flag = -1) {
-    str_copy(s1, sizeof s1, w1);
-    str_copy(a1, sizeof a1, art1);
-    str_copy(s2, sizeof s2, w2);
-    str_copy(a2, sizeof a2, art2);
-    str_copy(thema, sizeof thema, "L1");
-    str_copy(art, sizeof art, "Sub.");
-    anzahl_test = test;
-    anzahl_fehler = fehler;
-    last_fehler_flag = flag;
+    set_working_fields(w1, art1, w2, art2, "L1", "Sub.", test, fehler, flag);
     if (FirstAdd() != 1) return nullptr;
     return Data_Last_Entry;
 }

@@ -16,15 +16,7 @@ namespace {
 void fields(const char* w1, const char* w2, const char* art1 = "", const char* art2 = "",
             const char* topic = "", const char* klasse = "", int16_t test = 0, int16_t fehler = 0,
             int16_t flag = -1) {
-    str_copy(s1, sizeof s1, w1);
-    str_copy(s2, sizeof s2, w2);
-    str_copy(a1, sizeof a1, art1);
-    str_copy(a2, sizeof a2, art2);
-    str_copy(thema, sizeof thema, topic);
-    str_copy(art, sizeof art, klasse);
-    anzahl_test = test;
-    anzahl_fehler = fehler;
-    last_fehler_flag = flag;
+    set_working_fields(w1, art1, w2, art2, topic, klasse, test, fehler, flag);
 }
 
 void add(const char* w1, const char* w2 = "x") {

@@ -94,15 +94,7 @@ std::vector<std::string> words() {
 void fields(const char* w1, const char* w2, const char* art1 = "der", const char* art2 = "the",
             const char* topic = "L1", const char* klasse = "Sub.", int16_t t = 0, int16_t f = 0,
             int16_t flag = -1) {
-    str_copy(s1, sizeof s1, w1);
-    str_copy(s2, sizeof s2, w2);
-    str_copy(a1, sizeof a1, art1);
-    str_copy(a2, sizeof a2, art2);
-    str_copy(thema, sizeof thema, topic);
-    str_copy(art, sizeof art, klasse);
-    anzahl_test = t;
-    anzahl_fehler = f;
-    last_fehler_flag = flag;
+    set_working_fields(w1, art1, w2, art2, topic, klasse, t, f, flag);
 }
 
 // Every test reads and writes with the console collecting the output.

@@ -382,19 +382,11 @@ int16_t FirstAdd() {
     DUMMY* n = make_record();
     if (!n) return -1;
     DUMMY* last = Data_Last_Entry;
-    if (!last) {
-        Root.Next = n;
-        n->Last = &Root;
-    } else {
-        n->Last = last;
-        last->Next = n;
-    }
-    Data_Last_Entry = n;
+    link_before(n, nullptr);
     if (idx.valid && last && vergleiche(last->Sprache1, n->Sprache1) == 1) {
         ++idx.out_of_order;
         std::vector<DUMMY*>().swap(idx.checkpoints);
     }
-    index_watch(n);
     return 1;
 }
 

@@ -89,16 +89,17 @@ void write_all(int fd, const char* p, std::size_t n) {
 
 bool translate_newlines() { return con.raw || con.script != nullptr; }
 
-void emit_glyph(uint8_t ch) {
+// Appends the terminal's bytes for one code page 437 character to out.
+void emit_glyph(std::string& out, uint8_t ch) {
     switch (con.charset) {
     case Charset::Cp437:
-        con.out += static_cast<char>(ch == 0 ? ' ' : ch);
+        out += static_cast<char>(ch == 0 ? ' ' : ch);
         break;
     case Charset::Utf8:
-        utf8_append(con.out, cp437_to_unicode(ch));
+        utf8_append(out, cp437_to_unicode(ch));
         break;
     case Charset::Table:
-        con.out += con.charset_out[ch];
+        out += con.charset_out[ch];
         break;
     }
 }
@@ -145,7 +146,7 @@ void output_byte(uint8_t b) {
         std::string text = con.esc;
         con.esc.clear();
         con.screen.put(27);
-        emit_glyph(27);
+        emit_glyph(con.out, 27);
         for (std::size_t i = 1; i < text.size(); ++i) output_byte(static_cast<uint8_t>(text[i]));
         return;
     }
@@ -174,7 +175,7 @@ void output_byte(uint8_t b) {
         return;
     default:
         con.screen.put(b);
-        emit_glyph(b);
+        emit_glyph(con.out, b);
     }
 }
 
@@ -341,21 +342,19 @@ void check_size() {
     write_all(OUT_FD, msg, std::strlen(msg));
 }
 
+// Draws the screen again from the copy; called only after output was flushed.
 void repaint() {
-    std::string saved_out;
-    saved_out.swap(con.out);
-    con.out = "\033[H\033[2J";
+    std::string out = "\033[H\033[2J";
     const ShadowScreen& s = con.screen;
     for (int r = 0; r < SCREEN_ROWS; ++r) {
         int end = SCREEN_COLS;
         while (end > 0 && s.cells[r][end - 1] == ' ') --end;
         if (end == 0) continue;
-        con.out += "\033[" + std::to_string(r + 1) + ";1H";
-        for (int c = 0; c < end; ++c) emit_glyph(s.cells[r][c]);
+        out += "\033[" + std::to_string(r + 1) + ";1H";
+        for (int c = 0; c < end; ++c) emit_glyph(out, s.cells[r][c]);
     }
-    con.out += "\033[" + std::to_string(s.row + 1) + ";" + std::to_string(s.col + 1) + "H";
-    write_all(OUT_FD, con.out.data(), con.out.size());
-    con.out.clear();
+    out += "\033[" + std::to_string(s.row + 1) + ";" + std::to_string(s.col + 1) + "H";
+    write_all(OUT_FD, out.data(), out.size());
 }
 
 void lose_input() {
@@ -436,9 +435,7 @@ void con_error(const char* fmt, ...) {
         if (b == '\n' || b == '\t' || (b >= 0x20 && b < 0x7F)) {
             converted += static_cast<char>(b);
         } else {
-            std::swap(converted, con.out);
-            emit_glyph(b);
-            std::swap(converted, con.out);
+            emit_glyph(converted, b);
         }
     }
     write_all(STDERR_FILENO, converted.data(), converted.size());

@@ -95,8 +95,7 @@ void zeige_menue() {
     con_puts("                    Wahl : ");
 }
 
-}  // namespace
-
+// Where unsaved changes go when the program must stop without asking.
 std::string recovery_file_name() {
     std::string name = Aktuelles_File[0] ? Aktuelles_File : "unbenannt.vok";
     return name + ".save";
@@ -114,6 +113,8 @@ void rette_daten() {
     else
         con_error("vokabel: ungesicherte Daten stehen in %s\n", name.c_str());
 }
+
+}  // namespace
 
 int Hauptmenue() {
     int16_t ende = -1;

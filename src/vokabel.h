@@ -4,7 +4,6 @@
 #include <climits>
 #include <cstddef>
 #include <cstdint>
-#include <string>
 
 // Capacities in bytes, terminator included.
 constexpr std::size_t ARTIKEL_CAP = 4;   // record: up to 3 characters
@@ -63,8 +62,5 @@ void Titel(const char* text);
 void SetLektion();
 // The main menu loop; returns the exit status.
 int Hauptmenue();
-// Where unsaved changes go when the program must stop without asking (lost terminal, signal).
-std::string recovery_file_name();
-void rette_daten();
 // Program entry: start rules, menu, exit rules.
 int vokabel_main(int argc, char** argv);

@@ -543,6 +543,15 @@ void console_close() {
 
 void console_set_hangup_handler(std::function<void()> handler) { con.hangup = std::move(handler); }
 
+void console_poll() {
+    if (pending_hangup) {
+        pending_hangup = 0;
+        lose_input();
+    }
+}
+
+bool console_stop_pending() { return pending_hangup != 0; }
+
 void console_use_script(ConsoleScript* script) {
     con_flush();
     con.script = script;

@@ -48,6 +48,12 @@ void console_close();
 // and SIGINT, after the terminal has been restored. The default ends the program with 0.
 void console_set_hangup_handler(std::function<void()> handler);
 
+// Long work (a load, a merge, a report) calls this between two records: a pending SIGHUP,
+// SIGTERM or SIGINT is acted on at once (terminal restored, hangup handler, exit).
+void console_poll();
+// True while such a signal waits to be acted on; a save by rename checks it to give up early.
+bool console_stop_pending();
+
 // Test seam: keys come from the script and output is collected, converted to UTF-8 as a
 // UTF-8 terminal would receive it. When the script runs out, ReadKey returns Escape and
 // counts the overrun; after many overruns it aborts, so a looping dialog cannot hang a test.

@@ -103,15 +103,17 @@ std::string recovery_file_name() {
 
 // The terminal or the input went away, or a signal asked us to stop: unsaved changes go to a
 // recovery copy beside the vocabulary file rather than over it, since the user did not choose
-// to save.
-void rette_daten() {
-    if (Anzahl_Changes <= 0) return;
+// to save. The result is the exit status: 1 when the changes could not be written.
+int rette_daten() {
+    if (Anzahl_Changes <= 0) return 0;
     std::string why;
     std::string name = recovery_file_name();
-    if (WriteFile(name.c_str(), &why) != 1)
+    if (WriteFile(name.c_str(), &why) != 1) {
         con_error("vokabel: Sicherungskopie %s nicht geschrieben: %s\n", name.c_str(), why.c_str());
-    else
-        con_error("vokabel: ungesicherte Daten stehen in %s\n", name.c_str());
+        return 1;
+    }
+    con_error("vokabel: ungesicherte Daten stehen in %s\n", name.c_str());
+    return 0;
 }
 
 }  // namespace

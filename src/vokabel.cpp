@@ -58,7 +58,9 @@ void SetLektion() {
     con_puts("\n\n     Falls eine Lektion gesetzt beziehen sich die Lernprogramme\n");
     con_puts("     sowie der Reportgenerator auf diese Lektion \n");
     con_puts("\n\n   Auswahl der Lektion :");
-    Eingabe(Lektion, sizeof Lektion);
+    // No longer than a topic: a longer lesson would be cut in the entries typed under it,
+    // and learning it would then find none of them.
+    Eingabe(Lektion, THEMA_CAP);
     if (Lektion[0] == 0) std::strcpy(Lektion, "-");
 }
 

@@ -317,7 +317,27 @@ TEST(SetLektion, ScreenAndLongInputStaysInTheField) {
     EXPECT_EQ(s.row(17), "     Falls eine Lektion gesetzt beziehen sich die Lernprogramme");
     EXPECT_EQ(s.row(18), "     sowie der Reportgenerator auf diese Lektion");
     EXPECT_EQ(s.text(21, 1, 24), "   Auswahl der Lektion :");
-    EXPECT_EQ(std::strlen(Lektion), 59u);
+    EXPECT_EQ(std::string(Lektion), std::string(9, 'x'));
+}
+
+// The lesson input takes no more than a topic holds, wherever it is asked for.
+TEST(SetLektion, TakesAtMostNineCharactersFromEveryMenu) {
+    struct {
+        const char* where;
+        const char* keys;  // from the main menu to the lesson input
+        const char* back;  // from the lesson input back out of the program
+    } cases[] = {{"main menu F", "F", "E"}, {"learning menu G", "DG", "EE"}, {"report menu G", "IG", "EE"}};
+    for (auto& c : cases) {
+        reset_program_state();
+        std::strcpy(Aktuelles_File, "unbenutzt.vok");  // the menus open no selection
+        DialogRun run = run_dialog(keys(c.keys) + keys("Lektion 12\r") + keys(c.back), [] { Hauptmenue(); });
+        EXPECT_EQ(run.overruns, 0) << c.where;
+        EXPECT_EQ(run.keys_left, 0u) << c.where;
+        EXPECT_STREQ(Lektion, "Lektion 1") << c.where;
+        // The tenth character is neither taken nor echoed.
+        EXPECT_NE(run.output.find("Auswahl der Lektion :Lektion 1"), std::string::npos) << c.where;
+        EXPECT_EQ(run.output.find("Lektion 12"), std::string::npos) << c.where;
+    }
 }
 
 }  // namespace

@@ -448,8 +448,8 @@ TEST(Lektion, SetClearedAndShownThroughTheMenu) {
     EXPECT_EQ(menus[0], title + names + "-");
     EXPECT_EQ(menus[1], title + names + "L3");
     EXPECT_EQ(menus[3], title + names + "-");  // Escape cleared it
-    // 59 characters are kept; the long line wraps and scrolls the screen once more.
-    EXPECT_EQ(menus[4], names + std::string(30, 'x') + "/" + std::string(29, 'x'));
+    // Only the 9 characters of a topic are kept.
+    EXPECT_EQ(menus[4], title + names + std::string(9, 'x'));
     EXPECT_EQ(menus[5], title + names + "-");  // Return on an empty line
     EXPECT_STREQ(Lektion, "-");
     EXPECT_STREQ(find_entry("Haus")->Thema, "L3");

@@ -54,7 +54,7 @@ struct Console {
     bool too_small = false;
     ConsoleScript* script = nullptr;
     bool discard = false;
-    std::function<void()> hangup;
+    std::function<int()> hangup;
 };
 
 Console con;
@@ -360,8 +360,8 @@ void repaint() {
 void lose_input() {
     con.input_lost = true;
     console_close();
-    if (con.hangup) con.hangup();
-    std::exit(0);
+    int status = con.hangup ? con.hangup() : 0;
+    std::exit(status);
 }
 
 void handle_signals() {
@@ -541,7 +541,7 @@ void console_close() {
     con.raw = false;
 }
 
-void console_set_hangup_handler(std::function<void()> handler) { con.hangup = std::move(handler); }
+void console_set_hangup_handler(std::function<int()> handler) { con.hangup = std::move(handler); }
 
 void console_poll() {
     if (pending_hangup) {

@@ -44,9 +44,11 @@ void console_open();
 // Gives the terminal back; safe to call more than once.
 void console_close();
 
-// Called when standard input ends or the terminal goes away, and on SIGHUP, SIGTERM
-// and SIGINT, after the terminal has been restored. The default ends the program with 0.
-void console_set_hangup_handler(std::function<void()> handler);
+// Called when standard input ends or the terminal goes away, and on every signal that would
+// end the program (SIGHUP, SIGTERM, SIGINT, SIGQUIT, ...), after the terminal has been
+// restored. It returns the exit status: 0 when the work is safe or there was nothing to save,
+// 1 when no recovery copy could be written. Without a handler the program ends with 0.
+void console_set_hangup_handler(std::function<int()> handler);
 
 // Long work (a load, a merge, a report) calls this between two records: a pending SIGHUP,
 // SIGTERM or SIGINT is acted on at once (terminal restored, hangup handler, exit).

@@ -329,6 +329,8 @@ int16_t SuchDb() {
             }
             if (wahl == 'D' || wahl == 'd') {
                 DeleteDatensatz(save_ptr);
+                // Counted here, not in the store: emptying the list for another file is no change.
+                CountChange();
             } else {
                 // The update screen types into the working fields: keep the pattern.
                 char ss1[sizeof s1], sa1[sizeof a1], ss2[sizeof s2], sa2[sizeof a2];

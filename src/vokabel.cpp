@@ -58,7 +58,9 @@ void SetLektion() {
     con_puts("\n\n     Falls eine Lektion gesetzt beziehen sich die Lernprogramme\n");
     con_puts("     sowie der Reportgenerator auf diese Lektion \n");
     con_puts("\n\n   Auswahl der Lektion :");
-    Eingabe(Lektion, sizeof Lektion);
+    // No longer than a topic: a longer lesson would be cut in the entries typed under it,
+    // and learning it would then find none of them.
+    Eingabe(Lektion, THEMA_CAP);
     if (Lektion[0] == 0) std::strcpy(Lektion, "-");
 }
 
@@ -103,15 +105,17 @@ std::string recovery_file_name() {
 
 // The terminal or the input went away, or a signal asked us to stop: unsaved changes go to a
 // recovery copy beside the vocabulary file rather than over it, since the user did not choose
-// to save.
-void rette_daten() {
-    if (Anzahl_Changes <= 0) return;
+// to save. The result is the exit status: 1 when the changes could not be written.
+int rette_daten() {
+    if (Anzahl_Changes <= 0) return 0;
     std::string why;
     std::string name = recovery_file_name();
-    if (WriteFile(name.c_str(), &why) != 1)
+    if (WriteFile(name.c_str(), &why) != 1) {
         con_error("vokabel: Sicherungskopie %s nicht geschrieben: %s\n", name.c_str(), why.c_str());
-    else
-        con_error("vokabel: ungesicherte Daten stehen in %s\n", name.c_str());
+        return 1;
+    }
+    con_error("vokabel: ungesicherte Daten stehen in %s\n", name.c_str());
+    return 0;
 }
 
 }  // namespace
@@ -150,10 +154,6 @@ int Hauptmenue() {
     }
     return 0;
 }
-
-#ifndef VOKABEL_VERSION
-#define VOKABEL_VERSION "unknown"
-#endif
 
 int vokabel_main(int argc, char** argv) {
     // Only these two words are options; every other single argument is a file name.

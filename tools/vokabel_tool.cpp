@@ -6,10 +6,6 @@
 #include "tool.h"
 #include "vokabel.h"
 
-#ifndef VOKABEL_VERSION
-#define VOKABEL_VERSION "unknown"
-#endif
-
 namespace {
 
 const char USAGE[] =

@@ -181,18 +181,18 @@ Textfeld textfeld(int c) {
     }
 }
 
-// True when the store replaces a word class beginning with c by a text of its own ("s"
-// becomes "Sub."): such a class is no text that gets cut. Asks the store itself.
-bool klassen_buchstabe(unsigned char c) {
-    static int known[256] = {};  // 0 unknown, 1 yes, -1 no
-    if (!known[c]) {
+// The first characters of a word class that the store replaces by a text of its own ("s"
+// becomes "Sub."): such a class is no text that gets cut. Asks the store itself, before any
+// working field is filled.
+bool klassen_buchstabe[256];
+void lerne_klassen_buchstaben() {
+    for (int c = 0; c < 256; ++c) {
         s1[0] = s2[0] = a1[0] = a2[0] = thema[0] = 0;
         art[0] = static_cast<char>(c);
         art[1] = 0;
         assign_data();
-        known[c] = c != 0 && std::strlen(art) > 1 ? 1 : -1;
+        klassen_buchstabe[c] = c != 0 && std::strlen(art) > 1;
     }
-    return known[c] == 1;
 }
 
 // Puts one text (code page 437) into working field c, cut to what an entry keeps; true when
@@ -200,7 +200,7 @@ bool klassen_buchstabe(unsigned char c) {
 bool put_text(int c, const std::string& t) {
     const Textfeld fd = textfeld(c);
     std::size_t behalt = fd.behalt;
-    if (c == CLASS && !t.empty() && klassen_buchstabe(static_cast<unsigned char>(t[0]))) behalt = t.size();
+    if (c == CLASS && !t.empty() && klassen_buchstabe[static_cast<unsigned char>(t[0])]) behalt = t.size();
     str_copy(fd.ziel, fd.cap, t.substr(0, behalt).c_str());
     return t.size() <= behalt;
 }
@@ -432,6 +432,7 @@ int tool_import(const std::vector<std::string>& args) {
     if (!read_input(in, text)) return TOOL_ERROR;
     Meldungen m;
     m.in = in;
+    lerne_klassen_buchstaben();
     const int r = ding ? import_ding(text, swap, m)
                        : import_rows(in, text, format == "csv" ? TableFormat::Csv : TableFormat::Tsv, m);
     if (r != TOOL_OK) return r;

@@ -155,10 +155,6 @@ int Hauptmenue() {
     return 0;
 }
 
-#ifndef VOKABEL_VERSION
-#define VOKABEL_VERSION "unknown"
-#endif
-
 int vokabel_main(int argc, char** argv) {
     // Only these two words are options; every other single argument is a file name.
     if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {

@@ -106,7 +106,8 @@ TEST(ReadTasten, OnlyARegularFileIsATable) {
         int16_t result = 0;
         DialogRun run = run_dialog({}, [&] { result = read_tasten(name.c_str()); });
         EXPECT_EQ(result, -1) << name;
-        EXPECT_EQ(run.screen.row(1), "fopen failed for   " + name) << name;
+        // The output, not a row: a long scratch path wraps.
+        EXPECT_EQ(run.output, "fopen failed for   " + name + " \r\n") << name;
         for (int i = 1; i <= 20; ++i) EXPECT_EQ(fkt[i], 7) << name << " cell " << i;
     }
 }
@@ -148,7 +149,7 @@ TEST(ReadTastenBei, ARelativeNameMissingHereIsTakenFromBesideTheFile) {
         EXPECT_EQ(result, c.result) << c.name;
         EXPECT_EQ(fkt[1], c.first) << c.name;
         if (c.result == -1) {
-            EXPECT_EQ(run.screen.row(1), "fopen failed for   " + c.name) << c.name;
+            EXPECT_EQ(run.output, "fopen failed for   " + c.name + " \r\n") << c.name;
         }
     }
 }

@@ -58,7 +58,9 @@ void SetLektion() {
     con_puts("\n\n     Falls eine Lektion gesetzt beziehen sich die Lernprogramme\n");
     con_puts("     sowie der Reportgenerator auf diese Lektion \n");
     con_puts("\n\n   Auswahl der Lektion :");
-    Eingabe(Lektion, sizeof Lektion);
+    // No longer than a topic: a longer lesson would be cut in the entries typed under it,
+    // and learning it would then find none of them.
+    Eingabe(Lektion, THEMA_CAP);
     if (Lektion[0] == 0) std::strcpy(Lektion, "-");
 }
 
@@ -153,10 +155,6 @@ int Hauptmenue() {
     return 0;
 }
 
-#ifndef VOKABEL_VERSION
-#define VOKABEL_VERSION "unknown"
-#endif
-
 int vokabel_main(int argc, char** argv) {
     // Only these two words are options; every other single argument is a file name.
     if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
@@ -184,9 +182,12 @@ int vokabel_main(int argc, char** argv) {
     console_set_hangup_handler(rette_daten);
     console_open();
     if (argc == 2) {
-        ReadVokFile(argv[1], FirstAdd);
+        const long gelesen = ReadVokFile(argv[1], FirstAdd);
         str_copy(Aktuelles_File, sizeof Aktuelles_File, argv[1]);
-        read_tasten(tastatur_datei);
+        // A header that names no table gets the system table, as a start without a file;
+        // tastatur_datei stays as read, so a save writes the header unchanged.
+        const bool ohne_tabelle = gelesen != -1 && tastatur_datei[0] == 0;
+        read_tasten_bei(ohne_tabelle ? "tasten.fkt" : tastatur_datei, argv[1]);
     } else {
         read_tasten("tasten.fkt");
     }

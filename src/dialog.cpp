@@ -161,7 +161,7 @@ int16_t SelectDb() {
         con_puts("\tEingabe des Datei, in der die Tastenbelegung gespeichert ist : ");
         if (Eingabe(tastfile, sizeof tastfile) == -1) return -1;
         str_copy(tastatur_datei, sizeof tastatur_datei, tastfile);
-        read_tasten(tastatur_datei);
+        read_tasten_bei(tastatur_datei, Aktuelles_File);
     }
     str_copy(Sprache1, sizeof Sprache1, ls1);
     str_copy(Sprache2, sizeof Sprache2, ls2);
@@ -329,6 +329,8 @@ int16_t SuchDb() {
             }
             if (wahl == 'D' || wahl == 'd') {
                 DeleteDatensatz(save_ptr);
+                // Counted here, not in the store: emptying the list for another file is no change.
+                CountChange();
             } else {
                 // The update screen types into the working fields: keep the pattern.
                 char ss1[sizeof s1], sa1[sizeof a1], ss2[sizeof s2], sa2[sizeof a2];

@@ -68,6 +68,25 @@ struct Index {
 };
 Index idx;
 long place_comparisons = 0;  // made by the last place search, for the tests
+VokMergeReport last_merge{};
+
+void report_start(DUMMY* entry, bool merged) {
+    last_merge.entry = entry;
+    last_merge.merged = merged;
+    last_merge.left_out = 0;
+    last_merge.left_out_text[0] = 0;
+}
+
+void report_left_out(const char* meaning) {
+    const std::size_t len = std::strlen(last_merge.left_out_text);
+    const std::size_t flen = std::strlen(meaning);
+    // The left-out meanings are part of a list of at most 79 characters, so they fit.
+    if (len + (len ? 1 : 0) + flen >= sizeof last_merge.left_out_text) return;
+    char* p = last_merge.left_out_text + len;
+    if (len) *p++ = ',';
+    std::memcpy(p, meaning, flen + 1);
+    ++last_merge.left_out;
+}
 
 int16_t compare(const char* word, const char* other) {
     ++place_comparisons;
@@ -294,8 +313,8 @@ DUMMY* make_record() {
 // The meaning list of `alt` with the meanings of `neu` it lacks. 1: *out holds it, newly
 // allocated; 0: nothing to add; -1: memory ran out.
 int16_t merge_meanings(const char* neu, const char* alt, char** out) {
-    constexpr std::size_t kListMax = 79;
-    constexpr std::size_t kMeaningMax = 29;
+    constexpr std::size_t kListMax = VOK_MEANINGS_MAX;
+    constexpr std::size_t kMeaningMax = VOK_MEANING_MAX;
     char list[kListMax + 1];
     if (std::strlen(alt) > kListMax) return 0;  // already full; nothing fits
     std::strcpy(list, alt);
@@ -318,6 +337,8 @@ int16_t merge_meanings(const char* neu, const char* alt, char** out) {
                 list[len] = ',';
                 std::memcpy(list + len + 1, feld, flen + 1);
                 added = true;
+            } else {
+                report_left_out(feld);
             }
         }
         if (r == 0) break;
@@ -351,6 +372,8 @@ void vok_db_fail_allocation_after(long n) { fail_after = n < 0 ? -1 : n; }
 void vok_db_text_changed(DUMMY*) { index_drop(); }
 
 long vok_db_last_place_comparisons() { return place_comparisons; }
+
+const VokMergeReport& vok_db_last_merge() { return last_merge; }
 
 void assign_data() {
     terminate_working_fields();
@@ -393,6 +416,7 @@ int16_t FirstAdd() {
 int16_t AddDatensatz() {
     CountChange();
     assign_data();
+    report_start(nullptr, false);
     DUMMY* n = make_record();
     if (!n) return -1;
     int16_t cmp = 1;
@@ -403,6 +427,7 @@ int16_t AddDatensatz() {
         return 1;
     }
     link_before(n, e);
+    report_start(n, false);
     return 1;
 }
 
@@ -418,6 +443,7 @@ void UpdateDatensatz(DUMMY* ptr) {
 int16_t ChangeDatensatz(DUMMY* ptr) {
     CountChange();
     assign_data();
+    report_start(nullptr, false);
     DUMMY* n = make_record();
     if (!n) return -1;
     DUMMY* before = ptr->Last;
@@ -426,10 +452,12 @@ int16_t ChangeDatensatz(DUMMY* ptr) {
     DUMMY* e = find_place(n->Sprache1, &cmp);
     if (e && cmp == 0) {
         char* merged = nullptr;
+        report_start(e, true);
         const int16_t r = merge_meanings(n->Sprache2, e->Sprache2, &merged);
         if (r == -1) {
             relink_after(ptr, before);
             free_record(n);
+            report_start(nullptr, false);
             return -1;
         }
         if (r == 1) {
@@ -439,6 +467,7 @@ int16_t ChangeDatensatz(DUMMY* ptr) {
         free_record(n);
     } else {
         link_before(n, e);
+        report_start(n, false);
     }
     free_record(ptr);
     return 1;
@@ -450,6 +479,7 @@ void DeleteDatensatz(DUMMY* ptr) {
 }
 
 void AddMulti(DUMMY* pmem, DUMMY* pdata) {
+    report_start(pdata, true);
     char* merged = nullptr;
     if (merge_meanings(pmem->Sprache2, pdata->Sprache2, &merged) == 1) {
         delete[] pdata->Sprache2;

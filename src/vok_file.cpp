@@ -32,78 +32,27 @@ namespace {
 // - a number beyond 16 bits: clamped to -32768 or 32767.
 // - a seventh "|": belongs to the numbers' text, which then holds no number.
 
-constexpr std::size_t kLineCap = VOK_LINE_CAP;
-
-struct Reader {
-    int fd = -1;
-    char buf[64 * 1024];
-    std::size_t pos = 0;
-    std::size_t len = 0;
-};
-
-bool refill(Reader& r) {
-    for (;;) {
-        const ssize_t n = ::read(r.fd, r.buf, sizeof r.buf);
-        if (n < 0 && errno == EINTR) continue;
-        r.pos = 0;
-        r.len = n > 0 ? std::size_t(n) : 0;
-        return n > 0;  // a read error ends the file like its end
-    }
-}
-
-// Next line into `line` (capacity kLineCap + 1), without its line end (LF or CR LF), and its
-// length into *len. A last line without a line end counts. NUL bytes are dropped: a text
-// cannot hold them. False when the file is used up.
-bool next_line(Reader& r, char* line, std::size_t* len) {
-    std::size_t n = 0;
-    bool any = false;
-    bool cut = false;
-    for (;;) {
-        if (r.pos == r.len && !refill(r)) break;
-        any = true;
-        const char* from = r.buf + r.pos;
-        const std::size_t avail = r.len - r.pos;
-        const char* lf = static_cast<const char*>(std::memchr(from, '\n', avail));
-        const std::size_t take = lf ? std::size_t(lf - from) : avail;
-        std::size_t keep = take;
-        if (n + keep > kLineCap) {
-            keep = kLineCap - n;
-            cut = true;
-        }
-        std::memcpy(line + n, from, keep);
-        n += keep;
-        r.pos += take + (lf ? 1 : 0);
-        if (lf) break;
-    }
-    if (!any) return false;
-    if (!cut && n > 0 && line[n - 1] == '\r') --n;
-    line[n] = 0;
-    if (std::memchr(line, 0, n)) {
-        std::size_t k = 0;
-        for (std::size_t i = 0; i < n; ++i)
-            if (line[i]) line[k++] = line[i];
-        line[k] = 0;
-        n = k;
-    }
-    *len = n;
-    return true;
-}
+VokReadStats last_stats{0, 0};
 
 bool is_white(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
 
 // The header: up to three words at white space; a missing word leaves its value, a longer
 // word is cut to its value's capacity, further words are ignored.
-void read_header(const char* line) {
+void read_header(const VokLine& line) {
     char* ziel[3] = {Sprache1, Sprache2, tastatur_datei};
     const std::size_t cap[3] = {sizeof Sprache1, sizeof Sprache2, sizeof tastatur_datei};
-    const char* p = line;
+    const char* p = line.text;
+    const char* const end = line.text + line.len;
     for (int i = 0; i < 3; ++i) {
-        while (*p && is_white(*p)) ++p;
-        if (!*p) return;
+        while (p < end && is_white(*p)) ++p;
+        if (p == end) return;
         const char* start = p;
-        while (*p && !is_white(*p)) ++p;
+        while (p < end && !is_white(*p)) ++p;
         std::size_t n = std::size_t(p - start);
-        if (n >= cap[i]) n = cap[i] - 1;
+        if (n >= cap[i]) {
+            n = cap[i] - 1;
+            ++last_stats.fields_cut;
+        }
         std::memcpy(ziel[i], start, n);
         ziel[i][n] = 0;
     }
@@ -111,14 +60,14 @@ void read_header(const char* line) {
 
 // Like strtol in base 10 after white space, clamped to 16 bits; false when no number starts
 // there.
-bool parse_number(const char*& p, int16_t* out) {
+bool parse_number(const char*& p, const char* end, int16_t* out) {
     const char* q = p;
-    while (*q == ' ' || *q == '\t' || *q == '\r' || *q == '\v' || *q == '\f') ++q;
-    const bool negative = *q == '-';
-    if (*q == '-' || *q == '+') ++q;
-    if (*q < '0' || *q > '9') return false;
+    while (q < end && is_white(*q)) ++q;
+    const bool negative = q < end && *q == '-';
+    if (q < end && (*q == '-' || *q == '+')) ++q;
+    if (q == end || *q < '0' || *q > '9') return false;
     long v = 0;
-    for (; *q >= '0' && *q <= '9'; ++q)
+    for (; q < end && *q >= '0' && *q <= '9'; ++q)
         if (v <= INT16_MAX + 1L) v = v * 10 + (*q - '0');  // past 16 bits it only gets clamped
     if (negative) v = -v;
     *out = int16_t(v < INT16_MIN ? INT16_MIN : v > INT16_MAX ? INT16_MAX : v);
@@ -128,10 +77,10 @@ bool parse_number(const char*& p, int16_t* out) {
 
 // A record line into the working fields; false, with the working fields untouched, for a line
 // of fewer than six "|" (an empty line, plain text, binary data), which is no record.
-bool read_record(const char* line, std::size_t len) {
+bool read_record(const VokLine& line) {
     const char* bar[6];
-    const char* p = line;
-    const char* const end = line + len;
+    const char* p = line.text;
+    const char* const end = line.text + line.len;
     for (int i = 0; i < 6; ++i, ++p) {
         p = static_cast<const char*>(std::memchr(p, '|', std::size_t(end - p)));
         if (!p) return false;
@@ -141,9 +90,14 @@ bool read_record(const char* line, std::size_t len) {
     // merged meaning list whole).
     char* ziel[6] = {s1, a1, s2, a2, thema, art};
     const std::size_t cap[6] = {sizeof s1, sizeof a1, sizeof s2, sizeof a2, sizeof thema, sizeof art};
-    const char* from = line;
+    // What an entry holds of each text; a longer one is counted as cut.
+    constexpr std::size_t holds[6] = {WORT_CAP - 1, ARTIKEL_CAP - 1, S2_CAP - 1,
+                                      ARTIKEL_CAP - 1, THEMA_CAP - 1, ART_CAP - 1};
+    const long cut_before = last_stats.fields_cut;
+    const char* from = line.text;
     for (int i = 0; i < 6; ++i) {
         std::size_t n = std::size_t(bar[i] - from);
+        if (n > holds[i]) ++last_stats.fields_cut;
         if (n >= cap[i]) n = cap[i] - 1;
         std::memcpy(ziel[i], from, n);
         ziel[i][n] = 0;
@@ -155,8 +109,9 @@ bool read_record(const char* line, std::size_t len) {
     anzahl_fehler = 0;
     last_fehler_flag = -1;
     const char* q = from;
-    if (parse_number(q, &anzahl_test) && parse_number(q, &anzahl_fehler))
-        parse_number(q, &last_fehler_flag);
+    if (parse_number(q, end, &anzahl_test) && parse_number(q, end, &anzahl_fehler))
+        parse_number(q, end, &last_fehler_flag);
+    if (line.cut && last_stats.fields_cut == cut_before) ++last_stats.fields_cut;
     return true;
 }
 
@@ -268,7 +223,10 @@ int vok_file_write_list(int fd, bool (*stop)()) {
 
 void vok_file_fail_write_after(long n) { fail_write_after = n < 0 ? -1 : n; }
 
+VokReadStats vok_file_last_read_stats() { return last_stats; }
+
 long ReadVokFile(const char* File_Name, int16_t (*eingabe)()) {
+    last_stats = VokReadStats{0, 0};
     if (!File_Name || !eingabe) return -1;
     // Only a regular file is read: a directory, a device or a FIFO counts as a file that
     // cannot be opened (reading /dev/zero would never end). O_NONBLOCK keeps open() of a
@@ -280,25 +238,25 @@ long ReadVokFile(const char* File_Name, int16_t (*eingabe)()) {
         ::close(fd);
         return -1;
     }
-    Reader* r = new (std::nothrow) Reader;
-    char* line = new (std::nothrow) char[kLineCap + 1];
-    if (!r || !line) {
-        delete r;
-        delete[] line;
+    VokLineSplitter lines(fd);
+    if (!lines.ok()) {
         ::close(fd);
         MemoryInfo();
         return -1;
     }
-    r->fd = fd;
 
     // An empty file has no header: the values stay as they were and no record follows.
-    std::size_t len = 0;
-    if (next_line(*r, line, &len)) read_header(line);
+    VokLine line;
+    if (vok_next_line(lines, &line)) read_header(line);
     Titel("Einlesen von Daten");
 
     long count = 0;
-    while (next_line(*r, line, &len)) {
-        if (!read_record(line, len)) continue;
+    while (vok_next_line(lines, &line)) {
+        console_poll();
+        if (!read_record(line)) {
+            ++last_stats.lines_skipped;
+            continue;
+        }
         ++count;
         if (count % 10 == 0) {
             con_printf("\033[%d;%dH%s", 15, 10, " ");
@@ -311,7 +269,5 @@ long ReadVokFile(const char* File_Name, int16_t (*eingabe)()) {
         }
     }
     ::close(fd);
-    delete r;
-    delete[] line;
     return count;
 }

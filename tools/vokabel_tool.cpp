@@ -5,10 +5,6 @@
 #include "console.h"
 #include "tool.h"
 
-#ifndef VOKABEL_VERSION
-#define VOKABEL_VERSION "unknown"
-#endif
-
 namespace {
 
 const char USAGE[] =

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <map>
 
-#include "console_cp437.h"
+#include "cp437.h"
 #include "tool.h"
 #include "tool_table.h"
 #include "util.h"
@@ -101,7 +101,7 @@ std::string to_cp437(const std::string& in, long row, int pos, int kind, Meldung
             if (!blank_note) m.say(false, row, pos, kind, "a line break or tab became a blank");
             blank_note = true;
         } else {
-            const int b = unicode_to_cp437(cp);
+            const int b = cp437::from_unicode(cp);
             // The PC glyphs of the control bytes are no text: the bytes would move the cursor.
             if (b < 0x20 || b == 0x7F) {
                 std::string ch;
@@ -178,7 +178,7 @@ bool header_word(const char* what, const std::string& utf8, char* dst, std::size
         uint32_t cp = 0;
         const int r = dec.feed(c, &cp, nullptr);
         if (r == 0) continue;
-        const int b = r < 0 ? -1 : unicode_to_cp437(cp);
+        const int b = r < 0 ? -1 : cp437::from_unicode(cp);
         if (b < 0x21 || b == 0x7F) {
             tool_error("import: %s '%s': %s", what, utf8.c_str(),
                        b == ' ' ? "a blank would split the header when it is read back"

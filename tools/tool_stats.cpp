@@ -4,7 +4,7 @@
 #include <cstring>
 #include <map>
 
-#include "console_cp437.h"
+#include "cp437.h"
 #include "learn.h"
 #include "tool.h"
 #include "util.h"
@@ -104,7 +104,7 @@ int tool_stats(const std::vector<std::string>& args) {
             uint32_t cp = 0;
             const int r = dec.feed(c, &cp, nullptr);
             if (r == 0) continue;
-            const int b = r < 0 ? -1 : unicode_to_cp437(cp);
+            const int b = r < 0 ? -1 : cp437::from_unicode(cp);
             if (b < 0x20 || b == 0x7F) {
                 tool_error("stats: the lesson '%s' holds a character code page 437 lacks", a.value("--lesson").c_str());
                 return TOOL_ERROR;

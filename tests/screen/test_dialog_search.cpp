@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "case_name.h"
 #include "console.h"
 #include "dialog.h"
 #include "dialog_helpers.h"
@@ -123,8 +124,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, SuchDbNotFound,
                                            NotFoundCase{"ReturnBrowsing", true, "\r", true},
                                            NotFoundCase{"SBrowsing", true, "S", true},
                                            NotFoundCase{"DBrowsing", true, "d", false},
-                                           NotFoundCase{"UBrowsing", true, "U", false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                                           NotFoundCase{"UBrowsing", true, "U", false}), NameOfCase());
 
 TEST(SuchDb, OtherKeysShowTheSameEntryAgainAndSStartsAnew) {
     setup();

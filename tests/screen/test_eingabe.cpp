@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "case_name.h"
 #include "console.h"
 #include "eingabe.h"
 #include "screen.h"
@@ -69,8 +70,7 @@ const Case cases[] = {
     {"FullFieldStillErases", keys("abcd\bx\r"), 4, 1, "abx", "abx", 4},
 };
 
-INSTANTIATE_TEST_SUITE_P(Keys, EingabeTest, ::testing::ValuesIn(cases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Keys, EingabeTest, ::testing::ValuesIn(cases), NameOfCase());
 
 TEST(EingabeTable, FunctionKeysTypeNothingBeforeATableIsLoaded) {
     reset_program_state();

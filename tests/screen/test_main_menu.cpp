@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "case_name.h"
 #include "console.h"
 #include "dialog_helpers.h"
 #include "pty_program.h"
@@ -249,8 +250,7 @@ TEST_P(HauptmenueDelete, ADeletionCountsAsAChange) {
 INSTANTIATE_TEST_SUITE_P(WaysOut, HauptmenueDelete,
                          ::testing::Values(DeleteWayOut{"EndSaves", "E", false, true},
                                            DeleteWayOut{"EscapeAsksAndReturnSaves", "\033\r", true, true},
-                                           DeleteWayOut{"EscapeAsksAndOtherKeyLeaves", "\033x", true, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                                           DeleteWayOut{"EscapeAsksAndOtherKeyLeaves", "\033x", true, false}), NameOfCase());
 
 TEST(Hauptmenue, ADeletionIsSavedBeforeAnotherFileIsChosen) {
     using namespace dialog_test;

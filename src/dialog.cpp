@@ -161,7 +161,7 @@ int16_t SelectDb() {
         con_puts("\tEingabe des Datei, in der die Tastenbelegung gespeichert ist : ");
         if (Eingabe(tastfile, sizeof tastfile) == -1) return -1;
         str_copy(tastatur_datei, sizeof tastatur_datei, tastfile);
-        read_tasten(tastatur_datei);
+        read_tasten_bei(tastatur_datei, Aktuelles_File);
     }
     str_copy(Sprache1, sizeof Sprache1, ls1);
     str_copy(Sprache2, sizeof Sprache2, ls2);

@@ -182,9 +182,12 @@ int vokabel_main(int argc, char** argv) {
     console_set_hangup_handler(rette_daten);
     console_open();
     if (argc == 2) {
-        ReadVokFile(argv[1], FirstAdd);
+        const long gelesen = ReadVokFile(argv[1], FirstAdd);
         str_copy(Aktuelles_File, sizeof Aktuelles_File, argv[1]);
-        read_tasten(tastatur_datei);
+        // A header that names no table gets the system table, as a start without a file;
+        // tastatur_datei stays as read, so a save writes the header unchanged.
+        const bool ohne_tabelle = gelesen != -1 && tastatur_datei[0] == 0;
+        read_tasten_bei(ohne_tabelle ? "tasten.fkt" : tastatur_datei, argv[1]);
     } else {
         read_tasten("tasten.fkt");
     }

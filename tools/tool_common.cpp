@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "console.h"
-#include "console_cp437.h"
+#include "cp437.h"
 #include "tool.h"
 #include "util.h"
 #include "vok_file.h"
@@ -41,7 +41,7 @@ bool tool_load(const std::string& name, int16_t (*step)()) {
 std::string cp437_to_utf8(const std::string& text) {
     std::string out;
     out.reserve(text.size() + text.size() / 2);
-    for (unsigned char c : text) utf8_append(out, cp437_to_unicode(c));
+    for (unsigned char c : text) utf8_append(out, cp437::to_unicode(c));
     return out;
 }
 
@@ -101,7 +101,7 @@ Cp437Text utf8_to_cp437(const std::string& in, bool look_alikes) {
                 r.text += a;
                 continue;
             }
-        const int b = unicode_to_cp437(cp);
+        const int b = cp437::from_unicode(cp);
         if (b < 0) {
             std::string ch;
             utf8_append(ch, cp);

@@ -4,7 +4,6 @@
 #include <cstring>
 #include <map>
 
-#include "console_cp437.h"
 #include "learn.h"
 #include "tool.h"
 #include "util.h"

@@ -204,6 +204,41 @@ DUMMY* find_place(const char* word, int16_t* cmp) {
 }
 
 // ---------------------------------------------------------------------------------------
+// The same word.
+//
+// vergleiche gives umlauts, sharp s, digits, blanks and punctuation no weight, so it calls
+// different words equal ("H\224lle" and "H\201lle", "K\204se" and "K\204se2"). Two words are the same
+// word when, besides, they hold the same byte at every position where either has a character
+// of weight 0, the end of the text counting as one; blanks at either end do not count.
+
+bool end_blank(char c) { return c == ' ' || c == '\t'; }
+
+// The second half of the rule, for two words that vergleiche calls equal.
+bool same_where_weightless(const char* a, const char* b) {
+    while (end_blank(*a)) ++a;
+    while (end_blank(*b)) ++b;
+    std::size_t la = std::strlen(a);
+    std::size_t lb = std::strlen(b);
+    while (la > 0 && end_blank(a[la - 1])) --la;
+    while (lb > 0 && end_blank(b[lb - 1])) --lb;
+    if (la != lb) return false;  // the end of the shorter one meets a character
+    for (std::size_t i = 0; i < la; ++i) {
+        const unsigned char ca = (unsigned char)a[i];
+        const unsigned char cb = (unsigned char)b[i];
+        if (ca != cb && (sonder(ca) == 0 || sonder(cb) == 0)) return false;
+    }
+    return true;
+}
+
+// Among e (where the walk stopped, equal under vergleiche) and the entries right behind it
+// that vergleiche calls equal to word, the first that holds the same word; null when none.
+DUMMY* same_word_from(const char* word, DUMMY* e) {
+    for (; e && vergleiche(word, e->Sprache1) == 0; e = e->Next)
+        if (same_where_weightless(word, e->Sprache1)) return e;
+    return nullptr;
+}
+
+// ---------------------------------------------------------------------------------------
 // Linking.
 
 // Links n in front of e, or at the end when e is null. The walk put it there, so the list
@@ -375,6 +410,10 @@ long vok_db_last_place_comparisons() { return place_comparisons; }
 
 const VokMergeReport& vok_db_last_merge() { return last_merge; }
 
+bool vok_same_word(const char* a, const char* b) {
+    return vergleiche(a, b) == 0 && same_where_weightless(a, b);
+}
+
 void assign_data() {
     terminate_working_fields();
     if (!a1[0]) std::strcpy(a1, "-");
@@ -421,12 +460,12 @@ int16_t AddDatensatz() {
     if (!n) return -1;
     int16_t cmp = 1;
     DUMMY* e = find_place(n->Sprache1, &cmp);
-    if (e && cmp == 0) {
-        AddMulti(n, e);
+    if (DUMMY* same = cmp == 0 ? same_word_from(n->Sprache1, e) : nullptr) {
+        AddMulti(n, same);
         free_record(n);
         return 1;
     }
-    link_before(n, e);
+    link_before(n, e);  // before the first entry that does not sort before it
     report_start(n, false);
     return 1;
 }
@@ -450,7 +489,8 @@ int16_t ChangeDatensatz(DUMMY* ptr) {
     unlink(ptr);  // the place is found in the list without the old entry
     int16_t cmp = 1;
     DUMMY* e = find_place(n->Sprache1, &cmp);
-    if (e && cmp == 0) {
+    if (DUMMY* same = cmp == 0 ? same_word_from(n->Sprache1, e) : nullptr) {
+        e = same;
         char* merged = nullptr;
         report_start(e, true);
         const int16_t r = merge_meanings(n->Sprache2, e->Sprache2, &merged);

@@ -16,6 +16,17 @@ void DeleteDatensatz(DUMMY* ptr);
 void AddMulti(DUMMY* pmem, DUMMY* pdata);
 DUMMY* FindDatensatz(DUMMY* S);
 
+// Whether two language-1 words are the same word, so that AddDatensatz and ChangeDatensatz
+// merge them: vergleiche calls them equal, and they hold the same byte at every position
+// where either has a character of weight 0 (umlauts, sharp s, digits, blanks, punctuation;
+// the end of the text counts as such a position). Blanks at either end do not count. So
+// "Haus"/"haus", "Haus "/"Haus" and "Caf\202"/"cafe" are the same word, "H\224lle"/"H\201lle",
+// "K\204se"/"K\204se2" and "Haus"/"Haus 2" are not. A new entry goes where the walk from the
+// first entry stops (the first entry that does not sort before it); when that entry and the
+// entries right behind it that vergleiche calls equal hold the same word, it merges into the
+// first such one instead.
+bool vok_same_word(const char* a, const char* b);
+
 // Limits of a merged meaning list (the new meanings of an entry with the same word join it):
 // a meaning longer than VOK_MEANING_MAX characters, or one that would make the list longer
 // than VOK_MEANINGS_MAX, is left out; the meanings after it are still tried.

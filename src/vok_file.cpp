@@ -116,33 +116,32 @@ bool read_record(const VokLine& line) {
 }
 
 // ---------------------------------------------------------------------------------------
-// Saving.
+// Writing the list. Where the lines go (a temporary file, the file itself, a recovery copy)
+// is the save's business (vok_save.cpp); this part only formats and writes them.
 
 long fail_write_after = -1;
-bool fail_rename = false;
-
-const char* grund(int err) {
-    switch (err) {
-    case ENOSPC: return "Datentr\204ger voll";
-    case EDQUOT: return "Speicherkontingent ersch\224pft";
-    case EFBIG: return "Datei zu gro\341";
-    case EACCES:
-    case EPERM: return "Keine Schreibberechtigung";
-    case EROFS: return "Datentr\204ger ist schreibgesch\201tzt";
-    case ENOENT:
-    case ENOTDIR: return "Verzeichnis nicht vorhanden";
-    case ENAMETOOLONG: return "Dateiname zu lang";
-    case EISDIR: return "Der Name ist ein Verzeichnis";
-    case EIO: return "Ein-/Ausgabefehler";
-    default: return "Datei kann nicht geschrieben werden";
-    }
-}
 
 struct Writer {
-    FILE* f = nullptr;
+    int fd = -1;
     long lines = 0;
     int err = 0;
+    std::string buf;
 };
+
+bool flush(Writer& w) {
+    std::size_t done = 0;
+    while (done < w.buf.size()) {
+        const ssize_t n = ::write(w.fd, w.buf.data() + done, w.buf.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            w.err = n < 0 ? errno : EIO;
+            return false;
+        }
+        done += std::size_t(n);
+    }
+    w.buf.clear();
+    return true;
+}
 
 bool put(Writer& w, const std::string& line) {
     if (w.err) return false;
@@ -150,12 +149,9 @@ bool put(Writer& w, const std::string& line) {
         w.err = ENOSPC;
         return false;
     }
-    if (std::fwrite(line.data(), 1, line.size(), w.f) != line.size()) {
-        w.err = errno ? errno : EIO;
-        return false;
-    }
+    w.buf += line;
     ++w.lines;
-    return true;
+    return w.buf.size() < 64 * 1024 || flush(w);
 }
 
 // " %d" without printf, which is most of the time of a save.
@@ -172,13 +168,19 @@ void append_number(std::string& line, int16_t value) {
     while (n > 0) line.push_back(digits[--n]);
 }
 
-bool write_all(Writer& w) {
+bool write_all(Writer& w, bool (*stop)()) {
     std::string line;
     line.reserve(256);
     line.append(Sprache1).append(" ").append(Sprache2).append(" ").append(tastatur_datei);
     line.append("\r\n");
     if (!put(w, line)) return false;
+    long n = 0;
     for (const DUMMY* e = Root.Next; e; e = e->Next) {
+        // A stop signal gives up a save that can still be given up, well within a second.
+        if (stop && ++n % 1024 == 0 && stop()) {
+            w.err = ECANCELED;
+            return false;
+        }
         line.clear();
         line.append(e->Sprache1).append("|").append(e->Artikel1).append("|");
         line.append(e->Sprache2).append("|").append(e->Artikel2).append("|");
@@ -189,47 +191,37 @@ bool write_all(Writer& w) {
         line.append(" \r\n");
         if (!put(w, line)) return false;
     }
-    return true;
-}
-
-// The directory part of a path, "/" included; empty for a bare name.
-std::string dir_of(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-// Links `name` to `bak` unless `bak` exists: a rename that never replaces. The old content
-// then stays under `bak` when the new file is renamed over `name`.
-void make_backup(const std::string& name, const std::string& bak) {
-    if (::link(name.c_str(), bak.c_str()) == 0 || errno == EEXIST) return;
-    // No hard links here (some file systems): move the file, still without replacing.
-    if (::renameat2(AT_FDCWD, name.c_str(), AT_FDCWD, bak.c_str(), RENAME_NOREPLACE) == 0 ||
-        errno == EEXIST)
-        return;
-    struct stat st;
-    if (::lstat(bak.c_str(), &st) != 0 && errno == ENOENT) ::rename(name.c_str(), bak.c_str());
-}
-
-void sync_dir(const std::string& dir) {
-    const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
+    return flush(w);
 }
 
 }  // namespace
 
-std::string vok_backup_name(const std::string& file_name) {
-    const std::size_t base = file_name.rfind('/') == std::string::npos ? 0 : file_name.rfind('/') + 1;
-    // A name of fewer than five characters, or one with "_" as its fifth, has no backup.
-    if (file_name.size() < base + 5 || file_name[base + 4] == '_') return std::string();
-    std::string bak = file_name;
-    bak[base + 4] = '_';
-    return bak;
+const char* vok_file_reason(int err) {
+    switch (err) {
+    case ENOSPC: return "Datentr\204ger voll";
+    case EDQUOT: return "Speicherkontingent ersch\224pft";
+    case EFBIG: return "Datei zu gro\341";
+    case EACCES:
+    case EPERM: return "Keine Schreibberechtigung";
+    case EROFS: return "Datentr\204ger ist schreibgesch\201tzt";
+    case ENOENT:
+    case ENOTDIR: return "Verzeichnis nicht vorhanden";
+    case ENAMETOOLONG: return "Dateiname zu lang";
+    case EISDIR: return "Der Name ist ein Verzeichnis";
+    case ELOOP: return "Zu viele symbolische Verkn\201pfungen";
+    case EIO: return "Ein-/Ausgabefehler";
+    default: return "Datei kann nicht geschrieben werden";
+    }
+}
+
+int vok_file_write_list(int fd, bool (*stop)()) {
+    Writer w;
+    w.fd = fd;
+    w.buf.reserve(64 * 1024 + 256);
+    return write_all(w, stop) ? 0 : (w.err ? w.err : EIO);
 }
 
 void vok_file_fail_write_after(long n) { fail_write_after = n < 0 ? -1 : n; }
-void vok_file_fail_rename(bool fail) { fail_rename = fail; }
 
 VokReadStats vok_file_last_read_stats() { return last_stats; }
 
@@ -278,89 +270,4 @@ long ReadVokFile(const char* File_Name, int16_t (*eingabe)()) {
     }
     ::close(fd);
     return count;
-}
-
-int16_t WriteFile(const char* File_Name, std::string* why) {
-    auto fail = [why](const char* text) -> int16_t {
-        if (why) *why = text;
-        return -1;
-    };
-    if (!File_Name || !File_Name[0]) return fail("Kein Dateiname angegeben");
-    std::string name = File_Name;
-
-    struct stat st;
-    bool exists = false;
-    mode_t mode = 0;
-    // Save into the file a link points to, also one that does not exist yet (realpath()
-    // gives up on it); replacing the link would cut it off. 40 links as the kernel allows.
-    for (int links = 0; links < 40 && ::lstat(name.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
-         ++links) {
-        char target[PATH_MAX];
-        const ssize_t n = ::readlink(name.c_str(), target, sizeof target - 1);
-        if (n <= 0) break;
-        target[n] = 0;
-        name = target[0] == '/' ? std::string(target) : dir_of(name) + target;
-    }
-    // A loop of links: saving would replace one of them.
-    if (::lstat(name.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) return fail(grund(ELOOP));
-    if (::stat(name.c_str(), &st) == 0) {
-        if (S_ISDIR(st.st_mode)) return fail(grund(EISDIR));
-        if (!S_ISREG(st.st_mode)) return fail("Keine gew\224hnliche Datei");
-        // A write-protected file stays protected, although the directory would allow
-        // replacing it.
-        if (::access(name.c_str(), W_OK) != 0) return fail(grund(errno));
-        exists = true;
-        mode = st.st_mode & 07777;
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    }
-
-    // The new content goes into a temporary file beside the old one; only a complete,
-    // synced file replaces it, so a full disk or a crash leaves the old file as it was.
-    const std::string dir = dir_of(name);
-    std::string tmp = dir + ".vokabel-XXXXXX";
-    const int fd = ::mkstemp(&tmp[0]);
-    if (fd < 0) return fail(grund(errno));
-    ::fchmod(fd, mode);
-    Writer w;
-    w.f = ::fdopen(fd, "wb");
-    if (!w.f) {
-        const int err = errno;
-        ::close(fd);
-        ::unlink(tmp.c_str());
-        return fail(grund(err));
-    }
-    errno = 0;
-    bool ok = write_all(w);
-    if (ok && std::fflush(w.f) != 0) {
-        w.err = errno;
-        ok = false;
-    }
-    if (ok && ::fsync(fd) != 0 && errno != EINVAL) {
-        w.err = errno;
-        ok = false;
-    }
-    if (std::fclose(w.f) != 0 && ok) {
-        w.err = errno;
-        ok = false;
-    }
-    if (!ok) {
-        ::unlink(tmp.c_str());
-        return fail(grund(w.err));
-    }
-
-    if (exists) {
-        const std::string bak = vok_backup_name(name);
-        if (!bak.empty()) make_backup(name, bak);  // its outcome is not looked at
-    }
-    if (fail_rename || ::rename(tmp.c_str(), name.c_str()) != 0) {
-        if (fail_rename) errno = EIO;
-        const int err = errno;
-        ::unlink(tmp.c_str());
-        return fail(grund(err));
-    }
-    sync_dir(dir);
-    return 1;
 }

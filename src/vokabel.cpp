@@ -41,7 +41,7 @@ void Titel(const char* text) {
     con_puts("        ");
     for (int cell = 1; cell <= 20; ++cell) {
         char ch = static_cast<char>(fkt[cell] & 0xFF);  // a byte 0 is written as it is
-        con_write(&ch, 1);
+        con_data(&ch, 1);
         con_puts("  ");
     }
     con_puts("\n     -----------------------------------------------------------------------\n\n");

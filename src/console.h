@@ -8,31 +8,22 @@
 #include <string>
 #include <vector>
 
-// Key codes: character in the low byte, PC scan code in the high byte.
-constexpr uint16_t make_key(uint8_t scan, uint8_t ch) { return static_cast<uint16_t>(scan << 8 | ch); }
-constexpr uint8_t key_char(uint16_t key) { return static_cast<uint8_t>(key & 0xFF); }
-constexpr uint8_t key_scan(uint16_t key) { return static_cast<uint8_t>(key >> 8); }
-constexpr uint16_t KEY_ESC = make_key(1, 27);
-constexpr uint16_t KEY_RETURN = make_key(28, 13);
-constexpr uint16_t KEY_CTRL_RETURN = make_key(28, 10);
-constexpr uint16_t KEY_BACKSPACE = make_key(14, 8);
-constexpr uint16_t KEY_CTRL_BACKSPACE = make_key(14, 127);
-constexpr uint16_t KEY_CTRL_H = make_key(35, 8);
-constexpr uint16_t KEY_TAB = make_key(15, 9);
-// F1..F10 (n = 1..10) and Shift+F1..Shift+F10.
-constexpr uint16_t key_f(int n) { return make_key(static_cast<uint8_t>(58 + n), 0); }
-constexpr uint16_t key_shift_f(int n) { return make_key(static_cast<uint8_t>(83 + n), 0); }
-// A printable code page 437 character as the keyboard delivers it.
-uint16_t key_for_char(uint8_t ch);
+#include "console_keys.h"  // the key codes
 
 // Blocking key read; nothing is echoed. Output is flushed first.
 uint16_t ReadKey();
-// Formatted output at the cursor.
+// Output at the cursor. The text and the format are the program's own: they may position
+// the cursor and clear the screen with "\033[%d;%dH" and "\033[2J". What a %s or %c
+// argument of con_printf puts in is data: entry texts, file names, key-table characters,
+// whose control bytes are shown as their glyphs and never reach the terminal as controls.
 void con_printf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 void con_puts(const char* text);
-// Raw bytes, a byte 0 included (shown as a blank).
+// The program's own raw bytes, a byte 0 included (shown as a blank).
 void con_write(const char* bytes, std::size_t n);
-// One character at the cursor (the line editor's echo).
+// Data printed as it stands: every byte is shown as its glyph (a byte 0 as a blank).
+void con_data(const char* bytes, std::size_t n);
+void con_data(const char* text);
+// One character of the program's own at the cursor (the line editor's erase).
 void con_putch(char c);
 void con_flush();
 // A line for standard error (after the screen is given back), converted like screen text.
@@ -44,9 +35,11 @@ void console_open();
 // Gives the terminal back; safe to call more than once.
 void console_close();
 
-// Called when standard input ends or the terminal goes away, and on SIGHUP, SIGTERM
-// and SIGINT, after the terminal has been restored. The default ends the program with 0.
-void console_set_hangup_handler(std::function<void()> handler);
+// Called when standard input ends or the terminal goes away, and on every signal that would
+// end the program (SIGHUP, SIGTERM, SIGINT, SIGQUIT, ...), after the terminal has been
+// restored. It returns the exit status: 0 when the work is safe or there was nothing to save,
+// 1 when no recovery copy could be written. Without a handler the program ends with 0.
+void console_set_hangup_handler(std::function<int()> handler);
 
 // Long work (a load, a merge, a report) calls this between two records: a pending SIGHUP,
 // SIGTERM or SIGINT is acted on at once (terminal restored, hangup handler, exit).

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "console.h"
+#include "cp437.h"
 
 namespace {
 
@@ -292,6 +292,11 @@ void KeyDecoder::timeout(int64_t now_ms) {
     while (!esc_.empty() && now_ms >= esc_last_ + cfg_.escape_delay_ms) resolve(esc_last_);
 }
 
+void KeyDecoder::idle() {
+    if (!cfg_.stream) return;
+    while (!esc_.empty()) resolve(esc_last_);
+}
+
 void KeyDecoder::finish() {
     while (!esc_.empty()) resolve(esc_last_);
     utf8_.reset();
@@ -413,8 +418,10 @@ void KeyDecoder::refeed(const std::string& bytes, int64_t t) {
 }
 
 void KeyDecoder::emit_char(uint32_t cp) {
-    int b = unicode_to_cp437(cp);
+    int b = cp437::from_unicode(cp);
     if (b < 0) return;  // code page 437 lacks it: the key types nothing
     uint8_t ch = static_cast<uint8_t>(b);
     emit(make_key(ch < 0x80 ? pc_scan_code_for(ch) : 0, ch));
 }
+
+uint16_t key_for_char(uint8_t ch) { return make_key(ch < 128 ? pc_scan_code_for(ch) : 0, ch); }

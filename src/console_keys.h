@@ -1,5 +1,5 @@
-// Terminal input bytes -> PC key codes. Pure: it sees only bytes and a clock.
-// Internal to the console module.
+// PC key codes, and the decoder that turns terminal input bytes into them. The decoder is
+// pure: it sees only bytes and a clock.
 #pragma once
 
 #include <cstddef>
@@ -9,7 +9,25 @@
 #include <utility>
 #include <vector>
 
-#include "console_cp437.h"
+#include "utf8.h"
+
+// Key codes: character in the low byte, PC scan code in the high byte.
+constexpr uint16_t make_key(uint8_t scan, uint8_t ch) { return static_cast<uint16_t>(scan << 8 | ch); }
+constexpr uint8_t key_char(uint16_t key) { return static_cast<uint8_t>(key & 0xFF); }
+constexpr uint8_t key_scan(uint16_t key) { return static_cast<uint8_t>(key >> 8); }
+constexpr uint16_t KEY_ESC = make_key(1, 27);
+constexpr uint16_t KEY_RETURN = make_key(28, 13);
+constexpr uint16_t KEY_CTRL_RETURN = make_key(28, 10);
+constexpr uint16_t KEY_BACKSPACE = make_key(14, 8);
+constexpr uint16_t KEY_CTRL_BACKSPACE = make_key(14, 127);
+constexpr uint16_t KEY_CTRL_H = make_key(35, 8);
+constexpr uint16_t KEY_TAB = make_key(15, 9);
+// F1..F10 (n = 1..10) and Shift+F1..Shift+F10.
+constexpr uint16_t key_f(int n) { return make_key(static_cast<uint8_t>(58 + n), 0); }
+constexpr uint16_t key_shift_f(int n) { return make_key(static_cast<uint8_t>(83 + n), 0); }
+// A printable code page 437 character as the keyboard delivers it.
+uint16_t key_for_char(uint8_t ch);
+
 
 // The scan code of the US-layout PC key that types an ASCII character (shifted or not):
 // 'a' and 'A' give 30, '1' and '!' give 2, a blank 57. 0 for anything else.
@@ -46,6 +64,9 @@ public:
     // Call when the deadline has passed: a lone Escape, or Escape and the cut sequence.
     // Does nothing before the deadline and in stream mode.
     void timeout(int64_t now_ms);
+    // Stream mode: no further byte is ready now, so a pending escape sequence is decoded as
+    // it stands (a lone Escape counts). Does nothing on a terminal, where timeout() rules.
+    void idle();
     // End of input: whatever is pending is decoded as it stands (an incomplete UTF-8
     // character is dropped).
     void finish();

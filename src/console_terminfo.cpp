@@ -1,6 +1,6 @@
 #include "console_terminfo.h"
 
-#include "console.h"
+#include "console_keys.h"
 
 #ifdef VOKABEL_HAVE_TERMINFO
 #include <curses.h>

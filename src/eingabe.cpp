@@ -2,6 +2,12 @@
 #include "eingabe.h"
 
 #include <cstdio>
+#include <cstring>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "console.h"
 #include "vokabel.h"
@@ -41,7 +47,7 @@ int16_t Eingabe(char* buffer, std::size_t cap) {
         // A full field takes nothing more, and shows nothing either.
         if (ch == 0 || pos + 1 >= cap) continue;
         buffer[pos++] = ch;
-        con_putch(ch);
+        con_data(&ch, 1);  // a typed control character shows as its glyph
     }
 }
 
@@ -68,9 +74,24 @@ static bool read_number(FILE* f, long long* value) {
     return true;
 }
 
+// Only a regular file is a key table: a FIFO would wait for a writer and /dev/stdin would
+// eat the keys. O_NONBLOCK keeps open() of a FIFO from waiting. -1 when it is none.
+static int open_regular(const char* name) {
+    const int fd = ::open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 int16_t read_tasten(const char* name) {
-    FILE* f = std::fopen(name, "r");
+    const int fd = open_regular(name);
+    FILE* f = fd < 0 ? nullptr : ::fdopen(fd, "r");
     if (!f) {
+        if (fd >= 0) ::close(fd);
         con_printf("fopen failed for   %s \n", name);
         return -1;
     }
@@ -83,4 +104,23 @@ int16_t read_tasten(const char* name) {
     }
     std::fclose(f);
     return 1;
+}
+
+int16_t read_tasten_bei(const char* name, const char* vok_file) {
+    // Started from another folder, a relative name still finds the table of the file.
+    const char* slash = vok_file ? std::strrchr(vok_file, '/') : nullptr;
+    if (name[0] != '/' && slash) {
+        const int here = open_regular(name);
+        if (here >= 0) {
+            ::close(here);
+        } else {
+            const std::string beside = std::string(vok_file, slash + 1) + name;
+            const int there = open_regular(beside.c_str());
+            if (there >= 0) {
+                ::close(there);
+                return read_tasten(beside.c_str());
+            }
+        }
+    }
+    return read_tasten(name);
 }

@@ -7,4 +7,9 @@
 int16_t CheckFktTaste(uint16_t scann);
 // Reads one line into buffer (capacity cap, terminator included): 1 on Return, -1 on Escape.
 int16_t Eingabe(char* buffer, std::size_t cap);
+// Loads the function-key table from name; only a regular file is taken. 1 when it was read,
+// -1 (with a message) when it cannot be opened; the table then stays as it was.
 int16_t read_tasten(const char* name);
+// The table that belongs to the vocabulary file vok_file: a relative name that is not in the
+// current folder is looked for in vok_file's folder. The name itself is left as it is.
+int16_t read_tasten_bei(const char* name, const char* vok_file);

@@ -68,6 +68,25 @@ struct Index {
 };
 Index idx;
 long place_comparisons = 0;  // made by the last place search, for the tests
+VokMergeReport last_merge{};
+
+void report_start(DUMMY* entry, bool merged) {
+    last_merge.entry = entry;
+    last_merge.merged = merged;
+    last_merge.left_out = 0;
+    last_merge.left_out_text[0] = 0;
+}
+
+void report_left_out(const char* meaning) {
+    const std::size_t len = std::strlen(last_merge.left_out_text);
+    const std::size_t flen = std::strlen(meaning);
+    // The left-out meanings are part of a list of at most 79 characters, so they fit.
+    if (len + (len ? 1 : 0) + flen >= sizeof last_merge.left_out_text) return;
+    char* p = last_merge.left_out_text + len;
+    if (len) *p++ = ',';
+    std::memcpy(p, meaning, flen + 1);
+    ++last_merge.left_out;
+}
 
 int16_t compare(const char* word, const char* other) {
     ++place_comparisons;
@@ -185,6 +204,41 @@ DUMMY* find_place(const char* word, int16_t* cmp) {
 }
 
 // ---------------------------------------------------------------------------------------
+// The same word.
+//
+// vergleiche gives umlauts, sharp s, digits, blanks and punctuation no weight, so it calls
+// different words equal ("H\224lle" and "H\201lle", "K\204se" and "K\204se2"). Two words are the same
+// word when, besides, they hold the same byte at every position where either has a character
+// of weight 0, the end of the text counting as one; blanks at either end do not count.
+
+bool end_blank(char c) { return c == ' ' || c == '\t'; }
+
+// The second half of the rule, for two words that vergleiche calls equal.
+bool same_where_weightless(const char* a, const char* b) {
+    while (end_blank(*a)) ++a;
+    while (end_blank(*b)) ++b;
+    std::size_t la = std::strlen(a);
+    std::size_t lb = std::strlen(b);
+    while (la > 0 && end_blank(a[la - 1])) --la;
+    while (lb > 0 && end_blank(b[lb - 1])) --lb;
+    if (la != lb) return false;  // the end of the shorter one meets a character
+    for (std::size_t i = 0; i < la; ++i) {
+        const unsigned char ca = (unsigned char)a[i];
+        const unsigned char cb = (unsigned char)b[i];
+        if (ca != cb && (sonder(ca) == 0 || sonder(cb) == 0)) return false;
+    }
+    return true;
+}
+
+// Among e (where the walk stopped, equal under vergleiche) and the entries right behind it
+// that vergleiche calls equal to word, the first that holds the same word; null when none.
+DUMMY* same_word_from(const char* word, DUMMY* e) {
+    for (; e && vergleiche(word, e->Sprache1) == 0; e = e->Next)
+        if (same_where_weightless(word, e->Sprache1)) return e;
+    return nullptr;
+}
+
+// ---------------------------------------------------------------------------------------
 // Linking.
 
 // Links n in front of e, or at the end when e is null. The walk put it there, so the list
@@ -294,8 +348,8 @@ DUMMY* make_record() {
 // The meaning list of `alt` with the meanings of `neu` it lacks. 1: *out holds it, newly
 // allocated; 0: nothing to add; -1: memory ran out.
 int16_t merge_meanings(const char* neu, const char* alt, char** out) {
-    constexpr std::size_t kListMax = 79;
-    constexpr std::size_t kMeaningMax = 29;
+    constexpr std::size_t kListMax = VOK_MEANINGS_MAX;
+    constexpr std::size_t kMeaningMax = VOK_MEANING_MAX;
     char list[kListMax + 1];
     if (std::strlen(alt) > kListMax) return 0;  // already full; nothing fits
     std::strcpy(list, alt);
@@ -318,6 +372,8 @@ int16_t merge_meanings(const char* neu, const char* alt, char** out) {
                 list[len] = ',';
                 std::memcpy(list + len + 1, feld, flen + 1);
                 added = true;
+            } else {
+                report_left_out(feld);
             }
         }
         if (r == 0) break;
@@ -351,6 +407,12 @@ void vok_db_fail_allocation_after(long n) { fail_after = n < 0 ? -1 : n; }
 void vok_db_text_changed(DUMMY*) { index_drop(); }
 
 long vok_db_last_place_comparisons() { return place_comparisons; }
+
+const VokMergeReport& vok_db_last_merge() { return last_merge; }
+
+bool vok_same_word(const char* a, const char* b) {
+    return vergleiche(a, b) == 0 && same_where_weightless(a, b);
+}
 
 void assign_data() {
     terminate_working_fields();
@@ -393,16 +455,18 @@ int16_t FirstAdd() {
 int16_t AddDatensatz() {
     CountChange();
     assign_data();
+    report_start(nullptr, false);
     DUMMY* n = make_record();
     if (!n) return -1;
     int16_t cmp = 1;
     DUMMY* e = find_place(n->Sprache1, &cmp);
-    if (e && cmp == 0) {
-        AddMulti(n, e);
+    if (DUMMY* same = cmp == 0 ? same_word_from(n->Sprache1, e) : nullptr) {
+        AddMulti(n, same);
         free_record(n);
         return 1;
     }
-    link_before(n, e);
+    link_before(n, e);  // before the first entry that does not sort before it
+    report_start(n, false);
     return 1;
 }
 
@@ -418,18 +482,22 @@ void UpdateDatensatz(DUMMY* ptr) {
 int16_t ChangeDatensatz(DUMMY* ptr) {
     CountChange();
     assign_data();
+    report_start(nullptr, false);
     DUMMY* n = make_record();
     if (!n) return -1;
     DUMMY* before = ptr->Last;
     unlink(ptr);  // the place is found in the list without the old entry
     int16_t cmp = 1;
     DUMMY* e = find_place(n->Sprache1, &cmp);
-    if (e && cmp == 0) {
+    if (DUMMY* same = cmp == 0 ? same_word_from(n->Sprache1, e) : nullptr) {
+        e = same;
         char* merged = nullptr;
+        report_start(e, true);
         const int16_t r = merge_meanings(n->Sprache2, e->Sprache2, &merged);
         if (r == -1) {
             relink_after(ptr, before);
             free_record(n);
+            report_start(nullptr, false);
             return -1;
         }
         if (r == 1) {
@@ -439,6 +507,7 @@ int16_t ChangeDatensatz(DUMMY* ptr) {
         free_record(n);
     } else {
         link_before(n, e);
+        report_start(n, false);
     }
     free_record(ptr);
     return 1;
@@ -450,6 +519,7 @@ void DeleteDatensatz(DUMMY* ptr) {
 }
 
 void AddMulti(DUMMY* pmem, DUMMY* pdata) {
+    report_start(pdata, true);
     char* merged = nullptr;
     if (merge_meanings(pmem->Sprache2, pdata->Sprache2, &merged) == 1) {
         delete[] pdata->Sprache2;

@@ -1,6 +1,7 @@
 // The store: the entry list in language-1 order.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "vokabel.h"
@@ -14,6 +15,32 @@ int16_t ChangeDatensatz(DUMMY* ptr);
 void DeleteDatensatz(DUMMY* ptr);
 void AddMulti(DUMMY* pmem, DUMMY* pdata);
 DUMMY* FindDatensatz(DUMMY* S);
+
+// Whether two language-1 words are the same word, so that AddDatensatz and ChangeDatensatz
+// merge them: vergleiche calls them equal, and they hold the same byte at every position
+// where either has a character of weight 0 (umlauts, sharp s, digits, blanks, punctuation;
+// the end of the text counts as such a position). Blanks at either end do not count. So
+// "Haus"/"haus", "Haus "/"Haus" and "Caf\202"/"cafe" are the same word, "H\224lle"/"H\201lle",
+// "K\204se"/"K\204se2" and "Haus"/"Haus 2" are not. A new entry goes where the walk from the
+// first entry stops (the first entry that does not sort before it); when that entry and the
+// entries right behind it that vergleiche calls equal hold the same word, it merges into the
+// first such one instead.
+bool vok_same_word(const char* a, const char* b);
+
+// Limits of a merged meaning list (the new meanings of an entry with the same word join it):
+// a meaning longer than VOK_MEANING_MAX characters, or one that would make the list longer
+// than VOK_MEANINGS_MAX, is left out; the meanings after it are still tried.
+constexpr std::size_t VOK_MEANING_MAX = 29;
+constexpr std::size_t VOK_MEANINGS_MAX = 79;
+
+// What the last AddDatensatz, ChangeDatensatz or AddMulti did with the new meanings.
+struct VokMergeReport {
+    DUMMY* entry;    // the entry made, or the one merged into; null when memory ran out
+    bool merged;     // the new entry joined an entry with the same word
+    int left_out;    // meanings left out by the limits above
+    char left_out_text[S2_CAP];  // those meanings, trimmed, joined by ","
+};
+const VokMergeReport& vok_db_last_merge();
 
 // Counts one unsaved change; stops at 32767 instead of wrapping.
 void CountChange();

@@ -32,78 +32,27 @@ namespace {
 // - a number beyond 16 bits: clamped to -32768 or 32767.
 // - a seventh "|": belongs to the numbers' text, which then holds no number.
 
-constexpr std::size_t kLineCap = VOK_LINE_CAP;
-
-struct Reader {
-    int fd = -1;
-    char buf[64 * 1024];
-    std::size_t pos = 0;
-    std::size_t len = 0;
-};
-
-bool refill(Reader& r) {
-    for (;;) {
-        const ssize_t n = ::read(r.fd, r.buf, sizeof r.buf);
-        if (n < 0 && errno == EINTR) continue;
-        r.pos = 0;
-        r.len = n > 0 ? std::size_t(n) : 0;
-        return n > 0;  // a read error ends the file like its end
-    }
-}
-
-// Next line into `line` (capacity kLineCap + 1), without its line end (LF or CR LF), and its
-// length into *len. A last line without a line end counts. NUL bytes are dropped: a text
-// cannot hold them. False when the file is used up.
-bool next_line(Reader& r, char* line, std::size_t* len) {
-    std::size_t n = 0;
-    bool any = false;
-    bool cut = false;
-    for (;;) {
-        if (r.pos == r.len && !refill(r)) break;
-        any = true;
-        const char* from = r.buf + r.pos;
-        const std::size_t avail = r.len - r.pos;
-        const char* lf = static_cast<const char*>(std::memchr(from, '\n', avail));
-        const std::size_t take = lf ? std::size_t(lf - from) : avail;
-        std::size_t keep = take;
-        if (n + keep > kLineCap) {
-            keep = kLineCap - n;
-            cut = true;
-        }
-        std::memcpy(line + n, from, keep);
-        n += keep;
-        r.pos += take + (lf ? 1 : 0);
-        if (lf) break;
-    }
-    if (!any) return false;
-    if (!cut && n > 0 && line[n - 1] == '\r') --n;
-    line[n] = 0;
-    if (std::memchr(line, 0, n)) {
-        std::size_t k = 0;
-        for (std::size_t i = 0; i < n; ++i)
-            if (line[i]) line[k++] = line[i];
-        line[k] = 0;
-        n = k;
-    }
-    *len = n;
-    return true;
-}
+VokReadStats last_stats{0, 0};
 
 bool is_white(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
 
 // The header: up to three words at white space; a missing word leaves its value, a longer
 // word is cut to its value's capacity, further words are ignored.
-void read_header(const char* line) {
+void read_header(const VokLine& line) {
     char* ziel[3] = {Sprache1, Sprache2, tastatur_datei};
     const std::size_t cap[3] = {sizeof Sprache1, sizeof Sprache2, sizeof tastatur_datei};
-    const char* p = line;
+    const char* p = line.text;
+    const char* const end = line.text + line.len;
     for (int i = 0; i < 3; ++i) {
-        while (*p && is_white(*p)) ++p;
-        if (!*p) return;
+        while (p < end && is_white(*p)) ++p;
+        if (p == end) return;
         const char* start = p;
-        while (*p && !is_white(*p)) ++p;
+        while (p < end && !is_white(*p)) ++p;
         std::size_t n = std::size_t(p - start);
-        if (n >= cap[i]) n = cap[i] - 1;
+        if (n >= cap[i]) {
+            n = cap[i] - 1;
+            ++last_stats.fields_cut;
+        }
         std::memcpy(ziel[i], start, n);
         ziel[i][n] = 0;
     }
@@ -111,14 +60,14 @@ void read_header(const char* line) {
 
 // Like strtol in base 10 after white space, clamped to 16 bits; false when no number starts
 // there.
-bool parse_number(const char*& p, int16_t* out) {
+bool parse_number(const char*& p, const char* end, int16_t* out) {
     const char* q = p;
-    while (*q == ' ' || *q == '\t' || *q == '\r' || *q == '\v' || *q == '\f') ++q;
-    const bool negative = *q == '-';
-    if (*q == '-' || *q == '+') ++q;
-    if (*q < '0' || *q > '9') return false;
+    while (q < end && is_white(*q)) ++q;
+    const bool negative = q < end && *q == '-';
+    if (q < end && (*q == '-' || *q == '+')) ++q;
+    if (q == end || *q < '0' || *q > '9') return false;
     long v = 0;
-    for (; *q >= '0' && *q <= '9'; ++q)
+    for (; q < end && *q >= '0' && *q <= '9'; ++q)
         if (v <= INT16_MAX + 1L) v = v * 10 + (*q - '0');  // past 16 bits it only gets clamped
     if (negative) v = -v;
     *out = int16_t(v < INT16_MIN ? INT16_MIN : v > INT16_MAX ? INT16_MAX : v);
@@ -128,10 +77,10 @@ bool parse_number(const char*& p, int16_t* out) {
 
 // A record line into the working fields; false, with the working fields untouched, for a line
 // of fewer than six "|" (an empty line, plain text, binary data), which is no record.
-bool read_record(const char* line, std::size_t len) {
+bool read_record(const VokLine& line) {
     const char* bar[6];
-    const char* p = line;
-    const char* const end = line + len;
+    const char* p = line.text;
+    const char* const end = line.text + line.len;
     for (int i = 0; i < 6; ++i, ++p) {
         p = static_cast<const char*>(std::memchr(p, '|', std::size_t(end - p)));
         if (!p) return false;
@@ -141,9 +90,14 @@ bool read_record(const char* line, std::size_t len) {
     // merged meaning list whole).
     char* ziel[6] = {s1, a1, s2, a2, thema, art};
     const std::size_t cap[6] = {sizeof s1, sizeof a1, sizeof s2, sizeof a2, sizeof thema, sizeof art};
-    const char* from = line;
+    // What an entry holds of each text; a longer one is counted as cut.
+    constexpr std::size_t holds[6] = {WORT_CAP - 1, ARTIKEL_CAP - 1, S2_CAP - 1,
+                                      ARTIKEL_CAP - 1, THEMA_CAP - 1, ART_CAP - 1};
+    const long cut_before = last_stats.fields_cut;
+    const char* from = line.text;
     for (int i = 0; i < 6; ++i) {
         std::size_t n = std::size_t(bar[i] - from);
+        if (n > holds[i]) ++last_stats.fields_cut;
         if (n >= cap[i]) n = cap[i] - 1;
         std::memcpy(ziel[i], from, n);
         ziel[i][n] = 0;
@@ -155,39 +109,39 @@ bool read_record(const char* line, std::size_t len) {
     anzahl_fehler = 0;
     last_fehler_flag = -1;
     const char* q = from;
-    if (parse_number(q, &anzahl_test) && parse_number(q, &anzahl_fehler))
-        parse_number(q, &last_fehler_flag);
+    if (parse_number(q, end, &anzahl_test) && parse_number(q, end, &anzahl_fehler))
+        parse_number(q, end, &last_fehler_flag);
+    if (line.cut && last_stats.fields_cut == cut_before) ++last_stats.fields_cut;
     return true;
 }
 
 // ---------------------------------------------------------------------------------------
-// Saving.
+// Writing the list. Where the lines go (a temporary file, the file itself, a recovery copy)
+// is the save's business (vok_save.cpp); this part only formats and writes them.
 
 long fail_write_after = -1;
-bool fail_rename = false;
-
-const char* grund(int err) {
-    switch (err) {
-    case ENOSPC: return "Datentr\204ger voll";
-    case EDQUOT: return "Speicherkontingent ersch\224pft";
-    case EFBIG: return "Datei zu gro\341";
-    case EACCES:
-    case EPERM: return "Keine Schreibberechtigung";
-    case EROFS: return "Datentr\204ger ist schreibgesch\201tzt";
-    case ENOENT:
-    case ENOTDIR: return "Verzeichnis nicht vorhanden";
-    case ENAMETOOLONG: return "Dateiname zu lang";
-    case EISDIR: return "Der Name ist ein Verzeichnis";
-    case EIO: return "Ein-/Ausgabefehler";
-    default: return "Datei kann nicht geschrieben werden";
-    }
-}
 
 struct Writer {
-    FILE* f = nullptr;
+    int fd = -1;
     long lines = 0;
     int err = 0;
+    std::string buf;
 };
+
+bool flush(Writer& w) {
+    std::size_t done = 0;
+    while (done < w.buf.size()) {
+        const ssize_t n = ::write(w.fd, w.buf.data() + done, w.buf.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            w.err = n < 0 ? errno : EIO;
+            return false;
+        }
+        done += std::size_t(n);
+    }
+    w.buf.clear();
+    return true;
+}
 
 bool put(Writer& w, const std::string& line) {
     if (w.err) return false;
@@ -195,12 +149,9 @@ bool put(Writer& w, const std::string& line) {
         w.err = ENOSPC;
         return false;
     }
-    if (std::fwrite(line.data(), 1, line.size(), w.f) != line.size()) {
-        w.err = errno ? errno : EIO;
-        return false;
-    }
+    w.buf += line;
     ++w.lines;
-    return true;
+    return w.buf.size() < 64 * 1024 || flush(w);
 }
 
 // " %d" without printf, which is most of the time of a save.
@@ -217,13 +168,19 @@ void append_number(std::string& line, int16_t value) {
     while (n > 0) line.push_back(digits[--n]);
 }
 
-bool write_all(Writer& w) {
+bool write_all(Writer& w, bool (*stop)()) {
     std::string line;
     line.reserve(256);
     line.append(Sprache1).append(" ").append(Sprache2).append(" ").append(tastatur_datei);
     line.append("\r\n");
     if (!put(w, line)) return false;
+    long n = 0;
     for (const DUMMY* e = Root.Next; e; e = e->Next) {
+        // A stop signal gives up a save that can still be given up, well within a second.
+        if (stop && ++n % 1024 == 0 && stop()) {
+            w.err = ECANCELED;
+            return false;
+        }
         line.clear();
         line.append(e->Sprache1).append("|").append(e->Artikel1).append("|");
         line.append(e->Sprache2).append("|").append(e->Artikel2).append("|");
@@ -234,49 +191,42 @@ bool write_all(Writer& w) {
         line.append(" \r\n");
         if (!put(w, line)) return false;
     }
-    return true;
-}
-
-// The directory part of a path, "/" included; empty for a bare name.
-std::string dir_of(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-// Links `name` to `bak` unless `bak` exists: a rename that never replaces. The old content
-// then stays under `bak` when the new file is renamed over `name`.
-void make_backup(const std::string& name, const std::string& bak) {
-    if (::link(name.c_str(), bak.c_str()) == 0 || errno == EEXIST) return;
-    // No hard links here (some file systems): move the file, still without replacing.
-    if (::renameat2(AT_FDCWD, name.c_str(), AT_FDCWD, bak.c_str(), RENAME_NOREPLACE) == 0 ||
-        errno == EEXIST)
-        return;
-    struct stat st;
-    if (::lstat(bak.c_str(), &st) != 0 && errno == ENOENT) ::rename(name.c_str(), bak.c_str());
-}
-
-void sync_dir(const std::string& dir) {
-    const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
+    return flush(w);
 }
 
 }  // namespace
 
-std::string vok_backup_name(const std::string& file_name) {
-    const std::size_t base = file_name.rfind('/') == std::string::npos ? 0 : file_name.rfind('/') + 1;
-    // A name of fewer than five characters, or one with "_" as its fifth, has no backup.
-    if (file_name.size() < base + 5 || file_name[base + 4] == '_') return std::string();
-    std::string bak = file_name;
-    bak[base + 4] = '_';
-    return bak;
+const char* vok_file_reason(int err) {
+    switch (err) {
+    case ENOSPC: return "Datentr\204ger voll";
+    case EDQUOT: return "Speicherkontingent ersch\224pft";
+    case EFBIG: return "Datei zu gro\341";
+    case EACCES:
+    case EPERM: return "Keine Schreibberechtigung";
+    case EROFS: return "Datentr\204ger ist schreibgesch\201tzt";
+    case ENOENT:
+    case ENOTDIR: return "Verzeichnis nicht vorhanden";
+    case ENAMETOOLONG: return "Dateiname zu lang";
+    case EISDIR: return "Der Name ist ein Verzeichnis";
+    case ELOOP: return "Zu viele symbolische Verkn\201pfungen";
+    case EIO: return "Ein-/Ausgabefehler";
+    default: return "Datei kann nicht geschrieben werden";
+    }
+}
+
+int vok_file_write_list(int fd, bool (*stop)()) {
+    Writer w;
+    w.fd = fd;
+    w.buf.reserve(64 * 1024 + 256);
+    return write_all(w, stop) ? 0 : (w.err ? w.err : EIO);
 }
 
 void vok_file_fail_write_after(long n) { fail_write_after = n < 0 ? -1 : n; }
-void vok_file_fail_rename(bool fail) { fail_rename = fail; }
+
+VokReadStats vok_file_last_read_stats() { return last_stats; }
 
 long ReadVokFile(const char* File_Name, int16_t (*eingabe)()) {
+    last_stats = VokReadStats{0, 0};
     if (!File_Name || !eingabe) return -1;
     // Only a regular file is read: a directory, a device or a FIFO counts as a file that
     // cannot be opened (reading /dev/zero would never end). O_NONBLOCK keeps open() of a
@@ -288,25 +238,25 @@ long ReadVokFile(const char* File_Name, int16_t (*eingabe)()) {
         ::close(fd);
         return -1;
     }
-    Reader* r = new (std::nothrow) Reader;
-    char* line = new (std::nothrow) char[kLineCap + 1];
-    if (!r || !line) {
-        delete r;
-        delete[] line;
+    VokLineSplitter lines(fd);
+    if (!lines.ok()) {
         ::close(fd);
         MemoryInfo();
         return -1;
     }
-    r->fd = fd;
 
     // An empty file has no header: the values stay as they were and no record follows.
-    std::size_t len = 0;
-    if (next_line(*r, line, &len)) read_header(line);
+    VokLine line;
+    if (vok_next_line(lines, &line)) read_header(line);
     Titel("Einlesen von Daten");
 
     long count = 0;
-    while (next_line(*r, line, &len)) {
-        if (!read_record(line, len)) continue;
+    while (vok_next_line(lines, &line)) {
+        console_poll();
+        if (!read_record(line)) {
+            ++last_stats.lines_skipped;
+            continue;
+        }
         ++count;
         if (count % 10 == 0) {
             con_printf("\033[%d;%dH%s", 15, 10, " ");
@@ -319,92 +269,5 @@ long ReadVokFile(const char* File_Name, int16_t (*eingabe)()) {
         }
     }
     ::close(fd);
-    delete r;
-    delete[] line;
     return count;
-}
-
-int16_t WriteFile(const char* File_Name, std::string* why) {
-    auto fail = [why](const char* text) -> int16_t {
-        if (why) *why = text;
-        return -1;
-    };
-    if (!File_Name || !File_Name[0]) return fail("Kein Dateiname angegeben");
-    std::string name = File_Name;
-
-    struct stat st;
-    bool exists = false;
-    mode_t mode = 0;
-    // Save into the file a link points to, also one that does not exist yet (realpath()
-    // gives up on it); replacing the link would cut it off. 40 links as the kernel allows.
-    for (int links = 0; links < 40 && ::lstat(name.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
-         ++links) {
-        char target[PATH_MAX];
-        const ssize_t n = ::readlink(name.c_str(), target, sizeof target - 1);
-        if (n <= 0) break;
-        target[n] = 0;
-        name = target[0] == '/' ? std::string(target) : dir_of(name) + target;
-    }
-    // A loop of links: saving would replace one of them.
-    if (::lstat(name.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) return fail(grund(ELOOP));
-    if (::stat(name.c_str(), &st) == 0) {
-        if (S_ISDIR(st.st_mode)) return fail(grund(EISDIR));
-        if (!S_ISREG(st.st_mode)) return fail("Keine gew\224hnliche Datei");
-        // A write-protected file stays protected, although the directory would allow
-        // replacing it.
-        if (::access(name.c_str(), W_OK) != 0) return fail(grund(errno));
-        exists = true;
-        mode = st.st_mode & 07777;
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    }
-
-    // The new content goes into a temporary file beside the old one; only a complete,
-    // synced file replaces it, so a full disk or a crash leaves the old file as it was.
-    const std::string dir = dir_of(name);
-    std::string tmp = dir + ".vokabel-XXXXXX";
-    const int fd = ::mkstemp(&tmp[0]);
-    if (fd < 0) return fail(grund(errno));
-    ::fchmod(fd, mode);
-    Writer w;
-    w.f = ::fdopen(fd, "wb");
-    if (!w.f) {
-        const int err = errno;
-        ::close(fd);
-        ::unlink(tmp.c_str());
-        return fail(grund(err));
-    }
-    errno = 0;
-    bool ok = write_all(w);
-    if (ok && std::fflush(w.f) != 0) {
-        w.err = errno;
-        ok = false;
-    }
-    if (ok && ::fsync(fd) != 0 && errno != EINVAL) {
-        w.err = errno;
-        ok = false;
-    }
-    if (std::fclose(w.f) != 0 && ok) {
-        w.err = errno;
-        ok = false;
-    }
-    if (!ok) {
-        ::unlink(tmp.c_str());
-        return fail(grund(w.err));
-    }
-
-    if (exists) {
-        const std::string bak = vok_backup_name(name);
-        if (!bak.empty()) make_backup(name, bak);  // its outcome is not looked at
-    }
-    if (fail_rename || ::rename(tmp.c_str(), name.c_str()) != 0) {
-        if (fail_rename) errno = EIO;
-        const int err = errno;
-        ::unlink(tmp.c_str());
-        return fail(grund(err));
-    }
-    sync_dir(dir);
-    return 1;
 }

@@ -9,19 +9,72 @@
 // file without line ends cannot take the memory. The writer never writes more than 186.
 constexpr std::size_t VOK_LINE_CAP = 64 * 1024;
 
+// One line as the reader sees it: split at line feed, the carriage return before it dropped,
+// cut to VOK_LINE_CAP bytes, NUL bytes dropped;
+// a last line without a line end counts. `text` is not terminated and stays valid until the
+// next vok_next_line on the same splitter.
+struct VokLine {
+    const char* text;
+    std::size_t len;
+    bool cut;          // longer than VOK_LINE_CAP: the rest of the line was skipped
+    bool nul_dropped;  // held NUL bytes, which were dropped
+};
+
+// The reader's line splitter, over a file descriptor (read in large blocks, nothing copied
+// but a line that crosses two blocks) or over bytes in memory (nothing copied at all but a
+// line with NUL bytes). Not copyable; the memory must outlive it.
+struct VokLineSplitter {
+    explicit VokLineSplitter(int fd);
+    VokLineSplitter(const char* bytes, std::size_t n);
+    ~VokLineSplitter();
+    VokLineSplitter(const VokLineSplitter&) = delete;
+    VokLineSplitter& operator=(const VokLineSplitter&) = delete;
+
+    bool ok() const;  // false when the read buffer could not be allocated
+
+    int fd;
+    char* own;          // the read buffer (descriptor) or null (memory)
+    const char* data;   // data[pos, len) is not split yet
+    std::size_t pos;
+    std::size_t len;
+    std::size_t nul_at;  // the first NUL byte at or after pos, or len
+    bool at_end;         // the descriptor is used up
+    bool skipping;       // the rest of a cut line is still to be skipped
+    char* clean;         // a line with its NUL bytes dropped
+};
+// The next line into *out; false when the input is used up (a read error ends it too).
+bool vok_next_line(VokLineSplitter& s, VokLine* out);
+
+// What the last ReadVokFile left out: record lines with fewer than six "|" (empty lines
+// included; the header line is not counted), and texts longer than an entry holds (words of
+// the header longer than their value included), which were cut. A record line cut at
+// VOK_LINE_CAP counts one cut text unless one of its texts is already counted.
+struct VokReadStats {
+    long lines_skipped;
+    long fields_cut;
+};
+VokReadStats vok_file_last_read_stats();
+
 // Reads File_Name, handing each record to eingabe (FirstAdd or AddDatensatz).
 // Result: the number of record lines, or -1 when the file cannot be opened or a step fails.
 long ReadVokFile(const char* File_Name, int16_t (*eingabe)());
-// Saves the whole list under File_Name with the backup rule. 1 on success, -1 on failure;
-// why (when given) then receives a short German reason.
+// Saves the whole list under File_Name with the backup rule (vok_save.cpp; see vok_save.h for
+// the whole save as the program does it). 1 on success, -1 on failure; why (when given) then
+// receives a short German reason.
 int16_t WriteFile(const char* File_Name, std::string* why = nullptr);
 // The backup name of file_name: its own name (after the last "/") with the fifth character
 // replaced by "_"; empty when that name is shorter than five characters or already has "_"
 // there, which means no backup is made.
 std::string vok_backup_name(const std::string& file_name);
 
-// Test seam: after n lines have been written, every further write of WriteFile fails as on a
-// full disk; -1 turns it off.
+// Writes the header and every entry of the list to fd, as the file holds them. 0 on success,
+// else the errno of the failure; ECANCELED when stop (if given) said so between two records.
+int vok_file_write_list(int fd, bool (*stop)() = nullptr);
+// The German reason for a failed write, from its errno.
+const char* vok_file_reason(int err);
+
+// Test seam: after n lines have been written, every further write fails as on a full disk;
+// -1 turns it off.
 void vok_file_fail_write_after(long n);
 // Test seam: the final rename of the new content over the file fails.
 void vok_file_fail_rename(bool fail);

@@ -41,7 +41,7 @@ void Titel(const char* text) {
     con_puts("        ");
     for (int cell = 1; cell <= 20; ++cell) {
         char ch = static_cast<char>(fkt[cell] & 0xFF);  // a byte 0 is written as it is
-        con_write(&ch, 1);
+        con_data(&ch, 1);
         con_puts("  ");
     }
     con_puts("\n     -----------------------------------------------------------------------\n\n");
@@ -58,7 +58,9 @@ void SetLektion() {
     con_puts("\n\n     Falls eine Lektion gesetzt beziehen sich die Lernprogramme\n");
     con_puts("     sowie der Reportgenerator auf diese Lektion \n");
     con_puts("\n\n   Auswahl der Lektion :");
-    Eingabe(Lektion, sizeof Lektion);
+    // No longer than a topic: a longer lesson would be cut in the entries typed under it,
+    // and learning it would then find none of them.
+    Eingabe(Lektion, THEMA_CAP);
     if (Lektion[0] == 0) std::strcpy(Lektion, "-");
 }
 
@@ -103,15 +105,17 @@ std::string recovery_file_name() {
 
 // The terminal or the input went away, or a signal asked us to stop: unsaved changes go to a
 // recovery copy beside the vocabulary file rather than over it, since the user did not choose
-// to save.
-void rette_daten() {
-    if (Anzahl_Changes <= 0) return;
+// to save. The result is the exit status: 1 when the changes could not be written.
+int rette_daten() {
+    if (Anzahl_Changes <= 0) return 0;
     std::string why;
     std::string name = recovery_file_name();
-    if (WriteFile(name.c_str(), &why) != 1)
+    if (WriteFile(name.c_str(), &why) != 1) {
         con_error("vokabel: Sicherungskopie %s nicht geschrieben: %s\n", name.c_str(), why.c_str());
-    else
-        con_error("vokabel: ungesicherte Daten stehen in %s\n", name.c_str());
+        return 1;
+    }
+    con_error("vokabel: ungesicherte Daten stehen in %s\n", name.c_str());
+    return 0;
 }
 
 }  // namespace
@@ -151,10 +155,6 @@ int Hauptmenue() {
     return 0;
 }
 
-#ifndef VOKABEL_VERSION
-#define VOKABEL_VERSION "unknown"
-#endif
-
 int vokabel_main(int argc, char** argv) {
     // Only these two words are options; every other single argument is a file name.
     if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
@@ -182,9 +182,13 @@ int vokabel_main(int argc, char** argv) {
     console_set_hangup_handler(rette_daten);
     console_open();
     if (argc == 2) {
-        ReadVokFile(argv[1], FirstAdd);
+        const long gelesen = ReadVokFile(argv[1], FirstAdd);
         str_copy(Aktuelles_File, sizeof Aktuelles_File, argv[1]);
-        read_tasten(tastatur_datei);
+        // A header that names no table gets the system table, as a start without a file;
+        // tastatur_datei stays as read, so a save writes the header unchanged.
+        const bool ohne_tabelle = gelesen != -1 && tastatur_datei[0] == 0;
+        read_tasten_bei(ohne_tabelle ? "tasten.fkt" : tastatur_datei, argv[1]);
+        if (gelesen != -1) LeseHinweis(argv[1]);
     } else {
         read_tasten("tasten.fkt");
     }

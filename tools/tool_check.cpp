@@ -37,9 +37,6 @@ const char HELP[] =
     "\n"
     "Exit status 0 when nothing was found, 1 when something was, 2 on errors.\n";
 
-// What the reader keeps of a line; the rest of a longer line is dropped.
-constexpr std::size_t kLineCap = VOK_LINE_CAP;
-
 struct Gelesen {
     std::string text[6];
     int16_t zahl[3];
@@ -68,24 +65,13 @@ struct Zeile {
     bool nul;
 };
 
-// The lines as the reader splits them: at LF, a CR before it dropped, cut at kLineCap,
-// NUL bytes dropped; a last line without a line end counts.
+// The lines as the reader splits them (its own splitter).
 std::vector<Zeile> zeilen(const std::string& bytes) {
     std::vector<Zeile> out;
-    std::size_t pos = 0;
+    VokLineSplitter lines(bytes.data(), bytes.size());
+    VokLine l;
     long nr = 0;
-    while (pos < bytes.size()) {
-        std::size_t lf = bytes.find('\n', pos);
-        const std::size_t end = lf == std::string::npos ? bytes.size() : lf;
-        Zeile z{++nr, bytes.substr(pos, std::min(end - pos, kLineCap)), end - pos > kLineCap, false};
-        if (!z.cut && !z.text.empty() && z.text.back() == '\r') z.text.pop_back();
-        if (z.text.find('\0') != std::string::npos) {
-            z.nul = true;
-            z.text.erase(std::remove(z.text.begin(), z.text.end(), '\0'), z.text.end());
-        }
-        out.push_back(std::move(z));
-        pos = lf == std::string::npos ? bytes.size() : lf + 1;
-    }
+    while (vok_next_line(lines, &l)) out.push_back(Zeile{++nr, std::string(l.text, l.len), l.cut, l.nul_dropped});
     return out;
 }
 
@@ -133,13 +119,6 @@ bool is_integer(const std::string& w, long* v) {
     *v = std::strtol(w.c_str(), nullptr, 10);
     if (errno == ERANGE) *v = w[0] == '-' ? LONG_MIN : LONG_MAX;
     return true;
-}
-
-std::string wort_schluessel(const std::string& wort) {
-    std::string k;
-    for (unsigned char c : wort) k += static_cast<char>(sonder(c));
-    while (!k.empty() && k.back() == 0) k.pop_back();
-    return k;
 }
 
 struct Befund {
@@ -211,15 +190,8 @@ void pruefe_zahlen(long nr, const std::string& rest, const Gelesen& g, std::vect
 
 int tool_check(const std::vector<std::string>& args) {
     ToolArgs a;
-    if (!tool_parse_args("check", args, {}, a)) return TOOL_ERROR;
-    if (a.help) {
-        std::fputs(HELP, stdout);
-        return TOOL_OK;
-    }
-    if (a.positional.size() != 1) {
-        tool_error("check: name one vocabulary file (see 'vokabel-tool check --help')");
-        return TOOL_ERROR;
-    }
+    int status = TOOL_OK;
+    if (!tool_open("check", args, {}, HELP, 1, 1, "name one vocabulary file", a, &status)) return status;
     const std::string name = a.positional[0];
     if (!tool_load(name, mitschreiben)) return TOOL_ERROR;
     std::string bytes;

@@ -5,10 +5,7 @@
 #include "console.h"
 #include "tool.h"
 #include "tool_learn.h"
-
-#ifndef VOKABEL_VERSION
-#define VOKABEL_VERSION "unknown"
-#endif
+#include "vokabel.h"
 
 namespace {
 
@@ -51,6 +48,8 @@ int tool_main(int argc, char** argv) {
     }
     // Standard output carries data only: whatever the library would show on the screen goes.
     console_discard_output(true);
+    // No lesson is set: an empty topic becomes "-", and the selections look at all entries.
+    std::strcpy(Lektion, "-");
     const std::vector<std::string> args(argv + 2, argv + argc);
     if (!std::strcmp(cmd, "export")) return tool_export(args);
     if (!std::strcmp(cmd, "import")) return tool_import(args);

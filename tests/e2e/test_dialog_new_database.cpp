@@ -35,9 +35,10 @@ TEST(NewDatabase, CreatedTypedInWithUmlautsAndSavedOnLeaving) {
         ASSERT_TRUE(p.wait_for("Eingabe des Namens der 2. Sprache :")) << p.report();
         p.send("Englisch\r");
         ASSERT_TRUE(p.wait_for("(RET)  Verwendung der Systembelegung")) << p.report();
+        std::size_t before = p.mark();
         p.send("\r");
-        ASSERT_TRUE(p.wait_for("1. Sprache : Deutsch     2. Sprache : Englisch")) << p.report();
-        ASSERT_TRUE(p.wait_for("Wahl :")) << p.report();
+        ASSERT_TRUE(p.wait_for_after(before, "1. Sprache : Deutsch     2. Sprache : Englisch")) << p.report();
+        ASSERT_TRUE(p.wait_for_after(before, "Wahl :")) << p.report();
 
         p.send("B");
         ASSERT_TRUE(p.wait_for("D A T E N E I N G A B E")) << p.report();
@@ -53,8 +54,9 @@ TEST(NewDatabase, CreatedTypedInWithUmlautsAndSavedOnLeaving) {
         p.send(fields(F5 + "l", "das", "oil", "", F6 + "bung", ""));
         ASSERT_TRUE(p.wait_for("(Lektion/Thema)   :  Übung")) << p.report();
         p.send("\r");
+        before = p.mark();
         p.send("\033");
-        ASSERT_TRUE(p.wait_for("Wahl :")) << p.report();
+        ASSERT_TRUE(p.wait_for_after(before, "Wahl :")) << p.report();
         p.send("E");
         ASSERT_EQ(p.wait_exit(), 0) << p.report();
     }
@@ -76,8 +78,9 @@ TEST(NewDatabase, CreatedTypedInWithUmlautsAndSavedOnLeaving) {
     again.send("\r\r\r\r\r\r\r");
     ASSERT_TRUE(again.wait_for("das Öl")) << again.report();
     EXPECT_TRUE(again.wait_for("Oberbegriff : Übung")) << again.report();
+    const std::size_t before = again.mark();
     again.send("\033");
-    ASSERT_TRUE(again.wait_for("Wahl :")) << again.report();
+    ASSERT_TRUE(again.wait_for_after(before, "Wahl :")) << again.report();
     again.send("E");
     EXPECT_EQ(again.wait_exit(), 0) << again.report();
     EXPECT_EQ(read_file(dir + "/neu._ok"), "");  // nothing changed, so no save and no backup

@@ -18,9 +18,11 @@ TEST(LearnAndReport, QuizBothWaysWriteReportDAndSave) {
     write_file(dir + "/kurs.vok", KURS);
     write_file(dir + "/tasten.fkt", read_file(std::string(VOKABEL_SOURCE_DIR) + "/examples/tasten.fkt"));
     PtyProgram p({VOKABEL_BIN, "kurs.vok"}, dir);
+    // Every step waits for a text its keys draw: many screens share their title.
     auto schritt = [&](const std::string& keys, const std::string& marke) {
+        const std::size_t before = p.mark();
         p.send(keys);
-        ASSERT_TRUE(p.wait_for(marke)) << "after " << keys << ", waiting for " << marke << "\n" << p.report();
+        ASSERT_TRUE(p.wait_for_after(before, marke)) << "after " << keys << ", waiting for " << marke << "\n" << p.report();
     };
     ASSERT_TRUE(p.wait_for("Wahl :")) << p.report();
     schritt("D", "L E R N D I A L O G");

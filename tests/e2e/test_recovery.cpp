@@ -2,7 +2,6 @@
 // changes go to a recovery copy beside the vocabulary file, and the file itself stays as it was.
 #include <gtest/gtest.h>
 
-#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 
@@ -23,18 +22,19 @@ std::string example_dir(const std::string& name) {
     return dir;
 }
 
-void pause_ms(int ms) { poll(nullptr, 0, ms); }
-
 // Resets every entry's statistics (one change each) and comes back to the main menu.
 void make_changes(PtyProgram& p) {
+    const std::string title = "Zurücksetzen der Lernkontrollen";
     ASSERT_TRUE(p.wait_for("Wahl :")) << p.report();
     p.send("G");
-    ASSERT_TRUE(p.wait_for("Zurücksetzen der Lernkontrollen")) << p.report();
+    ASSERT_TRUE(p.wait_for(title)) << p.report();
+    // The pass ends with the empty form drawn again.
+    std::size_t before = p.mark();
     p.send("\r\r\r\r\r\r");
-    pause_ms(200);
+    ASSERT_TRUE(p.wait_for_after(before, title)) << p.report();
+    before = p.mark();
     p.send("\033");
-    pause_ms(150);
-    ASSERT_TRUE(p.wait_for("Wahl :")) << p.report();
+    ASSERT_TRUE(p.wait_for_after(before, "Wahl :")) << p.report();
 }
 
 // The copy holds the list with every statistic reset; the file is untouched.

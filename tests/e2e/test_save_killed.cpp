@@ -34,32 +34,19 @@ int64_t now_ms() {
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-// Waits until text appears in the output written after `from`.
-bool wait_output(PtyProgram& p, const std::string& text, std::size_t from, int timeout_ms = 20000) {
-    for (int64_t end = now_ms() + timeout_ms; now_ms() < end;) {
-        if (p.output().find(text, from) != std::string::npos) return true;
-        p.pump(5);
-    }
-    return false;
-}
-
 // Loads the file, resets every statistic (one change per entry), and returns at the menu.
 void load_and_change(PtyProgram& p) {
+    const std::string title = "Zur\303\274cksetzen der Lernkontrollen";
     ASSERT_TRUE(p.wait_for("Wahl :", 20000)) << p.report();
     p.send("G");
-    ASSERT_TRUE(p.wait_for("Zur\303\274cksetzen der Lernkontrollen")) << p.report();
-    p.send("\r\r\r\r\r\r");
+    ASSERT_TRUE(p.wait_for(title)) << p.report();
     // The pass ends with the empty form drawn again.
-    const std::string title = "Zur\303\274cksetzen der Lernkontrollen";
-    for (int64_t end = now_ms() + 20000; now_ms() < end;) {
-        const std::string& out = p.output();
-        std::size_t first = out.find(title);
-        if (first != std::string::npos && out.find(title, first + 1) != std::string::npos) break;
-        p.pump(20);
-    }
+    std::size_t before = p.mark();
+    p.send("\r\r\r\r\r\r");
+    ASSERT_TRUE(p.wait_for_after(before, title, 20000)) << p.report();
+    before = p.mark();
     p.send("\033");
-    poll(nullptr, 0, 100);
-    ASSERT_TRUE(p.wait_for("Wahl :", 20000)) << p.report();
+    ASSERT_TRUE(p.wait_for_after(before, "Wahl :", 20000)) << p.report();
 }
 
 TEST(SaveKilled, FileIsAlwaysOldOrNewWhole) {
@@ -74,10 +61,10 @@ TEST(SaveKilled, FileIsAlwaysOldOrNewWhole) {
     {
         PtyProgram p({VOKABEL_BIN, "deutsch.vok"}, dir);
         load_and_change(p);
+        const std::size_t before = p.mark();
         int64_t start = now_ms();
-        std::size_t from = p.output().size();
         p.send("H");
-        ASSERT_TRUE(wait_output(p, "Wahl : ", from));
+        ASSERT_TRUE(p.wait_for_after(before, "Wahl :", 20000)) << p.report();
         save_ms = now_ms() - start;
         p.send("\033");
         ASSERT_TRUE(p.wait_for("Sollen die Daten gesichert werden", 20000)) << p.report();

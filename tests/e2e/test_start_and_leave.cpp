@@ -47,10 +47,9 @@ TEST(Start, WithoutALocaleTheTerminalIsTakenAsUtf8) {
     std::string dir = example_dir("e2e-nolocale");
     PtyProgram p({VOKABEL_BIN, "deutsch-englisch.vok"}, dir, {"LANG=", "LC_ALL=C", "TERM=linux"});
     ASSERT_TRUE(p.wait_for("        ä  ö  ü  Ä  Ö  Ü  ß")) << p.report();
-    std::size_t before = p.output().size();
+    const std::size_t before = p.mark();
     p.send("\033[[A");  // F1 on the Linux console: the menu only draws itself again
-    for (int i = 0; i < 100 && p.output().find("Wahl : ", before) == std::string::npos; ++i) p.pump(20);
-    EXPECT_NE(p.output().find("Wahl : ", before), std::string::npos) << "F1 read as Escape?" << p.report();
+    EXPECT_TRUE(p.wait_for_after(before, "Wahl :")) << "F1 read as Escape?" << p.report();
     p.send("e");
     EXPECT_EQ(p.wait_exit(), 0) << p.report();
 }
@@ -125,12 +124,11 @@ TEST(Start, CtrlZGivesTheTerminalBackAndTheScreenReturns) {
     std::string dir = example_dir("e2e-suspend");
     PtyProgram p({VOKABEL_BIN, "deutsch-englisch.vok"}, dir);
     ASSERT_TRUE(p.wait_for("Wahl :")) << p.report();
-    std::size_t before = p.output().size();
+    const std::size_t before = p.mark();
     p.send("\032");
     // Without a job-control shell the stop does not last; the program takes the terminal
     // back at once and draws the screen again from its copy.
-    ASSERT_TRUE(p.wait_for("Wahl :")) << p.report();
-    for (int i = 0; i < 50 && p.output().find("Wahl", before) == std::string::npos; ++i) p.pump(20);
+    ASSERT_TRUE(p.wait_for_after(before, "Wahl :")) << p.report();
     std::string after = p.output().substr(before);
     std::size_t left = after.find("\033[?1049l"), back = after.find("\033[?1049h");
     ASSERT_NE(left, std::string::npos) << p.report();

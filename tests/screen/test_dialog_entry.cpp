@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "case_name.h"
 #include "console.h"
 #include "dialog.h"
 #include "dialog_helpers.h"
@@ -156,8 +157,7 @@ INSTANTIATE_TEST_SUITE_P(Counts, SafetyCopy,
                          ::testing::Values(SafetyCase{"NineteenFromZero", 0, 19, false, 38},
                                            SafetyCase{"TwentyFromZero", 0, 20, true, 0},
                                            SafetyCase{"SeventeenFromFive", 5, 17, false, 39},
-                                           SafetyCase{"EighteenFromFive", 5, 18, true, 0}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                                           SafetyCase{"EighteenFromFive", 5, 18, true, 0}), NameOfCase());
 
 // A safety copy that could not be written keeps the changes counted, and is tried again.
 TEST(DatenEingabe, UnwrittenSafetyCopyKeepsTheChangesCounted) {

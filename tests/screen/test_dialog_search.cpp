@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "case_name.h"
 #include "console.h"
 #include "dialog.h"
 #include "dialog_helpers.h"
@@ -123,8 +124,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, SuchDbNotFound,
                                            NotFoundCase{"ReturnBrowsing", true, "\r", true},
                                            NotFoundCase{"SBrowsing", true, "S", true},
                                            NotFoundCase{"DBrowsing", true, "d", false},
-                                           NotFoundCase{"UBrowsing", true, "U", false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                                           NotFoundCase{"UBrowsing", true, "U", false}), NameOfCase());
 
 TEST(SuchDb, OtherKeysShowTheSameEntryAgainAndSStartsAnew) {
     setup();
@@ -145,7 +145,7 @@ TEST(SuchDb, DeleteWithAFurtherMatchShowsItAtOnce) {
     EXPECT_EQ(run.overruns, 0);
     EXPECT_EQ(words(), "Baum|Haus");
     EXPECT_EQ(shown_words(pages(run.output)), "Auto|Baum|Haus");
-    EXPECT_EQ(Anzahl_Changes, 0);  // deleting counts no change
+    EXPECT_EQ(Anzahl_Changes, 1);  // a deletion is a change
 }
 
 TEST(SuchDb, DeleteOfTheLastMatchGoesBackToTheForm) {
@@ -159,7 +159,7 @@ TEST(SuchDb, DeleteOfTheLastMatchGoesBackToTheForm) {
     std::vector<Screen> p = pages(run.output);
     EXPECT_EQ(form_pages(p), 2u);
     EXPECT_EQ(run.output.find(NOT_FOUND), std::string::npos);
-    EXPECT_EQ(Anzahl_Changes, 0);
+    EXPECT_EQ(Anzahl_Changes, 1);
 }
 
 TEST(UpdateDb, ShowsTheStoredValuesAtTheirColumns) {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "case_name.h"
 #include "console.h"
 #include "dialog.h"
 #include "dialog_helpers.h"
@@ -167,8 +168,7 @@ TEST_P(SelectDbEscape, EndsTheDialogWhereItStands) {
 
 INSTANTIATE_TEST_SUITE_P(Prompts, SelectDbEscape,
                          ::testing::Values(EscapeCase{"FileName", 0}, EscapeCase{"Language1", 1},
-                                           EscapeCase{"Language2", 2}, EscapeCase{"KeyFile", 3}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                                           EscapeCase{"Language2", 2}, EscapeCase{"KeyFile", 3}), NameOfCase());
 
 // Return keeps the table; any other key, one without a character too, asks for a file.
 TEST(SelectDb, TheFunctionKeyQuestion) {
@@ -247,8 +247,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, SelectDbSecond,
                          ::testing::Values(SecondCase{"AfterASelectionWithChanges", 17, 3, true},
                                            SecondCase{"AfterASelectionWithoutChanges", 17, 0, false},
                                            SecondCase{"AfterTheCommandLineWithChanges", 0, 1, true},
-                                           SecondCase{"AfterTheCommandLineWithoutChanges", 0, 0, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                                           SecondCase{"AfterTheCommandLineWithoutChanges", 0, 0, false}), NameOfCase());
 
 TEST(SelectDb, AFirstSelectionKeepsWhatWasTypedBefore) {
     reset_program_state();
@@ -403,8 +402,7 @@ TEST_P(SelectDbPartial, APartlyReadFileIsNotTaken) {
 INSTANTIATE_TEST_SUITE_P(Cases, SelectDbPartial,
                          ::testing::Values(PartialCase{"FirstRecordPutAway", 0, 17},
                                            PartialCase{"SecondRecordPutAway", 4, 17},
-                                           PartialCase{"SecondRecordTypedEntriesStay", 4, 0}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                                           PartialCase{"SecondRecordTypedEntriesStay", 4, 0}), NameOfCase());
 
 // The whole road through the menu: after the partial read nothing is ever saved over the file.
 TEST(SelectDb, APartlyReadFileSurvivesLeavingTheProgram) {
@@ -448,8 +446,8 @@ TEST(Lektion, SetClearedAndShownThroughTheMenu) {
     EXPECT_EQ(menus[0], title + names + "-");
     EXPECT_EQ(menus[1], title + names + "L3");
     EXPECT_EQ(menus[3], title + names + "-");  // Escape cleared it
-    // 59 characters are kept; the long line wraps and scrolls the screen once more.
-    EXPECT_EQ(menus[4], names + std::string(30, 'x') + "/" + std::string(29, 'x'));
+    // Only the 9 characters of a topic are kept.
+    EXPECT_EQ(menus[4], title + names + std::string(9, 'x'));
     EXPECT_EQ(menus[5], title + names + "-");  // Return on an empty line
     EXPECT_STREQ(Lektion, "-");
     EXPECT_STREQ(find_entry("Haus")->Thema, "L3");

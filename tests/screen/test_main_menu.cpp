@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "case_name.h"
 #include "console.h"
 #include "dialog_helpers.h"
 #include "pty_program.h"
@@ -204,32 +205,78 @@ TEST(Hauptmenue, EscapeAfterHStillAsks) {
     EXPECT_EQ(Anzahl_Changes, 1);
 }
 
-TEST(Hauptmenue, AfterDeletingOnlyNeitherWayOutSaves) {
+struct DeleteWayOut {
+    const char* name;
+    const char* keys;  // after the search dialog is left
+    bool asks;         // the question before leaving
+    bool saved;        // the file holds the list without the deleted entry
+};
+
+class HauptmenueDelete : public ::testing::TestWithParam<DeleteWayOut> {};
+
+// A deletion in the search dialog is an unsaved change like any other.
+TEST_P(HauptmenueDelete, ADeletionCountsAsAChange) {
     using namespace dialog_test;
+    const DeleteWayOut& c = GetParam();
     const std::string content =
         "Deutsch Englisch tasten.fkt\r\n"
         "Auto|das|car|the|L1|Sub.| 0 0 -1\r\n"
         "Baum|der|tree|the|L1|Sub.| 0 0 -1\r\n"
         "Haus|das|house|the|L1|Sub.| 0 0 -1\r\n";
-    for (const char* way_out : {"E", "\033"}) {
-        reset_program_state();
-        std::string dir = make_scratch_dir("menu-delete-only");
-        std::string file = dir + "/d.vok";
-        write_file(file, content);
-        run_dialog({}, [&] { ReadVokFile(file.c_str(), FirstAdd); });
-        std::strcpy(Aktuelles_File, file.c_str());
-        ASSERT_EQ(words(), "Auto|Baum|Haus");
-        ASSERT_EQ(Anzahl_Changes, 0);
-        // Search everything, delete the first entry shown, leave the search, then the menu.
-        DialogRun run = run_dialog(keys("C") + form() + keys("\r") + keys("D") + keys("\033") + keys(way_out),
-                                   [] { Hauptmenue(); });
-        EXPECT_EQ(run.overruns, 0) << way_out;
-        EXPECT_EQ(run.keys_left, 0u) << way_out;
-        EXPECT_EQ(words(), "Baum|Haus") << way_out;
-        EXPECT_EQ(Anzahl_Changes, 0) << way_out;
-        EXPECT_EQ(run.output.find("Sollen die Daten"), std::string::npos) << way_out;
-        EXPECT_EQ(read_file(file), content) << way_out << ": the file was written";
+    reset_program_state();
+    std::string dir = make_scratch_dir("menu-delete");
+    std::string file = dir + "/d.vok";
+    write_file(file, content);
+    run_dialog({}, [&] { ReadVokFile(file.c_str(), FirstAdd); });
+    std::strcpy(Aktuelles_File, file.c_str());
+    ASSERT_EQ(words(), "Auto|Baum|Haus");
+    ASSERT_EQ(Anzahl_Changes, 0);
+    // Search everything, delete the first entry shown, leave the search, then the menu.
+    DialogRun run = run_dialog(keys("C") + form() + keys("\r") + keys("D") + keys("\033") + keys(c.keys),
+                               [] { Hauptmenue(); });
+    EXPECT_EQ(run.overruns, 0);
+    EXPECT_EQ(run.keys_left, 0u);
+    EXPECT_EQ(run.output.find("Sollen die Daten") != std::string::npos, c.asks);
+    std::string bytes = read_file(file);
+    if (c.saved) {
+        EXPECT_EQ(bytes.find("Auto|"), std::string::npos) << bytes;
+        EXPECT_NE(bytes.find("Baum|der|tree|the|L1|Sub.|"), std::string::npos) << bytes;
+        EXPECT_NE(bytes.find("Haus|das|house|the|L1|Sub.|"), std::string::npos) << bytes;
+    } else {
+        EXPECT_EQ(bytes, content);
     }
+}
+
+INSTANTIATE_TEST_SUITE_P(WaysOut, HauptmenueDelete,
+                         ::testing::Values(DeleteWayOut{"EndSaves", "E", false, true},
+                                           DeleteWayOut{"EscapeAsksAndReturnSaves", "\033\r", true, true},
+                                           DeleteWayOut{"EscapeAsksAndOtherKeyLeaves", "\033x", true, false}), NameOfCase());
+
+TEST(Hauptmenue, ADeletionIsSavedBeforeAnotherFileIsChosen) {
+    using namespace dialog_test;
+    reset_program_state();
+    std::string dir = make_scratch_dir("menu-delete-select");
+    std::string file = dir + "/d.vok";
+    std::string other = dir + "/other.vok";
+    write_file(file, "Deutsch Englisch tasten.fkt\r\n"
+                     "Auto|das|car|the|L1|Sub.| 0 0 -1\r\n"
+                     "Baum|der|tree|the|L1|Sub.| 0 0 -1\r\n");
+    write_file(other, "Deutsch Englisch tasten.fkt\r\n"
+                      "Zug|der|train|the|L1|Sub.| 0 0 -1\r\n");
+    run_dialog({}, [&] { ReadVokFile(file.c_str(), FirstAdd); });
+    std::strcpy(Aktuelles_File, file.c_str());
+    // Delete "Auto" in the search, then choose the other file and leave without changes.
+    DialogRun run = run_dialog(keys("C") + form("Auto") + keys("\r") + keys("D") + keys("\033") + keys("A") +
+                                   keys(other + "\r") + keys("\033"),
+                               [] { Hauptmenue(); });
+    EXPECT_EQ(run.overruns, 0);
+    EXPECT_EQ(run.keys_left, 0u);
+    EXPECT_EQ(std::string(Aktuelles_File), other);
+    EXPECT_EQ(words(), "Zug");
+    std::string bytes = read_file(file);
+    EXPECT_EQ(bytes.find("Auto|"), std::string::npos) << bytes;
+    EXPECT_NE(bytes.find("Baum|der|tree|"), std::string::npos) << bytes;
+    EXPECT_EQ(run.output.find("Sollen die Daten"), std::string::npos) << "the other file has no changes";
 }
 
 TEST(Hauptmenue, ALessonSetThroughFShowsInTheNextHeader) {
@@ -270,7 +317,27 @@ TEST(SetLektion, ScreenAndLongInputStaysInTheField) {
     EXPECT_EQ(s.row(17), "     Falls eine Lektion gesetzt beziehen sich die Lernprogramme");
     EXPECT_EQ(s.row(18), "     sowie der Reportgenerator auf diese Lektion");
     EXPECT_EQ(s.text(21, 1, 24), "   Auswahl der Lektion :");
-    EXPECT_EQ(std::strlen(Lektion), 59u);
+    EXPECT_EQ(std::string(Lektion), std::string(9, 'x'));
+}
+
+// The lesson input takes no more than a topic holds, wherever it is asked for.
+TEST(SetLektion, TakesAtMostNineCharactersFromEveryMenu) {
+    struct {
+        const char* where;
+        const char* keys;  // from the main menu to the lesson input
+        const char* back;  // from the lesson input back out of the program
+    } cases[] = {{"main menu F", "F", "E"}, {"learning menu G", "DG", "EE"}, {"report menu G", "IG", "EE"}};
+    for (auto& c : cases) {
+        reset_program_state();
+        std::strcpy(Aktuelles_File, "unbenutzt.vok");  // the menus open no selection
+        DialogRun run = run_dialog(keys(c.keys) + keys("Lektion 12\r") + keys(c.back), [] { Hauptmenue(); });
+        EXPECT_EQ(run.overruns, 0) << c.where;
+        EXPECT_EQ(run.keys_left, 0u) << c.where;
+        EXPECT_STREQ(Lektion, "Lektion 1") << c.where;
+        // The tenth character is neither taken nor echoed.
+        EXPECT_NE(run.output.find("Auswahl der Lektion :Lektion 1"), std::string::npos) << c.where;
+        EXPECT_EQ(run.output.find("Lektion 12"), std::string::npos) << c.where;
+    }
 }
 
 }  // namespace

@@ -143,6 +143,21 @@ bool PtyProgram::wait_for(const std::string& utf8, int timeout_ms) {
     }
 }
 
+std::size_t PtyProgram::mark() {
+    pump(0);
+    return output_.size();
+}
+
+bool PtyProgram::wait_for_after(std::size_t mark, const std::string& utf8, int timeout_ms) {
+    int64_t end = now_ms() + timeout_ms;
+    for (;;) {
+        if (output_.find(utf8, mark) != std::string::npos && screen_.dump().find(utf8) != std::string::npos)
+            return true;
+        if (now_ms() >= end) return false;
+        pump(20);
+    }
+}
+
 int PtyProgram::wait_exit(int timeout_ms) {
     if (exited_) return status_;
     int64_t end = now_ms() + timeout_ms;

@@ -4,6 +4,7 @@
 #include <sys/types.h>
 #include <termios.h>
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -21,8 +22,15 @@ public:
     void close_terminal();
     // Changes the window size; the kernel tells the program with SIGWINCH.
     void resize(int rows, int cols);
-    // Reads output until the screen shows text (UTF-8), or the time runs out.
+    // Reads output until the screen shows text (UTF-8), or the time runs out. A text that is
+    // on the screen already passes at once: after a key that draws the same screen again,
+    // use wait_for_after.
     bool wait_for(const std::string& utf8, int timeout_ms = 5000);
+    // A point in the output: everything that arrived so far is before it.
+    std::size_t mark();
+    // Like wait_for, but the text must also have been written after the mark: the screen
+    // was drawn again since then.
+    bool wait_for_after(std::size_t mark, const std::string& utf8, int timeout_ms = 5000);
     // Waits for the program to end; its exit status, or -1 when it did not end in time
     // (it is killed then), or 128 + the signal that ended it.
     int wait_exit(int timeout_ms = 5000);

@@ -5,7 +5,7 @@
 #include <sstream>
 
 #include "console.h"
-#include "console_cp437.h"
+#include "cp437.h"
 
 Screen::Screen(int rows, int cols) : rows_(rows), cols_(cols) {
     vt_ = vterm_new(rows, cols);
@@ -58,7 +58,7 @@ std::string Screen::text(int r, int c, int len) const {
             out += ' ';
             continue;
         }
-        int b = unicode_to_cp437(cp);
+        int b = cp437::from_unicode(cp);
         out += b < 0 ? '?' : static_cast<char>(b);
     }
     return out;

@@ -236,7 +236,7 @@ TEST(ToolUsage, HelpAndVersionOfBothProgramsEndWithStatusZero) {
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.err, "");
         if (c.back() == "--version")
-            EXPECT_NE(r.out.find(" 1.0.0\n"), std::string::npos) << r.out;
+            EXPECT_NE(r.out.find(" " VOKABEL_VERSION "\n"), std::string::npos) << r.out;
         else
             EXPECT_EQ(r.out.rfind("Usage: ", 0), 0u) << r.out;
     }

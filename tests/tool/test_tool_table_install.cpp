@@ -93,7 +93,7 @@ TEST(ToolInstall, InstallsProgramsManualPagesAndExamples) {
     // The installed programs run.
     const ToolRun v = run_in(dir, {prefix + "/bin/vokabel", "--version"});
     EXPECT_EQ(v.status, 0);
-    EXPECT_EQ(v.out, "vokabel 1.0.0\n");
+    EXPECT_EQ(v.out, "vokabel " VOKABEL_VERSION "\n");
     const ToolRun t = run_in(dir, {prefix + "/bin/vokabel-tool", "check",
                                    prefix + "/share/doc/vokabel/examples/deutsch-englisch.vok"});
     EXPECT_EQ(t.status, 0) << t.out << t.err;
@@ -101,6 +101,8 @@ TEST(ToolInstall, InstallsProgramsManualPagesAndExamples) {
     // The manual pages render without warnings where groff is at hand.
     if (!exists("/usr/bin/groff")) return;
     for (const char* page : {"vokabel.1", "vokabel-tool.1"}) {
+        EXPECT_NE(read_file(prefix + "/share/man/man1/" + page).find("\"vokabel " VOKABEL_VERSION "\""), std::string::npos)
+            << page;
         const ToolRun g = run_in(dir, {"/usr/bin/groff", "-man", "-ww", "-z", prefix + "/share/man/man1/" + page});
         EXPECT_EQ(g.status, 0) << page;
         EXPECT_EQ(g.err, "") << page;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "console_cp437.h"
+#include "cp437.h"
 
 namespace {
 
@@ -41,8 +41,8 @@ TEST(Cp437, ControlBytesShowThePcGlyphs) {
         0x2642, 0x2640, 0x266A, 0x266B, 0x263C, 0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7,
         0x25AC, 0x21A8, 0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC,
     };
-    for (int b = 0; b < 32; ++b) EXPECT_EQ(cp437_to_unicode(static_cast<uint8_t>(b)), expected[b]) << "byte " << b;
-    EXPECT_EQ(cp437_to_unicode(0x7F), 0x2302u);
+    for (int b = 0; b < 32; ++b) EXPECT_EQ(cp437::to_unicode(static_cast<uint8_t>(b)), expected[b]) << "byte " << b;
+    EXPECT_EQ(cp437::to_unicode(0x7F), 0x2302u);
 }
 
 TEST(Cp437, UpperHalfIsTheStandardCodePage) {
@@ -58,50 +58,50 @@ TEST(Cp437, UpperHalfIsTheStandardCodePage) {
         {0xE3, 0x03C0}, {0xE6, 0x00B5}, {0xEA, 0x03A9}, {0xED, 0x03C6}, {0xF9, 0x2219},
         {0xFA, 0x00B7}, {0xFC, 0x207F}, {0xFE, 0x25A0}, {0xFF, 0x00A0},
     };
-    for (const Case& c : cases) EXPECT_EQ(cp437_to_unicode(c.byte), c.cp) << "byte " << int(c.byte);
+    for (const Case& c : cases) EXPECT_EQ(cp437::to_unicode(c.byte), c.cp) << "byte " << int(c.byte);
 }
 
 TEST(Cp437, AsciiIsItself) {
     for (int b = 0x20; b < 0x7F; ++b) {
-        EXPECT_EQ(cp437_to_unicode(static_cast<uint8_t>(b)), static_cast<uint32_t>(b));
-        EXPECT_EQ(unicode_to_cp437(static_cast<uint32_t>(b)), b);
+        EXPECT_EQ(cp437::to_unicode(static_cast<uint8_t>(b)), static_cast<uint32_t>(b));
+        EXPECT_EQ(cp437::from_unicode(static_cast<uint32_t>(b)), b);
     }
 }
 
 TEST(Cp437, RoundTripOfAll256Bytes) {
     std::set<uint32_t> seen;
     for (int b = 0; b < 256; ++b) {
-        uint32_t cp = cp437_to_unicode(static_cast<uint8_t>(b));
+        uint32_t cp = cp437::to_unicode(static_cast<uint8_t>(b));
         // Nothing the terminal would act on instead of showing it.
         EXPECT_FALSE(cp < 0x20 || (cp >= 0x7F && cp < 0xA0)) << "byte " << b;
         if (b == 0) {
-            EXPECT_EQ(unicode_to_cp437(cp), 0x20);  // byte 0 is shown as a blank
+            EXPECT_EQ(cp437::from_unicode(cp), 0x20);  // byte 0 is shown as a blank
             continue;
         }
         EXPECT_TRUE(seen.insert(cp).second) << "byte " << b << " shares its glyph";
-        EXPECT_EQ(unicode_to_cp437(cp), b) << "byte " << b;
+        EXPECT_EQ(cp437::from_unicode(cp), b) << "byte " << b;
     }
 }
 
 TEST(Cp437, LookAlikesAreAccepted) {
-    EXPECT_EQ(unicode_to_cp437(0x03B2), 0xE1);  // beta
-    EXPECT_EQ(unicode_to_cp437(0x00B5), 0xE6);  // micro sign
-    EXPECT_EQ(unicode_to_cp437(0x03BC), 0xE6);  // Greek mu
-    EXPECT_EQ(unicode_to_cp437(0x2126), 0xEA);  // ohm sign
-    EXPECT_EQ(unicode_to_cp437(0x2211), 0xE4);  // n-ary sum
-    EXPECT_EQ(unicode_to_cp437(0x2205), 0xED);  // empty set
-    EXPECT_EQ(unicode_to_cp437(0x2208), 0xEE);  // element of
+    EXPECT_EQ(cp437::from_unicode(0x03B2), 0xE1);  // beta
+    EXPECT_EQ(cp437::from_unicode(0x00B5), 0xE6);  // micro sign
+    EXPECT_EQ(cp437::from_unicode(0x03BC), 0xE6);  // Greek mu
+    EXPECT_EQ(cp437::from_unicode(0x2126), 0xEA);  // ohm sign
+    EXPECT_EQ(cp437::from_unicode(0x2211), 0xE4);  // n-ary sum
+    EXPECT_EQ(cp437::from_unicode(0x2205), 0xED);  // empty set
+    EXPECT_EQ(cp437::from_unicode(0x2208), 0xEE);  // element of
 }
 
 TEST(Cp437, MissingAndControlCharactersGiveMinusOne) {
     const uint32_t missing[] = {0x20AC, 0x0142, 0x00F8, 0x0153, 0x1E9E, 0xFFFD, 0x1F600, 0x110000, 0xFFFFFFFF};
-    for (uint32_t cp : missing) EXPECT_EQ(unicode_to_cp437(cp), -1) << std::hex << cp;
-    for (uint32_t cp = 0; cp < 0x20; ++cp) EXPECT_EQ(unicode_to_cp437(cp), -1) << cp;
-    for (uint32_t cp = 0x7F; cp < 0xA0; ++cp) EXPECT_EQ(unicode_to_cp437(cp), -1) << cp;
+    for (uint32_t cp : missing) EXPECT_EQ(cp437::from_unicode(cp), -1) << std::hex << cp;
+    for (uint32_t cp = 0; cp < 0x20; ++cp) EXPECT_EQ(cp437::from_unicode(cp), -1) << cp;
+    for (uint32_t cp = 0x7F; cp < 0xA0; ++cp) EXPECT_EQ(cp437::from_unicode(cp), -1) << cp;
 }
 
 TEST(Cp437, NeverReturnsZero) {
-    for (uint32_t cp = 0; cp < 0x10000; ++cp) ASSERT_NE(unicode_to_cp437(cp), 0) << std::hex << cp;
+    for (uint32_t cp = 0; cp < 0x10000; ++cp) ASSERT_NE(cp437::from_unicode(cp), 0) << std::hex << cp;
 }
 
 TEST(Utf8, AppendEncodesEveryLength) {

@@ -39,14 +39,14 @@ struct TempFile {
 // fuzz_vok_file: merging a file into the list it made must settle. The second record's
 // meaning is a blank: merged into "y" it becomes an empty meaning, "y,"; a trailing ","
 // makes no field, so the next merge adds it once more, "y,,", which then holds an empty
-// field and stays. (The digit in "x3" weighs nothing, so both records are the word "x".)
+// field and stays. ("x" and "X" are the same word, so both records make one entry.)
 TEST(FuzzRegressions, MergingABlankMeaningSettlesAfterOneMoreComma) {
     reset_program_state();
     ConsoleScript script;
     console_use_script(&script);
     TempFile file("D E t.fkt\r\n"
                   "x|-|y|-|-|-| 0 0 -1 \r\n"
-                  "x3|-| |-|-|-| 0 0 -1 \r\n");
+                  "X|-| |-|-|-| 0 0 -1 \r\n");
     const char* expected[] = {"y,", "y,,", "y,,", "y,,"};
     for (const char* want : expected) {
         ASSERT_EQ(ReadVokFile(file.path.c_str(), AddDatensatz), 2);

@@ -6,6 +6,7 @@
 
 #include "console.h"
 #include "console_keys.h"
+#include "cp437.h"
 
 namespace {
 
@@ -400,7 +401,7 @@ TEST(KeyDecoder, SingleByteCharset) {
     EXPECT_EQ(decode("\xa4\x80", latin1), Keys{});  // currency sign and a C1 control
 
     uint32_t map[256] = {};
-    for (int b = 0; b < 256; ++b) map[b] = cp437_to_unicode(static_cast<uint8_t>(b));
+    for (int b = 0; b < 256; ++b) map[b] = cp437::to_unicode(static_cast<uint8_t>(b));
     map[0x9F] = 0;  // a byte the charset lacks
     KeyDecoderConfig pc = terminal();
     pc.utf8 = false;

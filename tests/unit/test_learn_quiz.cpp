@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "case_name.h"
 #include "console.h"
 #include "learn.h"
 #include "screen.h"
@@ -87,11 +88,7 @@ TEST_P(Judging, JudgesTheAnswer) {
     EXPECT_EQ(run.screen.contains("Antwort war falsch"), !f.richtig) << run.screen.dump();
 }
 
-INSTANTIATE_TEST_SUITE_P(Quiz, Judging, testing::ValuesIn(FAELLE), [](const testing::TestParamInfo<Fall>& i) {
-    std::string n;
-    for (const char* c = i.param.name; *c; ++c) n += std::isalnum((unsigned char)*c) ? *c : '_';
-    return n;
-});
+INSTANTIATE_TEST_SUITE_P(Quiz, Judging, testing::ValuesIn(FAELLE), NameOfCase());
 
 TEST(Quiz, PromptsNameTheAskedLanguage) {
     reset_program_state();

@@ -1,11 +1,16 @@
 // Reading the function-key table file.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "console.h"
 #include "eingabe.h"
+#include "in_folder.h"
 #include "pty_program.h"
 #include "screen.h"
 #include "test_state.h"
@@ -89,6 +94,55 @@ TEST(ReadTasten, SecondTableReplacesOnlyTheCellsItReaches) {
     EXPECT_EQ(fkt[2], 98);
     EXPECT_EQ(fkt[3], 3);
     EXPECT_EQ(fkt[20], 20);
+}
+
+// A FIFO would wait for a writer and a device would swallow the keys: neither is a table.
+TEST(ReadTasten, OnlyARegularFileIsATable) {
+    std::string dir = make_scratch_dir("tasten-fifo");
+    std::string fifo = dir + "/pipe.fkt";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& name : {fifo, dir, std::string("/dev/null")}) {
+        reset_program_state();
+        fill(7);
+        int16_t result = 0;
+        DialogRun run = run_dialog({}, [&] { result = read_tasten(name.c_str()); });
+        EXPECT_EQ(result, -1) << name;
+        // The output, not a row: a long scratch path wraps.
+        EXPECT_EQ(run.output, "fopen failed for   " + name + " \r\n") << name;
+        for (int i = 1; i <= 20; ++i) EXPECT_EQ(fkt[i], 7) << name << " cell " << i;
+    }
+}
+
+TEST(ReadTastenBei, ARelativeNameMissingHereIsTakenFromBesideTheFile) {
+    std::string dir = make_scratch_dir("tasten-bei");
+    std::string here = make_scratch_dir("tasten-bei-here");
+    write_file(dir + "/eigen.fkt", "120 121 122");
+    write_file(dir + "/beide.fkt", "1 2 3");
+    write_file(here + "/beide.fkt", "65 66 67");
+    std::string vok = dir + "/a.vok";
+    struct {
+        std::string name;
+        int16_t result;
+        int16_t first;  // what F1 types afterwards (7: unchanged)
+    } cases[] = {
+        {"eigen.fkt", 1, 120},         // not here: the one beside the vocabulary file
+        {"beide.fkt", 1, 65},          // here first
+        {dir + "/eigen.fkt", 1, 120},  // a whole path as it is
+        {here + "/eigen.fkt", -1, 7},  // a whole path is not looked for elsewhere
+        {"fehlt.fkt", -1, 7},
+    };
+    InFolder in(here);
+    for (auto& c : cases) {
+        reset_program_state();
+        fill(7);
+        int16_t result = 0;
+        DialogRun run = run_dialog({}, [&] { result = read_tasten_bei(c.name.c_str(), vok.c_str()); });
+        EXPECT_EQ(result, c.result) << c.name;
+        EXPECT_EQ(fkt[1], c.first) << c.name;
+        if (c.result == -1) {
+            EXPECT_EQ(run.output, "fopen failed for   " + c.name + " \r\n") << c.name;
+        }
+    }
 }
 
 }  // namespace

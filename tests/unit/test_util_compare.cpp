@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "case_name.h"
 #include "test_text.h"
 #include "util.h"
 
@@ -45,7 +46,7 @@ TEST_P(SonderTable, GivesTheWeight) {
     EXPECT_EQ(sonder(int16_t(c.code)), c.weight) << "code " << c.code;
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, SonderTable, ::testing::ValuesIn(kWeightCases));
+INSTANTIATE_TEST_SUITE_P(Rows, SonderTable, ::testing::ValuesIn(kWeightCases), PrintedCase());
 
 TEST(Sonder, LettersWeighAsTheirCapitals) {
     for (int c = 'A'; c <= 'Z'; ++c) EXPECT_EQ(sonder(int16_t(c)), c);
@@ -128,7 +129,7 @@ TEST_P(VergleicheTable, OrdersAndIsAntisymmetric) {
     EXPECT_EQ(b, c.second);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, VergleicheTable, ::testing::ValuesIn(kOrderCases));
+INSTANTIATE_TEST_SUITE_P(Rows, VergleicheTable, ::testing::ValuesIn(kOrderCases), PrintedCase());
 
 TEST(Vergleiche, TextWithItselfIsEqual) {
     const char* w = "M\204dchen";
@@ -195,7 +196,7 @@ TEST_P(GleichTable, ComparesStrippedBytes) {
     EXPECT_EQ(std::string(ref.data()), c.ref_after);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, GleichTable, ::testing::ValuesIn(kEqualCases));
+INSTANTIATE_TEST_SUITE_P(Rows, GleichTable, ::testing::ValuesIn(kEqualCases), PrintedCase());
 
 // ---------------------------------------------------------------- is_in
 
@@ -261,7 +262,7 @@ TEST_P(IsInTable, FindsTheWordAmongTheFields) {
     EXPECT_EQ(std::string(word.data()), stripped) << "the word is stripped in place";
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, IsInTable, ::testing::ValuesIn(kInCases));
+INSTANTIATE_TEST_SUITE_P(Rows, IsInTable, ::testing::ValuesIn(kInCases), PrintedCase());
 
 TEST(IsIn, StripsTheWordInPlace) {
     char word[] = "  Ufer\t\n";
@@ -323,7 +324,7 @@ TEST_P(ExtrFeldTable, CopiesTheFirstField) {
     EXPECT_EQ(feld_laenge(c.in, c.trenn), std::strlen(c.field));
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, ExtrFeldTable, ::testing::ValuesIn(kFieldCases));
+INSTANTIATE_TEST_SUITE_P(Rows, ExtrFeldTable, ::testing::ValuesIn(kFieldCases), PrintedCase());
 
 TEST(ExtrFeld, EmptyTextLeavesTheBufferAsItWas) {
     char out[10] = "unchanged";

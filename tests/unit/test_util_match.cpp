@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "case_name.h"
 #include "test_text.h"
 #include "util.h"
 
@@ -148,7 +149,7 @@ TEST_P(MatchTable, GivesTheListedResult) {
         << "text \"" << printable(c.text) << "\" pattern \"" << printable(c.pattern) << "\"";
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, MatchTable, ::testing::ValuesIn(kMatchCases));
+INSTANTIATE_TEST_SUITE_P(Rows, MatchTable, ::testing::ValuesIn(kMatchCases), PrintedCase());
 
 TEST(Match, StripsTheCallersTextInPlace) {
     char text[] = " \tHaus  \n";
@@ -243,7 +244,7 @@ TEST_P(TrimTable, StripsBlanksTabsAndOneLineFeed) {
     EXPECT_EQ(std::string(line.data()), c.out) << "input \"" << printable(c.in) << "\"";
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, TrimTable, ::testing::ValuesIn(kTrimCases));
+INSTANTIATE_TEST_SUITE_P(Rows, TrimTable, ::testing::ValuesIn(kTrimCases), PrintedCase());
 
 TEST(Trim, MovesTheRestToTheStartOfTheBuffer) {
     char line[16];
@@ -301,7 +302,7 @@ TEST_P(SubstringTable, CopiesFromAnfangThroughEnde) {
     for (std::size_t i = n + 1; i < sizeof out; ++i) EXPECT_EQ(out[i], 'X') << "byte " << i;
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, SubstringTable, ::testing::ValuesIn(kSubCases));
+INSTANTIATE_TEST_SUITE_P(Rows, SubstringTable, ::testing::ValuesIn(kSubCases), PrintedCase());
 
 TEST(ExtrSubstring, CutsTheFrontOffInPlace) {
     char line[] = "Haus|das|house";
@@ -353,7 +354,7 @@ TEST_P(PositionTable, FindsTheFirstOccurrence) {
     EXPECT_EQ(Position(c.in, c.ref), c.pos) << "in \"" << printable(c.in) << "\"";
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, PositionTable, ::testing::ValuesIn(kPosCases));
+INSTANTIATE_TEST_SUITE_P(Rows, PositionTable, ::testing::ValuesIn(kPosCases), PrintedCase());
 
 TEST(Position, FindsACharacterFarIntoALongText) {
     std::string s(1000, 'a');
@@ -395,6 +396,6 @@ TEST_P(IsSubstringTable, FindsTheFirstRun) {
         << "in \"" << printable(c.in) << "\" ref \"" << printable(c.ref) << "\"";
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, IsSubstringTable, ::testing::ValuesIn(kSubstrCases));
+INSTANTIATE_TEST_SUITE_P(Rows, IsSubstringTable, ::testing::ValuesIn(kSubstrCases), PrintedCase());
 
 }  // namespace

@@ -27,14 +27,31 @@ struct Reference {
     void merge(RefEntry& e, const std::string& tag) {
         if (e.meanings.size() + 1 + tag.size() <= 79) e.meanings += "," + tag;
     }
+    // The same word, told by a key: the weight of each character, or for one of weight 0
+    // its byte kept apart; the blanks at either end left out.
+    static std::vector<int> key(const std::string& w) {
+        std::vector<int> k;
+        const std::size_t b = w.find_first_not_of(" \t");
+        if (b == std::string::npos) return k;
+        const std::size_t e = w.find_last_not_of(" \t");
+        for (std::size_t i = b; i <= e; ++i) {
+            const int weight = sonder((unsigned char)w[i]);
+            k.push_back(weight ? weight : 1000 + (unsigned char)w[i]);
+        }
+        return k;
+    }
     void add(const std::string& word, const std::string& tag) {
         for (std::size_t i = 0; i < list.size(); ++i) {
             const int16_t c = vergleiche(word.c_str(), list[i].word.c_str());
-            if (c == 0) return merge(list[i], tag);
-            if (c == -1) {
-                list.insert(list.begin() + long(i), RefEntry{word, tag});
-                return;
-            }
+            if (c == 1) continue;
+            // Stopped: merged into the first entry of the equal run with the same word, or
+            // inserted here.
+            for (std::size_t j = i; c == 0 && j < list.size() &&
+                                    vergleiche(word.c_str(), list[j].word.c_str()) == 0;
+                 ++j)
+                if (key(word) == key(list[j].word)) return merge(list[j], tag);
+            list.insert(list.begin() + long(i), RefEntry{word, tag});
+            return;
         }
         list.push_back(RefEntry{word, tag});
     }

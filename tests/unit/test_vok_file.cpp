@@ -625,6 +625,7 @@ TEST_F(VokFile, BadNamesFailWithReason) {
 int write_as_other_user(const std::string& name, const char* expected, void (*prepare)()) {
     const pid_t pid = ::fork();
     if (pid == 0) {
+        ::setenv("XDG_STATE_HOME", "/nonexistent/state", 1);  // never the real home folder
         if (prepare) prepare();
         if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(99);
         std::string why;
@@ -636,15 +637,23 @@ int write_as_other_user(const std::string& name, const char* expected, void (*pr
     return WIFEXITED(status) ? WEXITSTATUS(status) : 99;
 }
 
-TEST_F(VokFile, UnwritableDirectoryLeavesOldFile) {
+// A writable file in a folder that cannot be written is rewritten in place: same inode, new
+// content, no temporary file; the backup cannot be made there, the save says so.
+TEST_F(VokFile, UnwritableDirectoryIsRewrittenInPlace) {
     const std::string name = dir / "engl.vok";
     put_file(name, "alt\r\n");
     ::chmod(name.c_str(), 0666);
+    struct stat before;
+    ASSERT_EQ(::stat(name.c_str(), &before), 0);
     ::chmod(dir.path.c_str(), 0555);
     one_entry("Eins");
-    EXPECT_EQ(write_as_other_user(name, "Keine Schreibberechtigung", nullptr), 2);
+    EXPECT_EQ(write_as_other_user(name, "", nullptr), 1);
     ::chmod(dir.path.c_str(), 0700);
-    expect_untouched(dir, name, "alt\r\n");
+    struct stat after;
+    ASSERT_EQ(::stat(name.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(get_file(name), "D E \r\nEins|der|m|the|L1|Sub.| 0 0 -1 \r\n");
+    EXPECT_EQ(names_in(dir.path), (std::set<std::string>{"engl.vok"}));
 }
 
 TEST_F(VokFile, WriteProtectedFileStaysProtected) {

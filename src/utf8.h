@@ -1,19 +1,10 @@
-// Code page 437 <-> Unicode, and UTF-8. Internal to the console module.
+// UTF-8 encoding and an incremental decoder.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
-// The glyph the PC screen shows for each byte: 0x01..0x1F and 0x7F are the PC symbols
-// (smileys, arrows, house), 0x00 is shown as a blank.
-uint32_t cp437_to_unicode(uint8_t byte);
-// The code page 437 byte for a Unicode character, or -1 when code page 437 lacks it.
-// Never returns 0. Control characters (below U+0020, U+007F..U+009F) give -1: keys that
-// send them are decoded by the key decoder, not looked up here. The PC glyphs of 0x01..0x1F
-// and 0x7F map back to their bytes, and a few look-alikes are accepted (U+03B2 beta for
-// 0xE1, U+03BC mu for 0xE6, the ohm sign for 0xEA, ...).
-int unicode_to_cp437(uint32_t cp);
 // Appends the UTF-8 form of cp to out; a surrogate or a value above U+10FFFF is written as
 // U+FFFD.
 void utf8_append(std::string& out, uint32_t cp);

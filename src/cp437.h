@@ -1,0 +1,21 @@
+// Code page 437 <-> Unicode: the program's internal character set and the glyphs the PC
+// screen shows for it. Used by the console, the companion tool and the tests.
+#pragma once
+
+#include <cstdint>
+
+#include "utf8.h"
+
+namespace cp437 {
+
+// The glyph the PC screen shows for each byte: 0x01..0x1F and 0x7F are the PC symbols
+// (smileys, arrows, house), 0x00 is shown as a blank.
+uint32_t to_unicode(uint8_t byte);
+// The code page 437 byte for a Unicode character, or -1 when code page 437 lacks it.
+// Never returns 0. Control characters (below U+0020, U+007F..U+009F) give -1: keys that
+// send them are decoded by the key decoder, not looked up here. The PC glyphs of 0x01..0x1F
+// and 0x7F map back to their bytes, and a few look-alikes are accepted (U+03B2 beta for
+// 0xE1, U+03BC mu for 0xE6, the ohm sign for 0xEA, ...).
+int from_unicode(uint32_t cp);
+
+}  // namespace cp437

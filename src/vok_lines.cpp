@@ -1,0 +1,142 @@
+// The reader's line splitter: large blocks, lines handed out where they lie in the block.
+#include <cerrno>
+#include <cstring>
+#include <new>
+#include <unistd.h>
+
+#include "vok_file.h"
+
+namespace {
+
+// Larger than a line can be, so a line that crosses two blocks fits once the block's rest is
+// moved to the front.
+constexpr std::size_t kBlock = 256 * 1024;
+static_assert(kBlock > 2 * VOK_LINE_CAP);
+
+std::size_t find_nul(const VokLineSplitter& s, std::size_t from) {
+    const void* z = std::memchr(s.data + from, 0, s.len - from);
+    return z ? std::size_t(static_cast<const char*>(z) - s.data) : s.len;
+}
+
+// Moves the bytes not split yet to the front of the block and reads more behind them.
+// False when nothing more comes (the end, or a read error, which ends the input like it).
+bool fill(VokLineSplitter& s) {
+    if (s.at_end) return false;
+    if (s.nul_at < s.pos) s.nul_at = find_nul(s, s.pos);
+    const std::size_t rest = s.len - s.pos;
+    const bool had_nul = s.nul_at < s.len;
+    if (s.pos > 0) {
+        std::memmove(s.own, s.own + s.pos, rest);
+        s.nul_at -= s.pos;
+        s.pos = 0;
+        s.len = rest;
+    }
+    for (;;) {
+        const ssize_t n = ::read(s.fd, s.own + s.len, kBlock - s.len);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            s.at_end = true;
+            return false;
+        }
+        const std::size_t old_len = s.len;
+        s.len += std::size_t(n);
+        if (!had_nul) s.nul_at = find_nul(s, old_len);
+        return true;
+    }
+}
+
+}  // namespace
+
+VokLineSplitter::VokLineSplitter(int f)
+    : fd(f), own(new (std::nothrow) char[kBlock]), data(own), pos(0), len(0), nul_at(0),
+      at_end(false), skipping(false), clean(new (std::nothrow) char[VOK_LINE_CAP]) {}
+
+VokLineSplitter::VokLineSplitter(const char* bytes, std::size_t n)
+    : fd(-1), own(nullptr), data(bytes), pos(0), len(n), nul_at(0), at_end(true),
+      skipping(false), clean(new (std::nothrow) char[VOK_LINE_CAP]) {
+    nul_at = find_nul(*this, 0);
+}
+
+VokLineSplitter::~VokLineSplitter() {
+    delete[] own;
+    delete[] clean;
+}
+
+bool VokLineSplitter::ok() const { return clean && (fd < 0 || own); }
+
+bool vok_next_line(VokLineSplitter& s, VokLine* out) {
+    if (!s.ok()) return false;
+    if (s.skipping) {  // the rest of a cut line, up to its line feed
+        for (;;) {
+            const void* lf = std::memchr(s.data + s.pos, '\n', s.len - s.pos);
+            if (lf) {
+                s.pos = std::size_t(static_cast<const char*>(lf) - s.data) + 1;
+                break;
+            }
+            s.pos = s.len;
+            if (!fill(s)) break;
+        }
+        s.skipping = false;
+        if (s.nul_at < s.pos) s.nul_at = find_nul(s, s.pos);
+    }
+
+    std::size_t scanned = s.pos;  // no line feed in data[pos, scanned)
+    std::size_t end = 0;          // where the line's bytes end
+    bool has_lf = false;
+    bool has_end = false;  // the line ends at the end of the input
+    for (;;) {
+        const void* lf = std::memchr(s.data + scanned, '\n', s.len - scanned);
+        if (lf) {
+            end = std::size_t(static_cast<const char*>(lf) - s.data);
+            has_lf = true;
+            break;
+        }
+        // Too long already, even with a carriage return before its line feed: no need to
+        // find its end now.
+        if (s.len - s.pos > VOK_LINE_CAP + 1) {
+            end = s.len;
+            break;
+        }
+        const std::size_t old_pos = s.pos;
+        scanned = s.len;
+        if (fill(s)) {
+            scanned -= old_pos;
+            continue;
+        }
+        if (s.pos == s.len) return false;  // nothing left: no further line
+        end = s.len;
+        has_end = true;
+        break;
+    }
+
+    const std::size_t start = s.pos;
+    std::size_t n = end - start;
+    if ((has_lf || has_end) && n > 0 && s.data[end - 1] == '\r') --n;  // CR LF is one line end
+    const bool cut = n > VOK_LINE_CAP;
+    if (cut) {
+        n = VOK_LINE_CAP;
+        if (has_lf) {
+            s.pos = end + 1;
+        } else {
+            s.pos = start + n;  // the rest is skipped at the next call
+            s.skipping = true;
+        }
+    } else {
+        s.pos = has_lf ? end + 1 : end;
+    }
+
+    out->text = s.data + start;
+    out->len = n;
+    out->cut = cut;
+    out->nul_dropped = false;
+    if (s.nul_at < start + n) {
+        std::size_t k = 0;
+        for (std::size_t i = start; i < start + n; ++i)
+            if (s.data[i]) s.clean[k++] = s.data[i];
+        out->text = s.clean;
+        out->len = k;
+        out->nul_dropped = true;
+    }
+    if (s.nul_at < s.pos) s.nul_at = find_nul(s, s.pos);
+    return true;
+}

@@ -1,0 +1,454 @@
+// Saving the list: the backup rule, replacing by rename or rewriting in place, the check
+// against a change on disk, the ".orig" copy after a partial load, stale temporary files.
+#include "vok_save.h"
+
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "console.h"
+#include "vok_file.h"
+#include "vok_save_intern.h"
+
+namespace {
+
+bool fail_rename = false;
+
+// The file as this program last read or wrote it.
+struct Stempel {
+    std::string name;  // resolved
+    bool existed = false;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = 0;
+    timespec mtime{};
+};
+Stempel bekannt;
+bool bekannt_gesetzt = false;
+std::string orig_fuer;  // resolved name whose next save keeps the file as read in NAME.orig
+
+Stempel stempel_von(const std::string& resolved) {
+    Stempel s;
+    s.name = resolved;
+    struct stat st;
+    if (::stat(resolved.c_str(), &st) == 0) {
+        s.existed = true;
+        s.dev = st.st_dev;
+        s.ino = st.st_ino;
+        s.size = st.st_size;
+        s.mtime = st.st_mtim;
+    }
+    return s;
+}
+
+bool gleich(const Stempel& a, const Stempel& b) {
+    return a.existed == b.existed && a.dev == b.dev && a.ino == b.ino && a.size == b.size &&
+           a.mtime.tv_sec == b.mtime.tv_sec && a.mtime.tv_nsec == b.mtime.tv_nsec;
+}
+
+bool darf(const std::string& path, int what) {
+    return ::faccessat(AT_FDCWD, path.empty() ? "." : path.c_str(), what, AT_EACCESS) == 0;
+}
+
+void sync_dir(const std::string& dir) {
+    const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+// The stop signals of the console; held while a rewrite in place must not stop half-way.
+sigset_t stop_signals() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int sig : {SIGHUP, SIGINT, SIGTERM, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGVTALRM,
+                    SIGPROF, SIGPWR})
+        sigaddset(&set, sig);
+    return set;
+}
+
+bool stop_pending() { return console_stop_pending(); }
+
+// A temporary file of this program: ".vokabel-" and the six characters of mkstemp.
+bool ist_temp_name(const char* n) {
+    if (std::strncmp(n, ".vokabel-", 9) != 0 || std::strlen(n) != 15) return false;
+    for (const char* p = n + 9; *p; ++p)
+        if (!((*p >= 'a' && *p <= 'z') || (*p >= 'A' && *p <= 'Z') || (*p >= '0' && *p <= '9')))
+            return false;
+    return true;
+}
+
+// Temporary files that a killed save left: ours, and held by no running writer.
+void remove_stale_temps(const std::string& dir) {
+    DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+    if (!d) return;
+    const int dfd = ::dirfd(d);
+    while (const dirent* e = ::readdir(d)) {
+        if (!ist_temp_name(e->d_name)) continue;
+        struct stat st;
+        if (::fstatat(dfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+            st.st_uid != ::geteuid())
+            continue;
+        const int fd = ::openat(dfd, e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct flock fl {};
+        fl.l_type = F_WRLCK;
+        fl.l_whence = SEEK_SET;
+        const bool frei = ::fcntl(fd, F_GETLK, &fl) == 0 && fl.l_type == F_UNLCK;
+        ::close(fd);
+        if (frei) ::unlinkat(dfd, e->d_name, 0);
+    }
+    ::closedir(d);
+}
+
+// Links name to bak unless bak exists: a rename that never replaces. The old content then
+// stays under bak when the new file is renamed over name. True when a second link was made,
+// which a failed rename must take back (the file would keep two links).
+bool link_backup(const std::string& name, const std::string& bak) {
+    if (::link(name.c_str(), bak.c_str()) == 0) return true;
+    if (errno == EEXIST) return false;
+    // No hard links here (some file systems): move the file, still without replacing.
+    if (::renameat2(AT_FDCWD, name.c_str(), AT_FDCWD, bak.c_str(), RENAME_NOREPLACE) == 0 ||
+        errno == EEXIST)
+        return false;
+    struct stat st;
+    if (::lstat(bak.c_str(), &st) != 0 && errno == ENOENT) ::rename(name.c_str(), bak.c_str());
+    return false;
+}
+
+// A copy of the file under a new name; "" or what the user should be told.
+std::string copy_of(const std::string& name, const std::string& to, const struct stat& st) {
+    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return vok_file_reason(errno);
+    const int err = vok_copy_to_new(fd, to, st.st_mode & 0777, st.st_gid);
+    ::close(fd);
+    return err == 0 || err == EEXIST ? std::string() : vok_file_reason(err);
+}
+
+void add_hinweis(VokSaveInfo* info, const std::string& text) {
+    if (!info) return;
+    if (!info->hinweis.empty()) info->hinweis += "; ";
+    info->hinweis += text;
+}
+
+// The file as read, before the first save after a load that lost lines: NAME.orig, .orig.1...
+void keep_orig(const std::string& name, const struct stat& st, VokSaveInfo* info) {
+    std::string fehler;
+    for (int i = 0; i < 1000; ++i) {
+        const std::string to = name + ".orig" + (i ? "." + std::to_string(i) : std::string());
+        const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            fehler = vok_file_reason(errno);
+            break;
+        }
+        const int err = vok_copy_to_new(fd, to, st.st_mode & 0777, st.st_gid);
+        ::close(fd);
+        if (err == 0) {
+            if (info) info->orig = to;
+            return;
+        }
+        if (err != EEXIST) {
+            fehler = vok_file_reason(err);
+            break;
+        }
+    }
+    add_hinweis(info, "Die Datei wie gelesen wurde nicht aufbewahrt (" +
+                          (fehler.empty() ? std::string("kein freier Name") : fehler) + ")");
+}
+
+int16_t fail(VokSaveInfo* info, const std::string& why) {
+    if (info) info->why = why;
+    return VOK_SAVE_FAILED;
+}
+
+// Replace by rename. -2: cannot keep owner, group or mode (or no temporary file beside an
+// existing file): the caller rewrites in place.
+int16_t by_rename(const std::string& name, bool exists, const struct stat& st, VokSaveInfo* info) {
+    const std::string dir = vok_dir_of(name);
+    std::string tmp = dir + ".vokabel-XXXXXX";
+    const int fd = ::mkostemp(&tmp[0], O_CLOEXEC);
+    if (fd < 0) return exists ? -2 : fail(info, vok_file_reason(errno));
+    // Held while it is written, so that the next save's clean-up leaves it alone.
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    ::fcntl(fd, F_SETLK, &fl);
+    auto give_up = [&](int16_t r) {
+        ::unlink(tmp.c_str());
+        ::close(fd);
+        return r;
+    };
+    mode_t mode;
+    if (exists) {
+        mode = st.st_mode & 07777;
+        struct stat tst;
+        if (::fstat(fd, &tst) != 0 ||
+            ((tst.st_uid != st.st_uid || tst.st_gid != st.st_gid) && ::fchown(fd, st.st_uid, st.st_gid) != 0))
+            return give_up(-2);
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    if (::fchmod(fd, mode) != 0) return give_up(exists ? -2 : fail(info, vok_file_reason(errno)));
+
+    int err = vok_file_write_list(fd, stop_pending);
+    if (err == 0 && ::fsync(fd) != 0 && errno != EINVAL) err = errno;
+    if (err == ECANCELED || (err == 0 && stop_pending())) return give_up(VOK_SAVE_STOPPED);
+    if (err) return give_up(fail(info, vok_file_reason(err)));
+
+    const std::string bak = exists ? vok_backup_name(name) : std::string();
+    const bool linked = !bak.empty() && link_backup(name, bak);
+    if (fail_rename || ::rename(tmp.c_str(), name.c_str()) != 0) {
+        if (fail_rename) errno = EIO;
+        const int err = errno;
+        if (linked) ::unlink(bak.c_str());
+        return give_up(fail(info, vok_file_reason(err)));
+    }
+    ::close(fd);
+    sync_dir(dir);
+    return VOK_SAVE_OK;
+}
+
+// Copies all of from_fd into fd from its start and cuts fd there.
+int copy_over(int from_fd, int fd) {
+    char buf[64 * 1024];
+    off_t total = 0;
+    for (;;) {
+        const ssize_t n = ::read(from_fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return errno;
+        if (n == 0) break;
+        for (ssize_t done = 0; done < n;) {
+            const ssize_t w = ::write(fd, buf + done, std::size_t(n - done));
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0) return w < 0 ? errno : EIO;
+            done += w;
+        }
+        total += n;
+    }
+    if (::ftruncate(fd, total) != 0) return errno;
+    if (::fsync(fd) != 0 && errno != EINVAL) return errno;
+    return 0;
+}
+
+int16_t in_place(const char* given, const std::string& name, const struct stat& st, VokSaveInfo* info) {
+    if (info) info->in_place = true;
+    // The new content first goes to a recovery copy, so that a crash half-way through the
+    // rewrite never leaves the only current copy torn.
+    std::string copy, why;
+    int from = -1;
+    if (vok_write_recovery(given, &copy, &why)) {
+        // Newer than the file even after a torn rewrite, so the next start offers it.
+        const timespec when[2] = {{0, UTIME_OMIT}, {std::time(nullptr) + 3600, 0}};
+        ::utimensat(AT_FDCWD, copy.c_str(), when, 0);
+        from = ::open(copy.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    }
+    if (from < 0) {
+        copy.clear();
+        from = ::memfd_create("vokabel", MFD_CLOEXEC);
+        if (from < 0) return fail(info, vok_file_reason(errno));
+        const int err = vok_file_write_list(from);
+        if (err) {
+            ::close(from);
+            return fail(info, vok_file_reason(err));
+        }
+        ::lseek(from, 0, SEEK_SET);
+    }
+    auto drop_copy = [&] {
+        ::close(from);
+        if (!copy.empty()) ::unlink(copy.c_str());
+    };
+    const off_t size = ::lseek(from, 0, SEEK_END);
+    ::lseek(from, 0, SEEK_SET);
+
+    const int fd = ::open(name.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        const int err = errno;
+        drop_copy();
+        return fail(info, vok_file_reason(err));
+    }
+    // A full disk shows before anything of the old content is overwritten.
+    if (size > 0 && ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, size) != 0 && errno != EOPNOTSUPP &&
+        errno != ENOSYS && errno != EINVAL) {
+        const int err = errno;
+        ::close(fd);
+        drop_copy();
+        return fail(info, vok_file_reason(err));
+    }
+    const std::string bak = vok_backup_name(name);
+    // The backup, made once the new content is ready: a copy, since the file keeps its inode.
+    if (!bak.empty()) {
+        struct stat bst;
+        if (::lstat(bak.c_str(), &bst) != 0) {
+            const std::string fehler = copy_of(name, bak, st);
+            if (!fehler.empty()) add_hinweis(info, "Keine Sicherungsdatei angelegt (" + fehler + ")");
+        }
+    }
+
+    const sigset_t held = stop_signals();
+    sigset_t before;
+    ::sigprocmask(SIG_BLOCK, &held, &before);
+    const int err = copy_over(from, fd);
+    const int cerr = ::close(fd) != 0 ? errno : 0;
+    ::sigprocmask(SIG_SETMASK, &before, nullptr);
+    if (err || cerr) {
+        ::close(from);
+        std::string text = vok_file_reason(err ? err : cerr);
+        if (!copy.empty()) text += "; die neuen Daten stehen in " + copy;
+        return fail(info, text);
+    }
+    drop_copy();
+    return VOK_SAVE_OK;
+}
+
+// The save without the check: backup rule, rename or in place.
+int16_t schreiben(const char* given, const std::string& name, VokSaveInfo* info) {
+    struct stat st {};
+    bool exists = false;
+    if (::stat(name.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) return fail(info, vok_file_reason(EISDIR));
+        if (!S_ISREG(st.st_mode)) return fail(info, "Keine gew\224hnliche Datei");
+        // A write-protected file stays protected, although the folder would allow replacing it.
+        if (!darf(name, W_OK)) return fail(info, vok_file_reason(errno));
+        exists = true;
+    }
+    const std::string dir = vok_dir_of(name);
+    remove_stale_temps(dir);
+    if (exists && orig_fuer == name) keep_orig(name, st, info);
+
+    bool rename_ok = true;
+    if (exists) {
+        struct stat dst {};
+        const bool dir_known = ::stat(dir.empty() ? "." : dir.c_str(), &dst) == 0;
+        const uid_t me = ::geteuid();
+        // In a sticky folder only the owner of the file or of the folder may replace it.
+        const bool sticky_blocks = dir_known && (dst.st_mode & S_ISVTX) && me != 0 &&
+                                   st.st_uid != me && dst.st_uid != me;
+        rename_ok = st.st_nlink == 1 && darf(dir, W_OK | X_OK) && !sticky_blocks;
+    }
+    int16_t r = -2;
+    if (rename_ok) r = by_rename(name, exists, st, info);
+    if (r == -2) r = in_place(given, name, st, info);
+    return r;
+}
+
+}  // namespace
+
+std::string vok_backup_name(const std::string& file_name) {
+    const std::size_t base = file_name.rfind('/') == std::string::npos ? 0 : file_name.rfind('/') + 1;
+    // A name of fewer than five characters, or one with "_" as its fifth, has no backup.
+    if (file_name.size() < base + 5 || file_name[base + 4] == '_') return std::string();
+    std::string bak = file_name;
+    bak[base + 4] = '_';
+    return bak;
+}
+
+void vok_file_fail_rename(bool fail) { fail_rename = fail; }
+
+int16_t WriteFile(const char* File_Name, std::string* why) {
+    VokSaveInfo info;
+    int16_t r;
+    std::string name;
+    if (!File_Name || !File_Name[0]) {
+        info.why = "Kein Dateiname angegeben";
+        r = VOK_SAVE_FAILED;
+    } else if (!vok_resolve(File_Name, &name)) {
+        info.why = vok_file_reason(errno);
+        r = VOK_SAVE_FAILED;
+    } else {
+        r = schreiben(File_Name, name, &info);
+        if (r == VOK_SAVE_STOPPED) info.why = "Abgebrochen";
+    }
+    if (r == VOK_SAVE_OK) return 1;
+    if (why) *why = info.why;
+    return -1;
+}
+
+int16_t vok_save(const char* name, bool overwrite_changed, VokSaveInfo* info) {
+    VokSaveInfo local;
+    if (!info) info = &local;
+    if (!name || !name[0]) return fail(info, "Kein Dateiname angegeben");
+    std::string resolved;
+    if (!vok_resolve(name, &resolved)) return fail(info, vok_file_reason(errno));
+    if (!overwrite_changed) {
+        const Stempel jetzt = stempel_von(resolved);
+        // A file that is gone overwrites nobody's work; one never read or written is asked for.
+        if (jetzt.existed && !(bekannt_gesetzt && bekannt.name == resolved && gleich(jetzt, bekannt)))
+            return VOK_SAVE_CHANGED;
+    }
+    const int16_t r = schreiben(name, resolved, info);
+    if (r != VOK_SAVE_OK) return r;
+    bekannt = stempel_von(resolved);
+    bekannt_gesetzt = true;
+    if (orig_fuer == resolved) orig_fuer.clear();
+    vok_recovery_saved(resolved);
+    return VOK_SAVE_OK;
+}
+
+void vok_save_loaded(const char* name, bool gekuerzt) {
+    std::string resolved;
+    if (!name || !name[0] || !vok_resolve(name, &resolved)) {
+        bekannt_gesetzt = false;
+        orig_fuer.clear();
+        return;
+    }
+    bekannt = stempel_von(resolved);
+    bekannt_gesetzt = true;
+    orig_fuer = gekuerzt && bekannt.existed ? resolved : std::string();
+}
+
+// ---- shared pieces ----------------------------------------------------------------------
+
+std::string vok_dir_of(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+std::string vok_base_of(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool vok_resolve(const std::string& given, std::string* resolved) {
+    std::string name = given;
+    struct stat st;
+    // Save into the file a link points to, also one that does not exist yet (realpath()
+    // gives up on it); replacing the link would cut it off. 40 links as the kernel allows.
+    for (int links = 0; links < 40 && ::lstat(name.c_str(), &st) == 0 && S_ISLNK(st.st_mode); ++links) {
+        char target[PATH_MAX];
+        const ssize_t n = ::readlink(name.c_str(), target, sizeof target - 1);
+        if (n <= 0) break;
+        target[n] = 0;
+        name = target[0] == '/' ? std::string(target) : vok_dir_of(name) + target;
+    }
+    if (::lstat(name.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        errno = ELOOP;
+        return false;
+    }
+    *resolved = name;
+    return true;
+}
+
+int vok_copy_to_new(int from_fd, const std::string& to, mode_t mode, gid_t gid) {
+    const int fd = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode & 0600);
+    if (fd < 0) return errno;
+    // The group first, then the mode: a copy must not show the content to more people.
+    const bool group_ok = ::fchown(fd, uid_t(-1), gid) == 0;
+    ::fchmod(fd, group_ok ? mode & 0777 : mode & 0700);
+    ::lseek(from_fd, 0, SEEK_SET);
+    const int err = copy_over(from_fd, fd);
+    if (::close(fd) != 0 && !err) {
+        ::unlink(to.c_str());
+        return errno;
+    }
+    if (err) ::unlink(to.c_str());
+    return err;
+}

@@ -1,0 +1,90 @@
+// Saving the list as the program saves it, without any dialog: the backup rule, replacing by
+// rename or rewriting in place, the check against a change on disk, the lock that tells two
+// running programs on one file apart, and the recovery copy. The dialogs (sichern.h) put the
+// questions and notices around these; a program without a screen (vokabel-tool) calls them
+// directly.
+//
+// One save, vok_save(name):
+// 1. The name is followed through symbolic links to the file they point to.
+// 2. The check: when the file on disk is not the one last read (vok_save_loaded) or written by
+//    this program - device, inode, size or modification time differ, or it exists now and did
+//    not then - nothing is written and the result is VOK_SAVE_CHANGED; the caller asks, and
+//    calls again with overwrite_changed to write all the same. A file that is gone is simply
+//    written again.
+// 3. The first save after a load that skipped lines or cut fields copies the file as it is
+//    on disk to the next free NAME.orig, NAME.orig.1, ...
+// 4. Stale temporary files of this program (".vokabel-XXXXXX") in the file's folder that
+//    belong to this user and that no running program holds are removed.
+// 5. Replace by rename where the folder is writable, the file has one link, and the new file
+//    can take the old one's owner, group and mode: the content goes into a locked temporary
+//    file beside it, is synced, the backup (vok_backup_name, only where that name is free) is
+//    made as a second link to the old file, and the temporary file is renamed over the file.
+//    A pending stop signal (console_stop_pending) gives this up: the temporary file is
+//    removed, the old file stays whole, the result is VOK_SAVE_STOPPED.
+//    Otherwise the file is rewritten in place: the backup is a copy (a new file under the
+//    backup name where it is free, with at most the file's mode and with its group), the new
+//    content is first written as a recovery copy (below), then into the file with the stop
+//    signals held, truncated and synced; the recovery copy is removed after that. A backup
+//    that could not be made does not stop the save; info->hinweis says so.
+// 6. On success the file is remembered as this program wrote it (for the next check), and a
+//    recovery copy that was taken in (vok_recovery_taken) is removed.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <string>
+
+enum : int16_t {
+    VOK_SAVE_OK = 1,
+    VOK_SAVE_FAILED = -1,   // nothing or not all was written; info->why says why
+    VOK_SAVE_CHANGED = -2,  // the file changed on disk since it was read; nothing written
+    VOK_SAVE_STOPPED = -3,  // given up for a stop signal; the old file is whole
+};
+
+struct VokSaveInfo {
+    std::string why;      // the reason of a failure (German, code page 437)
+    std::string hinweis;  // what the user should know of a save that succeeded (no backup...)
+    std::string orig;     // the ".orig" copy this save made, if any
+    bool in_place = false;  // the file was rewritten in place
+};
+
+// Saves the list under name as described above. info may be null.
+int16_t vok_save(const char* name, bool overwrite_changed = false, VokSaveInfo* info = nullptr);
+
+// Tells the save that name has just been loaded into an empty list (or chosen as a new file
+// that does not exist yet): the next check compares against the file as it is now, and when
+// gekuerzt (the reader skipped lines or cut fields) the next save keeps the file in NAME.orig.
+void vok_save_loaded(const char* name, bool gekuerzt = false);
+
+// ---- The lock -------------------------------------------------------------------------
+// An fcntl lock on a lock file beside the file (".NAME.lock" in the folder of the resolved
+// name, so that a link or another spelling finds the same lock). It goes with the process.
+
+enum : int16_t {
+    VOK_LOCK_TAKEN = 1,  // this process holds the lock of name now
+    VOK_LOCK_HELD = 0,   // another process holds it; *holder is its process id
+    VOK_LOCK_NONE = -1,  // no lock file could be made (read-only folder, another user's file)
+};
+// Takes the lock of name, giving up a lock held before on another file. On VOK_LOCK_HELD and
+// VOK_LOCK_NONE no lock is held afterwards.
+int16_t vok_lock(const char* name, long* holder = nullptr);
+// The process id of another process that holds the lock of name; 0 when none does.
+long vok_lock_holder(const char* name);
+// Gives up the lock held (the lock file is removed).
+void vok_unlock();
+
+// ---- The recovery copy ----------------------------------------------------------------
+// The list as it stands, written to a new file (O_CREAT|O_EXCL|O_NOFOLLOW, mode 0600) under
+// the next free name NAME.save, NAME.save.1, ... beside name; where the folder cannot be
+// written or the name would be too long, in $XDG_STATE_HOME/vokabel/ (or
+// ~/.local/state/vokabel/) under a name made of the whole path of name. An empty name stands
+// for "unbenannt.vok" in the current folder.
+
+// True when written; *written receives its name, *why the reason when none could be made.
+bool vok_write_recovery(const char* name, std::string* written, std::string* why = nullptr);
+// The newest recovery copy of name (any of the names above) that is newer than the file
+// (or any when the file does not exist); false when there is none.
+bool vok_find_recovery(const char* name, std::string* copy, std::time_t* when = nullptr);
+// The copy was taken in place of the list of the file name: it is removed after the next
+// successful save of that file.
+void vok_recovery_taken(const char* name, const std::string& copy);

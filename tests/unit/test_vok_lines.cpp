@@ -1,0 +1,223 @@
+// The reader's line splitter and the counts of what a load left out.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "console.h"
+#include "test_state.h"
+#include "vok_db.h"
+#include "vok_file.h"
+#include "vokabel.h"
+
+namespace {
+
+struct Got {
+    std::string text;
+    bool cut;
+    bool nul;
+    bool operator==(const Got& o) const { return text == o.text && cut == o.cut && nul == o.nul; }
+};
+
+std::ostream& operator<<(std::ostream& os, const Got& g) {
+    return os << "{" << g.text.size() << ":" << testing::PrintToString(g.text.substr(0, 12)) << (g.cut ? " cut" : "") << (g.nul ? " nul" : "")
+              << "}";
+}
+
+std::vector<Got> from_memory(const std::string& bytes) {
+    VokLineSplitter s(bytes.data(), bytes.size());
+    std::vector<Got> out;
+    VokLine l;
+    while (vok_next_line(s, &l)) out.push_back({std::string(l.text, l.len), l.cut, l.nul_dropped});
+    return out;
+}
+
+// The same bytes through a pipe, written in pieces of `chunk` bytes, so that lines cross the
+// splitter's blocks wherever the pieces end.
+std::vector<Got> from_pipe(const std::string& bytes, std::size_t chunk) {
+    char tmpl[] = "/tmp/voklines-XXXXXX";
+    const int fd = ::mkstemp(tmpl);
+    EXPECT_GE(fd, 0);
+    for (std::size_t p = 0; p < bytes.size(); p += chunk) {
+        const std::size_t n = std::min(chunk, bytes.size() - p);
+        EXPECT_EQ(::write(fd, bytes.data() + p, n), ssize_t(n));
+    }
+    ::lseek(fd, 0, SEEK_SET);
+    ::unlink(tmpl);
+    VokLineSplitter s(fd);
+    std::vector<Got> out;
+    VokLine l;
+    while (vok_next_line(s, &l)) out.push_back({std::string(l.text, l.len), l.cut, l.nul_dropped});
+    ::close(fd);
+    return out;
+}
+
+TEST(VokLines, SplitsAsTheReaderDoes) {
+    const std::string cap(VOK_LINE_CAP, 'x');
+    struct Case {
+        std::string bytes;
+        std::vector<Got> lines;
+    };
+    const Case cases[] = {
+        {"", {}},
+        {"a\r\nb\n", {{"a", false, false}, {"b", false, false}}},
+        {"\n\r\n", {{"", false, false}, {"", false, false}}},
+        {"last", {{"last", false, false}}},
+        {"last\r", {{"last", false, false}}},
+        {"a\rb\r\r\n", {{"a\rb\r", false, false}}},
+        {std::string("a\0b\r\n", 5), {{"ab", false, true}}},
+        {std::string("\0\0\n", 3), {{"", false, true}}},
+        {std::string("a\r\0\n", 4), {{"a\r", false, true}}},
+        {cap + "\r\n" + "n\r\n", {{cap, false, false}, {"n", false, false}}},
+        {cap + "y\r\nn", {{cap, true, false}, {"n", false, false}}},
+        {cap + "\r\r\n", {{cap, true, false}}},
+        {cap + std::string(200000, 'z') + std::string("\0", 1) + "\nn", {{cap, true, false}, {"n", false, false}}},
+        {cap + "zzz", {{cap, true, false}}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(from_memory(c.bytes), c.lines) << testing::PrintToString(c.bytes.substr(0, 20));
+        EXPECT_EQ(from_pipe(c.bytes, 1 << 20), c.lines) << testing::PrintToString(c.bytes.substr(0, 20));
+    }
+}
+
+TEST(VokLines, BlocksAndMemoryGiveTheSameLines) {
+    std::mt19937 rng(7);
+    const char alphabet[] = {'a', '|', '\r', '\n', '\0', 'b'};
+    for (int round = 0; round < 20; ++round) {
+        std::string bytes;
+        const std::size_t n = rng() % 600000;
+        while (bytes.size() < n) {
+            // Mostly short lines, now and then one past the cap.
+            const std::size_t len = rng() % 50 == 0 ? VOK_LINE_CAP - 2 + rng() % 5 : rng() % 120;
+            for (std::size_t i = 0; i < len; ++i) bytes.push_back(alphabet[rng() % 3 == 0 ? rng() % 6 : 0]);
+            bytes += rng() % 2 ? "\r\n" : "\n";
+        }
+        if (rng() % 2 && !bytes.empty()) bytes.pop_back();
+        const std::vector<Got> want = from_memory(bytes);
+        EXPECT_EQ(from_pipe(bytes, 4096 + rng() % 70000), want) << "round " << round;
+    }
+}
+
+class VokReadCounts : public ::testing::Test {
+protected:
+    void SetUp() override {
+        reset_program_state();
+        console_use_script(&script);
+        char tmpl[] = "/tmp/vokcount-XXXXXX";
+        dir = ::mkdtemp(tmpl);
+        path = dir + "/k.vok";
+    }
+    void TearDown() override {
+        console_use_script(nullptr);
+        ::unlink(path.c_str());
+        ::rmdir(dir.c_str());
+    }
+    long read(const std::string& bytes, int16_t (*step)() = FirstAdd) {
+        std::ofstream(path, std::ios::binary) << bytes;
+        return ReadVokFile(path.c_str(), step);
+    }
+    ConsoleScript script;
+    std::string dir, path;
+};
+
+TEST_F(VokReadCounts, SkippedLinesAndCutTexts) {
+    const std::string w60(60, 'w'), m80(80, 'm');
+    struct Case {
+        std::string body;
+        long records, skipped, cut;
+    };
+    const Case cases[] = {
+        {"Haus|das|house|the|L1|Sub.| 3 1 -1 \r\n", 1, 0, 0},
+        {"\r\nplain text\r\na|b|c|d|e\r\nHaus|das|house|the|L1|Sub.| 3 1 -1 \r\n", 1, 3, 0},
+        {w60 + "|der|" + m80 + "|the|L1|Sub.| 0 0 -1 \r\n", 1, 0, 2},
+        {std::string(59, 'w') + "|der|" + std::string(79, 'm') + "|the|123456789|Verb| 0 0 -1 \r\n", 1, 0, 0},
+        {"a|dies|b|jene|0123456789|Subst| 0 0 -1 \r\n", 1, 0, 4},
+        {"a|-|b|-|-|-| 0 0 -1 " + std::string(VOK_LINE_CAP, ' ') + "\r\n", 1, 0, 1},
+        {w60 + "|-|b|-|-|-| 0 0 -1 " + std::string(VOK_LINE_CAP, ' ') + "\r\n", 1, 0, 1},
+        {std::string(VOK_LINE_CAP + 5, 'x') + "|-|b|-|-|-|\r\n", 0, 1, 0},
+    };
+    for (const Case& c : cases) {
+        reset_program_state();
+        EXPECT_EQ(read("D E\r\n" + c.body), c.records) << c.body.substr(0, 40);
+        const VokReadStats st = vok_file_last_read_stats();
+        EXPECT_EQ(st.lines_skipped, c.skipped) << c.body.substr(0, 40);
+        EXPECT_EQ(st.fields_cut, c.cut) << c.body.substr(0, 40);
+    }
+}
+
+TEST_F(VokReadCounts, HeaderIsNoRecordAndItsLongWordsCount) {
+    EXPECT_EQ(read("Haus|das|house|the|L1|Sub.| 3 1 -1 \r\n"), 0);
+    EXPECT_EQ(vok_file_last_read_stats().lines_skipped, 0);
+    EXPECT_EQ(read(std::string(70, 'x') + " Englisch\r\n"), 0);
+    EXPECT_EQ(vok_file_last_read_stats().fields_cut, 1);
+}
+
+TEST_F(VokReadCounts, EachReadStartsAfreshAndMergingCountsToo) {
+    EXPECT_EQ(read("D E\r\nnix\r\n"), 0);
+    EXPECT_EQ(vok_file_last_read_stats().lines_skipped, 1);
+    EXPECT_EQ(read("D E\r\nHaus|der|house|-|-|-| 0 0 -1 \r\nnix\r\nnix\r\n", AddDatensatz), 1);
+    EXPECT_EQ(vok_file_last_read_stats().lines_skipped, 2);
+    EXPECT_EQ(ReadVokFile((dir + "/fehlt.vok").c_str(), FirstAdd), -1);
+    EXPECT_EQ(vok_file_last_read_stats().lines_skipped, 0);
+    EXPECT_EQ(vok_file_last_read_stats().fields_cut, 0);
+}
+
+// What a merge of meanings leaves out, as the store reports it.
+TEST(VokMergeReport, LeftOutMeaningsAndTheEntry) {
+    reset_program_state();
+    struct Case {
+        std::string old_list, neu, result;
+        int left_out;
+        std::string left_out_text;
+    };
+    const std::string m29(29, 'a'), m30(30, 'b');
+    const std::string full = std::string(39, 'x') + "," + std::string(39, 'y');  // 79
+    const Case cases[] = {
+        {"house", "home", "house,home", 0, ""},
+        {"house", "home, " + m30 + ",hut", "house,home,hut", 1, m30},
+        {"house", m29, "house," + m29, 0, ""},
+        {full, "a, b ,house", full, 3, "a,b,house"},
+        {full, std::string(39, 'y'), full, 0, ""},
+    };
+    for (const Case& c : cases) {
+        reset_program_state();
+        set_working_fields("Haus", "das", c.old_list.c_str(), "the", "L1", "S");
+        ASSERT_EQ(AddDatensatz(), 1);
+        EXPECT_FALSE(vok_db_last_merge().merged);
+        EXPECT_EQ(vok_db_last_merge().entry, Root.Next);
+        set_working_fields("Haus", "das", c.neu.c_str(), "the", "L1", "S");
+        ASSERT_EQ(AddDatensatz(), 1);
+        const VokMergeReport& r = vok_db_last_merge();
+        EXPECT_TRUE(r.merged);
+        EXPECT_EQ(r.entry, Root.Next);
+        EXPECT_EQ(Root.Next->Sprache2, c.result);
+        EXPECT_EQ(r.left_out, c.left_out) << c.neu;
+        EXPECT_EQ(r.left_out_text, c.left_out_text) << c.neu;
+    }
+}
+
+TEST(VokMergeReport, ChangeIntoAnotherEntryReportsToo) {
+    reset_program_state();
+    set_working_fields("Haus", "das", std::string(79, 'h').c_str(), "the", "L1", "S");
+    ASSERT_EQ(AddDatensatz(), 1);
+    DUMMY* haus = Root.Next;
+    set_working_fields("Hut", "der", "hat", "the", "L1", "S");
+    ASSERT_EQ(AddDatensatz(), 1);
+    DUMMY* hut = haus->Next;
+    EXPECT_EQ(vok_db_last_merge().entry, hut);
+    set_working_fields("Haus", "der", "hat", "the", "L1", "S");
+    ASSERT_EQ(ChangeDatensatz(hut), 1);
+    EXPECT_TRUE(vok_db_last_merge().merged);
+    EXPECT_EQ(vok_db_last_merge().entry, haus);
+    EXPECT_EQ(vok_db_last_merge().left_out, 1);
+    EXPECT_STREQ(vok_db_last_merge().left_out_text, "hat");
+}
+
+}  // namespace

@@ -1,0 +1,185 @@
+// The save as the program does it, without dialogs: the check against a change on disk, the
+// recovery copy's names, the lock between two processes.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "test_state.h"
+#include "vok_db.h"
+#include "vok_save.h"
+#include "vokabel.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Scratch {
+    std::string path;
+    Scratch() {
+        char tmpl[] = "/tmp/voksave-XXXXXX";
+        path = ::mkdtemp(tmpl);
+        ::setenv("XDG_STATE_HOME", (path + "/state").c_str(), 1);
+    }
+    ~Scratch() {
+        std::error_code ec;
+        fs::remove_all(path, ec);
+    }
+    std::string operator/(const std::string& name) const { return path + "/" + name; }
+};
+
+void put(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+std::string get(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+void list_of(const char* word) {
+    reset_program_state();
+    std::strcpy(Sprache1, "D");
+    std::strcpy(Sprache2, "E");
+    set_working_fields(word, "der", "m", "the", "L1", "Sub.");
+    ASSERT_EQ(FirstAdd(), 1);
+}
+
+const std::string EINS = "D E \r\nEins|der|m|the|L1|Sub.| 0 0 -1 \r\n";
+
+TEST(VokSave, ChangeOnDiskIsToldAndOnlyWrittenOver) {
+    Scratch d;
+    const std::string name = d / "engl.vok";
+    put(name, "D E \r\n");
+    list_of("Eins");
+    vok_save_loaded(name.c_str());
+    ASSERT_EQ(vok_save(name.c_str()), VOK_SAVE_OK);
+    EXPECT_EQ(get(name), EINS);
+    EXPECT_EQ(vok_save(name.c_str()), VOK_SAVE_OK) << "its own save is no change";
+
+    put(name, "D E \r\nFremd|der|x|the|L1|Sub.| 0 0 -1 \r\n");  // another program's save
+    VokSaveInfo info;
+    EXPECT_EQ(vok_save(name.c_str(), false, &info), VOK_SAVE_CHANGED);
+    EXPECT_NE(get(name).find("Fremd"), std::string::npos) << "nothing written";
+    EXPECT_EQ(vok_save(name.c_str(), true, &info), VOK_SAVE_OK);
+    EXPECT_EQ(get(name), EINS);
+
+    // A file that was never read is not written over unasked; a missing one is just made.
+    const std::string other = d / "other.vok";
+    put(other, "x\r\n");
+    EXPECT_EQ(vok_save(other.c_str()), VOK_SAVE_CHANGED);
+    EXPECT_EQ(vok_save((d / "neu.vok").c_str()), VOK_SAVE_OK);
+}
+
+TEST(VokSave, PartialLoadKeepsTheFileAsReadOnce) {
+    Scratch d;
+    const std::string name = d / "engl.vok";
+    const std::string as_read = "D E \r\nkaputt\r\n";
+    put(name, as_read);
+    put(name + ".orig", "earlier");
+    list_of("Eins");
+    vok_save_loaded(name.c_str(), true);
+    VokSaveInfo info;
+    ASSERT_EQ(vok_save(name.c_str(), false, &info), VOK_SAVE_OK);
+    EXPECT_EQ(info.orig, name + ".orig.1");
+    EXPECT_EQ(get(name + ".orig.1"), as_read);
+    EXPECT_EQ(get(name + ".orig"), "earlier");
+    EXPECT_EQ(get(d / "engl_vok"), as_read) << "the backup rule holds as well";
+    ASSERT_EQ(vok_save(name.c_str(), false, &info), VOK_SAVE_OK);
+    EXPECT_FALSE(fs::exists(name + ".orig.2")) << "only the first save";
+}
+
+// The copy never goes through a planted link nor over an earlier copy.
+TEST(VokSave, RecoveryCopyTakesTheNextFreeNewFile) {
+    Scratch d;
+    const std::string name = d / "engl.vok";
+    const std::string victim = d / "victim.txt";
+    put(victim, "keep me");
+    ASSERT_EQ(::symlink(victim.c_str(), (name + ".save").c_str()), 0);
+    put(name + ".save.1", "earlier copy");
+    const timespec yesterday[2] = {{0, UTIME_OMIT}, {std::time(nullptr) - 86400, 0}};
+    ::utimensat(AT_FDCWD, (name + ".save.1").c_str(), yesterday, 0);
+    list_of("Eins");
+    std::string written;
+    ASSERT_TRUE(vok_write_recovery(name.c_str(), &written));
+    EXPECT_EQ(written, name + ".save.2");
+    EXPECT_EQ(get(written), EINS);
+    EXPECT_EQ(get(victim), "keep me");
+    EXPECT_EQ(get(name + ".save.1"), "earlier copy");
+    struct stat st;
+    ASSERT_EQ(::stat(written.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    // Newer than the file: offered; the newest of them.
+    std::string found;
+    ASSERT_TRUE(vok_find_recovery(name.c_str(), &found));
+    EXPECT_EQ(found, written);
+}
+
+TEST(VokSave, RecoveryCopyOfAFileInAReadOnlyFolderGoesToTheStateFolder) {
+    if (::geteuid() == 0) {
+        // root writes anywhere: a name too long for the folder stands in for it.
+        Scratch d;
+        const std::string name = d / (std::string(250, 'x') + ".vok");
+        list_of("Eins");
+        std::string written;
+        ASSERT_TRUE(vok_write_recovery(name.c_str(), &written));
+        EXPECT_EQ(written.rfind(d / "state/vokabel/", 0), 0u) << written;
+        EXPECT_EQ(get(written), EINS);
+        std::string found;
+        ASSERT_TRUE(vok_find_recovery(name.c_str(), &found));
+        EXPECT_EQ(found, written);
+        return;
+    }
+    Scratch d;
+    fs::create_directories(d / "ro");
+    const std::string name = d / "ro/engl.vok";
+    ::chmod((d / "ro").c_str(), 0555);
+    list_of("Eins");
+    std::string written;
+    ASSERT_TRUE(vok_write_recovery(name.c_str(), &written));
+    ::chmod((d / "ro").c_str(), 0755);
+    EXPECT_NE(written.find("ro%engl.vok.save"), std::string::npos) << written;
+}
+
+// A second process that holds the lock is told with its process id, under any spelling.
+TEST(VokSave, LockHeldByAnotherProcessNamesIt) {
+    Scratch d;
+    const std::string name = d / "engl.vok";
+    put(name, "D E \r\n");
+    ASSERT_EQ(::symlink("engl.vok", (d / "link.vok").c_str()), 0);
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        char c = vok_lock(name.c_str()) == VOK_LOCK_TAKEN ? 'y' : 'n';
+        (void)!::write(ready[1], &c, 1);
+        ::pause();
+        ::_exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    ASSERT_EQ(c, 'y');
+    long holder = 0;
+    EXPECT_EQ(vok_lock((d / "link.vok").c_str(), &holder), VOK_LOCK_HELD);
+    EXPECT_EQ(holder, long(child));
+    EXPECT_EQ(vok_lock_holder((d.path + "/./engl.vok").c_str()), long(child));
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    // Killed: the lock went with it.
+    EXPECT_EQ(vok_lock(name.c_str(), &holder), VOK_LOCK_TAKEN);
+    EXPECT_EQ(vok_lock_holder(name.c_str()), 0);
+    vok_unlock();
+}
+
+}  // namespace

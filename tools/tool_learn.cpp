@@ -21,6 +21,7 @@
 #include "util.h"
 #include "vok_db.h"
 #include "vok_file.h"
+#include "vok_save.h"
 #include "vokabel.h"
 
 namespace {
@@ -205,8 +206,9 @@ int optionen_lesen(const std::vector<std::string>& args, Optionen& o, bool* hilf
     }
     std::strcpy(Lektion, "-");
     if (a.has("--lesson")) {
-        std::string muster;
-        if (!utf8_to_cp437(a.value("--lesson"), muster) || muster.find('\t') != std::string::npos) {
+        const Cp437Text t = utf8_to_cp437(a.value("--lesson"));
+        const std::string& muster = t.text;
+        if (!t.lost.empty() || t.breaks > 0) {
             fehler("die Lektion enth\204lt ein Zeichen, das eine Vokabeldatei nicht halten kann");
             return TOOL_ERROR;
         }
@@ -332,8 +334,10 @@ Ende abfragen(Lauf& l, Leser& leser) {
         std::string roh, roh_artikel;
         Gelesen g = lies_zeile(leser, roh);
         if (g != Gelesen::Zeile) return g == Gelesen::Ende ? Ende::Eingabe : Ende::Signal;
-        std::string antwort;
-        bool lesbar = utf8_to_cp437(roh, antwort);
+        // A character that code page 437 lacks cannot be in any entry.
+        Cp437Text t = utf8_to_cp437(roh);
+        const std::string antwort = t.text;
+        bool lesbar = t.lost.empty();
         {
             std::vector<char> t(antwort.begin(), antwort.end());
             t.push_back(0);
@@ -348,7 +352,9 @@ Ende abfragen(Lauf& l, Leser& leser) {
             aus(sprache + " Artikel: ");
             g = lies_zeile(leser, roh_artikel);
             if (g != Gelesen::Zeile) return g == Gelesen::Ende ? Ende::Eingabe : Ende::Signal;
-            lesbar = utf8_to_cp437(roh_artikel, antwort_artikel) && lesbar;
+            t = utf8_to_cp437(roh_artikel);
+            antwort_artikel = t.text;
+            lesbar = lesbar && t.lost.empty();
         }
         l.offen.pop_front();
 
@@ -430,31 +436,6 @@ void zusammenfassung(const Lauf& l, Ende ende) {
 
 // --- Loading and saving.
 
-struct Stand {
-    bool da = false;
-    dev_t dev = 0;
-    ino_t ino = 0;
-    off_t size = 0;
-    struct timespec mtime {};
-};
-
-Stand stand_von(const std::string& name) {
-    Stand s;
-    struct stat st;
-    if (::stat(name.c_str(), &st) != 0) return s;
-    s.da = true;
-    s.dev = st.st_dev;
-    s.ino = st.st_ino;
-    s.size = st.st_size;
-    s.mtime = st.st_mtim;
-    return s;
-}
-
-bool gleicher_stand(const Stand& a, const Stand& b) {
-    return a.da && b.da && a.dev == b.dev && a.ino == b.ino && a.size == b.size &&
-           a.mtime.tv_sec == b.mtime.tv_sec && a.mtime.tv_nsec == b.mtime.tv_nsec;
-}
-
 bool laden(const std::string& name) {
     struct stat st;
     if (::stat(name.c_str(), &st) != 0) {
@@ -469,62 +450,58 @@ bool laden(const std::string& name) {
         fehler(name + ": nicht lesbar");
         return false;
     }
+    // What the reader left out would be missing after the save; the save keeps the file as
+    // it was in NAME.orig, and the learner is told.
+    const VokReadStats st_lesen = vok_file_last_read_stats();
+    const bool gekuerzt = st_lesen.lines_skipped > 0 || st_lesen.fields_cut > 0;
+    if (gekuerzt)
+        fehler(name + ": " + zahl(st_lesen.lines_skipped) + (st_lesen.lines_skipped == 1 ? " Zeile" : " Zeilen") +
+               " \201bersprungen, " + zahl(st_lesen.fields_cut) + (st_lesen.fields_cut == 1 ? " Text" : " Texte") +
+               " gek\201rzt (Einzelheiten: vokabel-tool check " + name + ")");
+    vok_save_loaded(name.c_str(), gekuerzt);
     return true;
 }
 
 // Where the work goes when it must not go into the file.
 int sicherungskopie() {
-    const std::string name = std::string(Aktuelles_File) + ".save";
-    std::string why;
-    if (WriteFile(name.c_str(), &why) != 1) {
-        fehler("Sicherungskopie " + name + " nicht geschrieben: " + why);
+    std::string kopie, why;
+    if (!vok_write_recovery(Aktuelles_File, &kopie, &why)) {
+        fehler("keine Sicherungskopie geschrieben: " + why);
         return TOOL_ERROR;
     }
-    fehler("die Statistik steht in " + name);
+    fehler("die Statistik dieses Laufs steht in " + kopie);
     return TOOL_FOUND;
 }
 
-int sichern(const Optionen& o, Ende ende, const Stand& gelesen) {
+int sichern(const Optionen& o, Ende ende) {
     if (o.probe) {
         aus("Probelauf: nichts gespeichert.\n");
         return ende == Ende::Signal ? TOOL_FOUND : TOOL_OK;
     }
     if (Anzahl_Changes <= 0) return ende == Ende::Signal ? TOOL_FOUND : TOOL_OK;
+    // A stop signal: the learner did not choose to save.
     if (ende == Ende::Signal) return sicherungskopie();
-    if (!gleicher_stand(gelesen, stand_von(Aktuelles_File))) {
+    VokSaveInfo info;
+    switch (vok_save(Aktuelles_File, false, &info)) {
+    case VOK_SAVE_OK:
+        if (!info.hinweis.empty()) fehler(info.hinweis);
+        if (!info.orig.empty()) fehler("die Datei, wie sie gelesen wurde, steht in " + info.orig);
+        aus("Gesichert: " + std::string(Aktuelles_File) + "\n");
+        return TOOL_OK;
+    case VOK_SAVE_CHANGED:
+        // Another program saved it meanwhile: its work stays, ours goes beside it.
         fehler(std::string(Aktuelles_File) + " wurde seit dem Lesen ge\204ndert und wird nicht \201berschrieben");
         return sicherungskopie();
-    }
-    std::string why;
-    if (WriteFile(Aktuelles_File, &why) != 1) {
-        fehler(std::string(Aktuelles_File) + " nicht gesichert: " + why);
-        const int r = sicherungskopie();
-        (void)r;
+    default:
+        fehler(std::string(Aktuelles_File) + " nicht gesichert: " + info.why);
+        sicherungskopie();
         return TOOL_ERROR;
     }
-    aus("Gesichert: " + std::string(Aktuelles_File) + "\n");
-    return TOOL_OK;
 }
 
-}  // namespace
-
-int tool_learn(const std::vector<std::string>& args) {
-    Optionen o;
-    bool hilfe = false;
-    if (const int r = optionen_lesen(args, o, &hilfe); r != TOOL_OK || hilfe) {
-        if (hilfe) aus(HELP);
-        return r;
-    }
-    if (o.datei.size() >= sizeof Aktuelles_File) {
-        fehler("Dateiname zu lang");
-        return TOOL_ERROR;
-    }
-    signale_halten();
-    str_copy(Aktuelles_File, sizeof Aktuelles_File, o.datei.c_str());
-    if (!laden(o.datei)) return TOOL_ERROR;
-    const Stand gelesen = stand_von(o.datei);
+// The run on a loaded file, while it is locked.
+int lernen(Optionen& o) {
     Richtung = o.frage == 2 ? 1 : 0;
-
     Lauf l(o);
     std::vector<DUMMY*> liste = lern_auswahl(o.modus, o.heute);
     if (o.mischen) {
@@ -544,7 +521,36 @@ int tool_learn(const std::vector<std::string>& args) {
     leser.echo = !::isatty(0);
     const Ende ende = abfragen(l, leser);
     zusammenfassung(l, ende);
-    const int status = sichern(o, ende, gelesen);
+    const int status = sichern(o, ende);
     std::fflush(stdout);
+    return status;
+}
+
+}  // namespace
+
+int tool_learn(const std::vector<std::string>& args) {
+    Optionen o;
+    bool hilfe = false;
+    if (const int r = optionen_lesen(args, o, &hilfe); r != TOOL_OK || hilfe) {
+        if (hilfe) aus(HELP);
+        return r;
+    }
+    if (o.datei.size() >= sizeof Aktuelles_File) {
+        fehler("Dateiname zu lang");
+        return TOOL_ERROR;
+    }
+    signale_halten();
+    str_copy(Aktuelles_File, sizeof Aktuelles_File, o.datei.c_str());
+    // A running vokabel on the same file would later save over our statistics, or we over
+    // its work. A dry run only looks; a real run holds the lock until it ends.
+    long halter = o.probe ? vok_lock_holder(Aktuelles_File) : 0;
+    if (!o.probe && vok_lock(Aktuelles_File, &halter) != VOK_LOCK_HELD) halter = 0;
+    if (halter > 0) {
+        fehler(o.datei + " ist in einem laufenden vokabel ge\224ffnet (Prozess " + zahl(halter) +
+               "); erst dort beenden");
+        return TOOL_ERROR;
+    }
+    const int status = laden(o.datei) ? lernen(o) : TOOL_ERROR;
+    vok_unlock();
     return status;
 }

@@ -32,7 +32,3 @@ bool fast_gleich(const std::string& antwort, const std::string& richtig);
 // is no near miss. wort and artikel are the asked side of the entry.
 std::string lern_fast_richtig(const char* wort, const char* artikel, const std::string& antwort,
                               const std::string& antwort_artikel);
-
-// UTF-8 as code page 437; false when a character has no code page 437 byte (or the text is
-// no UTF-8): such characters are left out. Of the control characters only the tab is kept.
-bool utf8_to_cp437(const std::string& utf8, std::string& out);

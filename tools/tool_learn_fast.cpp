@@ -1,7 +1,4 @@
 // Near misses: answers that are wrong by the quiz's rules but only by a slip.
-#include <cstring>
-
-#include "console_cp437.h"
 #include "tool_learn.h"
 
 namespace {
@@ -130,28 +127,4 @@ std::string lern_fast_richtig(const char* wort, const char* artikel, const std::
         for (const std::string& f : felder)
             if (fast_gleich(antwort, f)) return f;
     return "";
-}
-
-bool utf8_to_cp437(const std::string& utf8, std::string& out) {
-    out.clear();
-    Utf8Decoder dec;
-    bool gut = true;
-    for (std::size_t i = 0; i < utf8.size(); ++i) {
-        uint32_t cp = 0;
-        bool nochmal = false;
-        const int r = dec.feed(static_cast<unsigned char>(utf8[i]), &cp, &nochmal);
-        if (r == 0) continue;
-        if (r < 0) {
-            gut = false;
-            if (nochmal) --i;
-            continue;
-        }
-        const int b = cp == '\t' ? '\t' : unicode_to_cp437(cp);
-        if (b < 0) {
-            gut = false;
-            continue;
-        }
-        out += static_cast<char>(b);
-    }
-    return gut && dec.need == 0;
 }

@@ -12,6 +12,7 @@
 
 #include "learn_pipe.h"
 #include "tool_learn.h"
+#include "vok_save.h"
 
 namespace {
 
@@ -313,6 +314,46 @@ TEST(Learn, AFileChangedOnDiskIsNotOverwritten) {
     EXPECT_EQ(read_file(dir + "/daten.vok"), andere);
     EXPECT_EQ(read_file(dir + "/daten.vok.save"), mit_zahlen(vorher, {{"\232bung", "2 1 -1"}}));
     EXPECT_NE(p.err().find("ge\xC3\xA4ndert"), std::string::npos) << p.err();
+}
+
+TEST(Learn, AFileARunningProgramHoldsIsRefused) {
+    const std::string dir = fixture("locked");
+    const std::string vorher = read_file(dir + "/daten.vok");
+    // This test process stands for the running program.
+    ASSERT_EQ(vok_lock((dir + "/daten.vok").c_str()), VOK_LOCK_TAKEN);
+    for (const bool probe : {false, true}) {
+        std::vector<std::string> args = {"daten.vok"};
+        if (probe) args.push_back("--dry-run");
+        const ToolRun r = learn_run(dir, args, "\xC3\x9C" "bung\n");
+        EXPECT_EQ(r.status, 2) << r.out;
+        EXPECT_NE(r.err.find("Prozess " + std::to_string(getpid())), std::string::npos) << r.err;
+        EXPECT_EQ(fragen(r.out).size(), 0u);
+    }
+    vok_unlock();
+    EXPECT_EQ(read_file(dir + "/daten.vok"), vorher);
+}
+
+TEST(Learn, ARunHoldsTheLockUntilItEnds) {
+    const std::string dir = fixture("holds");
+    LearnPipe p(dir, {"daten.vok"});
+    ASSERT_TRUE(p.wait_for("Wort: ")) << p.output;
+    EXPECT_EQ(vok_lock_holder((dir + "/daten.vok").c_str()), long(p.pid));
+    const pid_t pid = p.pid;
+    EXPECT_EQ(p.finish(), 0) << p.err();
+    EXPECT_EQ(vok_lock_holder((dir + "/daten.vok").c_str()), 0L) << pid;
+}
+
+TEST(Learn, LinesTheReaderSkipsAreKeptBesideTheSavedFile) {
+    const std::string dir = make_scratch_dir("learn-skipped");
+    const std::string datei = "Deutsch Englisch tasten.fkt\r\nApfel|der|apple|the|L1|Sub.| 0 0 -1 \r\n"
+                              "kaputte Zeile\r\n";
+    write_file(dir + "/daten.vok", datei);
+    const ToolRun r = learn_run(dir, {"daten.vok"}, "Apfel\nder\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("1 Zeile \xC3\xBC" "bersprungen, 0 Texte"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("vokabel-tool check daten.vok"), std::string::npos) << r.err;
+    EXPECT_EQ(read_file(dir + "/daten.vok"), "Deutsch Englisch tasten.fkt\r\nApfel|der|apple|the|L1|Sub.| 1 0 -1 \r\n");
+    EXPECT_EQ(read_file(dir + "/daten.vok.orig"), datei);
 }
 
 TEST(Learn, UsageErrors) {

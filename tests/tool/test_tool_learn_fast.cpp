@@ -114,15 +114,4 @@ TEST_P(NearMissOfEntry, GivesTheFormItNearlyMatched) {
 INSTANTIATE_TEST_SUITE_P(Learn, NearMissOfEntry, testing::ValuesIn(EINTRAEGE),
                          [](const testing::TestParamInfo<Eintragsfall>& i) { return label(i.param.name); });
 
-TEST(Learn, Utf8AnswersBecomeCodePage437) {
-    std::string out;
-    EXPECT_TRUE(utf8_to_cp437("Stra\xC3\x9F" "e \xC3\x9C" "bung", out));
-    EXPECT_EQ(out, "Stra\341e \232bung");
-    EXPECT_FALSE(utf8_to_cp437("caf\xC3\xA9 \xE2\x82\xAC", out));  // the euro sign has no byte
-    EXPECT_EQ(out, "caf\202 ");
-    EXPECT_FALSE(utf8_to_cp437("Stra\xDF" "e", out));  // Latin-1 is no UTF-8
-    EXPECT_FALSE(utf8_to_cp437("a\x1B[2J", out));
-    EXPECT_EQ(out, "a[2J");
-}
-
 }  // namespace

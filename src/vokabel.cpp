@@ -41,7 +41,7 @@ void Titel(const char* text) {
     con_puts("        ");
     for (int cell = 1; cell <= 20; ++cell) {
         char ch = static_cast<char>(fkt[cell] & 0xFF);  // a byte 0 is written as it is
-        con_write(&ch, 1);
+        con_data(&ch, 1);
         con_puts("  ");
     }
     con_puts("\n     -----------------------------------------------------------------------\n\n");
@@ -188,6 +188,7 @@ int vokabel_main(int argc, char** argv) {
         // tastatur_datei stays as read, so a save writes the header unchanged.
         const bool ohne_tabelle = gelesen != -1 && tastatur_datei[0] == 0;
         read_tasten_bei(ohne_tabelle ? "tasten.fkt" : tastatur_datei, argv[1]);
+        if (gelesen != -1) LeseHinweis(argv[1]);
     } else {
         read_tasten("tasten.fkt");
     }

@@ -54,6 +54,22 @@ bool laesst_sich_oeffnen(const char* name) {
 
 }  // namespace
 
+bool LeseHinweis(const char* name) {
+    const VokReadStats st = vok_file_last_read_stats();
+    if (st.lines_skipped == 0 && st.fields_cut == 0) return false;
+    // What the reader left out is gone from the file at the next save: say so before.
+    Titel(" H I N W E I S ");
+    con_printf("\n\tDie Datei %s\n", name);
+    con_puts("\tkonnte nicht vollst\204ndig gelesen werden :\n\n");
+    con_printf("\t   \232bersprungene Zeilen : %ld\n", st.lines_skipped);
+    con_printf("\t   Gek\201rzte Felder      : %ld\n\n", st.fields_cut);
+    con_puts("\tBeim n\204chsten Sichern fehlen sie in der Datei.\n");
+    con_puts("\tWelche Zeilen es sind, zeigt :\n\n");
+    con_printf("\t   vokabel-tool check %s\n", name);
+    bestaetigen();
+    return true;
+}
+
 int16_t MemoryInfo() {
     Titel("DAS WARS DANN ");
     con_puts("\tOh jeh kein freier Speicher mehr \n");
@@ -132,6 +148,8 @@ int16_t SelectDb() {
     std::memcpy(alt_tastatur, tastatur_datei, sizeof alt_tastatur);
 
     long gelesen = ReadVokFile(Aktuelles_File, FirstAdd);
+    // A file that turned out to hold no entry goes on to the creation: on its own screen.
+    if (gelesen != -1 && LeseHinweis(Aktuelles_File) && gelesen == 0) Titel("Einlesen/Erstellen ");
     if (gelesen > 0) return 1;
     if (gelesen == -1 && oeffnet) {
         loesche_ab(vorher);
@@ -178,6 +196,7 @@ int16_t load_into() {
     con_puts("Sprach Datei \n\n");
     if (Eingabe(filename, sizeof filename) == -1) return -1;
     ReadVokFile(filename, AddDatensatz);
+    LeseHinweis(filename);
     return 1;
 }
 

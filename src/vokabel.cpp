@@ -188,6 +188,7 @@ int vokabel_main(int argc, char** argv) {
         // tastatur_datei stays as read, so a save writes the header unchanged.
         const bool ohne_tabelle = gelesen != -1 && tastatur_datei[0] == 0;
         read_tasten_bei(ohne_tabelle ? "tasten.fkt" : tastatur_datei, argv[1]);
+        if (gelesen != -1) LeseHinweis(argv[1]);
     } else {
         read_tasten("tasten.fkt");
     }

@@ -4,6 +4,7 @@
 
 #include "console.h"
 #include "tool.h"
+#include "vokabel.h"
 
 namespace {
 
@@ -44,6 +45,8 @@ int tool_main(int argc, char** argv) {
     }
     // Standard output carries data only: whatever the library would show on the screen goes.
     console_discard_output(true);
+    // No lesson is set: an empty topic becomes "-", and the selections look at all entries.
+    std::strcpy(Lektion, "-");
     const std::vector<std::string> args(argv + 2, argv + argc);
     if (!std::strcmp(cmd, "export")) return tool_export(args);
     if (!std::strcmp(cmd, "import")) return tool_import(args);

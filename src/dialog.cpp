@@ -12,6 +12,7 @@
 
 #include "console.h"
 #include "eingabe.h"
+#include "felder.h"
 #include "util.h"
 #include "vok_db.h"
 #include "vok_file.h"
@@ -142,10 +143,7 @@ int16_t SelectDb() {
     // leaves a partial list that must never be saved over the complete file.
     bool oeffnet = laesst_sich_oeffnen(Aktuelles_File);
     DUMMY* vorher = Data_Last_Entry;
-    char alt_sprache1[WORT_CAP], alt_sprache2[WORT_CAP], alt_tastatur[TASTATUR_CAP];
-    std::memcpy(alt_sprache1, Sprache1, sizeof alt_sprache1);
-    std::memcpy(alt_sprache2, Sprache2, sizeof alt_sprache2);
-    std::memcpy(alt_tastatur, tastatur_datei, sizeof alt_tastatur);
+    const Kopfwerte alt_kopf = kopfwerte_sichern();
 
     long gelesen = ReadVokFile(Aktuelles_File, FirstAdd);
     // A file that turned out to hold no entry goes on to the creation: on its own screen.
@@ -153,9 +151,7 @@ int16_t SelectDb() {
     if (gelesen > 0) return 1;
     if (gelesen == -1 && oeffnet) {
         loesche_ab(vorher);
-        std::memcpy(Sprache1, alt_sprache1, sizeof alt_sprache1);
-        std::memcpy(Sprache2, alt_sprache2, sizeof alt_sprache2);
-        std::memcpy(tastatur_datei, alt_tastatur, sizeof alt_tastatur);
+        kopfwerte_zurueck(alt_kopf);
         Titel("Einlesen/Erstellen ");
         con_printf("\n\tDie Datei %s\n", Aktuelles_File);
         con_puts("\tkonnte aus Speichermangel nur zum Teil gelesen werden.\n");
@@ -352,21 +348,9 @@ int16_t SuchDb() {
                 CountChange();
             } else {
                 // The update screen types into the working fields: keep the pattern.
-                char ss1[sizeof s1], sa1[sizeof a1], ss2[sizeof s2], sa2[sizeof a2];
-                char sart[sizeof art], sthema[sizeof thema];
-                std::memcpy(ss1, s1, sizeof ss1);
-                std::memcpy(sa1, a1, sizeof sa1);
-                std::memcpy(sa2, a2, sizeof sa2);
-                std::memcpy(ss2, s2, sizeof ss2);
-                std::memcpy(sart, art, sizeof sart);
-                std::memcpy(sthema, thema, sizeof sthema);
+                const Arbeitsfelder muster = arbeitsfelder_sichern();
                 UpdateDb(save_ptr);
-                std::memcpy(s1, ss1, sizeof ss1);
-                std::memcpy(a1, sa1, sizeof sa1);
-                std::memcpy(a2, sa2, sizeof sa2);
-                std::memcpy(s2, ss2, sizeof ss2);
-                std::memcpy(art, sart, sizeof sart);
-                std::memcpy(thema, sthema, sizeof sthema);
+                arbeitsfelder_zurueck(muster);
             }
             break;
         }

@@ -25,8 +25,6 @@ namespace {
 constexpr int16_t SICHERUNG_AB = 40;  // changes that trigger the safety copy
 constexpr std::size_t SPRACHE_CAP = 40;  // language names typed for a new database
 
-void at(int row, int col, const char* text) { con_printf("\033[%d;%dH%s", row, col, text); }
-
 void bestaetigen() {
     con_puts("\n\tMeldung mit Tastendruck best\204tigen \n");
     ReadKey();
@@ -82,19 +80,19 @@ int16_t MemoryInfo() {
 }
 
 void PrintDatensatz(const DUMMY* P) {
-    at(12, 8, " ");
+    con_at(12, 8, " ");
     con_printf("Oberbegriff : %s", P->Thema);
-    at(12, 40, " ");
+    con_at(12, 40, " ");
     con_printf("Wortgruppe  : %s", P->Art);
-    at(13, 8, " ");
+    con_at(13, 8, " ");
     for (std::size_t i = 0, n = std::strlen(P->Art) + 46; i < n; ++i) con_putch('=');
-    at(15, 8, "1. Sprache : ");
+    con_at(15, 8, "1. Sprache : ");
     con_printf("%s", Sprache1);
-    at(15, 30, " ");
+    con_at(15, 30, " ");
     con_printf("%s %s ", P->Artikel1, P->Sprache1);
-    at(17, 8, "2. Sprache : ");
+    con_at(17, 8, "2. Sprache : ");
     con_printf("%s", Sprache2);
-    at(17, 30, " ");
+    con_at(17, 30, " ");
     con_printf("%s %s\n\n", P->Artikel2, P->Sprache2);
 }
 
@@ -197,19 +195,19 @@ int16_t load_into() {
 }
 
 int16_t Maske() {
-    at(11, 12, Sprache1);
-    at(11, 26, " Wort           :  ");
+    con_at(11, 12, Sprache1);
+    con_at(11, 26, " Wort           :  ");
     if (Eingabe(s1, sizeof s1) == -1) return -1;
-    at(12, 26, " Artikel        :  ");
+    con_at(12, 26, " Artikel        :  ");
     if (Eingabe(a1, sizeof a1) == -1) return -1;
-    at(14, 12, Sprache2);
-    at(14, 26, " Wort           :  ");
+    con_at(14, 12, Sprache2);
+    con_at(14, 26, " Wort           :  ");
     if (Eingabe(s2, FORM_S2_CAP) == -1) return -1;
-    at(15, 26, " Artikel        :  ");
+    con_at(15, 26, " Artikel        :  ");
     if (Eingabe(a2, sizeof a2) == -1) return -1;
-    at(17, 12, "Oberbegriff (Lektion/Thema)   :  ");
+    con_at(17, 12, "Oberbegriff (Lektion/Thema)   :  ");
     if (Eingabe(thema, sizeof thema) == -1) return -1;
-    at(18, 12, "Wortgruppe  (S,V,E,P,A,I,X)   :  ");
+    con_at(18, 12, "Wortgruppe  (S,V,E,P,A,I,X)   :  ");
     if (Eingabe(art, sizeof art) == -1) return -1;
     return 1;
 }
@@ -256,10 +254,10 @@ int16_t UpdateDb(DUMMY* P) {
     };
     Titel(" UPDATE von Records ");
     for (const Feld& f : felder) {
-        if (f.sprache) at(f.row, 2, f.sprache);
-        at(f.row, 12, f.label);
+        if (f.sprache) con_at(f.row, 2, f.sprache);
+        con_at(f.row, 12, f.label);
         con_printf("<%s>", f.wert);
-        at(f.row, 50, ": ");
+        con_at(f.row, 50, ": ");
         if (Eingabe(f.ziel, f.cap) == -1) return -1;
     }
     con_puts("\n\n              (RETURN)  Werte ok     ( ) Cancel ");

@@ -229,7 +229,7 @@ long ReadVokFile(const char* File_Name, int16_t (*eingabe)()) {
         }
         ++count;
         if (count % 10 == 0) {
-            con_printf("\033[%d;%dH%s", 15, 10, " ");
+            con_at(15, 10, " ");
             con_printf("Bis jetzt gelesen %ld", count);
         }
         if (eingabe() == -1) {

@@ -201,6 +201,8 @@ void con_printf(const char* fmt, ...) {
     va_end(ap);
 }
 
+void con_at(int row, int col, const char* text) { con_printf("\033[%d;%dH%s", row, col, text); }
+
 void con_error(const char* fmt, ...) {
     std::string converted;
     va_list ap;

@@ -196,7 +196,7 @@ void vok_file_fail_write_after(long n) { fail_write_after = n < 0 ? -1 : n; }
 VokReadStats vok_file_last_read_stats() { return last_stats; }
 
 static void zeige_gelesen(long count) {
-    con_printf("\033[%d;%dH%s", 15, 10, " ");
+    con_at(15, 10, " ");
     con_printf("Bis jetzt gelesen %ld", count);
 }
 

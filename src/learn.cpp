@@ -17,7 +17,7 @@ int16_t plus_eins(int16_t n) { return n < INT16_MAX ? int16_t(n + 1) : n; }
 
 // Reads the continue question's key: only Return goes on.
 int16_t weiter_fragen() {
-    con_printf("\033[%d;%dH%s", 20, 20, " ");
+    con_at(20, 20, " ");
     con_puts(" (RET)  Weitermachen   () Abbrechen \n");
     uint16_t key = ReadKey();
     con_puts("\n\n");
@@ -96,7 +96,7 @@ int16_t HandleLearn(DUMMY* entry) {
         con_puts("\n\n\t!!!!!!\tAntwort war richtig !!!!!!!!!! \n\n");
     } else {
         con_puts("\033[2J");
-        con_printf("\033[%d;%dH%s", 10, 20, "*******  Antwort war falsch ****** ");
+        con_at(10, 20, "*******  Antwort war falsch ****** ");
         PrintDatensatz(entry);
     }
     BucheAntwort(entry, S, Status == 1);

@@ -47,7 +47,7 @@ int16_t Eingabe(char* buffer, std::size_t cap) {
         // A full field takes nothing more, and shows nothing either.
         if (ch == 0 || pos + 1 >= cap) continue;
         buffer[pos++] = ch;
-        con_putch(ch);
+        con_data(&ch, 1);  // a typed control character shows as its glyph
     }
 }
 

@@ -43,7 +43,7 @@ void Titel(const char* text) {
     con_puts("        ");
     for (int cell = 1; cell <= 20; ++cell) {
         char ch = static_cast<char>(fkt[cell] & 0xFF);  // a byte 0 is written as it is
-        con_write(&ch, 1);
+        con_data(&ch, 1);
         con_puts("  ");
     }
     con_puts("\n     -----------------------------------------------------------------------\n\n");
@@ -157,6 +157,7 @@ int vokabel_main(int argc, char** argv) {
         DateiSperren(argv[1]);
         long gelesen = ReadVokFile(argv[1], FirstAdd);
         str_copy(Aktuelles_File, sizeof Aktuelles_File, argv[1]);
+        if (gelesen != -1) LeseHinweis(argv[1]);
         if (NachDemLaden(argv[1])) gelesen = 0;  // the recovery copy's list and header
         // A header that names no table gets the system table, as a start without a file;
         // tastatur_datei stays as read, so a save writes the header unchanged.

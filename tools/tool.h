@@ -35,6 +35,27 @@ bool tool_load(const std::string& name, int16_t (*step)());
 // Code page 437 text as UTF-8; every byte becomes the glyph the PC screen shows for it.
 std::string cp437_to_utf8(const std::string& text);
 
+// UTF-8 text as code page 437, the inverse of cp437_to_utf8: the PC glyphs of the control
+// bytes come back as those bytes, so whatever export writes is read back. A line break (LF,
+// CR LF or CR) or a tab becomes a blank and counts in breaks. A character code page 437
+// lacks, a byte that is not UTF-8 and a text that ends inside a character each become "?"
+// and are listed in lost (char_nr counts the characters of the text from 1). With
+// look_alikes, typographic quotes, dashes and the ellipsis become their ASCII forms first.
+struct Cp437Lost {
+    long char_nr;
+    std::string what;  // "'\xC5\x8B' (U+014B) has no code page 437 form", "byte 0xFF is not UTF-8"
+};
+struct Cp437Text {
+    std::string text;
+    long breaks = 0;
+    std::vector<Cp437Lost> lost;
+};
+Cp437Text utf8_to_cp437(const std::string& utf8, bool look_alikes = false);
+
+// The key under which the store's dictionary order (vergleiche) sees a word: its weights,
+// trailing zeros dropped. Two words with the same key sort as one.
+std::string wort_schluessel(const std::string& cp437);
+
 // Writes data to standard output; false (with a message) when that failed.
 bool tool_write_stdout(const std::string& data);
 
@@ -54,3 +75,10 @@ struct ToolArgs {
 // False, with a message naming the subcommand, for an unknown option or a missing value.
 bool tool_parse_args(const char* command, const std::vector<std::string>& args,
                      const std::vector<ToolOption>& known, ToolArgs& out);
+
+// The start every subcommand shares: parses args, prints help for --help, and wants from
+// min_words to max_words positional words (usage says what they are, for the message).
+// False when the subcommand is done already; *status is then its exit status.
+bool tool_open(const char* command, const std::vector<std::string>& args, const std::vector<ToolOption>& known,
+               const char* help, std::size_t min_words, std::size_t max_words, const char* usage, ToolArgs& out,
+               int* status);

@@ -121,13 +121,6 @@ bool is_integer(const std::string& w, long* v) {
     return true;
 }
 
-std::string wort_schluessel(const std::string& wort) {
-    std::string k;
-    for (unsigned char c : wort) k += static_cast<char>(sonder(c));
-    while (!k.empty() && k.back() == 0) k.pop_back();
-    return k;
-}
-
 struct Befund {
     long zeile;
     std::string text;
@@ -197,15 +190,8 @@ void pruefe_zahlen(long nr, const std::string& rest, const Gelesen& g, std::vect
 
 int tool_check(const std::vector<std::string>& args) {
     ToolArgs a;
-    if (!tool_parse_args("check", args, {}, a)) return TOOL_ERROR;
-    if (a.help) {
-        std::fputs(HELP, stdout);
-        return TOOL_OK;
-    }
-    if (a.positional.size() != 1) {
-        tool_error("check: name one vocabulary file (see 'vokabel-tool check --help')");
-        return TOOL_ERROR;
-    }
+    int status = TOOL_OK;
+    if (!tool_open("check", args, {}, HELP, 1, 1, "name one vocabulary file", a, &status)) return status;
     const std::string name = a.positional[0];
     if (!tool_load(name, mitschreiben)) return TOOL_ERROR;
     std::string bytes;

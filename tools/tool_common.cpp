@@ -8,6 +8,7 @@
 #include "console.h"
 #include "cp437.h"
 #include "tool.h"
+#include "util.h"
 #include "vok_file.h"
 
 void tool_error(const char* fmt, ...) {
@@ -42,6 +43,86 @@ std::string cp437_to_utf8(const std::string& text) {
     out.reserve(text.size() + text.size() / 2);
     for (unsigned char c : text) utf8_append(out, cp437::to_unicode(c));
     return out;
+}
+
+namespace {
+
+std::string hex(uint32_t v, int digits) {
+    char b[16];
+    std::snprintf(b, sizeof b, "%0*X", digits, v);
+    return b;
+}
+
+// ASCII forms of the typographic characters dictionaries use and code page 437 lacks.
+const char* look_alike(uint32_t cp) {
+    switch (cp) {
+        case 0x2018: case 0x2019: case 0x201A: case 0x201B: case 0x2032: case 0x00B4: return "'";
+        case 0x201C: case 0x201D: case 0x201E: case 0x201F: case 0x2033: return "\"";
+        case 0x2010: case 0x2011: case 0x2012: case 0x2013: case 0x2014: case 0x2015: case 0x2212: return "-";
+        case 0x2026: return "...";
+        case 0x00A0: case 0x2009: case 0x202F: return " ";
+        default: return nullptr;
+    }
+}
+
+}  // namespace
+
+Cp437Text utf8_to_cp437(const std::string& in, bool look_alikes) {
+    Cp437Text r;
+    r.text.reserve(in.size());
+    Utf8Decoder dec;
+    long nr = 0;
+    uint32_t prev = 0;
+    for (std::size_t i = 0; i < in.size(); ++i) {
+        uint32_t cp = 0;
+        bool again = false;
+        const int st = dec.feed(static_cast<uint8_t>(in[i]), &cp, &again);
+        if (st == 0) continue;
+        if (st < 0) {
+            r.lost.push_back({++nr, "byte 0x" + hex(static_cast<uint8_t>(in[i]), 2) + " is not UTF-8"});
+            r.text += '?';
+            if (again) --i;
+            prev = 0;
+            continue;
+        }
+        if (cp == '\n' && prev == '\r') {  // CR LF is one line break
+            prev = 0;
+            continue;
+        }
+        prev = cp;
+        ++nr;
+        if (cp == '\n' || cp == '\r' || cp == '\t') {
+            r.text += ' ';
+            ++r.breaks;
+            continue;
+        }
+        if (look_alikes)
+            if (const char* a = look_alike(cp)) {
+                r.text += a;
+                continue;
+            }
+        const int b = cp437::from_unicode(cp);
+        if (b < 0) {
+            std::string ch;
+            utf8_append(ch, cp);
+            r.lost.push_back({nr, "'" + ch + "' (U+" + hex(cp, 4) + ") has no code page 437 form"});
+            r.text += '?';
+            continue;
+        }
+        r.text += static_cast<char>(b);
+    }
+    if (dec.need > 0) {
+        r.lost.push_back({++nr, "the text ends inside a UTF-8 sequence"});
+        r.text += '?';
+    }
+    return r;
+}
+
+std::string wort_schluessel(const std::string& wort) {
+    std::string k;
+    for (unsigned char c : wort) k += static_cast<char>(sonder(c));
+    while (!k.empty() && k.back() == 0) k.pop_back();
+    return k;
 }
 
 bool tool_write_stdout(const std::string& data) {
@@ -104,6 +185,26 @@ bool tool_parse_args(const char* command, const std::vector<std::string>& args,
             }
         }
         out.options[name] = values;
+    }
+    return true;
+}
+
+bool tool_open(const char* command, const std::vector<std::string>& args, const std::vector<ToolOption>& known,
+               const char* help, std::size_t min_words, std::size_t max_words, const char* usage, ToolArgs& out,
+               int* status) {
+    if (!tool_parse_args(command, args, known, out)) {
+        *status = TOOL_ERROR;
+        return false;
+    }
+    if (out.help) {
+        std::fputs(help, stdout);
+        *status = std::fflush(stdout) == 0 ? TOOL_OK : TOOL_ERROR;
+        return false;
+    }
+    if (out.positional.size() < min_words || out.positional.size() > max_words) {
+        tool_error("%s: %s (see 'vokabel-tool %s --help')", command, usage, command);
+        *status = TOOL_ERROR;
+        return false;
     }
     return true;
 }

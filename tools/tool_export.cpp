@@ -67,15 +67,9 @@ void end_row(std::string& out, TableFormat f) { out += f == TableFormat::Csv ? "
 
 int tool_export(const std::vector<std::string>& args) {
     ToolArgs a;
-    if (!tool_parse_args("export", args, {{"--format", 1}}, a)) return TOOL_ERROR;
-    if (a.help) {
-        std::fputs(HELP, stdout);
-        return TOOL_OK;
-    }
-    if (a.positional.size() != 1) {
-        tool_error("export: name one vocabulary file (see 'vokabel-tool export --help')");
-        return TOOL_ERROR;
-    }
+    int status = TOOL_OK;
+    if (!tool_open("export", args, {{"--format", 1}}, HELP, 1, 1, "name one vocabulary file", a, &status))
+        return status;
     const std::string format = a.has("--format") ? a.value("--format") : "tsv";
     if (format != "tsv" && format != "csv" && format != "anki") {
         tool_error("export: unknown format '%s' (tsv, csv or anki)", format.c_str());
@@ -84,7 +78,6 @@ int tool_export(const std::vector<std::string>& args) {
     const bool anki = format == "anki";
     const TableFormat f = format == "csv" ? TableFormat::Csv : TableFormat::Tsv;
 
-    std::strcpy(Lektion, "-");
     if (!tool_load(a.positional[0], FirstAdd)) return TOOL_ERROR;
 
     std::string out;

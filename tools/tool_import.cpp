@@ -1,5 +1,9 @@
-// import: a vocabulary file from UTF-8 rows, built through the store as if each row had been
-// typed into the entry form.
+// import: a vocabulary file from UTF-8 rows or a dictionary in the "German :: English" line
+// format, built through the store as if each entry had been typed into the entry form.
+//
+// The steps: reading the rows (read_rows, or ding lines), mapping the columns (map_columns),
+// filling the working fields (fill_row, fill_ding), adding through the store and reporting
+// what was lost (add_and_report, which takes the store's own account of a merge).
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -7,10 +11,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
+#include <unordered_map>
 
-#include "cp437.h"
 #include "tool.h"
+#include "tool_ding.h"
 #include "tool_table.h"
 #include "util.h"
 #include "vok_db.h"
@@ -20,8 +24,8 @@
 namespace {
 
 const char HELP[] =
-    "Usage: vokabel-tool import IN [--format tsv|csv] --languages L1 L2 [--keys TABLE]\n"
-    "                           -o OUT [--force] [--lossy]\n"
+    "Usage: vokabel-tool import IN [--format tsv|csv|ding] [--swap] [--languages L1 L2]\n"
+    "                           [--keys TABLE] -o OUT [--force] [--lossy]\n"
     "\n"
     "Builds the vocabulary file OUT from the UTF-8 rows of IN (\"-\" reads standard input).\n"
     "Each row is added as if typed into the entry form: the entries come in dictionary\n"
@@ -29,175 +33,52 @@ const char HELP[] =
     "...), and a word the program counts as one already present adds its meanings to it.\n"
     "\n"
     "  --format tsv|csv    the separator; by default csv for a name ending in .csv, else tsv\n"
-    "  --languages L1 L2   the two language names of the file's header\n"
+    "  --format ding       a dictionary of \"German :: English\" lines, such as\n"
+    "                      /usr/share/trans/de-en: each German synonym becomes an entry\n"
+    "  --swap              with ding: English is language 1\n"
+    "  --languages L1 L2   the two language names of the file's header (needed for tsv and\n"
+    "                      csv; with ding Deutsch Englisch, or Englisch Deutsch with --swap)\n"
     "  --keys TABLE        the function-key table file named in the header\n"
     "  -o OUT              the file to write; an existing OUT is not replaced ...\n"
     "  --force             ... unless this is given (the old file becomes the backup, as\n"
     "                      when the program saves, if no backup exists yet)\n"
-    "  --lossy             write even when text is lost\n"
+    "  --lossy             write even when text is lost (tsv and csv)\n"
     "\n"
     "A first row of column names (those of export: word1 article1 meanings article2 topic\n"
     "class asked wrong last_wrong, in any order, any subset) says what the columns hold.\n"
     "Without it, rows of one or two fields are word1 and meanings, longer rows follow the\n"
-    "order of export.\n"
+    "order of export. Quotes are text in tsv; csv reads the quotes of RFC 4180.\n"
     "\n"
     "Every character code page 437 lacks, every field longer than an entry holds and\n"
     "every meaning that does not fit a merged entry is reported with its row and column;\n"
-    "then nothing is written unless --lossy is given. Exit status 0 when OUT was written,\n"
-    "1 when text would be lost, 2 on errors.\n";
+    "then nothing is written unless --lossy is given. A dictionary is written whatever\n"
+    "does not fit; one line at the end counts the entries made, merged, cut and left out.\n"
+    "Exit status 0 when OUT was written, 1 when text would be lost, 2 on errors.\n";
 
 enum Spalte { WORD1, ARTICLE1, MEANINGS, ARTICLE2, TOPIC, CLASS, ASKED, WRONG, LAST_WRONG, SPALTEN };
 
-// What one row reports; a loss keeps the file from being written without --lossy.
+// What the rows report; a loss keeps the file from being written without --lossy. A quiet
+// account (a whole dictionary) only counts.
 struct Meldungen {
     std::string in;
+    bool quiet = false;
     long losses = 0;
 
     // pos: the field's place in the row (-1: the whole row); kind: what it holds (-1: none).
     void say(bool loss, long row, int pos, int kind, const std::string& text) {
+        if (loss) ++losses;
+        if (quiet) return;
         std::string where = in + ": row " + std::to_string(row);
         if (pos >= 0) where += ", column " + std::to_string(pos + 1);
         if (pos >= 0 && kind >= 0) where += std::string(" (") + TOOL_COLUMNS[kind] + ")";
         std::fprintf(stderr, "%s: %s%s\n", where.c_str(), loss ? "" : "note: ", text.c_str());
-        if (loss) ++losses;
     }
 };
 
 std::string quoted(const std::string& cp437) { return "'" + cp437_to_utf8(cp437) + "'"; }
 
-std::string hex(uint32_t v, int digits) {
-    char b[16];
-    std::snprintf(b, sizeof b, "%0*X", digits, v);
-    return b;
-}
-
-// A field of UTF-8 text as code page 437. A character that code page 437 lacks becomes "?"
-// and is a loss; a line break or a tab becomes a blank, as the store would make of it.
-std::string to_cp437(const std::string& in, long row, int pos, int kind, Meldungen& m) {
-    std::string out;
-    Utf8Decoder dec;
-    long zeichen = 0;  // characters so far, for the report
-    bool blank_note = false;
-    uint32_t prev = 0;
-    auto lose = [&](const std::string& what) {
-        m.say(true, row, pos, kind, "character " + std::to_string(zeichen) + ": " + what + "; written as '?'");
-        out += '?';
-    };
-    for (std::size_t i = 0; i < in.size(); ++i) {
-        uint32_t cp = 0;
-        bool again = false;
-        const int r = dec.feed(static_cast<uint8_t>(in[i]), &cp, &again);
-        if (r == 0) continue;
-        ++zeichen;
-        if (r < 0) {
-            lose("byte 0x" + hex(static_cast<uint8_t>(in[i]), 2) + " is not UTF-8");
-            if (again) --i;
-            prev = 0;
-            continue;
-        }
-        if (cp == '\n' || cp == '\r' || cp == '\t') {
-            if (!(cp == '\n' && prev == '\r')) out += ' ';  // CR LF is one line break
-            else --zeichen;
-            if (!blank_note) m.say(false, row, pos, kind, "a line break or tab became a blank");
-            blank_note = true;
-        } else {
-            const int b = cp437::from_unicode(cp);
-            // The PC glyphs of the control bytes are no text: the bytes would move the cursor.
-            if (b < 0x20 || b == 0x7F) {
-                std::string ch;
-                utf8_append(ch, cp);
-                lose("'" + ch + "' (U+" + hex(cp, 4) + ") has no code page 437 form");
-            } else {
-                out += static_cast<char>(b);
-                if (b == '|')
-                    m.say(false, row, pos, kind,
-                          "'|' separates the fields of a vocabulary file; it is stored as " + quoted("\263"));
-            }
-        }
-        prev = cp;
-    }
-    if (dec.need > 0) {
-        ++zeichen;
-        lose("the text ends inside a UTF-8 sequence");
-    }
-    return out;
-}
-
-// Blanks around a number are allowed; the empty text is no number.
-bool parse_int16(const std::string& text, int16_t* v) {
-    std::size_t b = text.find_first_not_of(' ');
-    std::size_t e = text.find_last_not_of(' ');
-    if (b == std::string::npos) return false;
-    const std::string t = text.substr(b, e - b + 1);
-    char* end = nullptr;
-    errno = 0;
-    const long n = std::strtol(t.c_str(), &end, 10);
-    if (errno || *end || end == t.c_str() || n < INT16_MIN || n > INT16_MAX) return false;
-    *v = static_cast<int16_t>(n);
-    return true;
-}
-
-std::string normalize(const std::string& name) {
-    std::string n;
-    for (char c : name) {
-        if (c == ' ' || c == '_' || c == '-') continue;
-        n += (c >= 'A' && c <= 'Z') ? char(c + 32) : c;
-    }
-    return n;
-}
-
-int column_by_name(const std::string& name) {
-    for (int i = 0; i < SPALTEN; ++i)
-        if (normalize(name) == normalize(TOOL_COLUMNS[i])) return i;
-    return -1;
-}
-
-// True when the store replaces a word class beginning with c by a text of its own ("s"
-// becomes "Sub."): such a class is no text that gets cut. Asks the store itself.
-bool klassen_buchstabe(char c) {
-    s1[0] = s2[0] = a1[0] = a2[0] = thema[0] = 0;
-    art[0] = c;
-    art[1] = 0;
-    assign_data();
-    return std::strlen(art) > 1;
-}
-
-// The order of the store: the weights of vergleiche, whose trailing zeros do not count.
-std::string wort_schluessel(const char* wort) {
-    std::string k;
-    for (const char* p = wort; *p; ++p) k += static_cast<char>(sonder(static_cast<unsigned char>(*p)));
-    while (!k.empty() && k.back() == 0) k.pop_back();
-    return k;
-}
-
-// A name for the header: code page 437, one word, within its capacity.
-bool header_word(const char* what, const std::string& utf8, char* dst, std::size_t cap) {
-    std::string t;
-    Utf8Decoder dec;
-    for (unsigned char c : utf8) {
-        uint32_t cp = 0;
-        const int r = dec.feed(c, &cp, nullptr);
-        if (r == 0) continue;
-        const int b = r < 0 ? -1 : cp437::from_unicode(cp);
-        if (b < 0x21 || b == 0x7F) {
-            tool_error("import: %s '%s': %s", what, utf8.c_str(),
-                       b == ' ' ? "a blank would split the header when it is read back"
-                                : "holds a character code page 437 lacks");
-            return false;
-        }
-        t += static_cast<char>(b);
-    }
-    if (dec.need > 0 || t.empty()) {
-        tool_error("import: %s '%s' is %s", what, utf8.c_str(), t.empty() ? "empty" : "not UTF-8");
-        return false;
-    }
-    if (t.size() >= cap) {
-        tool_error("import: %s '%s' is longer than %zu characters", what, utf8.c_str(), cap - 1);
-        return false;
-    }
-    str_copy(dst, cap, t.c_str());
-    return true;
-}
+// ---------------------------------------------------------------------------------------
+// Reading.
 
 bool read_input(const std::string& name, std::string& text) {
     FILE* f = name == "-" ? stdin : std::fopen(name.c_str(), "rb");
@@ -215,6 +96,289 @@ bool read_input(const std::string& name, std::string& text) {
         tool_error("import: %s: %s", name.c_str(), std::strerror(err));
         return false;
     }
+    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);  // a spreadsheet's byte order mark
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------
+// Mapping the columns.
+
+std::string normalize(const std::string& name) {
+    std::string n;
+    for (char c : name) {
+        if (c == ' ' || c == '_' || c == '-') continue;
+        n += (c >= 'A' && c <= 'Z') ? char(c + 32) : c;
+    }
+    return n;
+}
+
+int column_by_name(const std::string& name) {
+    for (int i = 0; i < SPALTEN; ++i)
+        if (normalize(name) == normalize(TOOL_COLUMNS[i])) return i;
+    return -1;
+}
+
+struct Spalten {
+    int stelle[SPALTEN];         // where each kind of data stands in a row, or -1
+    std::size_t erste = 0;       // the first row of data
+    std::vector<bool> gelesen;   // the places in a row that are read; the rest is lost
+};
+
+// A first row of column names, else the width of the rows, says what the columns hold.
+bool map_columns(const std::vector<TableRow>& rows, const std::string& in, Spalten& sp) {
+    for (int& s : sp.stelle) s = -1;
+    if (!rows.empty() && !rows[0].fields.empty() && column_by_name(rows[0].fields[0]) >= 0) {
+        for (std::size_t i = 0; i < rows[0].fields.size(); ++i) {
+            const std::string& name = rows[0].fields[i];
+            if (name.empty()) continue;
+            const int c = column_by_name(name);
+            if (c < 0 || sp.stelle[c] >= 0) {
+                tool_error("import: %s: row 1, column %zu: %s column name '%s'", in.c_str(), i + 1,
+                           c < 0 ? "unknown" : "repeated", name.c_str());
+                return false;
+            }
+            sp.stelle[c] = int(i);
+        }
+        sp.erste = 1;
+        if (sp.stelle[WORD1] < 0) {
+            tool_error("import: %s: row 1 names no column %s", in.c_str(), TOOL_COLUMNS[WORD1]);
+            return false;
+        }
+    } else {
+        std::size_t breit = 0;
+        for (const TableRow& r : rows) breit = std::max(breit, r.fields.size());
+        if (breit <= 2) {
+            sp.stelle[WORD1] = 0;
+            sp.stelle[MEANINGS] = 1;
+        } else {
+            for (int i = 0; i < SPALTEN; ++i) sp.stelle[i] = i;
+        }
+    }
+    for (int s : sp.stelle)
+        if (s >= 0) {
+            if (sp.gelesen.size() <= std::size_t(s)) sp.gelesen.resize(std::size_t(s) + 1);
+            sp.gelesen[std::size_t(s)] = true;
+        }
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------
+// Filling the working fields.
+
+struct Textfeld {
+    char* ziel;
+    std::size_t cap;     // of the working field
+    std::size_t behalt;  // what an entry keeps
+};
+Textfeld textfeld(int c) {
+    switch (c) {
+        case WORD1: return {s1, sizeof s1, WORT_CAP - 1};
+        case ARTICLE1: return {a1, sizeof a1, ARTIKEL_CAP - 1};
+        case MEANINGS: return {s2, sizeof s2, S2_CAP - 1};
+        case ARTICLE2: return {a2, sizeof a2, ARTIKEL_CAP - 1};
+        case TOPIC: return {thema, sizeof thema, THEMA_CAP - 1};
+        default: return {art, sizeof art, ART_CAP - 1};
+    }
+}
+
+// The first characters of a word class that the store replaces by a text of its own ("s"
+// becomes "Sub."): such a class is no text that gets cut. Asks the store itself, before any
+// working field is filled.
+bool klassen_buchstabe[256];
+void lerne_klassen_buchstaben() {
+    for (int c = 0; c < 256; ++c) {
+        s1[0] = s2[0] = a1[0] = a2[0] = thema[0] = 0;
+        art[0] = static_cast<char>(c);
+        art[1] = 0;
+        assign_data();
+        klassen_buchstabe[c] = c != 0 && std::strlen(art) > 1;
+    }
+}
+
+// Puts one text (code page 437) into working field c, cut to what an entry keeps; true when
+// it fits whole.
+bool put_text(int c, const std::string& t) {
+    const Textfeld fd = textfeld(c);
+    std::size_t behalt = fd.behalt;
+    if (c == CLASS && !t.empty() && klassen_buchstabe[static_cast<unsigned char>(t[0])]) behalt = t.size();
+    str_copy(fd.ziel, fd.cap, t.substr(0, behalt).c_str());
+    return t.size() <= behalt;
+}
+
+// Blanks around a number are allowed; the empty text is no number.
+bool parse_int16(const std::string& text, int16_t* v) {
+    std::size_t b = text.find_first_not_of(' ');
+    std::size_t e = text.find_last_not_of(' ');
+    if (b == std::string::npos) return false;
+    const std::string t = text.substr(b, e - b + 1);
+    char* end = nullptr;
+    errno = 0;
+    const long n = std::strtol(t.c_str(), &end, 10);
+    if (errno || *end || end == t.c_str() || n < INT16_MIN || n > INT16_MAX) return false;
+    *v = static_cast<int16_t>(n);
+    return true;
+}
+
+// A field of UTF-8 text as code page 437, with every loss reported.
+std::string field_cp437(const std::string& in, long row, int pos, int kind, Meldungen& m) {
+    const Cp437Text t = utf8_to_cp437(in);
+    for (const Cp437Lost& l : t.lost)
+        m.say(true, row, pos, kind, "character " + std::to_string(l.char_nr) + ": " + l.what + "; written as '?'");
+    if (t.breaks) m.say(false, row, pos, kind, "a line break or tab became a blank");
+    if (t.text.find('|') != std::string::npos)
+        m.say(false, row, pos, kind, "'|' separates the fields of a vocabulary file; it is stored as " + quoted("\263"));
+    return t.text;
+}
+
+// One row into the working fields; false for a row whose fields are all empty.
+bool fill_row(const TableRow& r, const Spalten& sp, Meldungen& m) {
+    bool leer = true;
+    for (const std::string& f : r.fields) leer = leer && f.empty();
+    if (leer) return false;
+    for (std::size_t i = 0; i < r.fields.size(); ++i)
+        if ((i >= sp.gelesen.size() || !sp.gelesen[i]) && !r.fields[i].empty()) {
+            m.say(true, r.row, int(i), -1, "this column is not imported");
+            break;
+        }
+    for (int c = WORD1; c <= CLASS; ++c) {
+        const int at = sp.stelle[c];
+        const bool da = at >= 0 && std::size_t(at) < r.fields.size();
+        const std::string t = da ? field_cp437(r.fields[std::size_t(at)], r.row, at, c, m) : "";
+        if (!put_text(c, t))
+            m.say(true, r.row, at, c,
+                  quoted(t) + " has " + std::to_string(t.size()) + " characters, an entry holds " +
+                      std::to_string(std::strlen(textfeld(c).ziel)) + ": " + quoted(textfeld(c).ziel) + " is kept");
+    }
+    int16_t* zahlen[3] = {&anzahl_test, &anzahl_fehler, &last_fehler_flag};
+    const int16_t neu[3] = {0, 0, -1};  // a new entry's statistics
+    for (int k = 0; k < 3; ++k) {
+        const int at = sp.stelle[ASKED + k];
+        const std::string t = at >= 0 && std::size_t(at) < r.fields.size() ? r.fields[std::size_t(at)] : "";
+        *zahlen[k] = neu[k];
+        if (t.find_first_not_of(' ') == std::string::npos) continue;
+        if (!parse_int16(t, zahlen[k]))
+            m.say(true, r.row, at, ASKED + k,
+                  "'" + t + "' is no number from -32768 to 32767; " + std::to_string(neu[k]) + " is taken");
+    }
+    if (!s1[0]) m.say(false, r.row, sp.stelle[WORD1], WORD1, "no word 1: it is stored as '-'");
+    return true;
+}
+
+// One dictionary entry into the working fields; false when some of it was cut.
+bool fill_ding(const DingEintrag& e) {
+    bool ganz = !e.gekuerzt;
+    const std::string* texte[6] = {&e.wort, &e.artikel, &e.bedeutungen, &e.artikel2, &e.thema, &e.klasse};
+    for (int c = WORD1; c <= CLASS; ++c) ganz = put_text(c, *texte[c]) && ganz;
+    anzahl_test = 0;
+    anzahl_fehler = 0;
+    last_fehler_flag = -1;
+    return ganz;
+}
+
+// ---------------------------------------------------------------------------------------
+// Adding through the store and reporting what it left out.
+
+struct Zaehler {
+    long gemacht = 0, vereint = 0, gekuerzt = 0, ausgelassen = 0;
+    std::unordered_map<const DUMMY*, long> zeile_von;  // the row that made each entry
+};
+
+// False when memory ran out. Adds the working fields; a merge and the meanings it left out
+// are reported, as the store tells them.
+bool add_and_report(long row, const int* stelle, Meldungen& m, Zaehler& z, bool* cut) {
+    const std::string wort = s1;
+    if (AddDatensatz() == -1) {
+        tool_error("import: out of memory at row %ld", row);
+        return false;
+    }
+    const VokMergeReport& rep = vok_db_last_merge();
+    if (!rep.merged) {
+        ++z.gemacht;
+        if (!m.quiet) z.zeile_von[rep.entry] = row;
+        return true;
+    }
+    ++z.vereint;
+    if (!m.quiet) {
+        const auto made = z.zeile_von.find(rep.entry);
+        m.say(false, row, stelle[WORD1], WORD1,
+              quoted(wort) + " is the same word as " + quoted(rep.entry->Sprache1) +
+                  (made == z.zeile_von.end() ? "" : " (row " + std::to_string(made->second) + ")") +
+                  ": its new meanings join that entry, the rest of the row is dropped");
+    }
+    if (rep.left_out > 0) {
+        *cut = true;
+        std::string rest = rep.left_out_text;
+        for (std::size_t start = 0; start <= rest.size();) {
+            std::size_t komma = rest.find(',', start);
+            if (komma == std::string::npos) komma = rest.size();
+            m.say(true, row, stelle[MEANINGS], MEANINGS,
+                  "meaning " + quoted(rest.substr(start, komma - start)) + " does not fit: an entry's meanings hold " +
+                      std::to_string(VOK_MEANINGS_MAX) + " characters, " + std::to_string(VOK_MEANING_MAX) + " each");
+            start = komma + 1;
+        }
+    }
+    return true;
+}
+
+int import_rows(const std::string& in, const std::string& text, TableFormat format, Meldungen& m) {
+    std::vector<TableRow> rows;
+    std::string fehler;
+    if (!table_read(text, format, rows, &fehler)) {
+        tool_error("import: %s: %s", in.c_str(), fehler.c_str());
+        return TOOL_ERROR;
+    }
+    Spalten sp;
+    if (!map_columns(rows, in, sp)) return TOOL_ERROR;
+    Zaehler z;
+    for (std::size_t ri = sp.erste; ri < rows.size(); ++ri) {
+        if (!fill_row(rows[ri], sp, m)) continue;
+        bool cut = false;
+        if (!add_and_report(rows[ri].row, sp.stelle, m, z, &cut)) return TOOL_ERROR;
+    }
+    return TOOL_OK;
+}
+
+int import_ding(const std::string& text, bool swap, Meldungen& m) {
+    m.quiet = true;
+    const int stelle[SPALTEN] = {WORD1, ARTICLE1, MEANINGS, ARTICLE2, TOPIC, CLASS, ASKED, WRONG, LAST_WRONG};
+    Zaehler z;
+    DingZeile zeile;
+    long nr = 0;
+    for (std::size_t pos = 0; pos < text.size();) {
+        std::size_t lf = text.find('\n', pos);
+        if (lf == std::string::npos) lf = text.size();
+        ding_read_line(text.substr(pos, lf - pos), swap, S2_CAP - 1, zeile);
+        pos = lf + 1;
+        ++nr;
+        z.ausgelassen += zeile.ausgelassen;
+        for (const DingEintrag& e : zeile.eintraege) {
+            bool cut = !fill_ding(e);
+            if (!add_and_report(nr, stelle, m, z, &cut)) return TOOL_ERROR;
+            z.gekuerzt += cut;
+        }
+    }
+    std::fprintf(stderr, "%s: %ld entries made, %ld merged, %ld cut, %ld left out\n", m.in.c_str(), z.gemacht,
+                 z.vereint, z.gekuerzt, z.ausgelassen);
+    m.losses = 0;  // a dictionary does not fit whole; the counts say how much is lost
+    return TOOL_OK;
+}
+
+// ---------------------------------------------------------------------------------------
+// The header and the output file.
+
+// A name for the header: code page 437, one word, within its capacity.
+bool header_word(const char* what, const std::string& utf8, char* dst, std::size_t cap) {
+    const Cp437Text t = utf8_to_cp437(utf8);
+    std::string fehler;
+    if (!t.lost.empty()) fehler = "holds a character code page 437 lacks";
+    else if (t.text.empty()) fehler = "is empty";
+    else if (t.text.find(' ') != std::string::npos) fehler = "a blank would split the header when it is read back";
+    else if (t.text.size() >= cap) fehler = "is longer than " + std::to_string(cap - 1) + " characters";
+    if (!fehler.empty()) {
+        tool_error("import: %s '%s': %s", what, utf8.c_str(), fehler.c_str());
+        return false;
+    }
+    str_copy(dst, cap, t.text.c_str());
     return true;
 }
 
@@ -223,40 +387,33 @@ bool ends_with_csv(const std::string& name) {
     return normalize(name.substr(name.size() - 4)) == ".csv";
 }
 
-struct Textfeld {
-    char* ziel;
-    std::size_t cap;     // of the working field
-    std::size_t behalt;  // what an entry keeps
-};
-
 }  // namespace
 
 int tool_import(const std::vector<std::string>& args) {
     ToolArgs a;
-    const std::vector<ToolOption> known = {{"--format", 1}, {"--languages", 2}, {"--keys", 1},
-                                           {"-o", 1},       {"--force", 0},     {"--lossy", 0}};
-    if (!tool_parse_args("import", args, known, a)) return TOOL_ERROR;
-    if (a.help) {
-        std::fputs(HELP, stdout);
-        return TOOL_OK;
-    }
-    if (a.positional.size() != 1 || !a.has("--languages") || !a.has("-o")) {
-        tool_error("import: needs IN, --languages L1 L2 and -o OUT (see 'vokabel-tool import --help')");
+    int status = TOOL_OK;
+    const std::vector<ToolOption> known = {{"--format", 1}, {"--languages", 2}, {"--keys", 1},  {"-o", 1},
+                                           {"--force", 0},  {"--lossy", 0},     {"--swap", 0}};
+    if (!tool_open("import", args, known, HELP, 1, 1, "name one input file", a, &status)) return status;
+    const std::string in = a.positional[0];
+    std::string format = ends_with_csv(in) ? "csv" : "tsv";
+    if (a.has("--format")) format = a.value("--format");
+    if (format != "tsv" && format != "csv" && format != "ding") {
+        tool_error("import: unknown format '%s' (tsv, csv or ding)", format.c_str());
         return TOOL_ERROR;
     }
-    const std::string in = a.positional[0];
-    const std::string out = a.value("-o");
-    TableFormat format = ends_with_csv(in) ? TableFormat::Csv : TableFormat::Tsv;
-    if (a.has("--format")) {
-        const std::string f = a.value("--format");
-        if (f != "tsv" && f != "csv") {
-            tool_error("import: unknown format '%s' (tsv or csv)", f.c_str());
-            return TOOL_ERROR;
-        }
-        format = f == "csv" ? TableFormat::Csv : TableFormat::Tsv;
+    const bool ding = format == "ding";
+    const bool swap = a.has("--swap");
+    if (!a.has("-o") || (!ding && !a.has("--languages")) || (swap && !ding)) {
+        tool_error("import: needs -o OUT, and --languages L1 L2 for tsv and csv; --swap is for ding"
+                   " (see 'vokabel-tool import --help')");
+        return TOOL_ERROR;
     }
-    if (!header_word("language 1", a.value("--languages", 0), Sprache1, sizeof Sprache1) ||
-        !header_word("language 2", a.value("--languages", 1), Sprache2, sizeof Sprache2))
+    const std::string out = a.value("-o");
+    const std::string l1 = a.has("--languages") ? a.value("--languages", 0) : swap ? "Englisch" : "Deutsch";
+    const std::string l2 = a.has("--languages") ? a.value("--languages", 1) : swap ? "Deutsch" : "Englisch";
+    if (!header_word("language 1", l1, Sprache1, sizeof Sprache1) ||
+        !header_word("language 2", l2, Sprache2, sizeof Sprache2))
         return TOOL_ERROR;
     tastatur_datei[0] = 0;
     if (a.has("--keys") && !header_word("key table", a.value("--keys"), tastatur_datei, sizeof tastatur_datei))
@@ -273,132 +430,12 @@ int tool_import(const std::vector<std::string>& args) {
 
     std::string text;
     if (!read_input(in, text)) return TOOL_ERROR;
-    std::vector<TableRow> rows;
-    std::string fehler;
-    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);  // a spreadsheet's byte order mark
-    if (!table_read(text, format, rows, &fehler)) {
-        tool_error("import: %s: %s", in.c_str(), fehler.c_str());
-        return TOOL_ERROR;
-    }
-
     Meldungen m;
     m.in = in;
-    // Where each kind of data stands in a row.
-    int stelle[SPALTEN];
-    for (int& s : stelle) s = -1;
-    std::size_t erste = 0;
-    std::vector<bool> gelesen;  // the places in a row that are read; the rest is lost
-    if (!rows.empty() && !rows[0].fields.empty()) {
-        if (column_by_name(rows[0].fields[0]) >= 0) {
-            for (std::size_t i = 0; i < rows[0].fields.size(); ++i) {
-                const std::string& name = rows[0].fields[i];
-                if (name.empty()) continue;
-                const int c = column_by_name(name);
-                if (c < 0 || stelle[c] >= 0) {
-                    tool_error("import: %s: row 1, column %zu: %s column name '%s'", in.c_str(), i + 1,
-                               c < 0 ? "unknown" : "repeated", name.c_str());
-                    return TOOL_ERROR;
-                }
-                stelle[c] = int(i);
-            }
-            erste = 1;
-            if (stelle[WORD1] < 0) {
-                tool_error("import: %s: row 1 names no column %s", in.c_str(), TOOL_COLUMNS[WORD1]);
-                return TOOL_ERROR;
-            }
-        }
-    }
-    if (erste == 0) {
-        std::size_t breit = 0;
-        for (const TableRow& r : rows) breit = std::max(breit, r.fields.size());
-        if (breit <= 2) {
-            stelle[WORD1] = 0;
-            stelle[MEANINGS] = 1;
-        } else {
-            for (int i = 0; i < SPALTEN; ++i) stelle[i] = i;
-        }
-    }
-    for (int s : stelle)
-        if (s >= 0) {
-            if (gelesen.size() <= std::size_t(s)) gelesen.resize(std::size_t(s) + 1);
-            gelesen[std::size_t(s)] = true;
-        }
-
-    std::strcpy(Lektion, "-");  // an empty topic becomes "-", as with no lesson set
-    bool buchstabe[256];
-    for (int c = 0; c < 256; ++c) buchstabe[c] = c != 0 && klassen_buchstabe(static_cast<char>(c));
-
-    const Textfeld felder[6] = {{s1, sizeof s1, WORT_CAP - 1},  {a1, sizeof a1, ARTIKEL_CAP - 1},
-                                {s2, sizeof s2, S2_CAP - 1},    {a2, sizeof a2, ARTIKEL_CAP - 1},
-                                {thema, sizeof thema, THEMA_CAP - 1}, {art, sizeof art, ART_CAP - 1}};
-    std::map<std::string, std::pair<long, std::string>> woerter;  // order key -> row, word
-    for (std::size_t ri = erste; ri < rows.size(); ++ri) {
-        const TableRow& r = rows[ri];
-        bool leer = true;
-        for (const std::string& f : r.fields) leer = leer && f.empty();
-        if (leer) continue;
-        for (std::size_t i = 0; i < r.fields.size(); ++i)
-            if ((i >= gelesen.size() || !gelesen[i]) && !r.fields[i].empty()) {
-                m.say(true, r.row, int(i), -1, "this column is not imported");
-                break;
-            }
-        for (int c = 0; c < 6; ++c) {
-            const Textfeld& fd = felder[c];
-            const int at = stelle[c];
-            const std::string t = at >= 0 && std::size_t(at) < r.fields.size() ? to_cp437(r.fields[at], r.row, at, c, m) : "";
-            std::size_t behalt = fd.behalt;
-            if (c == CLASS && !t.empty() && buchstabe[static_cast<unsigned char>(t[0])]) behalt = t.size();
-            if (t.size() > behalt)
-                m.say(true, r.row, at, c,
-                      quoted(t) + " has " + std::to_string(t.size()) + " characters, an entry holds " +
-                          std::to_string(behalt) + ": " + quoted(t.substr(0, behalt)) + " is kept");
-            str_copy(fd.ziel, fd.cap, t.substr(0, behalt).c_str());
-        }
-        int16_t* zahlen[3] = {&anzahl_test, &anzahl_fehler, &last_fehler_flag};
-        const int16_t neu[3] = {0, 0, -1};  // a new entry's statistics
-        for (int k = 0; k < 3; ++k) {
-            const int at = stelle[ASKED + k];
-            const std::string t = at >= 0 && std::size_t(at) < r.fields.size() ? r.fields[at] : "";
-            *zahlen[k] = neu[k];
-            if (t.find_first_not_of(' ') == std::string::npos) continue;
-            if (!parse_int16(t, zahlen[k]))
-                m.say(true, r.row, at, ASKED + k,
-                      "'" + t + "' is no number from -32768 to 32767; " + std::to_string(neu[k]) + " is taken");
-        }
-        if (!s1[0]) m.say(false, r.row, stelle[WORD1], WORD1, "no word 1: it is stored as '-'");
-
-        if (AddDatensatz() == -1) {
-            tool_error("import: out of memory at row %ld", r.row);
-            return TOOL_ERROR;
-        }
-        // AddDatensatz left the working fields as stored.
-        const std::string key = wort_schluessel(s1);
-        auto found = woerter.find(key);
-        if (found == woerter.end()) {
-            woerter.emplace(key, std::make_pair(r.row, std::string(s1)));
-            continue;
-        }
-        m.say(false, r.row, stelle[WORD1], WORD1,
-              quoted(s1) + " is the same word as " + quoted(found->second.second) + " (row " +
-                  std::to_string(found->second.first) +
-                  "): its new meanings join that entry, the rest of the row is dropped");
-        DUMMY* ziel = Root.Next;
-        while (ziel && vergleiche(s1, ziel->Sprache1) != 0) ziel = ziel->Next;
-        const char* p = s2;
-        for (;;) {
-            char bedeutung[S2_CAP];
-            const int16_t rr = extr_feld(p, bedeutung, sizeof bedeutung, ',');
-            if (rr == -1) break;
-            const std::size_t schritt = feld_laenge(p, ',') + 1;
-            trim(bedeutung);
-            if (ziel && bedeutung[0] && is_in(ziel->Sprache2, bedeutung, ',') != 1)
-                m.say(true, r.row, stelle[MEANINGS], MEANINGS,
-                      "meaning " + quoted(bedeutung) +
-                          " does not fit: an entry's meanings hold 79 characters, 29 each");
-            if (rr == 0) break;
-            p += schritt;
-        }
-    }
+    lerne_klassen_buchstaben();
+    const int r = ding ? import_ding(text, swap, m)
+                       : import_rows(in, text, format == "csv" ? TableFormat::Csv : TableFormat::Tsv, m);
+    if (r != TOOL_OK) return r;
 
     if (m.losses > 0 && !a.has("--lossy")) {
         tool_error("import: %s not written: text would be lost (%ld report%s above); --lossy writes it anyway",

@@ -4,7 +4,6 @@
 #include <cstring>
 #include <map>
 
-#include "cp437.h"
 #include "learn.h"
 #include "tool.h"
 #include "util.h"
@@ -85,37 +84,22 @@ long teil(long n, long total, long len) { return total ? (n * len * 2 + total) /
 
 int tool_stats(const std::vector<std::string>& args) {
     ToolArgs a;
-    if (!tool_parse_args("stats", args, {{"--lesson", 1}}, a)) return TOOL_ERROR;
-    if (a.help) {
-        std::fputs(HELP, stdout);
-        return TOOL_OK;
-    }
-    if (a.positional.size() != 1) {
-        tool_error("stats: name one vocabulary file (see 'vokabel-tool stats --help')");
-        return TOOL_ERROR;
-    }
-    std::strcpy(Lektion, "-");
+    int status = TOOL_OK;
+    if (!tool_open("stats", args, {{"--lesson", 1}}, HELP, 1, 1, "name one vocabulary file", a, &status))
+        return status;
     const bool gefiltert = a.has("--lesson");
     if (gefiltert) {
         // The pattern in code page 437, as the lesson setting holds it.
-        std::string muster;
-        Utf8Decoder dec;
-        for (unsigned char c : a.value("--lesson")) {
-            uint32_t cp = 0;
-            const int r = dec.feed(c, &cp, nullptr);
-            if (r == 0) continue;
-            const int b = r < 0 ? -1 : cp437::from_unicode(cp);
-            if (b < 0x20 || b == 0x7F) {
-                tool_error("stats: the lesson '%s' holds a character code page 437 lacks", a.value("--lesson").c_str());
-                return TOOL_ERROR;
-            }
-            muster += static_cast<char>(b);
+        const Cp437Text muster = utf8_to_cp437(a.value("--lesson"));
+        if (!muster.lost.empty()) {
+            tool_error("stats: the lesson '%s' holds a character code page 437 lacks", a.value("--lesson").c_str());
+            return TOOL_ERROR;
         }
-        if (muster.empty() || muster.size() >= sizeof Lektion || dec.need > 0) {
+        if (muster.text.empty() || muster.text.size() >= sizeof Lektion) {
             tool_error("stats: the lesson must have 1 to %zu characters", sizeof Lektion - 1);
             return TOOL_ERROR;
         }
-        str_copy(Lektion, sizeof Lektion, muster.c_str());
+        str_copy(Lektion, sizeof Lektion, muster.text.c_str());
     }
     if (!tool_load(a.positional[0], FirstAdd)) return TOOL_ERROR;
 

@@ -121,17 +121,3 @@ std::string fuzz_read_file(const std::string& path) {
     std::fclose(f);
     return out;
 }
-
-std::string fuzz_show(const std::string& bytes) {
-    std::string out;
-    for (unsigned char c : bytes) {
-        if (c >= 32 && c < 127 && c != '\\') {
-            out += char(c);
-        } else {
-            char b[8];
-            std::snprintf(b, sizeof b, "\\%03o", c);
-            out += b;
-        }
-    }
-    return out;
-}

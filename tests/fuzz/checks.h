@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <string>
 
+#include "test_text.h"  // printable() shows bytes in a message
+
 // A broken invariant: prints what broke and aborts, which libFuzzer records as a crash.
 [[noreturn]] void fuzz_fail(const char* what, const std::string& detail = "");
 #define FUZZ_CHECK(cond, detail)                                                 \
@@ -29,5 +31,3 @@ void fuzz_clear_list();
 std::string fuzz_file_image();
 // The whole content of a file; aborts when it cannot be read.
 std::string fuzz_read_file(const std::string& path);
-// A text with every byte outside printable ASCII as an octal escape.
-std::string fuzz_show(const std::string& bytes);

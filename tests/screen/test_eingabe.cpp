@@ -55,10 +55,13 @@ const Case cases[] = {
     {"CtrlBackspaceErasesToo", keys("ab") + std::vector<uint16_t>{KEY_CTRL_BACKSPACE, KEY_RETURN}, 40, 1,
      "a", "a", 2},
     {"CtrlReturnEnds", keys("ab") + std::vector<uint16_t>{KEY_CTRL_RETURN}, 40, 1, "ab", "ab", 3},
-    {"CtrlHIsACharacter", keys("ab") + std::vector<uint16_t>{KEY_CTRL_H, KEY_RETURN}, 40, 1, "ab\b", "ab",
-     2},
-    {"TabIsStored", keys("a") + std::vector<uint16_t>{KEY_TAB} + keys("b\r"), 40, 1, "a\tb",
-     "a       b", 10},
+    // A stored control character is echoed as its glyph, as the entry shows it later: the
+    // screen then always shows one column per stored byte, and Backspace erases the right one.
+    {"CtrlHIsACharacter", keys("ab") + std::vector<uint16_t>{KEY_CTRL_H, KEY_RETURN}, 40, 1, "ab\b", "ab\b",
+     4},
+    {"TabIsStored", keys("a") + std::vector<uint16_t>{KEY_TAB} + keys("b\r"), 40, 1, "a\tb", "a\tb", 4},
+    {"ErasingATabErasesItsGlyph", keys("a") + std::vector<uint16_t>{KEY_TAB} + keys("\bb\r"), 40, 1, "ab",
+     "ab", 3},
     {"F1TypesItsCell", std::vector<uint16_t>{key_f(1)} + keys("rger\r"), 40, 1, "\204rger", "\204rger", 6},
     {"ShiftF10UsesCell20", keys("Fu") + std::vector<uint16_t>{key_shift_f(10), KEY_RETURN}, 40, 1,
      "Fu\341", "Fu\341", 4},

@@ -1,0 +1,172 @@
+// vokabel-tool import --format ding: the dictionary line format, both directions, and the
+// whole dictionary file when it is installed.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "console.h"
+#include "tool_ding.h"
+#include "tool_run.h"
+
+namespace {
+
+// Every mark and separator: genders {m} {f} {n} {pl}, parts of speech, subject and usage
+// tags, notes, other spellings, " | ", ";" and separators inside brackets, a word that comes
+// again, meanings over what an entry holds, characters code page 437 lacks and their
+// look-alikes, comments, and lines that give nothing.
+const char FIXTURE[] =
+    "# Version :: devel 2023-01-30\n"
+    "# A comment :: with a separator\n"
+    "Haus {n} [arch.] | H\xC3\xA4user {pl} :: house | houses\n"
+    "Bank {f}; Sitzbank {f} (zum Sitzen) | B\xC3\xA4nke {pl} :: bench; seat | benches\n"
+    "gehen {vi} [ugs.] [sport] :: to go; to walk\n"
+    "schnell {adj} <schnel> :: fast; quick [coll.]\n"
+    "A {n}; As {n} [mus.] :: A; A flat\n"
+    "mit {prp; +Dat.} :: with\n"
+    "und {conj} :: and\n"
+    "oft {adv} :: often\n"
+    "hallo {interj} :: hello; hi\n"
+    "Auto {n} (Kraftfahrzeug) [auto] :: car [Am.]; automobile\r\n"
+    "Wohnhaus {n}; Haus {n} :: dwelling; residence; house\n"
+    "Zug {m} [transp.] :: train; \"train on line\" indication\n"
+    "Stra\xC3\x9F" "e {f} :: street \xE2\x80\x93 road\xE2\x80\xA6\n"
+    "Ka\xC5\x8B" "a {f} :: \xC5\x8B-word\n"
+    "kein Trenner hier\n"
+    "(nur eine Anmerkung) :: only a note\n"
+    "Nichts {n} :: (only a note)\n"
+    "sehr langes Wort {n} :: aaaaaaaaaaaaaaaaaaaa; bbbbbbbbbbbbbbbbbbbb; cccccccccccccccccccc; dddddddddddddddddddd\n";
+
+TEST(ToolDing, FixtureImportsByteForByte) {
+    const std::string dir = make_scratch_dir("tool-ding");
+    write_file(dir + "/small.txt", FIXTURE);
+    const ToolRun r = tool(dir, {"import", "--format", "ding", "small.txt", "-o", "de.vok"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "small.txt: 19 entries made, 1 merged, 2 cut, 3 left out\n");
+    EXPECT_EQ(read_file(dir + "/de.vok"),
+              "Deutsch Englisch \r\n"
+              "A|das|A,A flat|-|mus.|Sub.| 0 0 -1 \r\n"
+              "As|das|A,A flat|-|mus.|Sub.| 0 0 -1 \r\n"
+              "Auto|das|car,automobile|-|auto|Sub.| 0 0 -1 \r\n"
+              "B\204nke|die|benches|-|-|Sub.| 0 0 -1 \r\n"
+              "Bank|die|bench,seat|-|-|Sub.| 0 0 -1 \r\n"
+              "gehen|-|to go,to walk|-|sport|Verb| 0 0 -1 \r\n"
+              "H\204user|die|houses|-|arch.|Sub.| 0 0 -1 \r\n"
+              "hallo|-|hello,hi|-|-|Idi.| 0 0 -1 \r\n"
+              "Haus|das|house,dwelling,residence|-|arch.|Sub.| 0 0 -1 \r\n"
+              "Ka?a|die|?-word|-|-|Sub.| 0 0 -1 \r\n"
+              "mit|-|with|-|-|Pr\204.| 0 0 -1 \r\n"
+              "oft|-|often|-|-|Adv.| 0 0 -1 \r\n"
+              "schnell|-|fast,quick|-|-|Eig.| 0 0 -1 \r\n"
+              "sehr langes Wort|das|aaaaaaaaaaaaaaaaaaaa,bbbbbbbbbbbbbbbbbbbb,cccccccccccccccccccc|-|-|Sub.| 0 0 -1 \r\n"
+              "Sitzbank|die|bench,seat|-|-|Sub.| 0 0 -1 \r\n"
+              "Stra\341e|die|street - road...|-|-|Sub.| 0 0 -1 \r\n"
+              "und|-|and|-|-|Kon.| 0 0 -1 \r\n"
+              "Wohnhaus|das|dwelling,residence,house|-|-|Sub.| 0 0 -1 \r\n"
+              "Zug|der|train,\"train on line\" indication|-|transp.|Sub.| 0 0 -1 \r\n");
+}
+
+TEST(ToolDing, SwapMakesEnglishTheFirstLanguage) {
+    const std::string dir = make_scratch_dir("tool-ding-swap");
+    write_file(dir + "/small.txt", FIXTURE);
+    const ToolRun r = tool(dir, {"import", "small.txt", "--format=ding", "--swap", "--keys", "tasten.fkt", "-o",
+                                 "en.vok"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "small.txt: 28 entries made, 1 merged, 1 cut, 3 left out\n");
+    const std::string out = read_file(dir + "/en.vok");
+    EXPECT_EQ(out.rfind("Englisch Deutsch tasten.fkt\r\n", 0), 0u) << out;
+    // The meanings carry the German article; the class comes from the German side.
+    for (const char* line : {"house|-|Haus,Wohnhaus|das|arch.|Sub.| 0 0 -1 \r\n",
+                             "benches|-|B\204nke|die|-|Sub.| 0 0 -1 \r\n",
+                             "car|-|Auto|das|auto|Sub.| 0 0 -1 \r\n",
+                             "to walk|-|gehen|-|sport|Verb| 0 0 -1 \r\n",
+                             "with|-|mit|-|-|Pr\204.| 0 0 -1 \r\n",
+                             "dddddddddddddddddddd|-|sehr langes Wort|das|-|Sub.| 0 0 -1 \r\n",
+                             "\"train on line\" indication|-|Zug|der|transp.|Sub.| 0 0 -1 \r\n"})
+        EXPECT_NE(out.find(line), std::string::npos) << line;
+    EXPECT_EQ(lines_of(out).size(), 29u);
+}
+
+TEST(ToolDing, OptionsThatDoNotFit) {
+    const std::string dir = make_scratch_dir("tool-ding-usage");
+    write_file(dir + "/small.txt", FIXTURE);
+    for (const std::vector<std::string>& c : std::vector<std::vector<std::string>>{
+             {"import", "small.txt", "--swap", "--languages", "D", "E", "-o", "x.vok"},
+             {"import", "small.txt", "--format", "ding"},
+             {"import", "small.txt", "--format", "dict", "-o", "x.vok"}}) {
+        const ToolRun r = tool(dir, c);
+        EXPECT_EQ(r.status, 2) << c[3];
+        EXPECT_EQ(r.err.rfind("vokabel-tool: import: ", 0), 0u) << r.err;
+        EXPECT_EQ(access((dir + "/x.vok").c_str(), F_OK), -1);
+    }
+}
+
+struct DingFall {
+    const char* name;
+    std::string line;
+    std::vector<std::string> entries;  // word|article|meanings|article2|topic|class
+    long left_out;
+};
+
+std::string describe(const DingEintrag& e) {
+    return e.wort + "|" + e.artikel + "|" + e.bedeutungen + "|" + e.artikel2 + "|" + e.thema + "|" + e.klasse +
+           (e.gekuerzt ? " cut" : "");
+}
+
+TEST(ToolDing, LineReaderCases) {
+    const std::vector<DingFall> cases = {
+        {"separators inside marks and notes do not split", "mit {prp; +Dat.} (a | b; c) :: with",
+         {"mit||with|||p"}, 0},
+        {"nested notes go whole", "Wort (eins (zwei) drei) {n} :: word", {"Wort|das|word|||s"}, 0},
+        {"an unbalanced bracket hides the rest of its synonym", "Wort (offen; zu {m} :: word", {"Wort||word|||"}, 0},
+        {"the first gender and class of several", "Partner {m,f} :: partner", {"Partner|der|partner|||s"}, 0},
+        {"a region tag is no topic, the subject after it is", "Rad {n} [Schw.] [techn.] :: wheel",
+         {"Rad|das|wheel||techn.|s"}, 0},
+        {"a tag of many words is no topic", "Ding {n} [in der Technik] :: thing", {"Ding|das|thing|||s"}, 0},
+        {"more sub-entries on the left: the rest has no meaning", "a | b :: x", {"a||x|||"}, 1},
+        {"blank runs become one blank", "  viel   zu  tun   :: much  to do", {"viel zu tun||much to do|||"}, 0},
+        {"a comment", "# x :: y", {}, 0},
+        {"a blank line", "   ", {}, 0},
+    };
+    for (const DingFall& c : cases) {
+        SCOPED_TRACE(c.name);
+        DingZeile z;
+        ding_read_line(c.line, false, 79, z);
+        std::vector<std::string> got;
+        for (const DingEintrag& e : z.eintraege) got.push_back(describe(e));
+        EXPECT_EQ(got, c.entries);
+        EXPECT_EQ(z.ausgelassen, c.left_out);
+    }
+}
+
+// Debian's trans-de-en, when it is installed: the whole file comes in, in order, and reads
+// back as many entries as were made.
+TEST(ToolDing, WholeDebianDictionary) {
+    const std::string dict = "/usr/share/trans/de-en";
+    if (access(dict.c_str(), R_OK) != 0)
+        GTEST_SKIP() << dict << " is not installed (apt-get install trans-de-en); the whole-file import is not tried";
+    const std::string dir = make_scratch_dir("tool-ding-all");
+    const ToolRun r = tool(dir, {"import", "--format", "ding", dict, "-o", "de-en.vok"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::smatch m;
+    const std::regex counts(dict + ": ([0-9]+) entries made, ([0-9]+) merged, ([0-9]+) cut, ([0-9]+) left out\n");
+    ASSERT_TRUE(std::regex_match(r.err, m, counts)) << r.err;
+    const long made = std::stol(m[1]);
+    EXPECT_GT(made, 300000);
+    EXPECT_GT(std::stol(m[2]), 0);
+
+    reset_program_state();
+    console_discard_output(true);
+    ASSERT_EQ(ReadVokFile((dir + "/de-en.vok").c_str(), FirstAdd), made);
+    long n = 0;
+    for (const DUMMY* e = Root.Next; e && e->Next; e = e->Next, ++n)
+        ASSERT_NE(vergleiche(e->Sprache1, e->Next->Sprache1), 1) << e->Sprache1 << " before " << e->Next->Sprache1;
+    EXPECT_EQ(n + 1, made);
+    const std::string out = read_file(dir + "/de-en.vok");
+    for (const char* line : {"\r\nAalsuppe|die|eel soup|-|cook.|Sub.| 0 0 -1 \r\n",
+                             "\r\nAbholtermin|der|pick-up date|-|-|Sub.| 0 0 -1 \r\n"})
+        EXPECT_NE(out.find(line), std::string::npos) << line;
+}
+
+}  // namespace

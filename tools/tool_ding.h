@@ -1,0 +1,48 @@
+// The line format of the free German-English dictionary files ("German :: English"), read
+// into entries of one language-1 word each.
+//
+// A line is "German :: English"; " | " separates the sub-entries that correspond on both
+// sides; ";" separates synonyms; {m} {f} {n} {pl} give the gender, {adj} {vt} {adv} ... the
+// part of speech; [...] holds subject and usage tags, (...) notes, <...> other spellings.
+// Separators inside brackets do not count ("{prp; +Dat.}" is one mark). Lines that begin
+// with "#" are comments. What the reader does with each bad input:
+//   - no " :: ": the line is left out (one entry counted as left out)
+//   - a side with fewer sub-entries than the other: the unmatched ones have no meanings
+//   - a synonym that is empty without its marks and notes: left out
+//   - a word without any meaning: left out
+//   - unbalanced brackets: the rest of the synonym counts as inside them
+//   - a character code page 437 lacks: "?" (after the ASCII forms of typographic quotes,
+//     dashes and the ellipsis), and the entry counts as cut
+//   - more meanings than `meanings_cap` characters hold: the last ones are left off, and
+//     the entry counts as cut (a first meaning alone too long is cut)
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+struct DingEintrag {
+    std::string wort;         // code page 437, without marks, notes and alternatives
+    std::string artikel;      // "der", "die", "das", or empty
+    std::string bedeutungen;  // the other side's synonyms of the same sub-entry, joined by ","
+    std::string artikel2;     // with swap: the German article of the meanings
+    std::string thema;        // the first subject tag, or empty
+    std::string klasse;       // the store's class letter ("s", "v", "e", ...), or empty
+    bool gekuerzt = false;    // characters or meanings were lost
+};
+
+struct DingZeile {
+    std::vector<DingEintrag> eintraege;
+    long ausgelassen = 0;  // synonyms left out
+};
+
+// Reads one line without its line end. swap: English is language 1.
+void ding_read_line(const std::string& line, bool swap, std::size_t meanings_cap, DingZeile& out);
+
+// The article a gender mark stands for ("m" gives "der"); empty for other marks.
+const char* ding_artikel(const std::string& mark);
+// The store's word-class letter a part-of-speech mark stands for ("vt" gives "v").
+const char* ding_klasse(const std::string& mark);
+// Whether a tag names a subject ("med.", "cook.") rather than a usage or a region
+// ("ugs.", "Am.", "coll.").
+bool ding_subject_tag(const std::string& tag);

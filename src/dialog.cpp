@@ -12,6 +12,7 @@
 
 #include "console.h"
 #include "eingabe.h"
+#include "felder.h"
 #include "util.h"
 #include "vok_db.h"
 #include "vok_file.h"
@@ -23,8 +24,6 @@ namespace {
 
 constexpr int16_t SICHERUNG_AB = 40;  // changes that trigger the safety copy
 constexpr std::size_t SPRACHE_CAP = 40;  // language names typed for a new database
-
-void at(int row, int col, const char* text) { con_printf("\033[%d;%dH%s", row, col, text); }
 
 void bestaetigen() {
     con_puts("\n\tMeldung mit Tastendruck best\204tigen \n");
@@ -81,19 +80,19 @@ int16_t MemoryInfo() {
 }
 
 void PrintDatensatz(const DUMMY* P) {
-    at(12, 8, " ");
+    con_at(12, 8, " ");
     con_printf("Oberbegriff : %s", P->Thema);
-    at(12, 40, " ");
+    con_at(12, 40, " ");
     con_printf("Wortgruppe  : %s", P->Art);
-    at(13, 8, " ");
+    con_at(13, 8, " ");
     for (std::size_t i = 0, n = std::strlen(P->Art) + 46; i < n; ++i) con_putch('=');
-    at(15, 8, "1. Sprache : ");
+    con_at(15, 8, "1. Sprache : ");
     con_printf("%s", Sprache1);
-    at(15, 30, " ");
+    con_at(15, 30, " ");
     con_printf("%s %s ", P->Artikel1, P->Sprache1);
-    at(17, 8, "2. Sprache : ");
+    con_at(17, 8, "2. Sprache : ");
     con_printf("%s", Sprache2);
-    at(17, 30, " ");
+    con_at(17, 30, " ");
     con_printf("%s %s\n\n", P->Artikel2, P->Sprache2);
 }
 
@@ -142,10 +141,7 @@ int16_t SelectDb() {
     // leaves a partial list that must never be saved over the complete file.
     bool oeffnet = laesst_sich_oeffnen(Aktuelles_File);
     DUMMY* vorher = Data_Last_Entry;
-    char alt_sprache1[WORT_CAP], alt_sprache2[WORT_CAP], alt_tastatur[TASTATUR_CAP];
-    std::memcpy(alt_sprache1, Sprache1, sizeof alt_sprache1);
-    std::memcpy(alt_sprache2, Sprache2, sizeof alt_sprache2);
-    std::memcpy(alt_tastatur, tastatur_datei, sizeof alt_tastatur);
+    const Kopfwerte alt_kopf = kopfwerte_sichern();
 
     long gelesen = ReadVokFile(Aktuelles_File, FirstAdd);
     // A file that turned out to hold no entry goes on to the creation: on its own screen.
@@ -153,9 +149,7 @@ int16_t SelectDb() {
     if (gelesen > 0) return 1;
     if (gelesen == -1 && oeffnet) {
         loesche_ab(vorher);
-        std::memcpy(Sprache1, alt_sprache1, sizeof alt_sprache1);
-        std::memcpy(Sprache2, alt_sprache2, sizeof alt_sprache2);
-        std::memcpy(tastatur_datei, alt_tastatur, sizeof alt_tastatur);
+        kopfwerte_zurueck(alt_kopf);
         Titel("Einlesen/Erstellen ");
         con_printf("\n\tDie Datei %s\n", Aktuelles_File);
         con_puts("\tkonnte aus Speichermangel nur zum Teil gelesen werden.\n");
@@ -201,19 +195,19 @@ int16_t load_into() {
 }
 
 int16_t Maske() {
-    at(11, 12, Sprache1);
-    at(11, 26, " Wort           :  ");
+    con_at(11, 12, Sprache1);
+    con_at(11, 26, " Wort           :  ");
     if (Eingabe(s1, sizeof s1) == -1) return -1;
-    at(12, 26, " Artikel        :  ");
+    con_at(12, 26, " Artikel        :  ");
     if (Eingabe(a1, sizeof a1) == -1) return -1;
-    at(14, 12, Sprache2);
-    at(14, 26, " Wort           :  ");
+    con_at(14, 12, Sprache2);
+    con_at(14, 26, " Wort           :  ");
     if (Eingabe(s2, FORM_S2_CAP) == -1) return -1;
-    at(15, 26, " Artikel        :  ");
+    con_at(15, 26, " Artikel        :  ");
     if (Eingabe(a2, sizeof a2) == -1) return -1;
-    at(17, 12, "Oberbegriff (Lektion/Thema)   :  ");
+    con_at(17, 12, "Oberbegriff (Lektion/Thema)   :  ");
     if (Eingabe(thema, sizeof thema) == -1) return -1;
-    at(18, 12, "Wortgruppe  (S,V,E,P,A,I,X)   :  ");
+    con_at(18, 12, "Wortgruppe  (S,V,E,P,A,I,X)   :  ");
     if (Eingabe(art, sizeof art) == -1) return -1;
     return 1;
 }
@@ -260,10 +254,10 @@ int16_t UpdateDb(DUMMY* P) {
     };
     Titel(" UPDATE von Records ");
     for (const Feld& f : felder) {
-        if (f.sprache) at(f.row, 2, f.sprache);
-        at(f.row, 12, f.label);
+        if (f.sprache) con_at(f.row, 2, f.sprache);
+        con_at(f.row, 12, f.label);
         con_printf("<%s>", f.wert);
-        at(f.row, 50, ": ");
+        con_at(f.row, 50, ": ");
         if (Eingabe(f.ziel, f.cap) == -1) return -1;
     }
     con_puts("\n\n              (RETURN)  Werte ok     ( ) Cancel ");
@@ -352,21 +346,9 @@ int16_t SuchDb() {
                 CountChange();
             } else {
                 // The update screen types into the working fields: keep the pattern.
-                char ss1[sizeof s1], sa1[sizeof a1], ss2[sizeof s2], sa2[sizeof a2];
-                char sart[sizeof art], sthema[sizeof thema];
-                std::memcpy(ss1, s1, sizeof ss1);
-                std::memcpy(sa1, a1, sizeof sa1);
-                std::memcpy(sa2, a2, sizeof sa2);
-                std::memcpy(ss2, s2, sizeof ss2);
-                std::memcpy(sart, art, sizeof sart);
-                std::memcpy(sthema, thema, sizeof sthema);
+                const Arbeitsfelder muster = arbeitsfelder_sichern();
                 UpdateDb(save_ptr);
-                std::memcpy(s1, ss1, sizeof ss1);
-                std::memcpy(a1, sa1, sizeof sa1);
-                std::memcpy(a2, sa2, sizeof sa2);
-                std::memcpy(s2, ss2, sizeof ss2);
-                std::memcpy(art, sart, sizeof sart);
-                std::memcpy(thema, sthema, sizeof sthema);
+                arbeitsfelder_zurueck(muster);
             }
             break;
         }

@@ -195,6 +195,11 @@ void vok_file_fail_write_after(long n) { fail_write_after = n < 0 ? -1 : n; }
 
 VokReadStats vok_file_last_read_stats() { return last_stats; }
 
+static void zeige_gelesen(long count) {
+    con_at(15, 10, " ");
+    con_printf("Bis jetzt gelesen %ld", count);
+}
+
 long ReadVokFile(const char* File_Name, int16_t (*eingabe)()) {
     last_stats = VokReadStats{0, 0};
     if (!File_Name || !eingabe) return -1;
@@ -228,16 +233,15 @@ long ReadVokFile(const char* File_Name, int16_t (*eingabe)()) {
             continue;
         }
         ++count;
-        if (count % 10 == 0) {
-            con_printf("\033[%d;%dH%s", 15, 10, " ");
-            con_printf("Bis jetzt gelesen %ld", count);
-        }
+        if (count % 10 == 0) console_progress(count, zeige_gelesen);
         if (eingabe() == -1) {
+            console_progress_end();
             MemoryInfo();
             count = -1;
             break;
         }
     }
+    console_progress_end();
     ::close(fd);
     return count;
 }

@@ -4,6 +4,7 @@
 
 #include "console.h"
 #include "tool.h"
+#include "tool_learn.h"
 #include "vokabel.h"
 
 namespace {
@@ -24,6 +25,8 @@ const char USAGE[] =
     "      words it takes for the same word; exit status 1 when something was found\n"
     "  stats FILE [--lesson PATTERN]\n"
     "      per lesson: entries, never asked, last wrong, difficult, never right\n"
+    "  learn FILE [--today N | --last-wrong | ...] [--lesson PATTERN] [--ask 1|2]\n"
+    "      a quiz line by line, judged and counted as in the program, then saved\n"
     "\n"
     "'vokabel-tool COMMAND --help' describes one command; see also vokabel-tool(1).\n";
 
@@ -52,6 +55,7 @@ int tool_main(int argc, char** argv) {
     if (!std::strcmp(cmd, "import")) return tool_import(args);
     if (!std::strcmp(cmd, "check")) return tool_check(args);
     if (!std::strcmp(cmd, "stats")) return tool_stats(args);
+    if (!std::strcmp(cmd, "learn")) return tool_learn(args);
     tool_error("unknown command '%s' (see 'vokabel-tool --help')", cmd);
     return TOOL_ERROR;
 }

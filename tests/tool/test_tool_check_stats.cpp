@@ -90,7 +90,7 @@ TEST(ToolCheck, EachKindOfFaultIsFoundOnItsLine) {
         EXPECT_EQ(r.err, "");
         const std::string where = "f.vok:" + std::to_string(c.line) + ": ";
         bool found = false;
-        for (const std::string& l : lines_of(r.out)) {
+        for (const std::string& l : lines_of(r.out, "\n")) {
             // Only the damaged line is reported: the clean lines around it give nothing.
             EXPECT_EQ(l.rfind(where, 0), 0u) << l;
             found = found || l.find(c.finding) != std::string::npos;
@@ -101,7 +101,7 @@ TEST(ToolCheck, EachKindOfFaultIsFoundOnItsLine) {
 
 // The rows of the table, by lesson: the five counts.
 std::vector<long> zahlen_von(const std::string& out, const std::string& lesson) {
-    for (const std::string& l : lines_of(out)) {
+    for (const std::string& l : lines_of(out, "\n")) {
         std::istringstream in(l);
         std::string name;
         in >> name;

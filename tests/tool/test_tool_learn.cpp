@@ -45,7 +45,7 @@ std::string fixture(const std::string& name) {
 std::vector<std::string> fragen(const std::string& out) {
     std::vector<std::string> v;
     static const std::regex kopf("^(Wiederholung )?[0-9]+/[0-9]+, [0-9]+ falsch$");
-    const std::vector<std::string> z = lines_of(out);
+    const std::vector<std::string> z = lines_of(out, "\n");
     for (std::size_t i = 0; i + 1 < z.size(); ++i)
         if (std::regex_match(z[i], kopf) && z[i + 1].size() > 2) v.push_back(z[i + 1].substr(2));
     return v;
@@ -60,7 +60,7 @@ std::string antworten(const std::vector<std::string>& shown) {
 // The file as it was, with new counters on the lines of the given words.
 std::string mit_zahlen(const std::string& datei, const std::map<std::string, std::string>& neu) {
     std::string out;
-    for (const std::string& l : lines_of(datei)) {
+    for (const std::string& l : lines_of(datei, "\r\n")) {
         std::string z = l;
         for (const auto& [wort, zahlen] : neu)
             if (z.compare(0, wort.size() + 1, wort + "|") == 0) z = z.substr(0, z.rfind('|') + 1) + " " + zahlen + " ";

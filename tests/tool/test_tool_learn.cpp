@@ -256,11 +256,18 @@ TEST(Learn, EndOfInputEndsEarlyWithTheSummaryAndSaves) {
     const std::string vorher = read_file(dir + "/daten.vok");
     const ToolRun r = learn_run(dir, {"daten.vok"}, "\xC3\x9C" "bung\nBaum\n");
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find("Vorzeitig beendet, 4 nicht gefragt.\n"
+    EXPECT_NE(r.out.find("Vorzeitig beendet: 4 nicht gefragt, 0 nicht wiederholt.\n"
                          "Ergebnis: 1 gefragt, 1 sofort richtig, 0 falsch, 0 fast richtig\n"),
               std::string::npos)
         << r.out;
     EXPECT_EQ(read_file(dir + "/daten.vok"), mit_zahlen(vorher, {{"\232bung", "2 1 -1"}}));
+
+    // Ended in the repeats: the first answers are saved.
+    const std::string dir2 = fixture("eof-repeat");
+    const ToolRun w = learn_run(dir2, {"daten.vok", "--last-wrong"}, "x\nBaum\nder\n");
+    ASSERT_EQ(w.status, 0) << w.err;
+    EXPECT_NE(w.out.find("Vorzeitig beendet: 0 nicht gefragt, 1 nicht wiederholt.\n"), std::string::npos) << w.out;
+    EXPECT_EQ(read_file(dir2 + "/daten.vok"), mit_zahlen(vorher, {{"\232bung", "2 2 1"}, {"Baum", "4 2 -1"}}));
 }
 
 TEST(Learn, DryRunSavesNothing) {

@@ -23,6 +23,7 @@
 #include "console_filter.h"
 #include "console_format.h"
 #include "console_keys.h"
+#include "console_progress.h"
 #include "console_raw.h"
 #include "console_screen.h"
 #include "console_terminfo.h"
@@ -49,6 +50,8 @@ struct Console {
     ConsoleScript* script = nullptr;
     bool discard = false;
     std::function<int()> hangup;
+    ProgressThrottle progress;
+    void (*progress_draw)(long) = nullptr;
 };
 
 Console con;
@@ -198,6 +201,8 @@ void con_printf(const char* fmt, ...) {
     va_end(ap);
 }
 
+void con_at(int row, int col, const char* text) { con_printf("\033[%d;%dH%s", row, col, text); }
+
 void con_error(const char* fmt, ...) {
     std::string converted;
     va_list ap;
@@ -322,6 +327,17 @@ void console_set_hangup_handler(std::function<int()> handler) { con.hangup = std
 
 void console_poll() {
     if (signals_stop_pending()) stop_now();
+}
+
+void console_progress(long value, void (*draw)(long)) {
+    con.progress_draw = draw;
+    if (con.progress.offer(value, now_ms())) draw(value);
+}
+
+void console_progress_end() {
+    long value = 0;
+    if (con.progress.finish(&value) && con.progress_draw) con.progress_draw(value);
+    con.progress_draw = nullptr;
 }
 
 bool console_stop_pending() { return signals_stop_pending() != 0; }

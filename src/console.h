@@ -18,6 +18,9 @@ uint16_t ReadKey();
 // whose control bytes are shown as their glyphs and never reach the terminal as controls.
 void con_printf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 void con_puts(const char* text);
+// Places the cursor at row and column (from 1) and writes text there as data: the
+// "\033[%d;%dH%s" of the dialogs.
+void con_at(int row, int col, const char* text);
 // The program's own raw bytes, a byte 0 included (shown as a blank).
 void con_write(const char* bytes, std::size_t n);
 // Data printed as it stands: every byte is shown as its glyph (a byte 0 as a blank).
@@ -46,6 +49,12 @@ void console_set_hangup_handler(std::function<int()> handler);
 void console_poll();
 // True while such a signal waits to be acted on; a save by rename checks it to give up early.
 bool console_stop_pending();
+
+// A progress line during long work (the count of records read): offer each value with the
+// function that draws it; the first is drawn at once, then at most one every 50 ms, and
+// console_progress_end() draws the last one if it was held back, so the screen ends the same.
+void console_progress(long value, void (*draw)(long));
+void console_progress_end();
 
 // Test seam: keys come from the script and output is collected, converted to UTF-8 as a
 // UTF-8 terminal would receive it. When the script runs out, ReadKey returns Escape and

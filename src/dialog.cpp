@@ -12,6 +12,8 @@
 
 #include "console.h"
 #include "eingabe.h"
+#include "felder.h"
+#include "sichern.h"
 #include "util.h"
 #include "vok_db.h"
 #include "vok_file.h"
@@ -21,10 +23,7 @@ DUMMY Input;
 
 namespace {
 
-constexpr int16_t SICHERUNG_AB = 40;  // changes that trigger the safety copy
 constexpr std::size_t SPRACHE_CAP = 40;  // language names typed for a new database
-
-void at(int row, int col, const char* text) { con_printf("\033[%d;%dH%s", row, col, text); }
 
 void bestaetigen() {
     con_puts("\n\tMeldung mit Tastendruck best\204tigen \n");
@@ -54,6 +53,22 @@ bool laesst_sich_oeffnen(const char* name) {
 
 }  // namespace
 
+bool LeseHinweis(const char* name) {
+    const VokReadStats st = vok_file_last_read_stats();
+    if (st.lines_skipped == 0 && st.fields_cut == 0) return false;
+    // What the reader left out is gone from the file at the next save: say so before.
+    Titel(" H I N W E I S ");
+    con_printf("\n\tDie Datei %s\n", name);
+    con_puts("\tkonnte nicht vollst\204ndig gelesen werden :\n\n");
+    con_printf("\t   \232bersprungene Zeilen : %ld\n", st.lines_skipped);
+    con_printf("\t   Gek\201rzte Felder      : %ld\n\n", st.fields_cut);
+    con_puts("\tBeim n\204chsten Sichern fehlen sie in der Datei.\n");
+    con_puts("\tWelche Zeilen es sind, zeigt :\n\n");
+    con_printf("\t   vokabel-tool check %s\n", name);
+    bestaetigen();
+    return true;
+}
+
 int16_t MemoryInfo() {
     Titel("DAS WARS DANN ");
     con_puts("\tOh jeh kein freier Speicher mehr \n");
@@ -65,19 +80,19 @@ int16_t MemoryInfo() {
 }
 
 void PrintDatensatz(const DUMMY* P) {
-    at(12, 8, " ");
+    con_at(12, 8, " ");
     con_printf("Oberbegriff : %s", P->Thema);
-    at(12, 40, " ");
+    con_at(12, 40, " ");
     con_printf("Wortgruppe  : %s", P->Art);
-    at(13, 8, " ");
+    con_at(13, 8, " ");
     for (std::size_t i = 0, n = std::strlen(P->Art) + 46; i < n; ++i) con_putch('=');
-    at(15, 8, "1. Sprache : ");
+    con_at(15, 8, "1. Sprache : ");
     con_printf("%s", Sprache1);
-    at(15, 30, " ");
+    con_at(15, 30, " ");
     con_printf("%s %s ", P->Artikel1, P->Sprache1);
-    at(17, 8, "2. Sprache : ");
+    con_at(17, 8, "2. Sprache : ");
     con_printf("%s", Sprache2);
-    at(17, 30, " ");
+    con_at(17, 30, " ");
     con_printf("%s %s\n\n", P->Artikel2, P->Sprache2);
 }
 
@@ -96,20 +111,11 @@ int16_t SelectDb() {
     con_puts("Sprach Datei \n\n");
     if (Eingabe(filename, sizeof filename) == -1) return -1;
 
-    Titel("Einlesen/Erstellen ");
+    // Escape at the notice of another running vokabel: the old data stay as they are.
+    if (!AnderesProgrammPruefen(filename, false)) return -1;
     if (Aufruf == 17 || Aktuelles_File[0] != 0) {
-        if (Anzahl_Changes > 0 && Aktuelles_File[0] != 0) {
-            std::string why;
-            if (WriteFile(Aktuelles_File, &why) != 1) {
-                // Emptying the list now would lose the data for good.
-                con_puts("\n\tDie Daten konnten nicht gesichert werden !\n");
-                con_printf("\tDatei : %s\n", Aktuelles_File);
-                if (!why.empty()) con_printf("\tGrund : %s\n", why.c_str());
-                con_puts("\tDie bisherigen Daten bleiben geladen.\n");
-                bestaetigen();
-                return -1;
-            }
-        }
+        // Emptying the list without a save would lose the data for good.
+        if (Anzahl_Changes > 0 && Aktuelles_File[0] != 0 && Sichern() != 1) return -1;
         // Without a file name there is nowhere to save: unsaved entries stay in the list
         // and go into the chosen file, as on a first selection.
         if (Anzahl_Changes <= 0 || Aktuelles_File[0] != 0) {
@@ -120,24 +126,24 @@ int16_t SelectDb() {
     Aufruf = 17;
 
     str_copy(Aktuelles_File, sizeof Aktuelles_File, filename);
+    DateiSperren(Aktuelles_File);
+    Titel("Einlesen/Erstellen ");
     con_puts("\n");
 
     // The reader's -1 means both "cannot open" and "ran out of memory"; only the latter
     // leaves a partial list that must never be saved over the complete file.
     bool oeffnet = laesst_sich_oeffnen(Aktuelles_File);
     DUMMY* vorher = Data_Last_Entry;
-    char alt_sprache1[WORT_CAP], alt_sprache2[WORT_CAP], alt_tastatur[TASTATUR_CAP];
-    std::memcpy(alt_sprache1, Sprache1, sizeof alt_sprache1);
-    std::memcpy(alt_sprache2, Sprache2, sizeof alt_sprache2);
-    std::memcpy(alt_tastatur, tastatur_datei, sizeof alt_tastatur);
+    const Kopfwerte alt_kopf = kopfwerte_sichern();
 
     long gelesen = ReadVokFile(Aktuelles_File, FirstAdd);
+    // A file that turned out to hold no entry goes on to the creation: on its own screen.
+    if (gelesen != -1 && LeseHinweis(Aktuelles_File) && gelesen == 0) Titel("Einlesen/Erstellen ");
+    if (!(gelesen == -1 && oeffnet) && NachDemLaden(Aktuelles_File)) return 1;
     if (gelesen > 0) return 1;
     if (gelesen == -1 && oeffnet) {
         loesche_ab(vorher);
-        std::memcpy(Sprache1, alt_sprache1, sizeof alt_sprache1);
-        std::memcpy(Sprache2, alt_sprache2, sizeof alt_sprache2);
-        std::memcpy(tastatur_datei, alt_tastatur, sizeof alt_tastatur);
+        kopfwerte_zurueck(alt_kopf);
         Titel("Einlesen/Erstellen ");
         con_printf("\n\tDie Datei %s\n", Aktuelles_File);
         con_puts("\tkonnte aus Speichermangel nur zum Teil gelesen werden.\n");
@@ -178,23 +184,24 @@ int16_t load_into() {
     con_puts("Sprach Datei \n\n");
     if (Eingabe(filename, sizeof filename) == -1) return -1;
     ReadVokFile(filename, AddDatensatz);
+    LeseHinweis(filename);
     return 1;
 }
 
 int16_t Maske() {
-    at(11, 12, Sprache1);
-    at(11, 26, " Wort           :  ");
+    con_at(11, 12, Sprache1);
+    con_at(11, 26, " Wort           :  ");
     if (Eingabe(s1, sizeof s1) == -1) return -1;
-    at(12, 26, " Artikel        :  ");
+    con_at(12, 26, " Artikel        :  ");
     if (Eingabe(a1, sizeof a1) == -1) return -1;
-    at(14, 12, Sprache2);
-    at(14, 26, " Wort           :  ");
+    con_at(14, 12, Sprache2);
+    con_at(14, 26, " Wort           :  ");
     if (Eingabe(s2, FORM_S2_CAP) == -1) return -1;
-    at(15, 26, " Artikel        :  ");
+    con_at(15, 26, " Artikel        :  ");
     if (Eingabe(a2, sizeof a2) == -1) return -1;
-    at(17, 12, "Oberbegriff (Lektion/Thema)   :  ");
+    con_at(17, 12, "Oberbegriff (Lektion/Thema)   :  ");
     if (Eingabe(thema, sizeof thema) == -1) return -1;
-    at(18, 12, "Wortgruppe  (S,V,E,P,A,I,X)   :  ");
+    con_at(18, 12, "Wortgruppe  (S,V,E,P,A,I,X)   :  ");
     if (Eingabe(art, sizeof art) == -1) return -1;
     return 1;
 }
@@ -214,11 +221,7 @@ int16_t DatenEingabe() {
             return -1;
         }
         CountChange();
-        if (Anzahl_Changes >= SICHERUNG_AB) {
-            con_puts(" \n\n S I C H E R H E I T S K O P I E \n");
-            // Unwritten changes stay counted, so leaving still saves or asks.
-            if (WriteFile(Aktuelles_File) == 1) Anzahl_Changes = 0;
-        }
+        Sicherheitskopie();
     }
 }
 
@@ -241,10 +244,10 @@ int16_t UpdateDb(DUMMY* P) {
     };
     Titel(" UPDATE von Records ");
     for (const Feld& f : felder) {
-        if (f.sprache) at(f.row, 2, f.sprache);
-        at(f.row, 12, f.label);
+        if (f.sprache) con_at(f.row, 2, f.sprache);
+        con_at(f.row, 12, f.label);
         con_printf("<%s>", f.wert);
-        at(f.row, 50, ": ");
+        con_at(f.row, 50, ": ");
         if (Eingabe(f.ziel, f.cap) == -1) return -1;
     }
     con_puts("\n\n              (RETURN)  Werte ok     ( ) Cancel ");
@@ -333,21 +336,9 @@ int16_t SuchDb() {
                 CountChange();
             } else {
                 // The update screen types into the working fields: keep the pattern.
-                char ss1[sizeof s1], sa1[sizeof a1], ss2[sizeof s2], sa2[sizeof a2];
-                char sart[sizeof art], sthema[sizeof thema];
-                std::memcpy(ss1, s1, sizeof ss1);
-                std::memcpy(sa1, a1, sizeof sa1);
-                std::memcpy(sa2, a2, sizeof sa2);
-                std::memcpy(ss2, s2, sizeof ss2);
-                std::memcpy(sart, art, sizeof sart);
-                std::memcpy(sthema, thema, sizeof sthema);
+                const Arbeitsfelder muster = arbeitsfelder_sichern();
                 UpdateDb(save_ptr);
-                std::memcpy(s1, ss1, sizeof ss1);
-                std::memcpy(a1, sa1, sizeof sa1);
-                std::memcpy(a2, sa2, sizeof sa2);
-                std::memcpy(s2, ss2, sizeof ss2);
-                std::memcpy(art, sart, sizeof sart);
-                std::memcpy(thema, sthema, sizeof sthema);
+                arbeitsfelder_zurueck(muster);
             }
             break;
         }

@@ -1,10 +1,13 @@
 // The report menu, the report file and the six report selections.
 #include "report.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <climits>
 #include <cstdarg>
+#include <new>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -15,10 +18,13 @@
 #include "eingabe.h"
 #include "learn.h"
 #include "vok_file.h"
+#include "vok_writer.h"
 
-FILE* Report_Datei = nullptr;
+VokWriter* Report_Datei = nullptr;
 
 namespace {
+
+std::string report_name;  // of the open report, for the message when it fails
 
 // Formatted write into the report; every "\n" goes to disk as CR LF.
 void report_printf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
@@ -37,20 +43,31 @@ void report_printf(const char* fmt, ...) {
     std::vector<char> text(std::size_t(n) + 1);
     std::vsnprintf(text.data(), text.size(), fmt, ap2);
     va_end(ap2);
-    std::string out;
-    out.reserve(text.size() + 8);
     for (int i = 0; i < n; ++i) {
-        if (text[i] == '\n') out += '\r';
-        out += text[i];
+        if (text[i] == '\n') vok_put(*Report_Datei, '\r');
+        vok_put(*Report_Datei, text[i]);
     }
-    // Write errors are not reported: the report is a by-product, the data are safe.
-    std::fwrite(out.data(), 1, out.size(), Report_Datei);
+}
+
+// Closes the report; one not written whole is shown as a failed save is, until a key.
+void report_schliessen() {
+    const int err = vok_writer_close(*Report_Datei);
+    delete Report_Datei;
+    Report_Datei = nullptr;
+    if (!err) return;
+    con_puts("\033[2J");
+    con_puts("\n\n\n\tDer Report konnte nicht geschrieben werden !\n");
+    con_printf("\tDatei : %s\n", report_name.c_str());
+    con_printf("\tGrund : %s\n", vok_file_reason(err));
+    con_puts("\n\tMeldung mit Tastendruck best\204tigen \n");
+    ReadKey();
 }
 
 void report_lauf(Auswahl auswahl) {
     DUMMY* P = Root.Next;
     int16_t Ende = -1;
     while (Ende == -1) {
+        console_poll();
         P = NextAuswahl(P, auswahl);
         if (!P) return;
         Ende = HandleReport(P);
@@ -91,8 +108,19 @@ bool ist_vokabeldatei(const char* name) {
 }  // namespace
 
 int16_t HandleReport(const DUMMY* entry) {
-    report_printf("\t%-5s %-20s : %-5s %-20s \n", entry->Artikel1, entry->Sprache1, entry->Artikel2,
-                  entry->Sprache2);
+    // "\t%-5s %-20s : %-5s %-20s \n" by hand: the report of a whole dictionary is one line
+    // per entry.
+    if (!Report_Datei) return -1;
+    VokWriter& w = *Report_Datei;
+    vok_put(w, '\t');
+    vok_put_padded(w, entry->Artikel1, 5);
+    vok_put(w, ' ');
+    vok_put_padded(w, entry->Sprache1, 20);
+    vok_put(w, " : ", 3);
+    vok_put_padded(w, entry->Artikel2, 5);
+    vok_put(w, ' ');
+    vok_put_padded(w, entry->Sprache2, 20);
+    vok_put(w, " \r\n", 3);
     return -1;
 }
 
@@ -109,11 +137,14 @@ int16_t SetReportFile() {
         ReadKey();
         return -1;
     }
-    Report_Datei = std::fopen(File, "w");
+    const int fd = ::open(File, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    Report_Datei = fd >= 0 ? new (std::nothrow) VokWriter(fd) : nullptr;
     if (!Report_Datei) {
+        if (fd >= 0) ::close(fd);
         con_printf("fopen failed %s \n", File);
         return -1;
     }
+    report_name = File;
     return 1;
 }
 
@@ -187,8 +218,7 @@ void ReportDialog() {
         }
         if (report && SetReportFile() == 1) {
             report();
-            std::fclose(Report_Datei);
-            Report_Datei = nullptr;
+            report_schliessen();
         }
     }
 }

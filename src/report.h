@@ -2,11 +2,11 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
-
+#include "vok_writer.h"
 #include "vokabel.h"
 
-extern FILE* Report_Datei;
+// The report being written; null between two reports.
+extern VokWriter* Report_Datei;
 
 void ReportDialog();
 int16_t SetReportFile();

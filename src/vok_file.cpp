@@ -13,7 +13,10 @@
 
 #include "console.h"
 #include "dialog.h"
+#include "vok_db.h"
+#include "vok_save.h"
 #include "vokabel.h"
+#include "vok_writer.h"
 
 namespace {
 
@@ -121,77 +124,48 @@ bool read_record(const VokLine& line) {
 
 long fail_write_after = -1;
 
-struct Writer {
-    int fd = -1;
-    long lines = 0;
-    int err = 0;
-    std::string buf;
-};
-
-bool flush(Writer& w) {
-    std::size_t done = 0;
-    while (done < w.buf.size()) {
-        const ssize_t n = ::write(w.fd, w.buf.data() + done, w.buf.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            w.err = n < 0 ? errno : EIO;
-            return false;
-        }
-        done += std::size_t(n);
-    }
-    w.buf.clear();
-    return true;
+// One record line, "%s|%s|%s|%s|%s|%s| %d %d %d \r\n", by hand.
+void put_record(VokWriter& w, const DUMMY* e) {
+    vok_put(w, e->Sprache1);
+    vok_put(w, '|');
+    vok_put(w, e->Artikel1);
+    vok_put(w, '|');
+    vok_put(w, e->Sprache2);
+    vok_put(w, '|');
+    vok_put(w, e->Artikel2);
+    vok_put(w, '|');
+    vok_put(w, e->Thema);
+    vok_put(w, '|');
+    vok_put(w, e->Art);
+    vok_put(w, "| ", 2);
+    vok_put_number(w, e->Anzahl_Test);
+    vok_put(w, ' ');
+    vok_put_number(w, e->Anzahl_Fehler);
+    vok_put(w, ' ');
+    vok_put_number(w, e->Last_Fehler_Flag);
+    vok_put(w, " \r\n", 3);
 }
 
-bool put(Writer& w, const std::string& line) {
-    if (w.err) return false;
-    if (fail_write_after >= 0 && w.lines >= fail_write_after) {
-        w.err = ENOSPC;
-        return false;
-    }
-    w.buf += line;
-    ++w.lines;
-    return w.buf.size() < 64 * 1024 || flush(w);
-}
-
-// " %d" without printf, which is most of the time of a save.
-void append_number(std::string& line, int16_t value) {
-    char digits[8];
-    int n = 0;
-    unsigned v = value < 0 ? unsigned(-int(value)) : unsigned(value);
-    do {
-        digits[n++] = char('0' + v % 10);
-        v /= 10;
-    } while (v);
-    line.push_back(' ');
-    if (value < 0) line.push_back('-');
-    while (n > 0) line.push_back(digits[--n]);
-}
-
-bool write_all(Writer& w, bool (*stop)()) {
-    std::string line;
-    line.reserve(256);
-    line.append(Sprache1).append(" ").append(Sprache2).append(" ").append(tastatur_datei);
-    line.append("\r\n");
-    if (!put(w, line)) return false;
-    long n = 0;
-    for (const DUMMY* e = Root.Next; e; e = e->Next) {
+// 0, or the errno of the failure.
+int write_all(VokWriter& w, bool (*stop)()) {
+    // The test seam: the lines after the first fail_write_after fail as on a full disk.
+    auto seam = [](long lines) { return fail_write_after >= 0 && lines >= fail_write_after; };
+    if (seam(0)) return ENOSPC;
+    vok_put(w, Sprache1);
+    vok_put(w, ' ');
+    vok_put(w, Sprache2);
+    vok_put(w, ' ');
+    vok_put(w, tastatur_datei);
+    vok_put(w, "\r\n", 2);
+    long lines = 1;
+    for (const DUMMY* e = Root.Next; e; e = e->Next, ++lines) {
         // A stop signal gives up a save that can still be given up, well within a second.
-        if (stop && ++n % 1024 == 0 && stop()) {
-            w.err = ECANCELED;
-            return false;
-        }
-        line.clear();
-        line.append(e->Sprache1).append("|").append(e->Artikel1).append("|");
-        line.append(e->Sprache2).append("|").append(e->Artikel2).append("|");
-        line.append(e->Thema).append("|").append(e->Art).append("|");
-        append_number(line, e->Anzahl_Test);
-        append_number(line, e->Anzahl_Fehler);
-        append_number(line, e->Last_Fehler_Flag);
-        line.append(" \r\n");
-        if (!put(w, line)) return false;
+        if (stop && lines % 1024 == 0 && stop()) return ECANCELED;
+        if (seam(lines)) return ENOSPC;
+        if (w.err) return w.err;
+        put_record(w, e);
     }
-    return flush(w);
+    return vok_writer_flush(w);
 }
 
 }  // namespace
@@ -215,15 +189,18 @@ const char* vok_file_reason(int err) {
 }
 
 int vok_file_write_list(int fd, bool (*stop)()) {
-    Writer w;
-    w.fd = fd;
-    w.buf.reserve(64 * 1024 + 256);
-    return write_all(w, stop) ? 0 : (w.err ? w.err : EIO);
+    VokWriter w(fd);
+    return write_all(w, stop);
 }
 
 void vok_file_fail_write_after(long n) { fail_write_after = n < 0 ? -1 : n; }
 
 VokReadStats vok_file_last_read_stats() { return last_stats; }
+
+static void zeige_gelesen(long count) {
+    con_at(15, 10, " ");
+    con_printf("Bis jetzt gelesen %ld", count);
+}
 
 long ReadVokFile(const char* File_Name, int16_t (*eingabe)()) {
     last_stats = VokReadStats{0, 0};
@@ -258,16 +235,17 @@ long ReadVokFile(const char* File_Name, int16_t (*eingabe)()) {
             continue;
         }
         ++count;
-        if (count % 10 == 0) {
-            con_printf("\033[%d;%dH%s", 15, 10, " ");
-            con_printf("Bis jetzt gelesen %ld", count);
-        }
+        if (count % 10 == 0) console_progress(count, zeige_gelesen);
         if (eingabe() == -1) {
+            console_progress_end();
             MemoryInfo();
             count = -1;
             break;
         }
     }
+    console_progress_end();
     ::close(fd);
+    // The file that becomes the list is what the next save checks against.
+    if (eingabe == FirstAdd) vok_save_loaded(File_Name, last_stats.lines_skipped > 0 || last_stats.fields_cut > 0);
     return count;
 }

@@ -4,6 +4,7 @@
 
 #include "console.h"
 #include "tool.h"
+#include "tool_learn.h"
 #include "vokabel.h"
 
 namespace {
@@ -26,6 +27,8 @@ const char USAGE[] =
     "      per lesson: entries, never asked, last wrong, difficult, never right\n"
     "  lookup FILE PATTERN... [--in 1|2] [--limit N]\n"
     "      the entries whose word (or a meaning) fits a search pattern, as UTF-8 lines\n"
+    "  learn FILE [--today N | --last-wrong | ...] [--lesson PATTERN] [--ask 1|2]\n"
+    "      a quiz line by line, judged and counted as in the program, then saved\n"
     "\n"
     "'vokabel-tool COMMAND --help' describes one command; see also vokabel-tool(1).\n";
 
@@ -55,6 +58,7 @@ int tool_main(int argc, char** argv) {
     if (!std::strcmp(cmd, "check")) return tool_check(args);
     if (!std::strcmp(cmd, "stats")) return tool_stats(args);
     if (!std::strcmp(cmd, "lookup")) return tool_lookup(args);
+    if (!std::strcmp(cmd, "learn")) return tool_learn(args);
     tool_error("unknown command '%s' (see 'vokabel-tool --help')", cmd);
     return TOOL_ERROR;
 }

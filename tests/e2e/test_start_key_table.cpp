@@ -16,8 +16,9 @@ const std::string TASTEN = "65 66 67 0 0 0 0 0 0 0\r\n0 0 0 0 0 0 0 0 0 0\r\n"; 
 
 // Saves with "H" and leaves; the first line of the file afterwards.
 std::string save_and_leave(PtyProgram& p, const std::string& file) {
+    const std::size_t before = p.mark();
     p.send("H");
-    EXPECT_TRUE(p.wait_for("Wahl :")) << p.report();
+    EXPECT_TRUE(p.wait_for_after(before, "Wahl :")) << p.report();
     p.send("E");
     EXPECT_EQ(p.wait_exit(), 0) << p.report();
     std::string bytes = read_file(file);

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <string>
 
+#include "test_text.h"  // printable() shows bytes in a message
+
 // A broken invariant: prints what broke and aborts, which libFuzzer records as a crash.
 [[noreturn]] void fuzz_fail(const char* what, const std::string& detail = "");
 #define FUZZ_CHECK(cond, detail)                                                 \
@@ -11,7 +13,7 @@
         if (!(cond)) fuzz_fail(#cond, detail);                                   \
     } while (0)
 
-// A fresh folder under $TMPDIR (or /tmp) for this process, removed at exit.
+// A scratch folder of this process (make_scratch_dir), removed at exit.
 const std::string& fuzz_scratch_dir();
 // Writes bytes to path as they are; aborts when that fails.
 void fuzz_write_file(const std::string& path, const void* data, std::size_t size);
@@ -29,5 +31,3 @@ void fuzz_clear_list();
 std::string fuzz_file_image();
 // The whole content of a file; aborts when it cannot be read.
 std::string fuzz_read_file(const std::string& path);
-// A text with every byte outside printable ASCII as an octal escape.
-std::string fuzz_show(const std::string& bytes);

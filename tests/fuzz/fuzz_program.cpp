@@ -129,7 +129,7 @@ Watch watch;
 void check_saved(const char* when) {
     const std::string image = fuzz_read_file(Aktuelles_File);
     FUZZ_CHECK(image == fuzz_file_image(), std::string(when) + ": the file does not hold the list; it holds " +
-                                               fuzz_show(image) + "\nthe list is " + fuzz_show(fuzz_file_image()));
+                                               printable(image) + "\nthe list is " + printable(fuzz_file_image()));
 }
 
 void between_keys() {
@@ -164,7 +164,7 @@ void between_keys() {
     if (loaded && watch.changes > 0 && !watch.file.empty() && !has(seg, "nicht gesichert")) {
         const std::string image = fuzz_read_file(watch.file);
         FUZZ_CHECK(image == watch.image, at + ": choosing another file did not save " + watch.file + "; it holds " +
-                                             fuzz_show(image) + "\nthe list was " + fuzz_show(watch.image));
+                                             printable(image) + "\nthe list was " + printable(watch.image));
     }
 
     watch.entries = n;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "checks.h"
+#include "test_text.h"
 #include "util.h"
 
 namespace {
@@ -36,31 +37,17 @@ bool same_by_32(unsigned a, unsigned b) {
 
 bool has_wildcard(const std::string& s) { return s.find_first_of("*?#@") != std::string::npos; }
 
-std::string show(const std::string& s) {
-    std::string out = "\"";
-    for (unsigned char c : s) {
-        if (c >= 32 && c < 127 && c != '"' && c != '\\') {
-            out += char(c);
-        } else {
-            char b[8];
-            std::snprintf(b, sizeof b, "\\%03o", c);
-            out += b;
-        }
-    }
-    return out + "\"";
-}
-
 void check_trim(const std::string& s) {
     Text t(s);
     trim(t.p());
-    FUZZ_CHECK(t.str() == trimmed(s), "trim " + show(s) + " gave " + show(t.str()));
+    FUZZ_CHECK(t.str() == trimmed(s), "trim " + printable(s) + " gave " + printable(t.str()));
 }
 
 void check_match(const std::string& text, const std::string& pattern) {
     Text t(text);
     Text pat(pattern);
     const int16_t r = Match(t.p(), pat.p());
-    const std::string what = "Match(" + show(text) + ", " + show(pattern) + ") = " + std::to_string(r);
+    const std::string what = "Match(" + printable(text) + ", " + printable(pattern) + ") = " + std::to_string(r);
     FUZZ_CHECK(r == 1 || r == -1, what);
     FUZZ_CHECK(t.str() == trimmed(text), what + ": the text is left trimmed");
     FUZZ_CHECK(pat.str() == pattern, what + ": the pattern is unchanged");
@@ -86,15 +73,15 @@ void check_vergleiche(const std::string& a, const std::string& b, const std::str
     Text ta(a), tb(b), tc(c);
     const int16_t ab = vergleiche(ta.p(), tb.p());
     const int16_t ba = vergleiche(tb.p(), ta.p());
-    const std::string what = "vergleiche(" + show(a) + ", " + show(b) + ") = " + std::to_string(ab);
+    const std::string what = "vergleiche(" + printable(a) + ", " + printable(b) + ") = " + std::to_string(ab);
     FUZZ_CHECK(ab >= -1 && ab <= 1, what);
     FUZZ_CHECK(ab == -ba, what + ", the other way " + std::to_string(ba));
     FUZZ_CHECK(vergleiche(ta.p(), ta.p()) == 0, what + ": a text with itself");
     FUZZ_CHECK(ta.str() == a && tb.str() == b, what + ": a text was changed");
     const int16_t bc = vergleiche(tb.p(), tc.p());
     const int16_t ac = vergleiche(ta.p(), tc.p());
-    if (ab <= 0 && bc <= 0) FUZZ_CHECK(ac <= 0, what + ": not transitive with " + show(c));
-    if (ab == 0 && bc == 0) FUZZ_CHECK(ac == 0, what + ": equality not transitive with " + show(c));
+    if (ab <= 0 && bc <= 0) FUZZ_CHECK(ac <= 0, what + ": not transitive with " + printable(c));
+    if (ab == 0 && bc == 0) FUZZ_CHECK(ac == 0, what + ": equality not transitive with " + printable(c));
     // Trailing characters of weight 0 weigh like the end of the text.
     Text padded(a + " 1-");
     FUZZ_CHECK(vergleiche(padded.p(), ta.p()) == 0, what + ": padding with weight 0 counts");
@@ -103,7 +90,7 @@ void check_vergleiche(const std::string& a, const std::string& b, const std::str
 void check_gleich(const std::string& a, const std::string& b) {
     Text ta(a), tb(b);
     const int16_t r = gleich(ta.p(), tb.p());
-    const std::string what = "gleich(" + show(a) + ", " + show(b) + ") = " + std::to_string(r);
+    const std::string what = "gleich(" + printable(a) + ", " + printable(b) + ") = " + std::to_string(r);
     FUZZ_CHECK(ta.str() == trimmed(a) && tb.str() == trimmed(b), what + ": both are left trimmed");
     FUZZ_CHECK(r == (trimmed(a) == trimmed(b) ? 1 : -1), what);
 }
@@ -111,7 +98,7 @@ void check_gleich(const std::string& a, const std::string& b) {
 void check_is_in(const std::string& list, const std::string& word, char trenn) {
     Text tl(list), tw(word);
     const int16_t r = is_in(tl.p(), tw.p(), trenn);
-    const std::string what = "is_in(" + show(list) + ", " + show(word) + ", " + show(std::string(1, trenn)) +
+    const std::string what = "is_in(" + printable(list) + ", " + printable(word) + ", " + printable(std::string(1, trenn)) +
                              ") = " + std::to_string(r);
     FUZZ_CHECK(tl.str() == list, what + ": the list is unchanged");
     // Fields one after the other; a separator at the end adds no empty field. The word is
@@ -127,7 +114,7 @@ void check_is_in(const std::string& list, const std::string& word, char trenn) {
         rest = p == std::string::npos ? "" : rest.substr(p + 1);
     }
     FUZZ_CHECK(r == (found ? 1 : -1), what);
-    FUZZ_CHECK(tw.str() == w, what + ": the word is left trimmed, as " + show(w));
+    FUZZ_CHECK(tw.str() == w, what + ": the word is left trimmed, as " + printable(w));
 }
 
 void check_extr_feld(const std::string& in, std::size_t cap, char trenn) {
@@ -136,8 +123,8 @@ void check_extr_feld(const std::string& in, std::size_t cap, char trenn) {
     Text tin(in);
     std::vector<char> out(cap + GUARD, MARK);
     const int16_t r = extr_feld(tin.p(), out.data(), cap, trenn);
-    const std::string what = "extr_feld(" + show(in) + ", cap " + std::to_string(cap) + ", " +
-                             show(std::string(1, trenn)) + ") = " + std::to_string(r);
+    const std::string what = "extr_feld(" + printable(in) + ", cap " + std::to_string(cap) + ", " +
+                             printable(std::string(1, trenn)) + ") = " + std::to_string(r);
     FUZZ_CHECK(tin.str() == in, what + ": the input is unchanged");
     for (std::size_t i = cap; i < out.size(); ++i) FUZZ_CHECK(out[i] == MARK, what + ": a guard byte was written");
     const std::size_t p = trenn ? in.find(trenn) : std::string::npos;
@@ -159,11 +146,11 @@ void check_search(const std::string& in, const std::string& ref) {
     const int16_t sub = is_substring(tin.p(), tref.p());
     const std::size_t f = in.find(ref);
     const int16_t want = ref.empty() || f == std::string::npos ? -1 : int16_t(f);
-    FUZZ_CHECK(sub == want, "is_substring(" + show(in) + ", " + show(ref) + ") = " + std::to_string(sub));
+    FUZZ_CHECK(sub == want, "is_substring(" + printable(in) + ", " + printable(ref) + ") = " + std::to_string(sub));
     if (!ref.empty()) {
         const int16_t pos = Position(tin.p(), ref[0]);
         const std::size_t c = in.find(ref[0]);
-        FUZZ_CHECK(pos == (c == std::string::npos ? -1 : int16_t(c)), "Position in " + show(in));
+        FUZZ_CHECK(pos == (c == std::string::npos ? -1 : int16_t(c)), "Position in " + printable(in));
     }
 }
 
@@ -173,10 +160,10 @@ void check_extr_substring(const std::string& in, int16_t anfang, int16_t ende) {
     for (long i = anfang < 0 ? 0 : anfang; i <= ende && i < long(in.size()); ++i) want += in[std::size_t(i)];
     std::vector<char> out(want.size() + 1, '\252');
     extr_substring(tin.p(), out.data(), anfang, ende);
-    FUZZ_CHECK(std::string(out.data()) == want, "extr_substring of " + show(in));
+    FUZZ_CHECK(std::string(out.data()) == want, "extr_substring of " + printable(in));
     // In place: the front is cut off.
     extr_substring(tin.p(), tin.p(), anfang, ende);
-    FUZZ_CHECK(tin.str() == want, "extr_substring in place of " + show(in));
+    FUZZ_CHECK(tin.str() == want, "extr_substring in place of " + printable(in));
 }
 
 }  // namespace

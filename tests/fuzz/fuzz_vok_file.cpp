@@ -72,7 +72,7 @@ void round_trip(const std::string& out, const char* when) {
     std::string why;
     FUZZ_CHECK(WriteFile(out.c_str(), &why) == 1, std::string(when) + ": WriteFile failed: " + why);
     const std::string image = fuzz_read_file(out);
-    FUZZ_CHECK(image == fuzz_file_image(), std::string(when) + ": the file holds " + fuzz_show(image));
+    FUZZ_CHECK(image == fuzz_file_image(), std::string(when) + ": the file holds " + printable(image));
     fuzz_clear_list();
     set_header("x1", "x2", "x3");
     const long n = ReadVokFile(out.c_str(), FirstAdd);

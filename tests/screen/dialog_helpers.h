@@ -10,6 +10,7 @@
 #include "util.h"
 #include "vok_db.h"
 #include "test_state.h"
+#include "test_text.h"
 #include "vokabel.h"
 
 namespace dialog_test {
@@ -67,20 +68,7 @@ inline std::size_t count(const std::string& hay, const std::string& needle) {
     return n;
 }
 
-// Text lines of a file as written ("\r\n" endings kept out).
-inline std::vector<std::string> lines_of(const std::string& bytes) {
-    std::vector<std::string> out;
-    std::size_t p = 0;
-    while (p < bytes.size()) {
-        std::size_t e = bytes.find("\r\n", p);
-        if (e == std::string::npos) {
-            out.push_back(bytes.substr(p));
-            break;
-        }
-        out.push_back(bytes.substr(p, e - p));
-        p = e + 2;
-    }
-    return out;
-}
+// Old name, to go: lines_of(bytes, "\r\n") from test_text.h.
+inline std::vector<std::string> lines_of(const std::string& bytes) { return ::lines_of(bytes, "\r\n"); }
 
 }  // namespace dialog_test

@@ -8,6 +8,7 @@
 #include "console.h"
 #include "dialog.h"
 #include "dialog_helpers.h"
+#include "felder.h"
 #include "screen.h"
 #include "test_state.h"
 #include "vok_db.h"
@@ -242,7 +243,11 @@ TEST(UpdateDb, BrowsingGoesOnWithThePatternTypedBefore) {
     EXPECT_EQ(shown_words(pages(run.output)), "Auto|Haus");
     EXPECT_EQ(count(run.output, NOT_FOUND), 1u);
     EXPECT_STREQ(find_entry("Auto")->Thema, "L2");
-    EXPECT_STREQ(thema, "L1");
+    // All six fields hold the pattern again, not what the update screen typed.
+    const Arbeitsfelder after = arbeitsfelder_sichern();
+    clear_fields();
+    std::strcpy(thema, "L1");
+    EXPECT_TRUE(after == arbeitsfelder_sichern()) << after.s1 << "|" << after.s2 << "|" << after.thema;
 }
 
 TEST(UpdateDb, AWordThatNowSortsBehindTheCursorIsMetAgain) {

@@ -232,7 +232,7 @@ TEST_P(SelectDbSecond, PutsAwayTheCurrentDataThenReadsTheNewFile) {
     EXPECT_STREQ(tastatur_datei, "tasten.fkt");
     EXPECT_EQ(stats("Auto"), "2 1 1");
     EXPECT_EQ(run.output.find(CREATE), std::string::npos);
-    std::vector<std::string> saved = lines_of(read_file(a));
+    std::vector<std::string> saved = lines_of(read_file(a), "\r\n");
     if (c.saved) {
         ASSERT_EQ(saved.size(), 3u);
         EXPECT_EQ(saved[0], "Spanisch  ");
@@ -290,18 +290,22 @@ TEST(SelectDb, AFailedSaveKeepsTheOldFileAndItsData) {
     add_entry("Haus", "house");
     Anzahl_Changes = 3;
     int16_t result = 0;
-    DialogRun run = run_dialog(line(b) + keys("x"), [&] { result = SelectDb(); });
+    // The failure waits for its key, then Escape at the other name: no other name.
+    DialogRun run = run_dialog(line(b) + keys("x\033"), [&] { result = SelectDb(); });
     EXPECT_EQ(result, -1);
     EXPECT_EQ(run.overruns, 0);
-    EXPECT_EQ(run.keys_left, 0u);  // the message waited for its key
+    EXPECT_EQ(run.keys_left, 0u);
     EXPECT_STREQ(Aktuelles_File, old);
     EXPECT_EQ(words(), "Haus|Zug");
     EXPECT_EQ(Anzahl_Changes, 3);
     EXPECT_STREQ(Sprache1, "Spanisch");
-    const Screen& s = run.screen;
+    std::vector<Screen> p = pages(run.output);
+    ASSERT_GE(p.size(), 2u);
+    const Screen& s = p[p.size() - 2];
     EXPECT_TRUE(s.contains("Die Daten konnten nicht gesichert werden !")) << s.dump();
-    EXPECT_TRUE(s.contains("Die bisherigen Daten bleiben geladen."));
+    EXPECT_TRUE(s.contains("Verzeichnis nicht vorhanden")) << s.dump();
     EXPECT_TRUE(s.contains("Meldung mit Tastendruck best\204tigen"));
+    EXPECT_TRUE(p.back().contains("Sichern unter anderem Namen")) << p.back().dump();
     EXPECT_EQ(read_file(b), B_VOK);
 }
 
@@ -413,8 +417,9 @@ TEST(SelectDb, APartlyReadFileSurvivesLeavingTheProgram) {
     add_entry("Zug", "train");  // one unsaved change, so leaving wants to save
     vok_db_fail_allocation_after(4);
     // "E": the save has no file and says so; Escape: asked, and left without saving.
+    // "E": the save has no file and says so, no other name is given (Escape); Escape then asks.
     std::vector<uint16_t> script = keys("A") + line(b) + keys("x") + keys("y") + keys("E") + keys("z") +
-                                   keys("\033") + keys("n");
+                                   keys("\033") + keys("\033") + keys("n");
     DialogRun run = run_dialog(script, [] { Hauptmenue(); });
     vok_db_fail_allocation_after(-1);
     EXPECT_EQ(run.overruns, 0);
@@ -451,7 +456,7 @@ TEST(Lektion, SetClearedAndShownThroughTheMenu) {
     EXPECT_EQ(menus[5], title + names + "-");  // Return on an empty line
     EXPECT_STREQ(Lektion, "-");
     EXPECT_STREQ(find_entry("Haus")->Thema, "L3");
-    std::vector<std::string> saved = lines_of(read_file(file));
+    std::vector<std::string> saved = lines_of(read_file(file), "\r\n");
     ASSERT_EQ(saved.size(), 2u);
     EXPECT_EQ(saved[1], "Haus|-|house|-|L3|-| 0 0 -1 ");
 }

@@ -16,28 +16,14 @@
 #include <fstream>
 #include <sstream>
 
+#include "test_text.h"
+
 namespace {
 int64_t now_ms() {
     using namespace std::chrono;
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-std::string escaped(const std::string& s) {
-    std::string o;
-    for (unsigned char c : s) {
-        if (c == 27)
-            o += "\\e";
-        else if (c == '\r')
-            o += "\\r";
-        else if (c == '\n')
-            o += "\\n\n";
-        else if (c < 32)
-            o += "\\x" + std::to_string(c);
-        else
-            o += static_cast<char>(c);
-    }
-    return o;
-}
 }  // namespace
 
 PtyProgram::PtyProgram(const std::vector<std::string>& args, const std::string& cwd,
@@ -191,28 +177,12 @@ std::string PtyProgram::report() const {
     std::ostringstream o;
     o << "--- screen ---\n" << screen_.dump() << "--- output (escaped, last 3000 bytes) ---\n";
     std::string tail = output_.size() > 3000 ? output_.substr(output_.size() - 3000) : output_;
-    o << escaped(tail) << "\n";
+    // One line of the screen's output per line here, each shown byte for byte.
+    for (std::size_t p = 0; p < tail.size();) {
+        std::size_t e = tail.find('\n', p);
+        e = e == std::string::npos ? tail.size() : e + 1;
+        o << printable(tail.substr(p, e - p)) << "\n";
+        p = e;
+    }
     return o.str();
-}
-
-std::string make_scratch_dir(const std::string& name) {
-    std::string base = std::string(VOKABEL_BUILD_DIR) + "/scratch";
-    mkdir(base.c_str(), 0755);
-    std::string dir = base + "/" + name + "-" + std::to_string(getpid());
-    std::string cmd = "rm -rf '" + dir + "'";
-    if (std::system(cmd.c_str()) != 0) return dir;
-    mkdir(dir.c_str(), 0755);
-    return dir;
-}
-
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream o;
-    o << in.rdbuf();
-    return o.str();
-}
-
-void write_file(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
 }

@@ -8,11 +8,13 @@
 // The helpers write into their text: hand them a private, writable copy.
 inline std::vector<char> buf(const std::string& s) { return std::vector<char>(s.c_str(), s.c_str() + s.size() + 1); }
 
-// The text with every byte outside printable ASCII as an octal escape, for failure messages.
+// The bytes in double quotes, every byte outside printable ASCII (and the quote and the
+// backslash) as an octal escape: "Stra\341e\015". The one way tests and fuzz targets show
+// bytes in a message.
 inline std::string printable(const std::string& s) {
-    std::string out;
+    std::string out = "\"";
     for (unsigned char c : s) {
-        if (c >= 32 && c < 127) {
+        if (c >= 32 && c < 127 && c != '"' && c != '\\') {
             out += char(c);
         } else {
             char tmp[8];
@@ -20,7 +22,7 @@ inline std::string printable(const std::string& s) {
             out += tmp;
         }
     }
-    return out;
+    return out + "\"";
 }
 
 // A label for test names, unique per text: letters and digits as they are, any other byte
@@ -38,4 +40,18 @@ inline std::string label(const std::string& s) {
         }
     }
     return out.empty() ? std::string("empty") : out;
+}
+
+// The lines of a text split at each `end` ("\r\n" for the program's files, "\n" for the
+// tool's output), without it; a last line without an end counts too. A line end of another
+// kind stays inside its line, so a test sees it.
+inline std::vector<std::string> lines_of(const std::string& text, const std::string& end) {
+    std::vector<std::string> out;
+    for (std::size_t p = 0; p < text.size();) {
+        std::size_t e = text.find(end, p);
+        if (e == std::string::npos) e = text.size();
+        out.push_back(text.substr(p, e - p));
+        p = e + end.size();
+    }
+    return out;
 }

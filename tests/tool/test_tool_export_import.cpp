@@ -26,7 +26,7 @@ const std::vector<Eintrag> KNIFFLIG = {
 TEST(ToolRoundTrip, ExportThenImportGivesTheSameFileByteForByte) {
     const std::string dir = make_scratch_dir("tool-roundtrip");
     write_vok(dir + "/orig.vok", KNIFFLIG);
-    const std::string example = std::string(VOKABEL_SOURCE_DIR) + "/examples/deutsch-englisch.vok";
+    const std::string example = example_file("deutsch-englisch.vok");
     write_file(dir + "/example.vok", read_file(example));
     for (const std::string name : {"orig.vok", "example.vok"}) {
         for (const std::string format : {"tsv", "csv"}) {

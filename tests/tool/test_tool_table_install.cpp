@@ -97,7 +97,7 @@ TEST(ToolInstall, InstallsProgramsManualPagesAndExamples) {
                           "share/doc/vokabel/examples/deutsch-englisch.vok", "share/doc/vokabel/examples/tasten.fkt"})
         EXPECT_TRUE(exists(prefix + "/" + f)) << f << "\n" << r.out;
     EXPECT_EQ(read_file(prefix + "/share/doc/vokabel/examples/deutsch-englisch.vok"),
-              read_file(std::string(VOKABEL_SOURCE_DIR) + "/examples/deutsch-englisch.vok"));
+              read_file(example_file("deutsch-englisch.vok")));
     // The installed programs run.
     const ToolRun v = run_in(dir, {prefix + "/bin/vokabel", "--version"});
     EXPECT_EQ(v.status, 0);

@@ -10,6 +10,7 @@
 
 #include "console.h"
 #include "eingabe.h"
+#include "in_folder.h"
 #include "pty_program.h"
 #include "screen.h"
 #include "test_state.h"
@@ -111,16 +112,6 @@ TEST(ReadTasten, OnlyARegularFileIsATable) {
         for (int i = 1; i <= 20; ++i) EXPECT_EQ(fkt[i], 7) << name << " cell " << i;
     }
 }
-
-// Restores the current folder when a test that changed it ends.
-struct InFolder {
-    explicit InFolder(const std::string& dir) : old(getcwd(nullptr, 0)) { EXPECT_EQ(::chdir(dir.c_str()), 0); }
-    ~InFolder() {
-        EXPECT_EQ(::chdir(old), 0);
-        std::free(old);
-    }
-    char* old;
-};
 
 TEST(ReadTastenBei, ARelativeNameMissingHereIsTakenFromBesideTheFile) {
     std::string dir = make_scratch_dir("tasten-bei");

@@ -122,9 +122,9 @@ TEST_P(VergleicheTable, OrdersAndIsAntisymmetric) {
     const OrderCase& c = GetParam();
     const std::string a = c.first, b = c.second;
     EXPECT_EQ(vergleiche(c.first, c.second), c.result)
-        << "\"" << printable(a) << "\" vs \"" << printable(b) << "\"";
+        << printable(a) << " vs " << printable(b);
     EXPECT_EQ(vergleiche(c.second, c.first), -c.result)
-        << "\"" << printable(b) << "\" vs \"" << printable(a) << "\"";
+        << printable(b) << " vs " << printable(a);
     EXPECT_EQ(a, c.first);
     EXPECT_EQ(b, c.second);
 }
@@ -191,7 +191,7 @@ TEST_P(GleichTable, ComparesStrippedBytes) {
     auto in = buf(c.in);
     auto ref = buf(c.ref);
     EXPECT_EQ(gleich(in.data(), ref.data()), c.result)
-        << "\"" << printable(c.in) << "\" vs \"" << printable(c.ref) << "\"";
+        << printable(c.in) << " vs " << printable(c.ref);
     EXPECT_EQ(std::string(in.data()), c.in_after);
     EXPECT_EQ(std::string(ref.data()), c.ref_after);
 }
@@ -251,7 +251,7 @@ TEST_P(IsInTable, FindsTheWordAmongTheFields) {
     auto list = buf(c.list);
     auto word = buf(c.word);
     EXPECT_EQ(is_in(list.data(), word.data(), c.trenn), c.result)
-        << "list \"" << printable(c.list) << "\" word \"" << printable(c.word) << "\"";
+        << "list " << printable(c.list) << " word " << printable(c.word);
     EXPECT_EQ(std::string(list.data()), c.list) << "the list must stay as it was";
     std::string stripped = c.word;
     {
@@ -318,7 +318,7 @@ TEST_P(ExtrFeldTable, CopiesTheFirstField) {
     std::memset(out, 'X', sizeof out);
     const std::string before = c.in;
     EXPECT_EQ(extr_feld(c.in, out, sizeof out, c.trenn), c.result)
-        << "in \"" << printable(c.in) << "\"";
+        << "in " << printable(c.in);
     EXPECT_EQ(std::string(out), c.field);
     EXPECT_EQ(before, c.in);
     EXPECT_EQ(feld_laenge(c.in, c.trenn), std::strlen(c.field));

@@ -146,7 +146,7 @@ TEST_P(MatchTable, GivesTheListedResult) {
     const MatchCase& c = GetParam();
     auto text = buf(c.text);
     EXPECT_EQ(Match(text.data(), c.pattern), c.result)
-        << "text \"" << printable(c.text) << "\" pattern \"" << printable(c.pattern) << "\"";
+        << "text " << printable(c.text) << " pattern " << printable(c.pattern);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, MatchTable, ::testing::ValuesIn(kMatchCases), PrintedCase());
@@ -241,7 +241,7 @@ TEST_P(TrimTable, StripsBlanksTabsAndOneLineFeed) {
     const TrimCase& c = GetParam();
     auto line = buf(c.in);
     trim(line.data());
-    EXPECT_EQ(std::string(line.data()), c.out) << "input \"" << printable(c.in) << "\"";
+    EXPECT_EQ(std::string(line.data()), c.out) << "input " << printable(c.in);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, TrimTable, ::testing::ValuesIn(kTrimCases), PrintedCase());
@@ -295,7 +295,7 @@ TEST_P(SubstringTable, CopiesFromAnfangThroughEnde) {
     char out[32];
     std::memset(out, 'X', sizeof out);
     extr_substring(c.in, out, int16_t(c.anfang), int16_t(c.ende));
-    EXPECT_EQ(std::string(out), c.out) << "input \"" << printable(c.in) << "\" " << c.anfang
+    EXPECT_EQ(std::string(out), c.out) << "input " << printable(c.in) << " " << c.anfang
                                         << ".." << c.ende;
     // Exactly the copy and its terminator are written.
     const std::size_t n = std::strlen(c.out);
@@ -351,7 +351,7 @@ class PositionTable : public ::testing::TestWithParam<PosCase> {};
 
 TEST_P(PositionTable, FindsTheFirstOccurrence) {
     const PosCase& c = GetParam();
-    EXPECT_EQ(Position(c.in, c.ref), c.pos) << "in \"" << printable(c.in) << "\"";
+    EXPECT_EQ(Position(c.in, c.ref), c.pos) << "in " << printable(c.in);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, PositionTable, ::testing::ValuesIn(kPosCases), PrintedCase());
@@ -393,7 +393,7 @@ class IsSubstringTable : public ::testing::TestWithParam<SubstrCase> {};
 TEST_P(IsSubstringTable, FindsTheFirstRun) {
     const SubstrCase& c = GetParam();
     EXPECT_EQ(is_substring(c.in, c.ref), c.pos)
-        << "in \"" << printable(c.in) << "\" ref \"" << printable(c.ref) << "\"";
+        << "in " << printable(c.in) << " ref " << printable(c.ref);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, IsSubstringTable, ::testing::ValuesIn(kSubstrCases), PrintedCase());

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "console.h"
+#include "test_files.h"
 #include "test_state.h"
 #include "util.h"
 #include "vok_db.h"
@@ -30,20 +31,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-struct TempDir {
-    std::string path;
-    TempDir() {
-        char tmpl[] = "/tmp/vokfile-XXXXXX";
-        path = ::mkdtemp(tmpl);
-    }
-    ~TempDir() {
-        ::chmod(path.c_str(), 0700);
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-    std::string operator/(const std::string& name) const { return path + "/" + name; }
-};
 
 void put_file(const std::string& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary);
@@ -108,7 +95,7 @@ protected:
     }
     void TearDown() override { console_use_script(nullptr); }
     ConsoleScript script;
-    TempDir dir;
+    ScratchDir dir{"vokfile"};
 };
 
 const char kSample[] =
@@ -560,7 +547,7 @@ TEST_F(VokFile, SaveThroughLinkToMissingFileCreatesItThere) {
 
 // ---- failed saves -----------------------------------------------------------------------
 
-void expect_untouched(const TempDir& dir, const std::string& name, const std::string& old) {
+void expect_untouched(const ScratchDir& dir, const std::string& name, const std::string& old) {
     EXPECT_EQ(get_file(name), old);
     EXPECT_EQ(names_in(dir.path), (std::set<std::string>{fs::path(name).filename().string()}))
         << "no backup, no temporary file left";

@@ -1,0 +1,93 @@
+// The buffered writer of the vocabulary file and the report.
+#include "vok_writer.h"
+
+#include <cerrno>
+#include <cstring>
+#include <new>
+#include <unistd.h>
+
+namespace {
+
+constexpr std::size_t kBuffer = 256 * 1024;
+
+bool write_out(VokWriter& w, const char* p, std::size_t n) {
+    while (n > 0) {
+        const ssize_t k = ::write(w.fd, p, n);
+        if (k < 0 && errno == EINTR) continue;
+        if (k <= 0) {
+            w.err = k < 0 ? errno : EIO;
+            return false;
+        }
+        p += k;
+        n -= std::size_t(k);
+    }
+    return true;
+}
+
+char* data(VokWriter& w) { return w.buf ? w.buf : w.small; }
+
+}  // namespace
+
+VokWriter::VokWriter(int f)
+    : fd(f), buf(new (std::nothrow) char[kBuffer]), cap(buf ? kBuffer : sizeof small), len(0), err(0), small{} {}
+
+VokWriter::~VokWriter() { delete[] buf; }
+
+int vok_writer_flush(VokWriter& w) {
+    if (w.err) return w.err;
+    if (w.len > 0 && write_out(w, data(w), w.len)) w.len = 0;
+    return w.err;
+}
+
+void vok_put(VokWriter& w, const char* bytes, std::size_t n) {
+    if (w.err) return;
+    if (w.len + n > w.cap) {
+        if (vok_writer_flush(w)) return;
+        if (n > w.cap) {  // larger than the whole buffer: straight out
+            write_out(w, bytes, n);
+            return;
+        }
+    }
+    std::memcpy(data(w) + w.len, bytes, n);
+    w.len += n;
+}
+
+void vok_put(VokWriter& w, const char* text) { vok_put(w, text, std::strlen(text)); }
+
+void vok_put(VokWriter& w, char c) {
+    if (w.len < w.cap && !w.err) {
+        data(w)[w.len++] = c;
+        return;
+    }
+    vok_put(w, &c, 1);
+}
+
+void vok_put_number(VokWriter& w, long value) {
+    char digits[24];
+    int n = 0;
+    unsigned long v = value < 0 ? 0UL - (unsigned long)value : (unsigned long)value;
+    do {
+        digits[sizeof digits - 1 - n++] = char('0' + v % 10);
+        v /= 10;
+    } while (v);
+    if (value < 0) digits[sizeof digits - 1 - n++] = '-';
+    vok_put(w, digits + sizeof digits - n, std::size_t(n));
+}
+
+void vok_put_padded(VokWriter& w, const char* text, std::size_t width) {
+    const std::size_t n = std::strlen(text);
+    vok_put(w, text, n);
+    static const char blanks[] = "                                ";
+    for (std::size_t rest = n < width ? width - n : 0; rest > 0;) {
+        const std::size_t k = rest < sizeof blanks - 1 ? rest : sizeof blanks - 1;
+        vok_put(w, blanks, k);
+        rest -= k;
+    }
+}
+
+int vok_writer_close(VokWriter& w) {
+    vok_writer_flush(w);
+    if (w.fd >= 0 && ::close(w.fd) != 0 && !w.err) w.err = errno;
+    w.fd = -1;
+    return w.err;
+}

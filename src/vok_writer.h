@@ -1,0 +1,33 @@
+// One buffered writer for the files the program writes (the vocabulary file and the report):
+// a large buffer, numbers and padding by hand, and the first failure kept, so a caller looks
+// at the result once, after vok_writer_close.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+struct VokWriter {
+    explicit VokWriter(int fd);  // fd stays the caller's until vok_writer_close
+    ~VokWriter();                // drops what was not flushed; does not close fd
+    VokWriter(const VokWriter&) = delete;
+    VokWriter& operator=(const VokWriter&) = delete;
+
+    int fd;
+    char* buf;        // null when no large buffer could be had: then `small` is used
+    std::size_t cap;
+    std::size_t len;
+    int err;          // the errno of the first failure; 0 while everything was written
+    char small[4096];
+};
+
+void vok_put(VokWriter& w, const char* bytes, std::size_t n);
+void vok_put(VokWriter& w, const char* text);
+void vok_put(VokWriter& w, char c);
+// A signed decimal number, as "%d" writes it.
+void vok_put_number(VokWriter& w, long value);
+// text, then blanks up to width characters, as "%-*s" writes it.
+void vok_put_padded(VokWriter& w, const char* text, std::size_t width);
+// Writes out what the buffer holds. 0, or the errno of the first failure.
+int vok_writer_flush(VokWriter& w);
+// Flushes and closes fd (a failing close counts as a failure too). 0, or the first errno.
+int vok_writer_close(VokWriter& w);

@@ -286,4 +286,46 @@ TEST(RecoveryNotice, ReturnTakesTheCopyAndTheNextSaveRemovesIt) {
     EXPECT_EQ(names_in(s.path).count("engl.vok.save.3"), 0u);
 }
 
+// ---- another running vokabel holds the file chosen through A -------------------------------
+
+TEST(LockNotice, EscapeKeepsTheOldDataAnyOtherKeyTakesTheFile) {
+    Scratch s;
+    const std::string file = s / "engl.vok";
+    write_file(file, OLD);
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t holder = ::fork();
+    if (holder == 0) {
+        char c = vok_lock(file.c_str()) == VOK_LOCK_TAKEN ? 'y' : 'n';
+        (void)!::write(ready[1], &c, 1);
+        ::pause();
+        ::_exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    ASSERT_EQ(c, 'y');
+    for (const char* key : {"\033", " "}) {
+        reset_program_state();
+        const std::string other = s / "other.vok";
+        std::strcpy(Aktuelles_File, other.c_str());
+        Aufruf = 17;
+        add_entry("Zug", "train");  // unsaved: Escape must not save or drop it
+        DialogRun run = run_dialog(keys(file + "\r") + keys(key), [] { SelectDb(); });
+        EXPECT_EQ(run.overruns, 0) << key;
+        EXPECT_NE(run.output.find("(Prozess " + std::to_string(holder) + ")"), std::string::npos) << key;
+        if (key[0] == 27) {
+            EXPECT_STREQ(Aktuelles_File, other.c_str());
+            EXPECT_EQ(words(), "Zug");
+            EXPECT_EQ(Anzahl_Changes, 1);
+            EXPECT_EQ(read_file(other), "");
+        } else {
+            EXPECT_STREQ(Aktuelles_File, file.c_str());
+            EXPECT_EQ(words(), "Auto");
+            EXPECT_NE(read_file(other).find("Zug|"), std::string::npos) << "saved before the other file";
+        }
+    }
+    ::kill(holder, SIGKILL);
+    ::waitpid(holder, nullptr, 0);
+}
+
 }  // namespace

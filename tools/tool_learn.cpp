@@ -409,10 +409,10 @@ std::string rechts(const std::string& s, std::size_t breite) {
 void zusammenfassung(const Lauf& l, Ende ende) {
     std::string out = "\n";
     if (ende != Ende::Fertig) {
-        long nicht = 0;
-        for (const Posten& p : l.offen) nicht += p.erst;
-        out += std::string(ende == Ende::Signal ? "Abgebrochen" : "Vorzeitig beendet") + ", " + zahl(nicht) +
-               " nicht gefragt.\n";
+        long nicht = 0, wieder = 0;
+        for (const Posten& p : l.offen) (p.erst ? nicht : wieder) += 1;
+        out += std::string(ende == Ende::Signal ? "Abgebrochen" : "Vorzeitig beendet") + ": " + zahl(nicht) +
+               " nicht gefragt, " + zahl(wieder) + " nicht wiederholt.\n";
     }
     const Zaehler& s = l.summe;
     out += "Ergebnis: " + zahl(s.gefragt) + " gefragt, " + zahl(s.richtig) + " sofort richtig, " + zahl(s.falsch) +

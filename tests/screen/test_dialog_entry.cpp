@@ -142,7 +142,7 @@ TEST_P(SafetyCopy, IsWrittenWhenTheCountReaches40) {
     DialogRun run = run_dialog(script, [] { DatenEingabe(); });
     EXPECT_EQ(run.overruns, 0);
     EXPECT_EQ(Anzahl_Changes, c.changes_after);
-    std::vector<std::string> lines = lines_of(read_file(file));
+    std::vector<std::string> lines = lines_of(read_file(file), "\r\n");
     if (c.written) {
         ASSERT_EQ(lines.size(), static_cast<std::size_t>(c.entries) + 1);
         EXPECT_EQ(lines[0], "Deutsch Englisch ");

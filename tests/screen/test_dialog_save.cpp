@@ -218,7 +218,7 @@ TEST_P(FailedSave, OffersAnotherName) {
     EXPECT_EQ(run.keys_left, 0u);
     EXPECT_EQ(count(run.output, "Die Daten konnten nicht gesichert werden"), 2u);
     EXPECT_EQ(count(run.output, "Sichern unter anderem Namen"), 2u);
-    const std::vector<std::string> lines = lines_of(read_file(good));
+    const std::vector<std::string> lines = lines_of(read_file(good), "\r\n");
     ASSERT_GE(lines.size(), 23u) << read_file(good);
     EXPECT_EQ(lines[0], "Deutsch Franz franz.fkt");
     EXPECT_EQ(lines[1], "Worta|der|mot|the|L1|Sub.| 0 0 -1 ");

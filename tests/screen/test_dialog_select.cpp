@@ -232,7 +232,7 @@ TEST_P(SelectDbSecond, PutsAwayTheCurrentDataThenReadsTheNewFile) {
     EXPECT_STREQ(tastatur_datei, "tasten.fkt");
     EXPECT_EQ(stats("Auto"), "2 1 1");
     EXPECT_EQ(run.output.find(CREATE), std::string::npos);
-    std::vector<std::string> saved = lines_of(read_file(a));
+    std::vector<std::string> saved = lines_of(read_file(a), "\r\n");
     if (c.saved) {
         ASSERT_EQ(saved.size(), 3u);
         EXPECT_EQ(saved[0], "Spanisch  ");
@@ -456,7 +456,7 @@ TEST(Lektion, SetClearedAndShownThroughTheMenu) {
     EXPECT_EQ(menus[5], title + names + "-");  // Return on an empty line
     EXPECT_STREQ(Lektion, "-");
     EXPECT_STREQ(find_entry("Haus")->Thema, "L3");
-    std::vector<std::string> saved = lines_of(read_file(file));
+    std::vector<std::string> saved = lines_of(read_file(file), "\r\n");
     ASSERT_EQ(saved.size(), 2u);
     EXPECT_EQ(saved[1], "Haus|-|house|-|L3|-| 0 0 -1 ");
 }

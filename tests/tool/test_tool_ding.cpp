@@ -85,7 +85,7 @@ TEST(ToolDing, SwapMakesEnglishTheFirstLanguage) {
                              "dddddddddddddddddddd|-|sehr langes Wort|das|-|Sub.| 0 0 -1 \r\n",
                              "\"train on line\" indication|-|Zug|der|transp.|Sub.| 0 0 -1 \r\n"})
         EXPECT_NE(out.find(line), std::string::npos) << line;
-    EXPECT_EQ(lines_of(out).size(), 29u);
+    EXPECT_EQ(lines_of(out, "\r\n").size(), 29u);
 }
 
 TEST(ToolDing, OptionsThatDoNotFit) {

@@ -45,7 +45,7 @@ std::string fixture(const std::string& name) {
 std::vector<std::string> fragen(const std::string& out) {
     std::vector<std::string> v;
     static const std::regex kopf("^(Wiederholung )?[0-9]+/[0-9]+, [0-9]+ falsch$");
-    const std::vector<std::string> z = lines_of(out);
+    const std::vector<std::string> z = lines_of(out, "\n");
     for (std::size_t i = 0; i + 1 < z.size(); ++i)
         if (std::regex_match(z[i], kopf) && z[i + 1].size() > 2) v.push_back(z[i + 1].substr(2));
     return v;
@@ -60,7 +60,7 @@ std::string antworten(const std::vector<std::string>& shown) {
 // The file as it was, with new counters on the lines of the given words.
 std::string mit_zahlen(const std::string& datei, const std::map<std::string, std::string>& neu) {
     std::string out;
-    for (const std::string& l : lines_of(datei)) {
+    for (const std::string& l : lines_of(datei, "\r\n")) {
         std::string z = l;
         for (const auto& [wort, zahlen] : neu)
             if (z.compare(0, wort.size() + 1, wort + "|") == 0) z = z.substr(0, z.rfind('|') + 1) + " " + zahlen + " ";
@@ -256,11 +256,18 @@ TEST(Learn, EndOfInputEndsEarlyWithTheSummaryAndSaves) {
     const std::string vorher = read_file(dir + "/daten.vok");
     const ToolRun r = learn_run(dir, {"daten.vok"}, "\xC3\x9C" "bung\nBaum\n");
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find("Vorzeitig beendet, 4 nicht gefragt.\n"
+    EXPECT_NE(r.out.find("Vorzeitig beendet: 4 nicht gefragt, 0 nicht wiederholt.\n"
                          "Ergebnis: 1 gefragt, 1 sofort richtig, 0 falsch, 0 fast richtig\n"),
               std::string::npos)
         << r.out;
     EXPECT_EQ(read_file(dir + "/daten.vok"), mit_zahlen(vorher, {{"\232bung", "2 1 -1"}}));
+
+    // Ended in the repeats: the first answers are saved.
+    const std::string dir2 = fixture("eof-repeat");
+    const ToolRun w = learn_run(dir2, {"daten.vok", "--last-wrong"}, "x\nBaum\nder\n");
+    ASSERT_EQ(w.status, 0) << w.err;
+    EXPECT_NE(w.out.find("Vorzeitig beendet: 0 nicht gefragt, 1 nicht wiederholt.\n"), std::string::npos) << w.out;
+    EXPECT_EQ(read_file(dir2 + "/daten.vok"), mit_zahlen(vorher, {{"\232bung", "2 2 1"}, {"Baum", "4 2 -1"}}));
 }
 
 TEST(Learn, DryRunSavesNothing) {

@@ -62,3 +62,11 @@ void write_file(const std::string& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << bytes;
 }
+
+std::string example_file(const std::string& name) { return std::string(VOKABEL_SOURCE_DIR) + "/examples/" + name; }
+
+std::string example_dir(const std::string& name) {
+    const std::string dir = make_scratch_dir(name);
+    for (const char* file : {"deutsch-englisch.vok", "tasten.fkt"}) write_file(dir + "/" + file, read_file(example_file(file)));
+    return dir;
+}

@@ -1,4 +1,4 @@
-// Files for tests: scratch folders and whole files in and out.
+// Files for tests: scratch folders, whole files in and out, the bundled examples.
 #pragma once
 
 #include <string>
@@ -19,3 +19,9 @@ struct ScratchDir {
 // Whole file as bytes ("" when missing).
 std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& bytes);
+
+// A bundled example file: examples/NAME in the source tree.
+std::string example_file(const std::string& name);
+// A scratch folder holding copies of the bundled examples (deutsch-englisch.vok and
+// tasten.fkt), for tests that run the program on them.
+std::string example_dir(const std::string& name);

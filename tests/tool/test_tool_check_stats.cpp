@@ -16,7 +16,7 @@ const std::string ZUG = "Zug|der|train|the|Reise|Sub.| 1 0 -1 \r\n";
 
 TEST(ToolCheck, CleanFilesFindNothing) {
     const std::string dir = make_scratch_dir("tool-check-clean");
-    write_file(dir + "/example.vok", read_file(std::string(VOKABEL_SOURCE_DIR) + "/examples/deutsch-englisch.vok"));
+    write_file(dir + "/example.vok", read_file(example_file("deutsch-englisch.vok")));
     write_vok(dir + "/store.vok", {{"\232ber", "", "over,about", "", "L 2", "p", 1, 1, 1},
                                    {"a, b", "", "x;y \"q\"", "", "", "", 32767, 0, -1},
                                    {"Haus", "das", "house", "the", "L1", "s", 3, 1, -1}});

@@ -31,15 +31,7 @@ inline DUMMY* add_entry(const char* w1, const char* w2, const char* th = "L1", c
 
 inline void clear_fields() { s1[0] = s2[0] = a1[0] = a2[0] = thema[0] = art[0] = 0; }
 
-// The language-1 words of the list in list order, "|"-joined.
-inline std::string words() {
-    std::string out;
-    for (DUMMY* p = Root.Next; p; p = p->Next) {
-        if (!out.empty()) out += "|";
-        out += p->Sprache1;
-    }
-    return out;
-}
+using ::words;  // from test_state.h
 
 // One form: six fields typed in turn, each ended with Return.
 inline std::vector<uint16_t> form(const std::string& w1 = "", const std::string& art1 = "",

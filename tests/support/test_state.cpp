@@ -37,3 +37,18 @@ void set_working_fields(const char* w1, const char* art1, const char* w2, const 
     anzahl_fehler = fehler;
     last_fehler_flag = flag;
 }
+
+std::string words() {
+    std::string out;
+    for (const DUMMY* e = Root.Next; e; e = e->Next) {
+        if (e != Root.Next) out += "|";
+        out += e->Sprache1;
+    }
+    return out;
+}
+
+std::size_t entry_count() {
+    std::size_t n = 0;
+    for (const DUMMY* e = Root.Next; e; e = e->Next) ++n;
+    return n;
+}

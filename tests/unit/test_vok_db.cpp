@@ -29,12 +29,6 @@ void first(const char* w1, const char* w2 = "x") {
     ASSERT_EQ(FirstAdd(), 1);
 }
 
-std::vector<std::string> words() {
-    std::vector<std::string> out;
-    for (DUMMY* e = Root.Next; e; e = e->Next) out.emplace_back(e->Sprache1);
-    return out;
-}
-
 std::vector<std::string> meanings() {
     std::vector<std::string> out;
     for (DUMMY* e = Root.Next; e; e = e->Next) out.emplace_back(e->Sprache2);
@@ -77,7 +71,7 @@ TEST(VokDbAdd, WordBeforeAllBecomesFirst) {
     add("Kind");
     DUMMY* old_first = Root.Next;
     add("Apfel");
-    EXPECT_EQ(words(), (Words{"Apfel", "Haus", "Kind"}));
+    EXPECT_EQ(words(), "Apfel|Haus|Kind");
     EXPECT_EQ(old_first->Last, Root.Next);
     expect_links_sound();
 }
@@ -88,7 +82,7 @@ TEST(VokDbAdd, WordAfterAllIsAppended) {
     add("Haus");
     add("Zebra");
     EXPECT_STREQ(Data_Last_Entry->Sprache1, "Zebra");
-    EXPECT_EQ(words(), (Words{"Apfel", "Haus", "Zebra"}));
+    EXPECT_EQ(words(), "Apfel|Haus|Zebra");
     expect_links_sound();
 }
 
@@ -97,7 +91,7 @@ TEST(VokDbAdd, OrderFollowsWordWeights) {
     for (const char* w : {"Birne", "B\204r", "Bar", "apfel", "Haus 2", "a-b", "ab", "Hausboot"})
         add(w);
     // "\204" and "-" weigh 0, below "A", like the end of a word.
-    EXPECT_EQ(words(), (Words{"a-b", "ab", "apfel", "B\204r", "Bar", "Birne", "Haus 2", "Hausboot"}));
+    EXPECT_EQ(words(), "a-b|ab|apfel|B\204r|Bar|Birne|Haus 2|Hausboot");
     expect_links_sound();
 }
 
@@ -107,7 +101,7 @@ TEST(VokDbAdd, EqualWordMergesMeaningsAndStillCounts) {
     add("Kind", "child");
     fields("haus", "home", "das", "the", "L9", "v", 5, 4, 1);
     ASSERT_EQ(AddDatensatz(), 1);
-    EXPECT_EQ(words(), (Words{"Haus", "Kind"}));
+    EXPECT_EQ(words(), "Haus|Kind");
     EXPECT_STREQ(Root.Next->Sprache2, "house,home");
     EXPECT_STREQ(Root.Next->Artikel1, "-");  // the existing entry keeps its own fields
     EXPECT_EQ(Root.Next->Anzahl_Test, 0);
@@ -123,7 +117,7 @@ TEST(VokDbAdd, UnsortedListMergesOnlyBeforeFirstLaterWord) {
     EXPECT_EQ(meanings(), (Words{"a,c", "z", "b"}));
     add("Kind", "k");  // before Zebra, the first entry that sorts after it
     add("Zz", "q");    // nothing after it: appended behind the second Haus
-    EXPECT_EQ(words(), (Words{"Haus", "Kind", "Zebra", "Haus", "Zz"}));
+    EXPECT_EQ(words(), "Haus|Kind|Zebra|Haus|Zz");
     add("haus", "d");
     EXPECT_EQ(meanings(), (Words{"a,c,d", "k", "z", "b", "q"}));
     expect_links_sound();
@@ -199,7 +193,7 @@ TEST(VokDbFirstAdd, AppendsAsGivenWithoutDefaultsOrCount) {
     ASSERT_EQ(FirstAdd(), 1);
     fields("Apfel", "apple", "dies", "dasdas", "Grammatik1", "s", 3, 2, 1);
     ASSERT_EQ(FirstAdd(), 1);
-    EXPECT_EQ(words(), (Words{"", "Apfel"}));
+    EXPECT_EQ(words(), "|Apfel");
     const DUMMY* e = Data_Last_Entry;
     EXPECT_STREQ(Root.Next->Sprache2, "");
     EXPECT_STREQ(Root.Next->Art, "");
@@ -233,12 +227,12 @@ TEST(VokDbDelete, FirstMiddleAndLast) {
     EXPECT_STREQ(Data_Last_Entry->Sprache1, "D");
     EXPECT_EQ(Data_Last_Entry->Next, nullptr);
     DeleteDatensatz(nth(1));
-    EXPECT_EQ(words(), (Words{"B", "D"}));
+    EXPECT_EQ(words(), "B|D");
     EXPECT_EQ(Anzahl_Changes, changes);
     expect_links_sound();
     add("C");  // the order still holds after deleting
     add("A");
-    EXPECT_EQ(words(), (Words{"A", "B", "C", "D"}));
+    EXPECT_EQ(words(), "A|B|C|D");
     expect_links_sound();
 }
 
@@ -275,7 +269,7 @@ TEST(VokDbCount, FortyThousandMergesLeaveChangesPositive) {
         ASSERT_EQ(AddDatensatz(), 1);
     }
     EXPECT_EQ(Anzahl_Changes, 32767);
-    EXPECT_EQ(words(), (Words{"Haus"}));
+    EXPECT_EQ(words(), "Haus");
 }
 
 TEST(VokDbChange, SameWordKeepsPlaceWithNewRecord) {
@@ -286,7 +280,7 @@ TEST(VokDbChange, SameWordKeepsPlaceWithNewRecord) {
     ASSERT_EQ(ChangeDatensatz(old), 1);
     DUMMY* now = nth(1);
     EXPECT_NE(now, old);  // made while the old one still existed
-    EXPECT_EQ(words(), (Words{"A", "b", "C"}));
+    EXPECT_EQ(words(), "A|b|C");
     EXPECT_STREQ(now->Sprache2, "neu");
     EXPECT_STREQ(now->Art, "Verb");
     EXPECT_EQ(Anzahl_Changes, 4);
@@ -298,10 +292,10 @@ TEST(VokDbChange, NewWordMovesToItsPlace) {
     for (const char* w : {"A", "B", "C"}) add(w);
     fields("Z", "z");
     ASSERT_EQ(ChangeDatensatz(Root.Next), 1);
-    EXPECT_EQ(words(), (Words{"B", "C", "Z"}));
+    EXPECT_EQ(words(), "B|C|Z");
     fields("0", "n");  // weighs below every letter
     ASSERT_EQ(ChangeDatensatz(Data_Last_Entry), 1);
-    EXPECT_EQ(words(), (Words{"0", "B", "C"}));
+    EXPECT_EQ(words(), "0|B|C");
     expect_links_sound();
 }
 
@@ -311,7 +305,7 @@ TEST(VokDbChange, WordOfAnotherEntryDisappearsIntoIt) {
     add("Heim", "home");
     fields("HAUS", "shelter");
     ASSERT_EQ(ChangeDatensatz(nth(1)), 1);
-    EXPECT_EQ(words(), (Words{"Haus"}));
+    EXPECT_EQ(words(), "Haus");
     EXPECT_EQ(meanings(), (Words{"house,shelter"}));
     expect_links_sound();
 }
@@ -321,7 +315,7 @@ TEST(VokDbChange, OnlyEntryChangedStaysOnlyEntry) {
     add("Haus", "house");
     fields("Baum", "tree");
     ASSERT_EQ(ChangeDatensatz(Root.Next), 1);
-    EXPECT_EQ(words(), (Words{"Baum"}));
+    EXPECT_EQ(words(), "Baum");
     EXPECT_EQ(Root.Next, Data_Last_Entry);
     expect_links_sound();
 }
@@ -336,7 +330,7 @@ TEST(VokDbChange, OutOfMemoryKeepsOldEntry) {
         vok_db_fail_allocation_after(fail);
         EXPECT_EQ(ChangeDatensatz(old), -1) << fail;
         EXPECT_EQ(nth(1), old);
-        EXPECT_EQ(words(), (Words{"A", "B", "C"}));
+        EXPECT_EQ(words(), "A|B|C");
         expect_links_sound();
     }
     reset_program_state();
@@ -346,13 +340,13 @@ TEST(VokDbChange, OutOfMemoryKeepsOldEntry) {
     fields("a", "more");  // merges into A: its longer list cannot be allocated
     vok_db_fail_allocation_after(3);
     EXPECT_EQ(ChangeDatensatz(old), -1);
-    EXPECT_EQ(words(), (Words{"A", "B"}));
+    EXPECT_EQ(words(), "A|B");
     EXPECT_EQ(meanings(), (Words{"a", "b"}));
     EXPECT_EQ(nth(1), old);
     expect_links_sound();
     fields("C", "c");  // the list and its order are still sound
     ASSERT_EQ(AddDatensatz(), 1);
-    EXPECT_EQ(words(), (Words{"A", "B", "C"}));
+    EXPECT_EQ(words(), "A|B|C");
 }
 
 TEST(VokDbAdd, OutOfMemoryLinksNothingButCounts) {
@@ -363,12 +357,12 @@ TEST(VokDbAdd, OutOfMemoryLinksNothingButCounts) {
         fields("B", "b");
         vok_db_fail_allocation_after(fail);
         EXPECT_EQ(AddDatensatz(), -1) << fail;
-        EXPECT_EQ(words(), (Words{"A", "C"}));
+        EXPECT_EQ(words(), "A|C");
         EXPECT_EQ(Anzahl_Changes, 3);
         expect_links_sound();
         fields("B", "b");
         EXPECT_EQ(AddDatensatz(), 1);  // the seam fails one allocation only
-        EXPECT_EQ(words(), (Words{"A", "B", "C"}));
+        EXPECT_EQ(words(), "A|B|C");
     }
 }
 
@@ -379,7 +373,7 @@ TEST(VokDbFirstAdd, OutOfMemoryLinksNothing) {
         fields("B", "b");
         vok_db_fail_allocation_after(fail);
         EXPECT_EQ(FirstAdd(), -1);
-        EXPECT_EQ(words(), (Words{"A"}));
+        EXPECT_EQ(words(), "A");
         expect_links_sound();
     }
 }
@@ -522,13 +516,13 @@ TEST(VokDbFind, TrimmedWordsTakeTheirNewPlaceInTheOrder) {
     // In order as loaded: a leading blank weighs 0, below every letter.
     for (const char* w : {" Zebra", "Apfel", "Birne"}) first(w);
     add("Ast");  // uses the order as it stands
-    EXPECT_EQ(words(), (Words{" Zebra", "Apfel", "Ast", "Birne"}));
+    EXPECT_EQ(words(), " Zebra|Apfel|Ast|Birne");
     example("*", "", "", "", "", "");
     EXPECT_EQ(FindDatensatz(&Root), Root.Next);
     EXPECT_STREQ(Root.Next->Sprache1, "Zebra");
     // Now "Zebra" stands first and every word sorts before it: the walk stops there.
     add("Baum");
-    EXPECT_EQ(words(), (Words{"Baum", "Zebra", "Apfel", "Ast", "Birne"}));
+    EXPECT_EQ(words(), "Baum|Zebra|Apfel|Ast|Birne");
     expect_links_sound();
 }
 

@@ -72,12 +72,6 @@ std::vector<Entry> entries() {
     return out;
 }
 
-std::vector<std::string> words() {
-    std::vector<std::string> out;
-    for (const DUMMY* e = Root.Next; e; e = e->Next) out.emplace_back(e->Sprache1);
-    return out;
-}
-
 void fields(const char* w1, const char* w2, const char* art1 = "der", const char* art2 = "the",
             const char* topic = "L1", const char* klasse = "Sub.", int16_t t = 0, int16_t f = 0,
             int16_t flag = -1) {
@@ -223,7 +217,7 @@ TEST_F(VokFile, ProgressEveryTenRecords) {
     EXPECT_NE(script.output.find("\033[15;10H Bis jetzt gelesen 20"), std::string::npos);
     EXPECT_EQ(script.output.find("Bis jetzt gelesen 25"), std::string::npos);
     EXPECT_EQ(script.output.find("Bis jetzt gelesen 5"), std::string::npos);
-    EXPECT_EQ(words().size(), 25u);
+    EXPECT_EQ(entry_count(), 25u);
 }
 
 TEST_F(VokFile, FileThatCannotBeOpenedChangesNothing) {
@@ -253,7 +247,7 @@ TEST_F(VokFile, StepOutOfMemoryStopsWithNoticeAndKeepsEarlierEntries) {
     put_file(src, text);
     vok_db_fail_allocation_after(3 * 3);  // the fourth record cannot be made
     EXPECT_EQ(ReadVokFile(src.c_str(), FirstAdd), -1);
-    EXPECT_EQ(words(), (std::vector<std::string>{"A", "B", "C"}));
+    EXPECT_EQ(words(), "A|B|C");
     EXPECT_NE(script.output.find("Oh jeh kein freier Speicher mehr"), std::string::npos);
     EXPECT_EQ(script.next, 1u);  // the notice waited for its key
 }
@@ -270,7 +264,7 @@ TEST_F(VokFile, MergingExistingWordsAddsMeaningsAndCountsEachRecord) {
              "Haus|das|house|the|L2|Sub.| 0 0 -1 \r\n"
              "Kind|das|kid,child|the|L2|Sub.| 0 0 -1 \r\n");
     EXPECT_EQ(ReadVokFile(src.c_str(), AddDatensatz), 3);
-    EXPECT_EQ(words(), (std::vector<std::string>{"Haus", "Kind"}));
+    EXPECT_EQ(words(), "Haus|Kind");
     EXPECT_STREQ(Root.Next->Sprache2, "house,home");
     EXPECT_STREQ(Data_Last_Entry->Sprache2, "child,kid");
     EXPECT_EQ(Root.Next->Anzahl_Test, 0);
@@ -346,7 +340,7 @@ TEST_F(VokFile, BinaryFileLoadsWithinCapacitiesAndRoundTrips) {
         put_file(src, junk);
         const long n = ReadVokFile(src.c_str(), FirstAdd);
         ASSERT_GE(n, 0);
-        EXPECT_EQ(long(words().size()), n);
+        EXPECT_EQ(long(entry_count()), n);
         for (const DUMMY* e = Root.Next; e; e = e->Next) {
             ASSERT_LE(std::strlen(e->Sprache1), 59u);
             ASSERT_LE(std::strlen(e->Sprache2), 79u);
@@ -420,7 +414,7 @@ TEST_F(VokFile, CountOfLargeFileIsRightAndChangesStayPositive) {
     EXPECT_NE(script.output.find("Bis jetzt gelesen 40000"), std::string::npos);
     EXPECT_EQ(ReadVokFile(src.c_str(), AddDatensatz), 40000);  // all merge
     EXPECT_EQ(Anzahl_Changes, 32767);
-    EXPECT_EQ(words().size(), 40000u);
+    EXPECT_EQ(entry_count(), 40000u);
 }
 
 // ---- backup rule ------------------------------------------------------------------------

@@ -71,6 +71,9 @@ void aus(const std::string& cp437) { std::fputs(utf8(cp437).c_str(), stdout); }
 
 void fehler(const std::string& cp437) { std::fprintf(stderr, "vokabel-tool: learn: %s\n", utf8(cp437).c_str()); }
 
+// A file name or a typed line, which come as UTF-8, among code page 437 texts.
+std::string cp(const std::string& utf8_text) { return utf8_to_cp437(utf8_text).text; }
+
 std::string zahl(long n) { return std::to_string(n); }
 
 // --- Signals: Ctrl+C, a hangup or a TERM end the run with the recovery copy. They are held
@@ -80,10 +83,18 @@ volatile sig_atomic_t gestoppt = 0;
 void auf_signal(int sig) { gestoppt = sig; }
 sigset_t warte_maske;  // the mask while waiting for input
 
+// Every signal whose default would end the run without a word.
+const int STOPPSIGNALE[] = {SIGINT,  SIGHUP,  SIGTERM,   SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGVTALRM,
+                            SIGPROF,
+#ifdef SIGPWR
+                            SIGPWR
+#endif
+};
+
 void signale_halten() {
     sigset_t halten;
     sigemptyset(&halten);
-    for (int sig : {SIGINT, SIGHUP, SIGTERM, SIGQUIT}) {
+    for (int sig : STOPPSIGNALE) {
         sigaddset(&halten, sig);
         struct sigaction sa {};
         sa.sa_handler = auf_signal;  // no SA_RESTART: the wait for input must end
@@ -91,8 +102,9 @@ void signale_halten() {
         sigaction(sig, &sa, nullptr);
     }
     std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);  // over a file-size limit the save fails with its reason
     sigprocmask(SIG_BLOCK, &halten, &warte_maske);
-    for (int sig : {SIGINT, SIGHUP, SIGTERM, SIGQUIT}) sigdelset(&warte_maske, sig);
+    for (int sig : STOPPSIGNALE) sigdelset(&warte_maske, sig);
 }
 
 // A signal that came together with input stays pending, since the wait returned for the
@@ -100,7 +112,7 @@ void signale_halten() {
 void wartende_signale() {
     sigset_t da;
     if (sigpending(&da) != 0) return;
-    for (int sig : {SIGINT, SIGHUP, SIGTERM, SIGQUIT})
+    for (int sig : STOPPSIGNALE)
         if (sigismember(&da, sig)) gestoppt = sig;
 }
 
@@ -123,7 +135,7 @@ Gelesen lies_zeile(Leser& l, std::string& zeile) {
             zeile = l.puffer.substr(0, n);
             l.puffer.erase(0, lf == std::string::npos ? n : n + 1);
             if (!zeile.empty() && zeile.back() == '\r') zeile.pop_back();
-            if (l.echo) std::printf("%s\n", zeile.c_str());
+            if (l.echo) aus(cp(zeile) + "\n");  // as glyphs: typed text never drives the terminal
             return Gelesen::Zeile;
         }
         if (l.ende) return Gelesen::Ende;
@@ -439,15 +451,17 @@ void zusammenfassung(const Lauf& l, Ende ende) {
 bool laden(const std::string& name) {
     struct stat st;
     if (::stat(name.c_str(), &st) != 0) {
-        fehler(name + ": " + std::strerror(errno));
+        fehler(cp(name) + ": " + (errno == ENOENT    ? std::string("Datei nicht vorhanden")
+                                  : errno == EACCES ? std::string("keine Leseberechtigung")
+                                                    : cp(std::strerror(errno))));
         return false;
     }
     if (!S_ISREG(st.st_mode)) {
-        fehler(name + ": keine gew\224hnliche Datei");
+        fehler(cp(name) + ": keine gew\224hnliche Datei");
         return false;
     }
     if (ReadVokFile(name.c_str(), FirstAdd) < 0) {
-        fehler(name + ": nicht lesbar");
+        fehler(cp(name) + ": nicht lesbar");
         return false;
     }
     // What the reader left out would be missing after the save; the save keeps the file as
@@ -455,9 +469,9 @@ bool laden(const std::string& name) {
     const VokReadStats st_lesen = vok_file_last_read_stats();
     const bool gekuerzt = st_lesen.lines_skipped > 0 || st_lesen.fields_cut > 0;
     if (gekuerzt)
-        fehler(name + ": " + zahl(st_lesen.lines_skipped) + (st_lesen.lines_skipped == 1 ? " Zeile" : " Zeilen") +
+        fehler(cp(name) + ": " + zahl(st_lesen.lines_skipped) + (st_lesen.lines_skipped == 1 ? " Zeile" : " Zeilen") +
                " \201bersprungen, " + zahl(st_lesen.fields_cut) + (st_lesen.fields_cut == 1 ? " Text" : " Texte") +
-               " gek\201rzt (Einzelheiten: vokabel-tool check " + name + ")");
+               " gek\201rzt (Einzelheiten: vokabel-tool check " + cp(name) + ")");
     vok_save_loaded(name.c_str(), gekuerzt);
     return true;
 }
@@ -469,7 +483,7 @@ int sicherungskopie() {
         fehler("keine Sicherungskopie geschrieben: " + why);
         return TOOL_ERROR;
     }
-    fehler("die Statistik dieses Laufs steht in " + kopie);
+    fehler("die Statistik dieses Laufs steht in " + cp(kopie));
     return TOOL_FOUND;
 }
 
@@ -485,15 +499,15 @@ int sichern(const Optionen& o, Ende ende) {
     switch (vok_save(Aktuelles_File, false, &info)) {
     case VOK_SAVE_OK:
         if (!info.hinweis.empty()) fehler(info.hinweis);
-        if (!info.orig.empty()) fehler("die Datei, wie sie gelesen wurde, steht in " + info.orig);
-        aus("Gesichert: " + std::string(Aktuelles_File) + "\n");
+        if (!info.orig.empty()) fehler("die Datei, wie sie gelesen wurde, steht in " + cp(info.orig));
+        aus("Gesichert: " + cp(Aktuelles_File) + "\n");
         return TOOL_OK;
     case VOK_SAVE_CHANGED:
         // Another program saved it meanwhile: its work stays, ours goes beside it.
-        fehler(std::string(Aktuelles_File) + " wurde seit dem Lesen ge\204ndert und wird nicht \201berschrieben");
+        fehler(cp(Aktuelles_File) + " wurde seit dem Lesen ge\204ndert und wird nicht \201berschrieben");
         return sicherungskopie();
     default:
-        fehler(std::string(Aktuelles_File) + " nicht gesichert: " + info.why);
+        fehler(cp(Aktuelles_File) + " nicht gesichert: " + info.why);
         sicherungskopie();
         return TOOL_ERROR;
     }
@@ -546,7 +560,7 @@ int tool_learn(const std::vector<std::string>& args) {
     long halter = o.probe ? vok_lock_holder(Aktuelles_File) : 0;
     if (!o.probe && vok_lock(Aktuelles_File, &halter) != VOK_LOCK_HELD) halter = 0;
     if (halter > 0) {
-        fehler(o.datei + " ist in einem laufenden vokabel ge\224ffnet (Prozess " + zahl(halter) +
+        fehler(cp(o.datei) + " ist in einem laufenden vokabel ge\224ffnet (Prozess " + zahl(halter) +
                "); erst dort beenden");
         return TOOL_ERROR;
     }

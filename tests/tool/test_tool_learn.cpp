@@ -171,6 +171,15 @@ TEST(Learn, VerdictsShowTheTypedAnswerBesideTheRightOne) {
     EXPECT_NE(f.out.find("  falsch:       der Birne   (L\xC3\xB6sung: der Apfel)\n"), std::string::npos) << f.out;
 }
 
+TEST(Learn, TypedControlCharactersNeverReachTheTerminal) {
+    const std::string dir = fixture("control");
+    const ToolRun r = learn_run(dir, {"daten.vok", "--never-asked", "--dry-run"}, "A\x1B[2J\x07pfel\nder\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.find('\x1B'), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find('\x07'), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("  falsch:"), std::string::npos) << r.out;
+}
+
 TEST(Learn, NearMissCountsWrongUnlessTolerant) {
     for (const bool tolerant : {false, true}) {
         const std::string dir = fixture(tolerant ? "near-tol" : "near");
@@ -392,7 +401,13 @@ TEST(Learn, NothingSelectedSavesNothing) {
     const ToolRun r = learn_run(dir, {"daten.vok", "--lesson", "L9"}, "");
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.out.find("Keine passenden Eintr\xC3\xA4ge."), std::string::npos);
+    // Nor does a run that ends before the first answer.
+    const ToolRun leer = learn_run(dir, {"daten.vok"}, "");
+    EXPECT_EQ(leer.status, 0);
+    EXPECT_NE(leer.out.find("Ergebnis: 0 gefragt"), std::string::npos) << leer.out;
     EXPECT_EQ(read_file(dir + "/daten.vok"), vorher);
+    struct stat st;
+    EXPECT_NE(stat((dir + "/date_.vok").c_str(), &st), 0);
 }
 
 }  // namespace

@@ -13,6 +13,8 @@
 
 #include "console.h"
 #include "dialog.h"
+#include "vok_db.h"
+#include "vok_save.h"
 #include "vokabel.h"
 #include "vok_writer.h"
 
@@ -243,5 +245,7 @@ long ReadVokFile(const char* File_Name, int16_t (*eingabe)()) {
     }
     console_progress_end();
     ::close(fd);
+    // The file that becomes the list is what the next save checks against.
+    if (eingabe == FirstAdd) vok_save_loaded(File_Name, last_stats.lines_skipped > 0 || last_stats.fields_cut > 0);
     return count;
 }

@@ -10,14 +10,6 @@
 
 namespace {
 
-std::string example_dir(const std::string& name) {
-    std::string dir = make_scratch_dir(name);
-    std::string src = std::string(VOKABEL_SOURCE_DIR) + "/examples/";
-    write_file(dir + "/deutsch-englisch.vok", read_file(src + "deutsch-englisch.vok"));
-    write_file(dir + "/tasten.fkt", read_file(src + "tasten.fkt"));
-    return dir;
-}
-
 void expect_terminal_restored(const PtyProgram& p) {
     termios now = p.modes(), before = p.modes_at_start();
     EXPECT_EQ(now.c_lflag & (ICANON | ECHO | ISIG), before.c_lflag & (ICANON | ECHO | ISIG));

@@ -156,8 +156,9 @@ TEST(Hauptmenue, FailedSaveOnEndSaysSoAndStaysInTheMenu) {
     reset_program_state();
     std::strcpy(Aktuelles_File, "/nonexistent-dir/neu.vok");
     Anzahl_Changes = 3;
-    // E fails, the message waits for a key, the menu comes back; Escape then x leaves unsaved.
-    DialogRun run = run_dialog(keys("E ") + keys("\033x"), [] { Hauptmenue(); });
+    // E fails, the message waits for a key, Escape gives no other name, the menu comes back;
+    // Escape then x leaves unsaved.
+    DialogRun run = run_dialog(keys("E ") + keys("\033") + keys("\033x"), [] { Hauptmenue(); });
     EXPECT_EQ(run.overruns, 0);
     EXPECT_NE(run.output.find("Die Daten konnten nicht gesichert werden"), std::string::npos);
     std::size_t message = run.output.find("nicht gesichert");

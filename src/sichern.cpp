@@ -138,7 +138,8 @@ void DateiSperren(const char* name) { vok_lock(name); }
 
 bool NachDemLaden(const char* name) {
     const VokReadStats stats = vok_file_last_read_stats();
-    vok_save_loaded(name, stats.lines_skipped > 0 || stats.fields_cut > 0);
+    const bool gekuerzt = stats.lines_skipped > 0 || stats.fields_cut > 0;
+    vok_save_loaded(name, gekuerzt);
     std::string copy;
     std::time_t when = 0;
     if (!vok_find_recovery(name, &copy, &when)) return false;
@@ -154,6 +155,7 @@ bool NachDemLaden(const char* name) {
     if (key_char(ReadKey()) != 13) return false;
     loesche_liste();
     const long n = ReadVokFile(copy.c_str(), FirstAdd);
+    vok_save_loaded(name, gekuerzt);  // the next save goes into the file, not the copy
     // Counted as changes, so that the next save writes the list into the file.
     Anzahl_Changes = int16_t(n < 1 ? 1 : n > INT16_MAX ? INT16_MAX : n);
     vok_recovery_taken(name, copy);

@@ -66,7 +66,7 @@ void load_and_add(const std::string& file) {
     reset_program_state();
     run_dialog({}, [&] { ReadVokFile(file.c_str(), FirstAdd); });
     std::strcpy(Aktuelles_File, file.c_str());
-    add_entry("Zug", "train");
+    add_entry(Fields("Zug", "train").a1("der").a2("the").thema("L1").art("s"));
 }
 
 // ---- replace by rename only where it keeps owner, mode and links ------------------------
@@ -209,7 +209,8 @@ TEST_P(FailedSave, OffersAnotherName) {
     std::strcpy(Sprache2, "Franz");
     std::strcpy(tastatur_datei, "franz.fkt");
     Aufruf = 17;
-    for (int i = 0; i < 22; ++i) add_entry((std::string("Wort") + char('a' + i)).c_str(), "mot");
+    for (int i = 0; i < 22; ++i) add_entry(Fields((std::string("Wort") + char('a' + i)).c_str(), "mot")
+            .a1("der").a2("the").thema("L1").art("s"));
     Anzahl_Changes = 38;
     const std::vector<uint16_t> script = c.before + keys("x") + keys(s / "nein/franz.vok\r") + keys("x") +
                                          keys(good + "\r") + c.after;
@@ -237,5 +238,95 @@ INSTANTIATE_TEST_SUITE_P(
         RescueCase{"BeforeAnotherFile", keys("A") + keys("/tmp/vokabel-nirgends/neu.vok\r"), keys("\033\033"),
                    [] { Hauptmenue(); }, 0}),
     [](const ::testing::TestParamInfo<RescueCase>& i) { return std::string(i.param.name); });
+
+// ---- the file as read, after a load that lost lines ----------------------------------------
+
+TEST(SaveAfterAPartialLoad, KeepsTheFileAsReadOnceUnderTheNextFreeOrigName) {
+    Scratch s;
+    reset_program_state();
+    const std::string file = s / "engl.vok";
+    const std::string as_read = "Deutsch Englisch tasten.fkt\r\n"
+                                "Auto|das|car|the|L1|Sub.| 0 0 -1 \r\n"
+                                "eine Zeile ohne Trenner\r\n";
+    write_file(file, as_read);
+    write_file(file + ".orig", "an older one");
+    // A, the file, the load's notice; H (its notice), H again; leave (nothing changed).
+    DialogRun run = run_dialog(keys("A") + keys(file + "\r") + keys(" ") + keys("H ") + keys("H") + keys("\033"),
+                               [] { Hauptmenue(); });
+    EXPECT_EQ(run.overruns, 0);
+    EXPECT_EQ(run.keys_left, 0u);
+    EXPECT_EQ(read_file(file + ".orig.1"), as_read);
+    EXPECT_EQ(read_file(file + ".orig"), "an older one");
+    EXPECT_EQ(names_in(s.path).count("engl.vok.orig.2"), 0u) << "only the first save keeps it";
+    EXPECT_EQ(count(run.output, "Die Datei wie gelesen steht in"), 1u);
+    EXPECT_EQ(read_file(file).find("ohne Trenner"), std::string::npos);
+}
+
+// ---- a recovery copy newer than the file, chosen through A ---------------------------------
+
+TEST(RecoveryNotice, ReturnTakesTheCopyAndTheNextSaveRemovesIt) {
+    Scratch s;
+    reset_program_state();
+    const std::string file = s / "engl.vok";
+    write_file(file, OLD);
+    const timespec yesterday[2] = {{0, UTIME_OMIT}, {std::time(nullptr) - 86400, 0}};
+    ::utimensat(AT_FDCWD, file.c_str(), yesterday, 0);
+    const std::string copy = file + ".save.3";
+    write_file(copy, "Deutsch Englisch tasten.fkt\r\nAuto|das|car|the|L1|Sub.| 0 0 -1 \r\n"
+                     "Zug|der|train|the|L1|Sub.| 0 0 -1 \r\n");
+    DialogRun run = run_dialog(keys(file + "\r") + keys("\r"), [] { SelectDb(); });
+    EXPECT_EQ(run.overruns, 0);
+    EXPECT_TRUE(run.output.find("gibt es eine neuere Wiederherstellungskopie") != std::string::npos);
+    EXPECT_TRUE(run.output.find("engl.vok.save.3") != std::string::npos);
+    EXPECT_EQ(words(), "Auto|Zug");
+    EXPECT_EQ(Anzahl_Changes, 2);
+    EXPECT_STREQ(Aktuelles_File, file.c_str());
+    EXPECT_EQ(read_file(file), OLD) << "nothing merged or written by itself";
+    run = run_dialog(keys("H\033x"), [] { Hauptmenue(); });
+    EXPECT_NE(read_file(file).find("Zug|der|train|"), std::string::npos);
+    EXPECT_EQ(names_in(s.path).count("engl.vok.save.3"), 0u);
+}
+
+// ---- another running vokabel holds the file chosen through A -------------------------------
+
+TEST(LockNotice, EscapeKeepsTheOldDataAnyOtherKeyTakesTheFile) {
+    Scratch s;
+    const std::string file = s / "engl.vok";
+    write_file(file, OLD);
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t holder = ::fork();
+    if (holder == 0) {
+        char c = vok_lock(file.c_str()) == VOK_LOCK_TAKEN ? 'y' : 'n';
+        (void)!::write(ready[1], &c, 1);
+        ::pause();
+        ::_exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    ASSERT_EQ(c, 'y');
+    for (const char* key : {"\033", " "}) {
+        reset_program_state();
+        const std::string other = s / "other.vok";
+        std::strcpy(Aktuelles_File, other.c_str());
+        Aufruf = 17;
+        add_entry("Zug", "train");  // unsaved: Escape must not save or drop it
+        DialogRun run = run_dialog(keys(file + "\r") + keys(key), [] { SelectDb(); });
+        EXPECT_EQ(run.overruns, 0) << key;
+        EXPECT_NE(run.output.find("(Prozess " + std::to_string(holder) + ")"), std::string::npos) << key;
+        if (key[0] == 27) {
+            EXPECT_STREQ(Aktuelles_File, other.c_str());
+            EXPECT_EQ(words(), "Zug");
+            EXPECT_EQ(Anzahl_Changes, 1);
+            EXPECT_EQ(read_file(other), "");
+        } else {
+            EXPECT_STREQ(Aktuelles_File, file.c_str());
+            EXPECT_EQ(words(), "Auto");
+            EXPECT_NE(read_file(other).find("Zug|"), std::string::npos) << "saved before the other file";
+        }
+    }
+    ::kill(holder, SIGKILL);
+    ::waitpid(holder, nullptr, 0);
+}
 
 }  // namespace

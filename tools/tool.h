@@ -53,10 +53,6 @@ struct Cp437Text {
 };
 Cp437Text utf8_to_cp437(const std::string& utf8, bool look_alikes = false);
 
-// The key under which the store's dictionary order (vergleiche) sees a word: its weights,
-// trailing zeros dropped. Two words with the same key sort as one.
-std::string wort_schluessel(const std::string& cp437);
-
 // Writes data to standard output; false (with a message) when that failed.
 bool tool_write_stdout(const std::string& data);
 

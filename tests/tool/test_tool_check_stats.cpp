@@ -21,9 +21,15 @@ TEST(ToolCheck, CleanFilesFindNothing) {
                                    {"a, b", "", "x;y \"q\"", "", "", "", 32767, 0, -1},
                                    {"Haus", "das", "house", "the", "L1", "s", 3, 1, -1}});
     write_vok(dir + "/empty.vok", {});
+    // Different words that sort as one are no merge candidates: the store keeps them apart.
+    write_vok(dir + "/apart.vok", {{"H\224lle", "die", "shell", "", "", "s", 0, 0, -1},
+                                   {"H\201lle", "die", "cover", "", "", "s", 0, 0, -1},
+                                   {"K\204se", "der", "cheese", "", "", "s", 0, 0, -1},
+                                   {"K\204se2", "", "cheese 2", "", "", "", 0, 0, -1}});
+    ASSERT_EQ(lines_of(read_file(dir + "/apart.vok")).size(), 5u);
     write_file(dir + "/nokeys.vok", "Deutsch Englisch \r\n" + APFEL);
     write_file(dir + "/lf.vok", "Deutsch Englisch tasten.fkt\nHaus|das|house|the|L1|Sub.| 3 1 -1\n");
-    for (const std::string name : {"example.vok", "store.vok", "empty.vok", "nokeys.vok", "lf.vok"}) {
+    for (const std::string name : {"example.vok", "store.vok", "empty.vok", "nokeys.vok", "lf.vok", "apart.vok"}) {
         const ToolRun r = tool(dir, {"check", name});
         EXPECT_EQ(r.status, 0) << name << "\n" << r.out << r.err;
         EXPECT_EQ(r.out, "") << name;

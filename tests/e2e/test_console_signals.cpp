@@ -160,6 +160,9 @@ TEST(FileSizeLimit, ASaveFailsWithItsReasonAndTheProgramGoesOn) {
     ASSERT_TRUE(p.wait_for("Grund : Datei zu groß")) << p.report();
     std::size_t before = p.mark();
     p.send("x");
+    ASSERT_TRUE(p.wait_for_after(before, "Sichern unter anderem Namen")) << p.report();
+    before = p.mark();
+    p.send("\033");  // no other name
     ASSERT_TRUE(p.wait_for_after(before, "Wahl :")) << p.report();
     EXPECT_EQ(read_file(dir + "/" + FILE_NAME), read_file(SRC + FILE_NAME));
     before = p.mark();

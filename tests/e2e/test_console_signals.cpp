@@ -150,8 +150,11 @@ TEST(FileSizeLimit, ASaveFailsWithItsReasonAndTheProgramGoesOn) {
     make_changes(p);
     p.send("H");
     ASSERT_TRUE(p.wait_for("Grund : Datei zu groß")) << p.report();
-    std::size_t before = p.mark();
+    // Confirmed, the program offers another name; Escape saves nowhere.
     p.send("x");
+    ASSERT_TRUE(p.wait_for("(ESC: nicht sichern)")) << p.report();
+    std::size_t before = p.mark();
+    p.send("\033");
     ASSERT_TRUE(p.wait_for_after(before, "Wahl :")) << p.report();
     EXPECT_EQ(read_file(dir + "/" + FILE_NAME), read_file(example_file(FILE_NAME)));
     before = p.mark();

@@ -331,7 +331,9 @@ void console_poll() {
 
 void console_progress(long value, void (*draw)(long)) {
     con.progress_draw = draw;
-    if (con.progress.offer(value, now_ms())) draw(value);
+    if (!con.progress.offer(value, now_ms())) return;
+    draw(value);
+    con_flush();  // the line is for the eyes now, not for the next key read
 }
 
 void console_progress_end() {

@@ -24,7 +24,7 @@ inline DUMMY* find_entry(const char* w1) {
 // Adds an entry through the store as data entry would, with the given statistics.
 inline DUMMY* add_entry(const char* w1, const char* w2, const char* th = "L1", const char* ar = "s",
                         int16_t test = 0, int16_t fehler = 0, int16_t flag = -1) {
-    set_working_fields(w1, "der", w2, "the", th, ar, test, fehler, flag);
+    set_working_fields(Fields(w1, w2).a1("der").a2("the").thema(th).art(ar).stats(test, fehler, flag));
     AddDatensatz();
     return find_entry(w1);
 }

@@ -187,7 +187,7 @@ TEST(DatenEingabe, UnwrittenSafetyCopyKeepsTheChangesCountedAndWaitsFortyMore) {
 TEST(DatenEingabe, NoMemoryShowsTheNoticeAndEnds) {
     reset_program_state();
     std::strcpy(Aktuelles_File, "unbenutzt.vok");
-    add_entry("Alt", "old");
+    add_entry(Fields("Alt", "old").a1("der").a2("the").thema("L1").art("s"));
     Anzahl_Changes = 0;
     vok_db_fail_allocation_after(0);
     std::vector<uint16_t> script = form("Neu", "", "new") + keys("\r") + keys("x");

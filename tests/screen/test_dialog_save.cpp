@@ -66,7 +66,7 @@ void load_and_add(const std::string& file) {
     reset_program_state();
     run_dialog({}, [&] { ReadVokFile(file.c_str(), FirstAdd); });
     std::strcpy(Aktuelles_File, file.c_str());
-    add_entry("Zug", "train");
+    add_entry(Fields("Zug", "train").a1("der").a2("the").thema("L1").art("s"));
 }
 
 // ---- replace by rename only where it keeps owner, mode and links ------------------------
@@ -209,7 +209,8 @@ TEST_P(FailedSave, OffersAnotherName) {
     std::strcpy(Sprache2, "Franz");
     std::strcpy(tastatur_datei, "franz.fkt");
     Aufruf = 17;
-    for (int i = 0; i < 22; ++i) add_entry((std::string("Wort") + char('a' + i)).c_str(), "mot");
+    for (int i = 0; i < 22; ++i) add_entry(Fields((std::string("Wort") + char('a' + i)).c_str(), "mot")
+            .a1("der").a2("the").thema("L1").art("s"));
     Anzahl_Changes = 38;
     const std::vector<uint16_t> script = c.before + keys("x") + keys(s / "nein/franz.vok\r") + keys("x") +
                                          keys(good + "\r") + c.after;

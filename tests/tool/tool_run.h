@@ -79,7 +79,8 @@ inline void write_vok(const std::string& path, const std::vector<Eintrag>& eintr
     str_copy(Sprache2, sizeof Sprache2, sprache2);
     str_copy(tastatur_datei, sizeof tastatur_datei, tasten);
     for (const Eintrag& e : eintraege) {
-        set_working_fields(e.wort, e.artikel1, e.bedeutung, e.artikel2, e.thema, e.art, e.test, e.fehler, e.flag);
+        set_working_fields(Fields(e.wort, e.bedeutung).a1(e.artikel1).a2(e.artikel2).thema(e.thema).art(e.art)
+                .stats(e.test, e.fehler, e.flag));
         AddDatensatz();
     }
     WriteFile(path.c_str());

@@ -72,12 +72,6 @@ std::vector<Entry> entries() {
     return out;
 }
 
-void fields(const char* w1, const char* w2, const char* art1 = "der", const char* art2 = "the",
-            const char* topic = "L1", const char* klasse = "Sub.", int16_t t = 0, int16_t f = 0,
-            int16_t flag = -1) {
-    set_working_fields(w1, art1, w2, art2, topic, klasse, t, f, flag);
-}
-
 // Every test reads and writes with the console collecting the output.
 class VokFile : public ::testing::Test {
 protected:
@@ -145,7 +139,7 @@ TEST_F(VokFile, LastLineWithoutLineEndIsRead) {
 TEST_F(VokFile, RecordFormatOnDisk) {
     std::strcpy(Sprache1, "Deutsch");
     std::strcpy(Sprache2, "Englisch");
-    fields("Haus", "house", "das", "the", "L1", "s", 3, 1, -1);
+    set_working_fields(Fields("Haus", "house").a1("das").a2("the").thema("L1").art("s").stats(3, 1, -1));
     ASSERT_EQ(AddDatensatz(), 1);
     const std::string out = dir / "neu.vok";
     ASSERT_EQ(WriteFile(out.c_str()), 1);
@@ -253,9 +247,9 @@ TEST_F(VokFile, StepOutOfMemoryStopsWithNoticeAndKeepsEarlierEntries) {
 }
 
 TEST_F(VokFile, MergingExistingWordsAddsMeaningsAndCountsEachRecord) {
-    fields("Haus", "house");
+    set_working_fields(Fields("Haus", "house").a1("der").a2("the").thema("L1").art("Sub."));
     ASSERT_EQ(FirstAdd(), 1);
-    fields("Kind", "child");
+    set_working_fields(Fields("Kind", "child").a1("der").a2("the").thema("L1").art("Sub."));
     ASSERT_EQ(FirstAdd(), 1);
     const std::string src = dir / "dazu.vok";
     put_file(src,
@@ -362,9 +356,9 @@ TEST_F(VokFile, BinaryFileLoadsWithinCapacitiesAndRoundTrips) {
 
 // "|" and line feeds typed into a field would split the line on disk.
 TEST_F(VokFile, TypedSeparatorsStillReadBackToSameList) {
-    fields("a|b", "x|y,z", "d|", "e", "t|1", "s");
+    set_working_fields(Fields("a|b", "x|y,z").a1("d|").a2("e").thema("t|1").art("s"));
     ASSERT_EQ(AddDatensatz(), 1);
-    fields("c\nd", "w\n", "", "", "", "");
+    set_working_fields(Fields("c\nd", "w\n"));
     ASSERT_EQ(AddDatensatz(), 1);
     const std::vector<Entry> before = entries();
     const std::string out = dir / "trenn.vok";
@@ -384,7 +378,7 @@ TEST_F(VokFile, SearchedWordsAreSavedStripped) {
              "\tHund\t|der|dog|-|-|-| 0 0 -1 \r\n"
              " Zug |der|train|-|-|-| 0 0 -1 \r\n");
     ASSERT_EQ(ReadVokFile(src.c_str(), FirstAdd), 3);
-    fields("H*", "", "", "", "", "");
+    set_working_fields(Fields("H*"));
     ASSERT_EQ(FindDatensatz(&Root), Root.Next);
     ASSERT_EQ(FindDatensatz(Root.Next), Root.Next->Next);
     const std::string out = dir / "danach.vok";
@@ -423,7 +417,7 @@ void one_entry(const char* w) {
     reset_program_state();
     std::strcpy(Sprache1, "D");
     std::strcpy(Sprache2, "E");
-    fields(w, "m");
+    set_working_fields(Fields(w, "m").a1("der").a2("the").thema("L1").art("Sub."));
     ASSERT_EQ(FirstAdd(), 1);
 }
 
@@ -552,9 +546,9 @@ TEST_F(VokFile, FullDiskLeavesOldFile) {
     put_file(name, "alt\r\n");
     for (long after : {0L, 1L, 3L}) {
         one_entry("Eins");
-        fields("Zwei", "m");
+        set_working_fields(Fields("Zwei", "m").a1("der").a2("the").thema("L1").art("Sub."));
         FirstAdd();
-        fields("Drei", "m");
+        set_working_fields(Fields("Drei", "m").a1("der").a2("the").thema("L1").art("Sub."));
         FirstAdd();
         vok_file_fail_write_after(after);
         std::string why;
@@ -655,7 +649,7 @@ TEST_F(VokFile, FileSizeLimitLeavesOldFile) {
     ::chmod(dir.path.c_str(), 0777);
     one_entry("Eins");
     for (int i = 0; i < 20; ++i) {
-        fields(letters(i).c_str(), "eine Bedeutung");
+        set_working_fields(Fields(letters(i).c_str(), "eine Bedeutung").a1("der").a2("the").thema("L1").art("Sub."));
         FirstAdd();
     }
     EXPECT_EQ(write_as_other_user(name, "Datei zu gro\341", [] {

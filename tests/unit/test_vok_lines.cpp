@@ -184,11 +184,11 @@ TEST(VokMergeReport, LeftOutMeaningsAndTheEntry) {
     };
     for (const Case& c : cases) {
         reset_program_state();
-        set_working_fields("Haus", "das", c.old_list.c_str(), "the", "L1", "S");
+        set_working_fields(Fields("Haus", c.old_list.c_str()).a1("das").a2("the").thema("L1").art("S"));
         ASSERT_EQ(AddDatensatz(), 1);
         EXPECT_FALSE(vok_db_last_merge().merged);
         EXPECT_EQ(vok_db_last_merge().entry, Root.Next);
-        set_working_fields("Haus", "das", c.neu.c_str(), "the", "L1", "S");
+        set_working_fields(Fields("Haus", c.neu.c_str()).a1("das").a2("the").thema("L1").art("S"));
         ASSERT_EQ(AddDatensatz(), 1);
         const VokMergeReport& r = vok_db_last_merge();
         EXPECT_TRUE(r.merged);
@@ -201,14 +201,14 @@ TEST(VokMergeReport, LeftOutMeaningsAndTheEntry) {
 
 TEST(VokMergeReport, ChangeIntoAnotherEntryReportsToo) {
     reset_program_state();
-    set_working_fields("Haus", "das", std::string(79, 'h').c_str(), "the", "L1", "S");
+    set_working_fields(Fields("Haus", std::string(79, 'h').c_str()).a1("das").a2("the").thema("L1").art("S"));
     ASSERT_EQ(AddDatensatz(), 1);
     DUMMY* haus = Root.Next;
-    set_working_fields("Hut", "der", "hat", "the", "L1", "S");
+    set_working_fields(Fields("Hut", "hat").a1("der").a2("the").thema("L1").art("S"));
     ASSERT_EQ(AddDatensatz(), 1);
     DUMMY* hut = haus->Next;
     EXPECT_EQ(vok_db_last_merge().entry, hut);
-    set_working_fields("Haus", "der", "hat", "the", "L1", "S");
+    set_working_fields(Fields("Haus", "hat").a1("der").a2("the").thema("L1").art("S"));
     ASSERT_EQ(ChangeDatensatz(hut), 1);
     EXPECT_TRUE(vok_db_last_merge().merged);
     EXPECT_EQ(vok_db_last_merge().entry, haus);

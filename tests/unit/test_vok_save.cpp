@@ -43,7 +43,7 @@ void list_of(const char* word) {
     reset_program_state();
     std::strcpy(Sprache1, "D");
     std::strcpy(Sprache2, "E");
-    set_working_fields(word, "der", "m", "the", "L1", "Sub.");
+    set_working_fields(Fields(word, "m").a1("der").a2("the").thema("L1").art("Sub."));
     ASSERT_EQ(FirstAdd(), 1);
 }
 

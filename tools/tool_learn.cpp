@@ -76,8 +76,9 @@ std::string cp(const std::string& utf8_text) { return utf8_to_cp437(utf8_text).t
 
 std::string zahl(long n) { return std::to_string(n); }
 
-// --- Signals: Ctrl+C, a hangup or a TERM end the run with the recovery copy. They are held
-// all the time and let through only while the run waits for input, so a save is never cut.
+// --- Signals: Ctrl+C, a hangup, TERM and the like end the run with the recovery copy. They
+// are held all the time and let through only while the run waits for input, so a save is
+// never cut and no signal slips in between the last look and the wait.
 
 volatile sig_atomic_t gestoppt = 0;
 void auf_signal(int sig) { gestoppt = sig; }
@@ -332,50 +333,82 @@ void zuruecknehmen(Lauf& l) {
 
 enum class Ende { Fertig, Eingabe, Signal };
 
+std::string getrimmt(const std::string& text) {
+    std::vector<char> t(text.begin(), text.end());
+    t.push_back(0);
+    trim(t.data());
+    return t.data();
+}
+
+// One answer as typed, in code page 437.
+struct Antwort {
+    std::string wort, artikel;
+    bool lesbar = true;  // false: it holds a character that code page 437 lacks, so no entry can
+};
+
+enum class Beantwortet { Antwort, Zurueck, Ende, Signal };
+
+// Reads the word and, where the asked side has one, the article. "!" as the word takes back.
+Beantwortet antwort_lesen(Leser& leser, const std::string& sprache, bool mit_artikel_frage, Antwort& a) {
+    aus(sprache + " Wort: ");
+    std::string roh;
+    Gelesen g = lies_zeile(leser, roh);
+    if (g != Gelesen::Zeile) return g == Gelesen::Ende ? Beantwortet::Ende : Beantwortet::Signal;
+    Cp437Text t = utf8_to_cp437(roh);
+    if (getrimmt(t.text) == "!") return Beantwortet::Zurueck;
+    a.wort = t.text;
+    a.lesbar = t.lost.empty();
+    if (!mit_artikel_frage) return Beantwortet::Antwort;
+    aus(sprache + " Artikel: ");
+    g = lies_zeile(leser, roh);
+    if (g != Gelesen::Zeile) return g == Gelesen::Ende ? Beantwortet::Ende : Beantwortet::Signal;
+    t = utf8_to_cp437(roh);
+    a.artikel = t.text;
+    a.lesbar = a.lesbar && t.lost.empty();
+    return Beantwortet::Antwort;
+}
+
+// The verdict, the typed answer beside the right one.
+void urteil_zeigen(const Antwort& a, bool mit_artikel_frage, const std::string& loesung, bool exakt,
+                   const std::string& fast, bool richtig) {
+    std::string getippt = getrimmt(a.wort);
+    if (mit_artikel_frage && !getrimmt(a.artikel).empty()) getippt = getrimmt(a.artikel) + " " + getippt;
+    if (getippt.empty()) getippt = "(nichts)";
+    if (exakt)
+        aus("  richtig:      " + getippt + "   (L\224sung: " + loesung + ")\n");
+    else if (!fast.empty())
+        aus("  fast richtig: " + getippt + "   (richtig: " + fast + "), z\204hlt als " +
+            (richtig ? "richtig" : "falsch") + "\n");
+    else
+        aus("  falsch:       " + getippt + "   (L\224sung: " + loesung + ")\n");
+}
+
 Ende abfragen(Lauf& l, Leser& leser) {
+    const bool frage2 = l.o.frage == 2;
+    const std::string sprache = gefragte_sprache(l.o);
     while (!l.offen.empty()) {
         const Posten p = l.offen.front();
         DUMMY* e = p.e;
-        const bool frage2 = l.o.frage == 2;
         char* wort = frage2 ? e->Sprache2 : e->Sprache1;
         char* artikel = frage2 ? e->Artikel2 : e->Artikel1;
-        const std::string sprache = gefragte_sprache(l.o);
+        const bool mit_artikel_frage = artikel[0] != '-';
 
         frage_zeigen(l, p);
-        aus(sprache + " Wort: ");
-        std::string roh, roh_artikel;
-        Gelesen g = lies_zeile(leser, roh);
-        if (g != Gelesen::Zeile) return g == Gelesen::Ende ? Ende::Eingabe : Ende::Signal;
-        // A character that code page 437 lacks cannot be in any entry.
-        Cp437Text t = utf8_to_cp437(roh);
-        const std::string antwort = t.text;
-        bool lesbar = t.lost.empty();
-        {
-            std::vector<char> t(antwort.begin(), antwort.end());
-            t.push_back(0);
-            trim(t.data());
-            if (std::strcmp(t.data(), "!") == 0) {
-                zuruecknehmen(l);
-                continue;
-            }
-        }
-        std::string antwort_artikel;
-        if (artikel[0] != '-') {
-            aus(sprache + " Artikel: ");
-            g = lies_zeile(leser, roh_artikel);
-            if (g != Gelesen::Zeile) return g == Gelesen::Ende ? Ende::Eingabe : Ende::Signal;
-            t = utf8_to_cp437(roh_artikel);
-            antwort_artikel = t.text;
-            lesbar = lesbar && t.lost.empty();
+        Antwort a;
+        switch (antwort_lesen(leser, sprache, mit_artikel_frage, a)) {
+        case Beantwortet::Ende: return Ende::Eingabe;
+        case Beantwortet::Signal: return Ende::Signal;
+        case Beantwortet::Zurueck: zuruecknehmen(l); continue;  // then the same question again
+        case Beantwortet::Antwort: break;
         }
         l.offen.pop_front();
 
         // The program's verdict; an answer with a character no entry can hold is wrong anyway.
-        std::vector<char> a(antwort.begin(), antwort.end()), aa(antwort_artikel.begin(), antwort_artikel.end());
-        a.push_back(0);
-        aa.push_back(0);
-        const bool exakt = BewerteAntwort(wort, artikel, a.data(), aa.data()) == 1 && lesbar;
-        const std::string fast = exakt || !lesbar ? "" : lern_fast_richtig(wort, artikel, antwort, antwort_artikel);
+        std::vector<char> w(a.wort.begin(), a.wort.end()), art(a.artikel.begin(), a.artikel.end());
+        w.push_back(0);
+        art.push_back(0);
+        const bool exakt = BewerteAntwort(wort, artikel, w.data(), art.data()) == 1 && a.lesbar;
+        const std::string fast = exakt || !a.lesbar ? "" : lern_fast_richtig(wort, artikel, a.wort, a.artikel);
         const bool richtig = exakt || (l.o.tolerant && !fast.empty());
 
         if (p.erst) {
@@ -387,29 +420,10 @@ Ende abfragen(Lauf& l, Leser& leser) {
         } else {
             ++l.wiederholt;
         }
-        if (!richtig) l.offen.push_back({e, false});
+        if (!richtig) l.offen.push_back({e, false});  // again at the end
         l.letztes = p;
         l.letztes_falsch = !richtig;
-
-        // The verdict, the typed answer beside the right one.
-        std::string getippt = antwort;
-        if (artikel[0] != '-') getippt = antwort_artikel.empty() ? antwort : antwort_artikel + " " + antwort;
-        {
-            std::vector<char> t(getippt.begin(), getippt.end());
-            t.push_back(0);
-            trim(t.data());
-            getippt = t[0] ? t.data() : "(nichts)";
-        }
-        const std::string loesung = mit_artikel(artikel, wort);
-        std::string zeile;
-        if (exakt)
-            zeile = "  richtig:      " + getippt + "   (L\224sung: " + loesung + ")";
-        else if (!fast.empty())
-            zeile = "  fast richtig: " + getippt + "   (richtig: " + fast + "), z\204hlt als " +
-                    (richtig ? "richtig" : "falsch");
-        else
-            zeile = "  falsch:       " + getippt + "   (L\224sung: " + loesung + ")";
-        aus(zeile + "\n");
+        urteil_zeigen(a, mit_artikel_frage, mit_artikel(artikel, wort), exakt, fast, richtig);
     }
     return Ende::Fertig;
 }

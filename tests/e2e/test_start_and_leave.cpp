@@ -105,8 +105,8 @@ TEST(Start, TooSmallWindowSaysSoAndDrawsOnceItFits) {
     EXPECT_TRUE(p.wait_for("                    Wahl :")) << p.report();
     EXPECT_EQ(p.screen().cursor_row(), 25);
     EXPECT_EQ(p.screen().cursor_col(), 28);
-    p.resize(24, 80);
-    EXPECT_TRUE(p.wait_for("jetzt sind es 80 x 24")) << p.report();
+    p.resize(23, 80);
+    EXPECT_TRUE(p.wait_for("jetzt sind es 80 x 23")) << p.report();
     p.send("\003");  // Ctrl+C ends it
     EXPECT_EQ(p.wait_exit(), 0) << p.report();
     expect_terminal_restored(p);

@@ -83,6 +83,20 @@ TEST_P(Selection, AsksItsEntriesInListOrderAndCountsThem) {
     const std::string vorher = read_file(dir + "/daten.vok");
     std::vector<std::string> args = {"daten.vok"};
     args.insert(args.end(), f.args.begin(), f.args.end());
+    // Shuffled with a seed (a dry run first): the same entries in the order the seed gives.
+    std::vector<DUMMY> platz(f.erwartet.size());
+    std::vector<DUMMY*> zeiger;
+    for (DUMMY& d : platz) zeiger.push_back(&d);
+    lern_mischen(zeiger, 42);
+    std::vector<std::string> gemischt;
+    for (DUMMY* d : zeiger) gemischt.push_back(f.erwartet[std::size_t(d - platz.data())]);
+    std::vector<std::string> args_m = args;
+    args_m.insert(args_m.end(), {"--shuffle", "--seed", "42", "--dry-run"});
+    const ToolRun m = learn_run(dir, args_m, antworten(gemischt));
+    ASSERT_EQ(m.status, 0) << m.out << m.err;
+    EXPECT_EQ(fragen(m.out), gemischt) << m.out;
+    EXPECT_EQ(read_file(dir + "/daten.vok"), vorher);
+
     const ToolRun r = learn_run(dir, args, antworten(f.erwartet));
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_EQ(fragen(r.out), f.erwartet) << r.out;

@@ -55,4 +55,21 @@ TEST(LearnTerminal, CtrlCWritesTheRecoveryCopy) {
     EXPECT_EQ(z[1], "Apfel|der|apple|the|L1|Sub.| 1 1 1 ");
 }
 
+TEST(LearnTerminal, AFileTheProgramHoldsIsRefused) {
+    const std::string dir = fixture("held");
+    const std::string vorher = read_file(dir + "/daten.vok");
+    PtyProgram vokabel({VOKABEL_BIN, "daten.vok"}, dir);
+    ASSERT_TRUE(vokabel.wait_for("Wahl :")) << vokabel.report();
+    const ToolRun r = tool(dir, {"learn", "daten.vok"}, "Apfel\nder\n");
+    EXPECT_EQ(r.status, 2) << r.out << r.err;
+    EXPECT_NE(r.err.find("laufenden vokabel"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Prozess " + std::to_string(vokabel.pid())), std::string::npos) << r.err;
+    EXPECT_EQ(r.out.find("Wort:"), std::string::npos) << r.out;
+    vokabel.send("\x1b");
+    EXPECT_EQ(vokabel.wait_exit(), 0) << vokabel.report();
+    EXPECT_EQ(read_file(dir + "/daten.vok"), vorher);
+    // Once the program has ended, the file is free.
+    EXPECT_EQ(tool(dir, {"learn", "daten.vok", "--dry-run"}, "Apfel\nder\n").status, 0);
+}
+
 }  // namespace

@@ -152,6 +152,7 @@ void keep_orig(const std::string& name, const struct stat& st, VokSaveInfo* info
         ::close(fd);
         if (err == 0) {
             if (info) info->orig = to;
+            orig_fuer.clear();  // once, also when the save itself fails after it
             return;
         }
         if (err != EEXIST) {

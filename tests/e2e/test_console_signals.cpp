@@ -17,15 +17,7 @@
 
 namespace {
 
-const std::string SRC = std::string(VOKABEL_SOURCE_DIR) + "/examples/";
 const std::string FILE_NAME = "deutsch-englisch.vok";
-
-std::string example_dir(const std::string& name) {
-    std::string dir = make_scratch_dir(name);
-    write_file(dir + "/" + FILE_NAME, read_file(SRC + FILE_NAME));
-    write_file(dir + "/tasten.fkt", read_file(SRC + "tasten.fkt"));
-    return dir;
-}
 
 // The program itself, or the program under a file-size limit of limit_kb (ulimit -f).
 std::vector<std::string> program(const std::vector<std::string>& args, int limit_kb = -1) {
@@ -73,7 +65,7 @@ std::size_t lines(const std::string& s) {
 
 // One recovery copy with the statistics reset; the file itself untouched.
 void expect_recovered(const std::string& dir) {
-    const std::string original = read_file(SRC + FILE_NAME);
+    const std::string original = read_file(example_file(FILE_NAME));
     EXPECT_EQ(read_file(dir + "/" + FILE_NAME), original);
     std::vector<std::string> copies = recovery_copies(dir);
     ASSERT_EQ(copies.size(), 1u);
@@ -119,7 +111,7 @@ TEST(SignalsThatEndTheProgram, StatusOneWhenNoCopyCouldBeWritten) {
     make_changes(p);
     kill(p.pid(), SIGTERM);
     EXPECT_EQ(p.wait_exit(), 1) << p.report();
-    EXPECT_EQ(read_file(dir + "/" + FILE_NAME), read_file(SRC + FILE_NAME));
+    EXPECT_EQ(read_file(dir + "/" + FILE_NAME), read_file(example_file(FILE_NAME)));
     for (const std::string& copy : recovery_copies(dir)) EXPECT_EQ(copy, "");
     expect_terminal_restored(p);
 }
@@ -164,13 +156,13 @@ TEST(FileSizeLimit, ASaveFailsWithItsReasonAndTheProgramGoesOn) {
     std::size_t before = p.mark();
     p.send("\033");
     ASSERT_TRUE(p.wait_for_after(before, "Wahl :")) << p.report();
-    EXPECT_EQ(read_file(dir + "/" + FILE_NAME), read_file(SRC + FILE_NAME));
+    EXPECT_EQ(read_file(dir + "/" + FILE_NAME), read_file(example_file(FILE_NAME)));
     before = p.mark();
     p.send("q");
     ASSERT_TRUE(p.wait_for_after(before, "Sollen die Daten gesichert werden")) << p.report();
     p.send("n");
     EXPECT_EQ(p.wait_exit(), 0) << p.report();
-    EXPECT_EQ(read_file(dir + "/" + FILE_NAME), read_file(SRC + FILE_NAME));
+    EXPECT_EQ(read_file(dir + "/" + FILE_NAME), read_file(example_file(FILE_NAME)));
 }
 
 int64_t now_ms() {
@@ -212,7 +204,7 @@ TEST(StopAtOnce, DuringALongMerge) {
     EXPECT_EQ(p.wait_exit(), 0) << p.report();
     std::vector<std::string> copies = recovery_copies(dir);
     ASSERT_EQ(copies.size(), 1u);
-    const std::size_t original = lines(read_file(SRC + FILE_NAME));
+    const std::size_t original = lines(read_file(example_file(FILE_NAME)));
     EXPECT_GT(lines(copies[0]), original);
     EXPECT_LT(lines(copies[0]), original + static_cast<std::size_t>(records));
     std::remove((dir + "/big.vok").c_str());

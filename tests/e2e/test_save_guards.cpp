@@ -19,15 +19,12 @@
 
 namespace {
 
-const std::string SRC = std::string(VOKABEL_SOURCE_DIR) + "/examples/";
 const std::string FILE_NAME = "deutsch-englisch.vok";
 
 struct Folder {
     std::string dir;
     std::vector<std::string> env;
-    explicit Folder(const std::string& name) : dir(make_scratch_dir(name)) {
-        write_file(dir + "/" + FILE_NAME, read_file(SRC + FILE_NAME));
-        write_file(dir + "/tasten.fkt", read_file(SRC + "tasten.fkt"));
+    explicit Folder(const std::string& name) : dir(example_dir(name)) {
         env = {"XDG_STATE_HOME=" + dir + "/state"};
     }
     std::string operator/(const std::string& name) const { return dir + "/" + name; }
@@ -115,7 +112,7 @@ TEST(SaveGuards, EscapeAtTheLockNoticeEndsTheStart) {
     EXPECT_EQ(second.wait_exit(), 0) << second.report();
     first.send("E");
     EXPECT_EQ(first.wait_exit(), 0) << first.report();
-    EXPECT_EQ(read_file(f / FILE_NAME), read_file(SRC + FILE_NAME));
+    EXPECT_EQ(read_file(f / FILE_NAME), read_file(example_file(FILE_NAME)));
 }
 
 // A run ended by a signal leaves a copy; the next start names it, Return takes its list, the
@@ -140,7 +137,7 @@ TEST(SaveGuards, TheNextStartOffersTheRecoveryCopy) {
         p.send("E");  // nothing changed: nothing written
         EXPECT_EQ(p.wait_exit(), 0) << p.report();
     }
-    EXPECT_EQ(read_file(f / FILE_NAME), read_file(SRC + FILE_NAME));
+    EXPECT_EQ(read_file(f / FILE_NAME), read_file(example_file(FILE_NAME)));
     ASSERT_FALSE(read_file(copy).empty()) << "a copy not taken stays";
     {
         PtyProgram p({VOKABEL_BIN, FILE_NAME}, f.dir, f.env);

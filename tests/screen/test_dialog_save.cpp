@@ -23,6 +23,7 @@
 #include "dialog_helpers.h"
 #include "pty_program.h"
 #include "sichern.h"
+#include "test_files.h"
 #include "vok_file.h"
 #include "vok_save.h"
 
@@ -35,20 +36,10 @@ constexpr gid_t NOGROUP = 65534;
 
 const std::string OLD = "Deutsch Englisch tasten.fkt\r\nAuto|das|car|the|L1|Sub.| 0 0 -1 \r\n";
 
-// A scratch folder under /tmp that another user can reach.
-struct Scratch {
-    std::string path;
-    Scratch() {
-        char tmpl[] = "/tmp/vokdlg-XXXXXX";
-        path = ::mkdtemp(tmpl);
-        ::chmod(path.c_str(), 0755);
-        ::setenv("XDG_STATE_HOME", (path + "/state").c_str(), 1);
-    }
-    ~Scratch() {
-        std::string cmd = "chmod -R u+w '" + path + "' 2>/dev/null; rm -rf '" + path + "'";
-        if (std::system(cmd.c_str()) != 0) {}
-    }
-    std::string operator/(const std::string& name) const { return path + "/" + name; }
+// A scratch folder (mode 0755, so another user can reach it) that also holds the state
+// folder of the recovery copies.
+struct Scratch : ScratchDir {
+    Scratch() : ScratchDir("vokdlg") { ::setenv("XDG_STATE_HOME", (path + "/state").c_str(), 1); }
 };
 
 std::set<std::string> names_in(const std::string& dir) {

@@ -333,13 +333,6 @@ void zuruecknehmen(Lauf& l) {
 
 enum class Ende { Fertig, Eingabe, Signal };
 
-std::string getrimmt(const std::string& text) {
-    std::vector<char> t(text.begin(), text.end());
-    t.push_back(0);
-    trim(t.data());
-    return t.data();
-}
-
 // One answer as typed, in code page 437.
 struct Antwort {
     std::string wort, artikel;

@@ -7,6 +7,10 @@
 #include "vokabel.h"
 
 int16_t FirstAdd();
+// FirstAdd for the file reader, whose working fields are terminated, cut to what the record
+// holds and free of "|" and line feeds already, with the lengths of s1 and s2: the fields
+// are not looked at again.
+int16_t vok_db_append_read(std::size_t len1, std::size_t len2);
 int16_t AddDatensatz();
 void assign_data();
 void UpdateDatensatz(DUMMY* ptr);

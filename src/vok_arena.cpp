@@ -1,8 +1,10 @@
 // The store's memory: a record pool and word blocks with reuse by size.
 #include "vok_arena.h"
 
+#include <cstdint>
 #include <cstring>
 #include <new>
+#include <sys/mman.h>
 #include <vector>
 
 // Under AddressSanitizer the space not handed out (block rests, released records and words)
@@ -28,8 +30,11 @@ constexpr std::size_t kTextAlign = 1;
 
 namespace {
 
-constexpr std::size_t kRecordsPerBlock = 8192;
-constexpr std::size_t kTextBlock = 1 << 20;
+// Blocks of 2 MiB, each one huge page where the system gives them: a large list then costs
+// a few hundred page faults instead of a hundred thousand.
+constexpr std::size_t kBlock = 2u << 20;
+constexpr std::size_t kRecordsPerBlock = kBlock / sizeof(DUMMY);
+constexpr std::size_t kTextBlock = kBlock;
 constexpr std::size_t kReuseSizes = 256;  // words up to this size (terminator included) are reused
 
 struct Arena {
@@ -44,6 +49,24 @@ struct Arena {
     std::size_t bytes = 0;
 };
 Arena arena;
+
+// A block of kBlock bytes at a kBlock boundary; null when memory ran out.
+void* block_new() {
+    const std::size_t span = 2 * kBlock;
+    void* m = ::mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (m == MAP_FAILED) return nullptr;
+    const std::uintptr_t at = std::uintptr_t(m);
+    const std::uintptr_t start = (at + kBlock - 1) & ~std::uintptr_t(kBlock - 1);
+    if (start > at) ::munmap(m, start - at);
+    if (at + span > start + kBlock) ::munmap(reinterpret_cast<void*>(start + kBlock), at + span - start - kBlock);
+    void* b = reinterpret_cast<void*>(start);
+#ifdef MADV_HUGEPAGE
+    ::madvise(b, kBlock, MADV_HUGEPAGE);
+#endif
+    return b;
+}
+
+void block_delete(void* b) { ::munmap(b, kBlock); }
 
 template <typename T>
 bool push(std::vector<T>& v, T x) {
@@ -64,18 +87,18 @@ char* text_space(std::size_t size) {
     }
     const std::size_t step = (size + kTextAlign - 1) / kTextAlign * kTextAlign;
     if (step > arena.text_left) {
-        // The rest of the old block is given up (at most a word's size per block).
-        const std::size_t block = size > kTextBlock ? size : kTextBlock;
-        char* b = new (std::nothrow) char[block];
+        // The rest of the old block is given up (less than a word's size).
+        if (step > kTextBlock) return nullptr;  // no word is that long
+        char* b = static_cast<char*>(block_new());
         if (!b) return nullptr;
         if (!push(arena.text_blocks, b)) {
-            delete[] b;
+            block_delete(b);
             return nullptr;
         }
-        arena.bytes += block;
+        arena.bytes += kTextBlock;
         arena.text_at = b;
-        arena.text_left = block;
-        POISON(b, block);
+        arena.text_left = kTextBlock;
+        POISON(b, kTextBlock);
     }
     char* p = arena.text_at;
     arena.text_at += step;
@@ -94,10 +117,10 @@ DUMMY* vok_arena_record() {
         return r;
     }
     if (arena.records_left == 0) {
-        DUMMY* b = static_cast<DUMMY*>(::operator new(kRecordsPerBlock * sizeof(DUMMY), std::nothrow));
+        DUMMY* b = static_cast<DUMMY*>(block_new());
         if (!b) return nullptr;
         if (!push(arena.record_blocks, b)) {
-            ::operator delete(b);
+            block_delete(b);
             return nullptr;
         }
         arena.bytes += kRecordsPerBlock * sizeof(DUMMY);
@@ -134,12 +157,12 @@ void vok_arena_release_text(char* text) {
 
 void vok_arena_clear() {
     for (DUMMY* b : arena.record_blocks) {
-        UNPOISON(b, kRecordsPerBlock * sizeof(DUMMY));
-        ::operator delete(b);
+        UNPOISON(b, kBlock);
+        block_delete(b);
     }
     for (char* b : arena.text_blocks) {
-        UNPOISON(b, kTextBlock);  // a larger block holds one word, which is addressable already
-        delete[] b;
+        UNPOISON(b, kBlock);
+        block_delete(b);
     }
     // Swapping with empty containers releases their memory.
     std::vector<DUMMY*>().swap(arena.record_blocks);

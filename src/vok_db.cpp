@@ -273,6 +273,12 @@ long vok_db_last_place_comparisons() { return vok_index_last_comparisons(); }
 
 const VokMergeReport& vok_db_last_merge() { return last_merge; }
 
+DUMMY* vok_db_find_word(const char* word) {
+    int16_t cmp = 1;
+    DUMMY* e = vok_index_place(word, &cmp);
+    return cmp == 0 ? same_word_from(word, e) : nullptr;
+}
+
 bool vok_same_word(const char* a, const char* b) {
     return vergleiche(a, b) == 0 && same_where_weightless(a, b);
 }

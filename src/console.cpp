@@ -23,6 +23,7 @@
 #include "console_filter.h"
 #include "console_format.h"
 #include "console_keys.h"
+#include "console_progress.h"
 #include "console_raw.h"
 #include "console_screen.h"
 #include "console_terminfo.h"
@@ -46,9 +47,14 @@ struct Console {
     std::vector<ScreenEvent> events;
     ShadowScreen screen;
     bool too_small = false;
+    // A window of exactly 24 rows shows the 25-row screen without its first row: terminal
+    // row r is screen row r + 1. Nothing is written while the cursor is on the first row.
+    bool short_screen = false;
     ConsoleScript* script = nullptr;
     bool discard = false;
     std::function<int()> hangup;
+    ProgressThrottle progress;
+    void (*progress_draw)(long) = nullptr;
 };
 
 Console con;
@@ -62,7 +68,12 @@ bool translate_newlines() { return raw_active() || con.script != nullptr; }
 
 void emit_glyph(std::string& out, uint8_t ch) { charset_emit(con.charset, out, ch); }
 
-void apply(const ScreenEvent& e) {
+std::string position(int row0, int col0) {
+    return "\033[" + std::to_string(row0 + 1) + ";" + std::to_string(col0 + 1) + "H";
+}
+
+// The terminal's bytes for one event, on a full screen.
+void apply_full(const ScreenEvent& e) {
     switch (e.op) {
     case ScreenOp::Glyph:
         con.screen.put(e.ch);
@@ -93,9 +104,58 @@ void apply(const ScreenEvent& e) {
         return;
     case ScreenOp::Move:
         con.screen.move_to(e.row, e.col);
-        con.out += "\033[" + std::to_string(con.screen.row + 1) + ";" + std::to_string(con.screen.col + 1) + "H";
+        con.out += position(con.screen.row, con.screen.col);
         return;
     }
+}
+
+// The same on a screen of 24 rows, one row up. While the cursor is on the hidden first row
+// only the copy changes; on leaving it the cursor is placed anew. The bottom rows scroll
+// alike on both, so the terminal keeps showing rows 2 to 25.
+void apply_short(const ScreenEvent& e) {
+    ShadowScreen& sc = con.screen;
+    const bool hidden = sc.row == 0;
+    switch (e.op) {
+    case ScreenOp::Glyph:
+        if (hidden && sc.wrap_pending) {
+            sc.put(e.ch);  // wraps into the second row
+            con.out += position(0, 0);
+            emit_glyph(con.out, e.ch);
+        } else if (hidden) {
+            sc.put(e.ch);
+        } else {
+            apply_full(e);
+        }
+        return;
+    case ScreenOp::Newline:
+        if (!hidden) break;
+        sc.newline();
+        con.out += position(0, 0);
+        return;
+    case ScreenOp::Return:
+    case ScreenOp::Backspace:
+    case ScreenOp::Tab:
+        if (!hidden) break;
+        if (e.op == ScreenOp::Return) sc.carriage_return();
+        if (e.op == ScreenOp::Backspace) sc.backspace();
+        if (e.op == ScreenOp::Tab) sc.tab();
+        return;
+    case ScreenOp::Bell:
+    case ScreenOp::Clear:
+        break;
+    case ScreenOp::Move:
+        sc.move_to(e.row, e.col);
+        if (sc.row > 0) con.out += position(sc.row - 1, sc.col);
+        return;
+    }
+    apply_full(e);
+}
+
+void apply(const ScreenEvent& e) {
+    if (con.short_screen)
+        apply_short(e);
+    else
+        apply_full(e);
 }
 
 void output(const char* bytes, std::size_t n, bool data) {
@@ -114,16 +174,25 @@ void check_size() {
     if (!con.out_tty) return;
     winsize ws{};
     if (ioctl(OUT_FD, TIOCGWINSZ, &ws) != 0 || ws.ws_col == 0 || ws.ws_row == 0) {
-        con.too_small = false;
+        con.too_small = con.short_screen = false;
         return;
     }
-    con.too_small = ws.ws_col < SCREEN_COLS || ws.ws_row < SCREEN_ROWS;
+    con.too_small = ws.ws_col < SCREEN_COLS || ws.ws_row < SCREEN_ROWS - 1;
+    con.short_screen = !con.too_small && ws.ws_row < SCREEN_ROWS;
     if (!con.too_small) return;
-    char msg[300];
-    std::snprintf(msg, sizeof msg,
-                  "\033[H\033[2JDas Fenster ist zu klein: vokabel braucht 80 x 25 Zeichen,\r\n"
-                  "jetzt sind es %d x %d. Bitte das Fenster vergr\303\266\303\237ern.\r\n",
+    char text[400];
+    std::snprintf(text, sizeof text,
+                  "Das Fenster ist zu klein: vokabel braucht 80 x 24 Zeichen,\n"
+                  "jetzt sind es %d x %d. Bitte das Fenster vergr\224\341ern.\n"
+                  "Strg+C sichert die ungespeicherten Daten und beendet vokabel.\n",
                   ws.ws_col, ws.ws_row);
+    std::string msg = "\033[H\033[2J";
+    for (const char* p = text; *p; ++p) {
+        if (*p == '\n')
+            msg += "\r\n";
+        else
+            emit_glyph(msg, static_cast<uint8_t>(*p));
+    }
     con.out.clear();
     write_out(OUT_FD, msg);
 }
@@ -132,14 +201,15 @@ void check_size() {
 void repaint() {
     std::string out = "\033[H\033[2J";
     const ShadowScreen& s = con.screen;
-    for (int r = 0; r < SCREEN_ROWS; ++r) {
+    const int first = con.short_screen ? 1 : 0;
+    for (int r = first; r < SCREEN_ROWS; ++r) {
         int end = SCREEN_COLS;
         while (end > 0 && s.cells[r][end - 1] == ' ') --end;
         if (end == 0) continue;
-        out += "\033[" + std::to_string(r + 1) + ";1H";
+        out += position(r - first, 0);
         for (int c = 0; c < end; ++c) emit_glyph(out, s.cells[r][c]);
     }
-    out += "\033[" + std::to_string(s.row + 1) + ";" + std::to_string(s.col + 1) + "H";
+    out += position(std::max(0, s.row - first), s.col);
     write_out(OUT_FD, out);
 }
 
@@ -164,9 +234,9 @@ void handle_signals() {
         if (!con.too_small) repaint();
     }
     if (signals_take_resize()) {
-        bool was_small = con.too_small;
+        bool was_small = con.too_small, was_short = con.short_screen;
         check_size();
-        if (was_small && !con.too_small) repaint();
+        if (!con.too_small && (was_small || was_short != con.short_screen)) repaint();
     }
 }
 
@@ -324,6 +394,19 @@ void console_set_hangup_handler(std::function<int()> handler) { con.hangup = std
 
 void console_poll() {
     if (signals_stop_pending()) stop_now();
+}
+
+void console_progress(long value, void (*draw)(long)) {
+    con.progress_draw = draw;
+    if (!con.progress.offer(value, now_ms())) return;
+    draw(value);
+    con_flush();  // the line is for the eyes now, not for the next key read
+}
+
+void console_progress_end() {
+    long value = 0;
+    if (con.progress.finish(&value) && con.progress_draw) con.progress_draw(value);
+    con.progress_draw = nullptr;
 }
 
 bool console_stop_pending() { return signals_stop_pending() != 0; }

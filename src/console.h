@@ -50,6 +50,12 @@ void console_poll();
 // True while such a signal waits to be acted on; a save by rename checks it to give up early.
 bool console_stop_pending();
 
+// A progress line during long work (the count of records read): offer each value with the
+// function that draws it; the first is drawn at once, then at most one every 50 ms, and
+// console_progress_end() draws the last one if it was held back, so the screen ends the same.
+void console_progress(long value, void (*draw)(long));
+void console_progress_end();
+
 // Test seam: keys come from the script and output is collected, converted to UTF-8 as a
 // UTF-8 terminal would receive it. When the script runs out, ReadKey returns Escape and
 // counts the overrun; after many overruns it aborts, so a looping dialog cannot hang a test.

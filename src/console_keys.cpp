@@ -56,7 +56,9 @@ uint16_t fkey(int n, int mods) {
 
 // The key of a single byte below 128 other than ESC.
 uint16_t byte_key(uint8_t b, const KeyDecoderConfig& cfg) {
-    if (b == 127) return KEY_BACKSPACE;  // DEL is Backspace whatever VERASE says
+    // DEL and Ctrl+H are Backspace whatever VERASE says, as in other terminal programs: a
+    // stored byte 8 would only show as an erased character.
+    if (b == 127 || b == 8) return KEY_BACKSPACE;
     if (b >= 0x20) return make_key(pc_scan_code_for(b), b);
     // VERASE counts for the other control bytes only: Tab, LF and CR keep their meaning,
     // and 0 is "disabled".
@@ -70,7 +72,7 @@ uint16_t byte_key(uint8_t b, const KeyDecoderConfig& cfg) {
     case 29: return make_key(27, 29);  // Ctrl+]
     case 30: return make_key(7, 30);   // Ctrl+^ is Ctrl+6 on the PC
     case 31: return make_key(12, 31);  // Ctrl+_ is Ctrl+- on the PC
-    default: return make_key(pc_scan_code_for(static_cast<uint8_t>('a' + b - 1)), b);  // Ctrl+A..Z, 8 too
+    default: return make_key(pc_scan_code_for(static_cast<uint8_t>('a' + b - 1)), b);  // Ctrl+A..Z
     }
 }
 
@@ -109,8 +111,12 @@ int tilde_key(int n, int mods, const KeyDecoderConfig& cfg) {
     case 6: return make_key(SCAN_PGDN, 0);
     case 11: case 12: case 13: case 14: case 15: return fkey(n - 10, mods);
     case 17: case 18: case 19: case 20: case 21: return fkey(n - 11, mods);
-    // F11/F12 elsewhere; the Linux console and rxvt send them for Shift+F1/Shift+F2.
-    case 23: case 24: return cfg.linux_fkeys ? fkey(n - 22, mods | MOD_SHIFT) : fkey(n - 12, mods);
+    // F11/F12 elsewhere; the Linux console and rxvt send them for Shift+F1/Shift+F2, so
+    // there a shifted one is Shift+F11/Shift+F12, which the PC keyboard of old lacks.
+    case 23: case 24:
+        if (!cfg.linux_fkeys) return fkey(n - 12, mods);
+        if (mods & MOD_SHIFT) return NO_KEY;
+        return fkey(n - 22, mods | MOD_SHIFT);
     case 25: case 26: return fkey(n - 22, mods | MOD_SHIFT);
     case 28: case 29: return fkey(n - 23, mods | MOD_SHIFT);
     case 31: case 32: case 33: case 34: return fkey(n - 24, mods | MOD_SHIFT);

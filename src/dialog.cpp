@@ -13,6 +13,7 @@
 #include "console.h"
 #include "eingabe.h"
 #include "felder.h"
+#include "sichern.h"
 #include "util.h"
 #include "vok_db.h"
 #include "vok_file.h"
@@ -22,7 +23,6 @@ DUMMY Input;
 
 namespace {
 
-constexpr int16_t SICHERUNG_AB = 40;  // changes that trigger the safety copy
 constexpr std::size_t SPRACHE_CAP = 40;  // language names typed for a new database
 
 void bestaetigen() {
@@ -73,9 +73,8 @@ int16_t MemoryInfo() {
     Titel("DAS WARS DANN ");
     con_puts("\tOh jeh kein freier Speicher mehr \n");
     con_puts("\tAbhilfe :\n\tSchaffen kleinerer Dateien \n");
-    con_puts("\teventuelle RAM Disk entfernen \n\n");
-    con_puts("\tMeldung mit Tastendruck best\204tigen \n");
-    ReadKey();
+    con_puts("\teventuelle RAM Disk entfernen \n");
+    bestaetigen();
     return 1;
 }
 
@@ -111,20 +110,11 @@ int16_t SelectDb() {
     con_puts("Sprach Datei \n\n");
     if (Eingabe(filename, sizeof filename) == -1) return -1;
 
-    Titel("Einlesen/Erstellen ");
+    // Escape at the notice of another running vokabel: the old data stay as they are.
+    if (!AnderesProgrammPruefen(filename, false)) return -1;
     if (Aufruf == 17 || Aktuelles_File[0] != 0) {
-        if (Anzahl_Changes > 0 && Aktuelles_File[0] != 0) {
-            std::string why;
-            if (WriteFile(Aktuelles_File, &why) != 1) {
-                // Emptying the list now would lose the data for good.
-                con_puts("\n\tDie Daten konnten nicht gesichert werden !\n");
-                con_printf("\tDatei : %s\n", Aktuelles_File);
-                if (!why.empty()) con_printf("\tGrund : %s\n", why.c_str());
-                con_puts("\tDie bisherigen Daten bleiben geladen.\n");
-                bestaetigen();
-                return -1;
-            }
-        }
+        // Emptying the list without a save would lose the data for good.
+        if (Anzahl_Changes > 0 && Aktuelles_File[0] != 0 && Sichern() != 1) return -1;
         // Without a file name there is nowhere to save: unsaved entries stay in the list
         // and go into the chosen file, as on a first selection.
         if (Anzahl_Changes <= 0 || Aktuelles_File[0] != 0) {
@@ -135,6 +125,8 @@ int16_t SelectDb() {
     Aufruf = 17;
 
     str_copy(Aktuelles_File, sizeof Aktuelles_File, filename);
+    DateiSperren(Aktuelles_File);
+    Titel("Einlesen/Erstellen ");
     con_puts("\n");
 
     // The reader's -1 means both "cannot open" and "ran out of memory"; only the latter
@@ -146,6 +138,7 @@ int16_t SelectDb() {
     long gelesen = ReadVokFile(Aktuelles_File, FirstAdd);
     // A file that turned out to hold no entry goes on to the creation: on its own screen.
     if (gelesen != -1 && LeseHinweis(Aktuelles_File) && gelesen == 0) Titel("Einlesen/Erstellen ");
+    if (!(gelesen == -1 && oeffnet) && NachDemLaden(Aktuelles_File)) return 1;
     if (gelesen > 0) return 1;
     if (gelesen == -1 && oeffnet) {
         loesche_ab(vorher);
@@ -227,11 +220,7 @@ int16_t DatenEingabe() {
             return -1;
         }
         CountChange();
-        if (Anzahl_Changes >= SICHERUNG_AB) {
-            con_puts(" \n\n S I C H E R H E I T S K O P I E \n");
-            // Unwritten changes stay counted, so leaving still saves or asks.
-            if (WriteFile(Aktuelles_File) == 1) Anzahl_Changes = 0;
-        }
+        Sicherheitskopie();
     }
 }
 

@@ -83,37 +83,37 @@ int16_t HandleLearn(DUMMY* entry) {
 
     con_printf("\t\t%s %s \n", zeig_artikel, zeig_wort);
 
-    int16_t Status;
     con_printf("\n        %s Wort        : ", sprache);
     if (Eingabe(antwort, antwort_cap) == -1) return 1;
-    if (artikel[0] == '-') {
-        Status = is_in(wort, antwort, ',');
-    } else {
+    if (artikel[0] != '-') {
         con_printf("\n        %s Artikel     : ", sprache);
         if (Eingabe(antwort_artikel, artikel_cap) == -1) return 1;
-        Status = gleich(wort, antwort);
-        if (Status == -1)
-            Status = is_in(wort, antwort, ',');
-        else
-            Status = gleich(artikel, antwort_artikel);
     }
+    const int16_t Status = BewerteAntwort(wort, artikel, antwort, antwort_artikel);
 
-    DUMMY S = *entry;
+    const DUMMY S = *entry;
     if (Status == 1) {
         con_puts("\n\n\t!!!!!!\tAntwort war richtig !!!!!!!!!! \n\n");
-        anzahl_test = plus_eins(S.Anzahl_Test);
-        anzahl_fehler = S.Anzahl_Fehler;
-        last_fehler_flag = -1;
     } else {
         con_puts("\033[2J");
         con_at(10, 20, "*******  Antwort war falsch ****** ");
         PrintDatensatz(entry);
-        anzahl_test = plus_eins(S.Anzahl_Test);
-        anzahl_fehler = plus_eins(S.Anzahl_Fehler);
-        last_fehler_flag = 1;
     }
-    UpdateDatensatz(entry);
+    BucheAntwort(entry, S, Status == 1);
     return weiter_fragen();
+}
+
+int16_t BewerteAntwort(char* wort, char* artikel, char* antwort, char* antwort_artikel) {
+    if (artikel[0] == '-') return is_in(wort, antwort, ',');
+    if (gleich(wort, antwort) == -1) return is_in(wort, antwort, ',');
+    return gleich(artikel, antwort_artikel);
+}
+
+void BucheAntwort(DUMMY* entry, const DUMMY& vorher, bool richtig) {
+    anzahl_test = plus_eins(vorher.Anzahl_Test);
+    anzahl_fehler = richtig ? vorher.Anzahl_Fehler : plus_eins(vorher.Anzahl_Fehler);
+    last_fehler_flag = richtig ? -1 : 1;
+    UpdateDatensatz(entry);
 }
 
 void SetRichtung() {

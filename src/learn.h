@@ -7,6 +7,17 @@
 
 // Asks one entry: -1 to go on with the next entry, 1 to stop the mode.
 int16_t HandleLearn(DUMMY* entry);
+
+// The quiz's verdict on an answer to the asked side (wort, artikel) of an entry: 1 right,
+// -1 wrong. An article beginning with "-" means none, and antwort_artikel is not looked at;
+// otherwise the article counts only when the answer is exactly the whole stored word, and any
+// one of the ","-separated alternatives is right whatever article was typed. Trims the
+// answers and, as the comparisons do, the stored word and article in place.
+int16_t BewerteAntwort(char* wort, char* artikel, char* antwort, char* antwort_artikel);
+// Records one judged answer as the quiz does: from the counters of vorher (the entry as it was
+// before the answer), one more asked, one more wrong when it was wrong, and the last-wrong
+// flag; written into the entry through UpdateDatensatz, which counts one change.
+void BucheAntwort(DUMMY* entry, const DUMMY& vorher, bool richtig);
 void LearnDialog();
 void SetRichtung();
 void LearnLastFalse();

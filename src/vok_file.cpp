@@ -14,6 +14,7 @@
 #include "console.h"
 #include "dialog.h"
 #include "vok_db.h"
+#include "vok_save.h"
 #include "vokabel.h"
 #include "vok_writer.h"
 
@@ -201,6 +202,11 @@ void vok_file_fail_write_after(long n) { fail_write_after = n < 0 ? -1 : n; }
 
 VokReadStats vok_file_last_read_stats() { return last_stats; }
 
+static void zeige_gelesen(long count) {
+    con_at(15, 10, " ");
+    con_printf("Bis jetzt gelesen %ld", count);
+}
+
 long ReadVokFile(const char* File_Name, int16_t (*eingabe)()) {
     last_stats = VokReadStats{0, 0};
     if (!File_Name || !eingabe) return -1;
@@ -235,19 +241,20 @@ long ReadVokFile(const char* File_Name, int16_t (*eingabe)()) {
             continue;
         }
         ++count;
-        if (count % 10 == 0) {
-            con_at(15, 10, " ");
-            con_printf("Bis jetzt gelesen %ld", count);
-        }
+        if (count % 10 == 0) console_progress(count, zeige_gelesen);
         // The fields of a line hold no "|" or line feed and are cut already: appending
         // needs no second look at them.
         const int16_t r = eingabe == FirstAdd ? vok_db_append_read(len[0], len[2]) : eingabe();
         if (r == -1) {
+            console_progress_end();
             MemoryInfo();
             count = -1;
             break;
         }
     }
+    console_progress_end();
     ::close(fd);
+    // The file that becomes the list is what the next save checks against.
+    if (eingabe == FirstAdd) vok_save_loaded(File_Name, last_stats.lines_skipped > 0 || last_stats.fields_cut > 0);
     return count;
 }

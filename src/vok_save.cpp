@@ -152,6 +152,7 @@ void keep_orig(const std::string& name, const struct stat& st, VokSaveInfo* info
         ::close(fd);
         if (err == 0) {
             if (info) info->orig = to;
+            orig_fuer.clear();  // once, also when the save itself fails after it
             return;
         }
         if (err != EEXIST) {
@@ -381,8 +382,12 @@ int16_t vok_save(const char* name, bool overwrite_changed, VokSaveInfo* info) {
     if (!overwrite_changed) {
         const Stempel jetzt = stempel_von(resolved);
         // A file that is gone overwrites nobody's work; one never read or written is asked for.
-        if (jetzt.existed && !(bekannt_gesetzt && bekannt.name == resolved && gleich(jetzt, bekannt)))
+        if (jetzt.existed && !(bekannt_gesetzt && bekannt.name == resolved && gleich(jetzt, bekannt))) {
+            info->why = bekannt_gesetzt && bekannt.name == resolved
+                            ? "wurde seit dem Einlesen von einem anderen Programm ge\204ndert"
+                            : "besteht schon und wurde nicht von diesem Programm gelesen";
             return VOK_SAVE_CHANGED;
+        }
     }
     const int16_t r = schreiben(name, resolved, info);
     if (r != VOK_SAVE_OK) return r;

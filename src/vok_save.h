@@ -37,7 +37,8 @@
 enum : int16_t {
     VOK_SAVE_OK = 1,
     VOK_SAVE_FAILED = -1,   // nothing or not all was written; info->why says why
-    VOK_SAVE_CHANGED = -2,  // the file changed on disk since it was read; nothing written
+    VOK_SAVE_CHANGED = -2,  // the file changed on disk since it was read, or is one never
+                            // read; nothing written; info->why tells which (German)
     VOK_SAVE_STOPPED = -3,  // given up for a stop signal; the old file is whole
 };
 

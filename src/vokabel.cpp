@@ -10,9 +10,11 @@
 #include "eingabe.h"
 #include "learn.h"
 #include "report.h"
+#include "sichern.h"
 #include "util.h"
 #include "vok_db.h"
 #include "vok_file.h"
+#include "vok_save.h"
 
 DUMMY Root;
 DUMMY* Data_Last_Entry = nullptr;
@@ -66,20 +68,6 @@ void SetLektion() {
 
 namespace {
 
-// Saves into the current file. A failed save is shown until a key is pressed, since the
-// user must not believe the data safe.
-bool sichern() {
-    std::string why;
-    if (WriteFile(Aktuelles_File, &why) == 1) return true;
-    con_puts("\033[2J");
-    con_puts("\n\n\n\tDie Daten konnten nicht gesichert werden !\n");
-    con_printf("\tDatei : %s\n", Aktuelles_File);
-    if (!why.empty()) con_printf("\tGrund : %s\n", why.c_str());
-    con_puts("\n\tMeldung mit Tastendruck best\204tigen \n");
-    ReadKey();
-    return false;
-}
-
 void zeige_menue() {
     Titel(" H A U P T M E N \232  ");
     con_puts("      Es stehen folgende Optionen zur Auswahl \n\n");
@@ -97,27 +85,6 @@ void zeige_menue() {
     con_puts("                    Wahl : ");
 }
 
-// Where unsaved changes go when the program must stop without asking.
-std::string recovery_file_name() {
-    std::string name = Aktuelles_File[0] ? Aktuelles_File : "unbenannt.vok";
-    return name + ".save";
-}
-
-// The terminal or the input went away, or a signal asked us to stop: unsaved changes go to a
-// recovery copy beside the vocabulary file rather than over it, since the user did not choose
-// to save. The result is the exit status: 1 when the changes could not be written.
-int rette_daten() {
-    if (Anzahl_Changes <= 0) return 0;
-    std::string why;
-    std::string name = recovery_file_name();
-    if (WriteFile(name.c_str(), &why) != 1) {
-        con_error("vokabel: Sicherungskopie %s nicht geschrieben: %s\n", name.c_str(), why.c_str());
-        return 1;
-    }
-    con_error("vokabel: ungesicherte Daten stehen in %s\n", name.c_str());
-    return 0;
-}
-
 }  // namespace
 
 int Hauptmenue() {
@@ -133,11 +100,11 @@ int Hauptmenue() {
         case 'D': case 'd': LearnDialog(); break;
         case 'E': case 'e':
             // A failed save keeps the program running, so the data can still go elsewhere.
-            if (Anzahl_Changes <= 0 || sichern()) ende = 1;
+            if (Anzahl_Changes <= 0 || Sichern() == 1) ende = 1;
             break;
         case 'F': case 'f': SetLektion(); break;
         case 'G': case 'g': ResetDb(); break;
-        case 'H': case 'h': sichern(); break;
+        case 'H': case 'h': Sichern(); break;
         case 'I': case 'i': ReportDialog(); break;
         case 'J': case 'j': load_into(); break;
         case 27: case 'Q': case 'q':
@@ -146,7 +113,7 @@ int Hauptmenue() {
                 con_puts("\n\n\n\tSollen die Daten gesichert werden \n");
                 con_puts("\t(RET)  Daten sichern \n");
                 con_puts("\t()     Ende ohne sichern\n");
-                if (key_char(ReadKey()) == 13 && !sichern()) break;
+                if (key_char(ReadKey()) == 13 && Sichern() != 1) break;
             }
             return 0;
         default: break;
@@ -179,20 +146,28 @@ int vokabel_main(int argc, char** argv) {
         std::fprintf(stderr, "vokabel: Dateiname zu lang: %.60s...\n", argv[1]);
         return 1;
     }
-    console_set_hangup_handler(rette_daten);
+    console_set_hangup_handler(RetteDaten);
     console_open();
     if (argc == 2) {
-        const long gelesen = ReadVokFile(argv[1], FirstAdd);
+        // Escape at the notice of another running vokabel on the file: nothing is loaded.
+        if (!AnderesProgrammPruefen(argv[1], true)) {
+            console_close();
+            return 0;
+        }
+        DateiSperren(argv[1]);
+        long gelesen = ReadVokFile(argv[1], FirstAdd);
         str_copy(Aktuelles_File, sizeof Aktuelles_File, argv[1]);
+        if (gelesen != -1) LeseHinweis(argv[1]);
+        if (NachDemLaden(argv[1])) gelesen = 0;  // the recovery copy's list and header
         // A header that names no table gets the system table, as a start without a file;
         // tastatur_datei stays as read, so a save writes the header unchanged.
         const bool ohne_tabelle = gelesen != -1 && tastatur_datei[0] == 0;
         read_tasten_bei(ohne_tabelle ? "tasten.fkt" : tastatur_datei, argv[1]);
-        if (gelesen != -1) LeseHinweis(argv[1]);
     } else {
         read_tasten("tasten.fkt");
     }
     int status = Hauptmenue();
+    vok_unlock();
     console_close();
     return status;
 }

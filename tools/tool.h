@@ -20,6 +20,7 @@ int tool_export(const std::vector<std::string>& args);
 int tool_import(const std::vector<std::string>& args);
 int tool_check(const std::vector<std::string>& args);
 int tool_stats(const std::vector<std::string>& args);
+int tool_lookup(const std::vector<std::string>& args);
 
 // The columns of the exported rows, in their order; import knows them by these names.
 extern const char* const TOOL_COLUMNS[9];
@@ -51,10 +52,6 @@ struct Cp437Text {
     std::vector<Cp437Lost> lost;
 };
 Cp437Text utf8_to_cp437(const std::string& utf8, bool look_alikes = false);
-
-// The key under which the store's dictionary order (vergleiche) sees a word: its weights,
-// trailing zeros dropped. Two words with the same key sort as one.
-std::string wort_schluessel(const std::string& cp437);
 
 // Writes data to standard output; false (with a message) when that failed.
 bool tool_write_stdout(const std::string& data);

@@ -14,6 +14,7 @@
 
 #include "tool.h"
 #include "util.h"
+#include "vok_db.h"
 #include "vok_file.h"
 #include "vokabel.h"
 
@@ -121,6 +122,15 @@ bool is_integer(const std::string& w, long* v) {
     return true;
 }
 
+// The weights under which vergleiche orders a word, trailing zeros dropped: words with the
+// same key sort as one.
+std::string sortier_schluessel(const std::string& wort) {
+    std::string k;
+    for (unsigned char c : wort) k += static_cast<char>(sonder(c));
+    while (!k.empty() && k.back() == 0) k.pop_back();
+    return k;
+}
+
 struct Befund {
     long zeile;
     std::string text;
@@ -211,7 +221,7 @@ int tool_check(const std::vector<std::string>& args) {
     std::size_t k = 0;  // the next record the reader handed over
     std::string voriges;
     long voriges_nr = 0;
-    std::map<std::string, std::pair<long, std::string>> woerter;
+    std::map<std::string, std::vector<std::pair<long, std::string>>> woerter;
     for (const Zeile& l : z) {
         if (l.cut) b.push_back({l.nr, "the line is longer than 65536 bytes: the rest is dropped"});
         if (l.nul) b.push_back({l.nr, "NUL bytes in the line are dropped"});
@@ -257,13 +267,16 @@ int tool_check(const std::vector<std::string>& args) {
                                    std::to_string(voriges_nr)});
         voriges = wort;
         voriges_nr = l.nr;
-        const std::string key = wort_schluessel(wort);
-        auto found = woerter.find(key);
-        if (found == woerter.end())
-            woerter.emplace(key, std::make_pair(l.nr, wort));
+        // The words that sort as one, then the store's own rule among them.
+        std::vector<std::pair<long, std::string>>& gleich_sortiert = woerter[sortier_schluessel(wort)];
+        const auto found = std::find_if(gleich_sortiert.begin(), gleich_sortiert.end(), [&](const auto& w) {
+            return vok_same_word(w.second.c_str(), wort.c_str());
+        });
+        if (found == gleich_sortiert.end())
+            gleich_sortiert.emplace_back(l.nr, wort);
         else
-            b.push_back({l.nr, q(wort) + " counts as the same word as " + q(found->second.second) + " on line " +
-                                   std::to_string(found->second.first) +
+            b.push_back({l.nr, q(wort) + " counts as the same word as " + q(found->second) + " on line " +
+                                   std::to_string(found->first) +
                                    ": typing it or merging a file joins them into one entry"});
     }
     if (k != gelesen.size()) {

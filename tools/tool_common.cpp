@@ -8,7 +8,6 @@
 #include "console.h"
 #include "cp437.h"
 #include "tool.h"
-#include "util.h"
 #include "vok_file.h"
 
 void tool_error(const char* fmt, ...) {
@@ -116,13 +115,6 @@ Cp437Text utf8_to_cp437(const std::string& in, bool look_alikes) {
         r.text += '?';
     }
     return r;
-}
-
-std::string wort_schluessel(const std::string& wort) {
-    std::string k;
-    for (unsigned char c : wort) k += static_cast<char>(sonder(c));
-    while (!k.empty() && k.back() == 0) k.pop_back();
-    return k;
 }
 
 bool tool_write_stdout(const std::string& data) {

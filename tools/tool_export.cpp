@@ -22,11 +22,13 @@ const char HELP[] =
     "\n"
     "  --format tsv   tab-separated (the default)\n"
     "  --format csv   comma-separated, quoted as RFC 4180 says, rows end with CR LF\n"
-    "  --format anki  Anki's text import: front (article and word 1), back (article and\n"
-    "                 meanings) and tags: lesson::TOPIC, class::CLASS and the learning\n"
-    "                 selections last-wrong, never-asked, difficult, ever-wrong, never-right\n"
+    "  --format anki  Anki's text import, columns named after the fields of its Basic note\n"
+    "                 type: Front (article and word 1), Back (article and meanings) and Tags\n"
+    "                 (lesson::TOPIC, class::CLASS and the learning selections last-wrong,\n"
+    "                 never-asked, difficult, ever-wrong, never-right)\n"
     "\n"
-    "A field holding the separator, a double quote or a line break is quoted.\n";
+    "In csv and anki a field holding the separator, a double quote or a line break is\n"
+    "quoted; in tsv a quote is an ordinary character and nothing is quoted.\n";
 
 // An article and its word as a card shows them; "-" is no article.
 std::string with_article(const char* artikel, const char* wort) {
@@ -76,19 +78,14 @@ int tool_export(const std::vector<std::string>& args) {
         return TOOL_ERROR;
     }
     const bool anki = format == "anki";
-    const TableFormat f = format == "csv" ? TableFormat::Csv : TableFormat::Tsv;
+    const TableFormat f = format == "csv" ? TableFormat::Csv : anki ? TableFormat::QuotedTsv : TableFormat::Tsv;
 
     if (!tool_load(a.positional[0], FirstAdd)) return TOOL_ERROR;
 
     std::string out;
     if (anki) {
-        const std::string l1 = Sprache1[0] ? cp437_to_utf8(Sprache1) : "Front";
-        const std::string l2 = Sprache2[0] ? cp437_to_utf8(Sprache2) : "Back";
-        out += "#separator:tab\n#html:false\n#columns:";
-        table_put_field(out, l1, f);
-        out += '\t';
-        table_put_field(out, l2, f);
-        out += "\tTags\n#tags column:3\n";
+        // Anki maps columns to the note's fields by name: those of its Basic note type.
+        out += "#separator:tab\n#html:false\n#columns:Front\tBack\tTags\n#tags column:3\n";
     } else {
         for (int i = 0; i < 9; ++i) {
             if (i) out += table_separator(f);

@@ -15,6 +15,7 @@
 
 #include "tool.h"
 #include "tool_ding.h"
+#include "tool_import.h"
 #include "tool_table.h"
 #include "util.h"
 #include "vok_db.h"
@@ -61,7 +62,8 @@ enum Spalte { WORD1, ARTICLE1, MEANINGS, ARTICLE2, TOPIC, CLASS, ASKED, WRONG, L
 // account (a whole dictionary) only counts.
 struct Meldungen {
     std::string in;
-    bool quiet = false;
+    bool quiet = false;   // no report per row
+    bool silent = false;  // no message at all
     long losses = 0;
 
     // pos: the field's place in the row (-1: the whole row); kind: what it holds (-1: none).
@@ -125,7 +127,7 @@ struct Spalten {
 };
 
 // A first row of column names, else the width of the rows, says what the columns hold.
-bool map_columns(const std::vector<TableRow>& rows, const std::string& in, Spalten& sp) {
+bool map_columns(const std::vector<TableRow>& rows, const std::string& in, Spalten& sp, bool quiet) {
     for (int& s : sp.stelle) s = -1;
     if (!rows.empty() && !rows[0].fields.empty() && column_by_name(rows[0].fields[0]) >= 0) {
         for (std::size_t i = 0; i < rows[0].fields.size(); ++i) {
@@ -133,7 +135,7 @@ bool map_columns(const std::vector<TableRow>& rows, const std::string& in, Spalt
             if (name.empty()) continue;
             const int c = column_by_name(name);
             if (c < 0 || sp.stelle[c] >= 0) {
-                tool_error("import: %s: row 1, column %zu: %s column name '%s'", in.c_str(), i + 1,
+                if (!quiet) tool_error("import: %s: row 1, column %zu: %s column name '%s'", in.c_str(), i + 1,
                            c < 0 ? "unknown" : "repeated", name.c_str());
                 return false;
             }
@@ -141,7 +143,7 @@ bool map_columns(const std::vector<TableRow>& rows, const std::string& in, Spalt
         }
         sp.erste = 1;
         if (sp.stelle[WORD1] < 0) {
-            tool_error("import: %s: row 1 names no column %s", in.c_str(), TOOL_COLUMNS[WORD1]);
+            if (!quiet) tool_error("import: %s: row 1 names no column %s", in.c_str(), TOOL_COLUMNS[WORD1]);
             return false;
         }
     } else {
@@ -288,7 +290,7 @@ struct Zaehler {
 bool add_and_report(long row, const int* stelle, Meldungen& m, Zaehler& z, bool* cut) {
     const std::string wort = s1;
     if (AddDatensatz() == -1) {
-        tool_error("import: out of memory at row %ld", row);
+        if (!m.silent) tool_error("import: out of memory at row %ld", row);
         return false;
     }
     const VokMergeReport& rep = vok_db_last_merge();
@@ -320,28 +322,27 @@ bool add_and_report(long row, const int* stelle, Meldungen& m, Zaehler& z, bool*
     return true;
 }
 
-int import_rows(const std::string& in, const std::string& text, TableFormat format, Meldungen& m) {
+int import_rows(const std::string& in, const std::string& text, TableFormat format, Meldungen& m, Zaehler& z) {
     std::vector<TableRow> rows;
     std::string fehler;
     if (!table_read(text, format, rows, &fehler)) {
-        tool_error("import: %s: %s", in.c_str(), fehler.c_str());
+        if (!m.quiet) tool_error("import: %s: %s", in.c_str(), fehler.c_str());
         return TOOL_ERROR;
     }
     Spalten sp;
-    if (!map_columns(rows, in, sp)) return TOOL_ERROR;
-    Zaehler z;
+    if (!map_columns(rows, in, sp, m.quiet)) return TOOL_ERROR;
     for (std::size_t ri = sp.erste; ri < rows.size(); ++ri) {
         if (!fill_row(rows[ri], sp, m)) continue;
         bool cut = false;
         if (!add_and_report(rows[ri].row, sp.stelle, m, z, &cut)) return TOOL_ERROR;
+        z.gekuerzt += cut;
     }
     return TOOL_OK;
 }
 
-int import_ding(const std::string& text, bool swap, Meldungen& m) {
-    m.quiet = true;
+int import_ding(const std::string& text, bool swap, Meldungen& m, Zaehler& z) {
+    m.quiet = true;  // a whole dictionary is only counted
     const int stelle[SPALTEN] = {WORD1, ARTICLE1, MEANINGS, ARTICLE2, TOPIC, CLASS, ASKED, WRONG, LAST_WRONG};
-    Zaehler z;
     DingZeile zeile;
     long nr = 0;
     for (std::size_t pos = 0; pos < text.size();) {
@@ -357,11 +358,39 @@ int import_ding(const std::string& text, bool swap, Meldungen& m) {
             z.gekuerzt += cut;
         }
     }
-    std::fprintf(stderr, "%s: %ld entries made, %ld merged, %ld cut, %ld left out\n", m.in.c_str(), z.gemacht,
-                 z.vereint, z.gekuerzt, z.ausgelassen);
+    if (!m.silent)
+        std::fprintf(stderr, "%s: %ld entries made, %ld merged, %ld cut, %ld left out\n", m.in.c_str(), z.gemacht,
+                     z.vereint, z.gekuerzt, z.ausgelassen);
     m.losses = 0;  // a dictionary does not fit whole; the counts say how much is lost
     return TOOL_OK;
 }
+
+}  // namespace
+
+ImportResult import_text(const std::string& name, const std::string& text, ImportFormat format, bool quiet) {
+    Meldungen m;
+    m.in = name;
+    m.quiet = quiet;
+    m.silent = quiet;
+    Zaehler z;
+    lerne_klassen_buchstaben();
+    ImportResult r;
+    switch (format) {
+        case ImportFormat::Tsv: r.status = import_rows(name, text, TableFormat::Tsv, m, z); break;
+        case ImportFormat::Csv: r.status = import_rows(name, text, TableFormat::Csv, m, z); break;
+        case ImportFormat::Ding: r.status = import_ding(text, false, m, z); break;
+        case ImportFormat::DingSwap: r.status = import_ding(text, true, m, z); break;
+    }
+    if (r.status == TOOL_OK && m.losses > 0) r.status = TOOL_FOUND;
+    r.made = z.gemacht;
+    r.merged = z.vereint;
+    r.cut = z.gekuerzt;
+    r.left_out = z.ausgelassen;
+    r.losses = m.losses;
+    return r;
+}
+
+namespace {
 
 // ---------------------------------------------------------------------------------------
 // The header and the output file.
@@ -430,16 +459,13 @@ int tool_import(const std::vector<std::string>& args) {
 
     std::string text;
     if (!read_input(in, text)) return TOOL_ERROR;
-    Meldungen m;
-    m.in = in;
-    lerne_klassen_buchstaben();
-    const int r = ding ? import_ding(text, swap, m)
-                       : import_rows(in, text, format == "csv" ? TableFormat::Csv : TableFormat::Tsv, m);
-    if (r != TOOL_OK) return r;
-
-    if (m.losses > 0 && !a.has("--lossy")) {
+    const ImportFormat f = ding ? (swap ? ImportFormat::DingSwap : ImportFormat::Ding)
+                                : format == "csv" ? ImportFormat::Csv : ImportFormat::Tsv;
+    const ImportResult r = import_text(in, text, f, false);
+    if (r.status == TOOL_ERROR) return r.status;
+    if (r.status == TOOL_FOUND && !a.has("--lossy")) {
         tool_error("import: %s not written: text would be lost (%ld report%s above); --lossy writes it anyway",
-                   out.c_str(), m.losses, m.losses == 1 ? "" : "s");
+                   out.c_str(), r.losses, r.losses == 1 ? "" : "s");
         return TOOL_FOUND;
     }
     std::string why;

@@ -23,8 +23,9 @@ const char HELP[] =
     "\n"
     "  --lesson PATTERN  only the lessons whose topic matches PATTERN, with the wildcards\n"
     "                    of the program's lesson setting: ? one character, # a letter,\n"
-    "                    @ a digit, * one character or more; letters in either case.\n"
-    "                    Without *, the pattern covers the whole topic.\n";
+    "                    @ a digit, * one character or more; letters in either case,\n"
+    "                    but exactly in the text after a *. Without *, the pattern\n"
+    "                    covers the whole topic.\n";
 
 constexpr int kBalken = 50;
 

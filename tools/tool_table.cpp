@@ -2,8 +2,16 @@
 
 char table_separator(TableFormat f) { return f == TableFormat::Csv ? ',' : '\t'; }
 
+namespace {
+bool quoting(TableFormat f) { return f != TableFormat::Tsv; }
+}  // namespace
+
 void table_put_field(std::string& out, const std::string& field, TableFormat f, bool must_quote) {
     const char sep = table_separator(f);
+    if (!quoting(f)) {
+        out += field;
+        return;
+    }
     bool quote = must_quote;
     for (char c : field)
         if (c == sep || c == '"' || c == '\r' || c == '\n') quote = true;
@@ -29,7 +37,7 @@ bool table_read(const std::string& text, TableFormat f, std::vector<TableRow>& r
         r.row = ++row;
         for (;;) {  // one field per turn
             std::string field;
-            if (i < n && text[i] == '"') {
+            if (quoting(f) && i < n && text[i] == '"') {
                 const long start_row = row;
                 ++i;
                 for (;;) {

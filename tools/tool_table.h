@@ -1,16 +1,19 @@
-// Rows of text fields as spreadsheets and flashcard programs exchange them: one dialect for
-// tab- and comma-separated text, with the quoting of RFC 4180.
+// Rows of text fields as spreadsheets and flashcard programs exchange them: comma-separated
+// with the quoting of RFC 4180; tab-separated, where a quote is an ordinary character (a tab
+// or a line end cannot occur in a vocabulary field); and tab-separated with the quoting of
+// RFC 4180, which Anki's text import takes.
 #pragma once
 
 #include <string>
 #include <vector>
 
-enum class TableFormat { Tsv, Csv };
+enum class TableFormat { Tsv, Csv, QuotedTsv };
 
 char table_separator(TableFormat f);
 
-// Appends one field, quoted when it holds the separator, a double quote or a line break.
-// must_quote forces the quotes (a field that would otherwise be taken for something else).
+// Appends one field. In the quoting formats it is quoted when it holds the separator, a
+// double quote or a line break, or when must_quote says so (a field that would otherwise be
+// taken for something else); in Tsv it goes as it is.
 void table_put_field(std::string& out, const std::string& field, TableFormat f, bool must_quote = false);
 
 struct TableRow {
@@ -18,8 +21,9 @@ struct TableRow {
     std::vector<std::string> fields;
 };
 
-// Splits a whole text into rows. Rows end at LF, CR LF or a lone CR; a quoted field may hold
-// any of them, the separator and doubled quotes. A quote inside an unquoted field is an
-// ordinary character. False when the text breaks the quoting (a quoted field that never
-// ends, text after a closing quote); *error then says what and where.
+// Splits a whole text into rows. Rows end at LF, CR LF or a lone CR. In the quoting formats a
+// quoted field may hold any of them, the separator and doubled quotes, and a quote inside an
+// unquoted field is an ordinary character; in Tsv every quote is. False when the text breaks
+// the quoting (a quoted field that never ends, text after a closing quote); *error then says
+// what and where.
 bool table_read(const std::string& text, TableFormat f, std::vector<TableRow>& rows, std::string* error);

@@ -4,6 +4,7 @@
 
 #include "console.h"
 #include "tool.h"
+#include "tool_learn.h"
 #include "vokabel.h"
 
 namespace {
@@ -17,13 +18,17 @@ const char USAGE[] =
     "Commands:\n"
     "  export FILE [--format tsv|csv|anki]\n"
     "      the entries as UTF-8 rows on standard output\n"
-    "  import IN [--format tsv|csv] --languages L1 L2 [--keys TABLE] -o OUT\n"
+    "  import IN [--format tsv|csv|ding] [--languages L1 L2] [--keys TABLE] -o OUT\n"
     "      a vocabulary file from such rows, built as if typed in\n"
     "  check FILE\n"
     "      every line the program would cut, skip or misread, entries out of order,\n"
     "      words it takes for the same word; exit status 1 when something was found\n"
     "  stats FILE [--lesson PATTERN]\n"
     "      per lesson: entries, never asked, last wrong, difficult, never right\n"
+    "  lookup FILE PATTERN... [--in 1|2] [--limit N]\n"
+    "      the entries whose word (or a meaning) fits a search pattern, as UTF-8 lines\n"
+    "  learn FILE [--today N | --last-wrong | ...] [--lesson PATTERN] [--ask 1|2]\n"
+    "      a quiz line by line, judged and counted as in the program, then saved\n"
     "\n"
     "'vokabel-tool COMMAND --help' describes one command; see also vokabel-tool(1).\n";
 
@@ -52,6 +57,8 @@ int tool_main(int argc, char** argv) {
     if (!std::strcmp(cmd, "import")) return tool_import(args);
     if (!std::strcmp(cmd, "check")) return tool_check(args);
     if (!std::strcmp(cmd, "stats")) return tool_stats(args);
+    if (!std::strcmp(cmd, "lookup")) return tool_lookup(args);
+    if (!std::strcmp(cmd, "learn")) return tool_learn(args);
     tool_error("unknown command '%s' (see 'vokabel-tool --help')", cmd);
     return TOOL_ERROR;
 }

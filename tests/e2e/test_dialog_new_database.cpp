@@ -23,7 +23,7 @@ std::string fields(const std::string& w1, const std::string& art1, const std::st
 
 TEST(NewDatabase, CreatedTypedInWithUmlautsAndSavedOnLeaving) {
     std::string dir = make_scratch_dir("e2e-new-db");
-    write_file(dir + "/tasten.fkt", read_file(std::string(VOKABEL_SOURCE_DIR) + "/examples/tasten.fkt"));
+    write_file(dir + "/tasten.fkt", read_file(example_file("tasten.fkt")));
     {
         PtyProgram p({VOKABEL_BIN}, dir);
         ASSERT_TRUE(p.wait_for("Wahl :")) << p.report();

@@ -16,7 +16,7 @@ const char KURS[] =
 TEST(LearnAndReport, QuizBothWaysWriteReportDAndSave) {
     const std::string dir = make_scratch_dir("e2e-learn");
     write_file(dir + "/kurs.vok", KURS);
-    write_file(dir + "/tasten.fkt", read_file(std::string(VOKABEL_SOURCE_DIR) + "/examples/tasten.fkt"));
+    write_file(dir + "/tasten.fkt", read_file(example_file("tasten.fkt")));
     PtyProgram p({VOKABEL_BIN, "kurs.vok"}, dir);
     // Every step waits for a text its keys draw: many screens share their title.
     auto schritt = [&](const std::string& keys, const std::string& marke) {

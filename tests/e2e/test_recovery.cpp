@@ -13,15 +13,6 @@
 
 namespace {
 
-const std::string SRC = std::string(VOKABEL_SOURCE_DIR) + "/examples/";
-
-std::string example_dir(const std::string& name) {
-    std::string dir = make_scratch_dir(name);
-    write_file(dir + "/deutsch-englisch.vok", read_file(SRC + "deutsch-englisch.vok"));
-    write_file(dir + "/tasten.fkt", read_file(SRC + "tasten.fkt"));
-    return dir;
-}
-
 // Resets every entry's statistics (one change each) and comes back to the main menu.
 void make_changes(PtyProgram& p) {
     const std::string title = "Zurücksetzen der Lernkontrollen";
@@ -39,7 +30,7 @@ void make_changes(PtyProgram& p) {
 
 // The copy holds the list with every statistic reset; the file is untouched.
 void expect_recovered(const std::string& dir) {
-    std::string original = read_file(SRC + "deutsch-englisch.vok");
+    std::string original = read_file(example_file("deutsch-englisch.vok"));
     EXPECT_EQ(read_file(dir + "/deutsch-englisch.vok"), original);
     std::string copy = read_file(dir + "/deutsch-englisch.vok.save");
     ASSERT_FALSE(copy.empty());

@@ -29,6 +29,16 @@ std::string big_file(const char* stats) {
     return s;
 }
 
+// Temporary files of a save in dir.
+int temp_files(const std::string& dir) {
+    int n = 0;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (const dirent* e = readdir(d)) n += std::string(e->d_name).rfind(".vokabel-", 0) == 0;
+        closedir(d);
+    }
+    return n;
+}
+
 int64_t now_ms() {
     using namespace std::chrono;
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
@@ -98,6 +108,61 @@ TEST(SaveKilled, FileIsAlwaysOldOrNewWhole) {
     // Not an assertion of timing: only a note of which moments the kills met.
     std::printf("killed before the rename %d times, after it %d times (save takes %lld ms)\n", saw_old,
                 saw_new, static_cast<long long>(save_ms));
+
+    // The temporary files the kills left go at the next save in the folder.
+    {
+        PtyProgram p({VOKABEL_BIN, "deutsch.vok"}, dir);
+        load_and_change(p);
+        const std::size_t before = p.mark();
+        p.send("H");
+        ASSERT_TRUE(p.wait_for_after(before, "Wahl :", 20000)) << p.report();
+        EXPECT_EQ(temp_files(dir), 0);
+        p.send("E");
+        EXPECT_EQ(p.wait_exit(20000), 0) << p.report();
+    }
+}
+
+// A stop signal during a save gives up the save (or lets it end) and then writes the recovery
+// copy: the file is old or new and whole, no temporary file stays, the copy holds the new list.
+TEST(SaveKilled, StopSignalDuringASave) {
+    const std::string old_content = big_file(" 3 1 1 ");
+    const std::string new_content = big_file(" 0 0 -1 ");
+    const std::string dir = make_scratch_dir("save-stopped");
+    const std::string file = dir + "/deutsch.vok", copy = file + ".save";
+    // How long one save takes here, to send the signals while it runs.
+    int64_t save_ms = 0;
+    {
+        write_file(file, old_content);
+        PtyProgram p({VOKABEL_BIN, "deutsch.vok"}, dir, {"XDG_STATE_HOME=" + dir + "/state"});
+        load_and_change(p);
+        const std::size_t before = p.mark();
+        const int64_t start = now_ms();
+        p.send("H");
+        ASSERT_TRUE(p.wait_for_after(before, "Wahl :", 20000)) << p.report();
+        save_ms = now_ms() - start;
+        p.send("E");
+        ASSERT_EQ(p.wait_exit(20000), 0) << p.report();
+    }
+    std::mt19937 random(20261224);
+    int given_up = 0, saved = 0;
+    for (int round = 0; round < 8; ++round) {
+        write_file(file, old_content);
+        std::remove(copy.c_str());
+        std::remove((dir + "/deut_ch.vok").c_str());
+        PtyProgram p({VOKABEL_BIN, "deutsch.vok"}, dir, {"XDG_STATE_HOME=" + dir + "/state"});
+        load_and_change(p);
+        p.send("H");
+        poll(nullptr, 0, static_cast<int>(random() % (save_ms + 1)));
+        kill(p.pid(), SIGTERM);
+        ASSERT_EQ(p.wait_exit(5000), 0) << "round " << round << p.report();
+        const std::string now = read_file(file);
+        EXPECT_TRUE(now == old_content || now == new_content) << "round " << round << ": " << now.size();
+        (now == old_content ? given_up : saved)++;
+        EXPECT_EQ(temp_files(dir), 0) << "round " << round;
+        EXPECT_TRUE(read_file(copy) == new_content) << "round " << round;
+    }
+    // Not an assertion of timing: only a note of which moments the signals met.
+    std::printf("save given up %d times, ended first %d times\n", given_up, saved);
 }
 
 }  // namespace

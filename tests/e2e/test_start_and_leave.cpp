@@ -10,14 +10,6 @@
 
 namespace {
 
-std::string example_dir(const std::string& name) {
-    std::string dir = make_scratch_dir(name);
-    std::string src = std::string(VOKABEL_SOURCE_DIR) + "/examples/";
-    write_file(dir + "/deutsch-englisch.vok", read_file(src + "deutsch-englisch.vok"));
-    write_file(dir + "/tasten.fkt", read_file(src + "tasten.fkt"));
-    return dir;
-}
-
 void expect_terminal_restored(const PtyProgram& p) {
     termios now = p.modes(), before = p.modes_at_start();
     EXPECT_EQ(now.c_lflag & (ICANON | ECHO | ISIG), before.c_lflag & (ICANON | ECHO | ISIG));
@@ -113,8 +105,8 @@ TEST(Start, TooSmallWindowSaysSoAndDrawsOnceItFits) {
     EXPECT_TRUE(p.wait_for("                    Wahl :")) << p.report();
     EXPECT_EQ(p.screen().cursor_row(), 25);
     EXPECT_EQ(p.screen().cursor_col(), 28);
-    p.resize(24, 80);
-    EXPECT_TRUE(p.wait_for("jetzt sind es 80 x 24")) << p.report();
+    p.resize(23, 80);
+    EXPECT_TRUE(p.wait_for("jetzt sind es 80 x 23")) << p.report();
     p.send("\003");  // Ctrl+C ends it
     EXPECT_EQ(p.wait_exit(), 0) << p.report();
     expect_terminal_restored(p);

@@ -1,12 +1,12 @@
 #include "checks.h"
 
-#include <ftw.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "test_files.h"
 #include "util.h"
 #include "vok_db.h"
 #include "vokabel.h"
@@ -20,29 +20,12 @@ void fuzz_fail(const char* what, const std::string& detail) {
 
 namespace {
 
-std::string scratch;
-
-int remove_one(const char* path, const struct stat*, int, struct FTW*) {
-    std::remove(path);
-    return 0;
-}
-
-void remove_scratch() {
-    if (!scratch.empty()) nftw(scratch.c_str(), remove_one, 16, FTW_DEPTH | FTW_PHYS);
-}
-
 bool terminated(const char* field, std::size_t cap) { return std::memchr(field, 0, cap) != nullptr; }
 
 }  // namespace
 
 const std::string& fuzz_scratch_dir() {
-    if (scratch.empty()) {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/vokabel-fuzz-XXXXXX";
-        if (!mkdtemp(templ.data())) fuzz_fail("mkdtemp", templ);
-        scratch = templ;
-        std::atexit(remove_scratch);
-    }
+    static const std::string scratch = make_scratch_dir("fuzz");
     return scratch;
 }
 

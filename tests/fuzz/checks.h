@@ -13,7 +13,7 @@
         if (!(cond)) fuzz_fail(#cond, detail);                                   \
     } while (0)
 
-// A fresh folder under $TMPDIR (or /tmp) for this process, removed at exit.
+// A scratch folder of this process (make_scratch_dir), removed at exit.
 const std::string& fuzz_scratch_dir();
 // Writes bytes to path as they are; aborts when that fails.
 void fuzz_write_file(const std::string& path, const void* data, std::size_t size);

@@ -10,6 +10,7 @@
 #include "util.h"
 #include "vok_db.h"
 #include "test_state.h"
+#include "test_text.h"
 #include "vokabel.h"
 
 namespace dialog_test {
@@ -23,22 +24,14 @@ inline DUMMY* find_entry(const char* w1) {
 // Adds an entry through the store as data entry would, with the given statistics.
 inline DUMMY* add_entry(const char* w1, const char* w2, const char* th = "L1", const char* ar = "s",
                         int16_t test = 0, int16_t fehler = 0, int16_t flag = -1) {
-    set_working_fields(w1, "der", w2, "the", th, ar, test, fehler, flag);
+    set_working_fields(Fields(w1, w2).a1("der").a2("the").thema(th).art(ar).stats(test, fehler, flag));
     AddDatensatz();
     return find_entry(w1);
 }
 
 inline void clear_fields() { s1[0] = s2[0] = a1[0] = a2[0] = thema[0] = art[0] = 0; }
 
-// The language-1 words of the list in list order, "|"-joined.
-inline std::string words() {
-    std::string out;
-    for (DUMMY* p = Root.Next; p; p = p->Next) {
-        if (!out.empty()) out += "|";
-        out += p->Sprache1;
-    }
-    return out;
-}
+using ::words;  // from test_state.h
 
 // One form: six fields typed in turn, each ended with Return.
 inline std::vector<uint16_t> form(const std::string& w1 = "", const std::string& art1 = "",
@@ -67,20 +60,7 @@ inline std::size_t count(const std::string& hay, const std::string& needle) {
     return n;
 }
 
-// Text lines of a file as written ("\r\n" endings kept out).
-inline std::vector<std::string> lines_of(const std::string& bytes) {
-    std::vector<std::string> out;
-    std::size_t p = 0;
-    while (p < bytes.size()) {
-        std::size_t e = bytes.find("\r\n", p);
-        if (e == std::string::npos) {
-            out.push_back(bytes.substr(p));
-            break;
-        }
-        out.push_back(bytes.substr(p, e - p));
-        p = e + 2;
-    }
-    return out;
-}
+// Old name, to go: lines_of(bytes, "\r\n") from test_text.h.
+inline std::vector<std::string> lines_of(const std::string& bytes) { return ::lines_of(bytes, "\r\n"); }
 
 }  // namespace dialog_test

@@ -142,7 +142,7 @@ TEST_P(SafetyCopy, IsWrittenWhenTheCountReaches40) {
     DialogRun run = run_dialog(script, [] { DatenEingabe(); });
     EXPECT_EQ(run.overruns, 0);
     EXPECT_EQ(Anzahl_Changes, c.changes_after);
-    std::vector<std::string> lines = lines_of(read_file(file));
+    std::vector<std::string> lines = lines_of(read_file(file), "\r\n");
     if (c.written) {
         ASSERT_EQ(lines.size(), static_cast<std::size_t>(c.entries) + 1);
         EXPECT_EQ(lines[0], "Deutsch Englisch ");
@@ -159,28 +159,35 @@ INSTANTIATE_TEST_SUITE_P(Counts, SafetyCopy,
                                            SafetyCase{"SeventeenFromFive", 5, 17, false, 39},
                                            SafetyCase{"EighteenFromFive", 5, 18, true, 0}), NameOfCase());
 
-// A safety copy that could not be written keeps the changes counted, and is tried again.
-TEST(DatenEingabe, UnwrittenSafetyCopyKeepsTheChangesCounted) {
+// A safety copy that could not be written shows why, offers another name (Escape here),
+// keeps the changes counted, and is tried again only after another 40 changes.
+TEST(DatenEingabe, UnwrittenSafetyCopyKeepsTheChangesCountedAndWaitsFortyMore) {
     for (const char* name : {"/nonexistent-dir/x/sicher.vok", ""}) {
         reset_program_state();
         std::strcpy(Aktuelles_File, name);
         Aufruf = 17;  // a selection was made before
         Anzahl_Changes = 38;
-        std::vector<uint16_t> script = form("a", "", "x") + keys("\r") + form("b", "", "y") + keys("\r");
+        const std::vector<uint16_t> failed = keys("x\033");  // the failure's key, no other name
+        std::vector<uint16_t> script = form("a", "", "x") + keys("\r") + failed;  // 40: tried
+        for (int i = 0; i < 19; ++i) script = script + form(std::string("w") + char('a' + i), "", "y") + keys("\r");  // up to 78
+        script = script + form("zz", "", "y") + keys("\r") + failed;  // 80: tried again
         if (!*name) script = keys("\033") + script;  // the selection it opens is abandoned
         script = script + keys("\033");
         DialogRun run = run_dialog(script, [] { DatenEingabe(); });
         EXPECT_EQ(run.overruns, 0) << name;
-        EXPECT_EQ(Anzahl_Changes, 42) << name;
+        EXPECT_EQ(run.keys_left, 0u) << name;
+        EXPECT_EQ(Anzahl_Changes, 80) << name;
         EXPECT_EQ(count(run.output, "S I C H E R H E I T S K O P I E"), 2u) << name;
-        EXPECT_EQ(words(), "a|b");
+        EXPECT_EQ(count(run.output, "Die Daten konnten nicht gesichert werden"), 2u) << name;
+        EXPECT_EQ(count(run.output, "Sichern unter anderem Namen"), 2u) << name;
+        EXPECT_EQ(words().substr(0, 2), "a|") << name;
     }
 }
 
 TEST(DatenEingabe, NoMemoryShowsTheNoticeAndEnds) {
     reset_program_state();
     std::strcpy(Aktuelles_File, "unbenutzt.vok");
-    add_entry("Alt", "old");
+    add_entry(Fields("Alt", "old").a1("der").a2("the").thema("L1").art("s"));
     Anzahl_Changes = 0;
     vok_db_fail_allocation_after(0);
     std::vector<uint16_t> script = form("Neu", "", "new") + keys("\r") + keys("x");

@@ -55,7 +55,8 @@ std::size_t form_pages(const std::vector<Screen>& p) {
 
 TEST(SuchDb, SixEmptyFieldsWalkTheWholeListAndEndBelowTheLastEntry) {
     setup();
-    for (const char* w : {"Haus", "Auto", "Zug", "Baum"}) add_entry(w, "x");
+    for (const char* w : {"Haus", "Auto", "Zug", "Baum"}) add_entry(Fields(w, "x").a1("der").a2("the")
+            .thema("L1").art("s"));
     Anzahl_Changes = 0;
     DialogRun run = run_dialog(form() + keys("\r") + keys("\r\r\r\r") + keys("\033"), [] { SuchDb(); });
     EXPECT_EQ(run.overruns, 0);
@@ -75,9 +76,9 @@ TEST(SuchDb, SixEmptyFieldsWalkTheWholeListAndEndBelowTheLastEntry) {
 
 TEST(SuchDb, PatternsSelectAndCancelAsksAgain) {
     setup();
-    add_entry("Haus", "house", "L1", "s");
-    add_entry("Hund", "dog", "L2", "s");
-    add_entry("gehen", "go", "L1", "v");
+    add_entry(Fields("Haus", "house").a1("der").a2("the").thema("L1").art("s"));
+    add_entry(Fields("Hund", "dog").a1("der").a2("the").thema("L2").art("s"));
+    add_entry(Fields("gehen", "go").a1("der").a2("the").thema("L1").art("v"));
     // Cancel at the question, then topic L1 and word class "Sub." (the letter alone finds nothing).
     DialogRun run = run_dialog(form("Haus") + keys("x") + form("", "", "", "", "L1", "Sub.") + keys("\r") +
                                    keys("\r") + keys("S") + form("", "", "", "", "", "S") + keys("\r\033"),
@@ -103,7 +104,7 @@ class SuchDbNotFound : public ::testing::TestWithParam<NotFoundCase> {};
 TEST_P(SuchDbNotFound, KeysAtTheNotFoundText) {
     const NotFoundCase& c = GetParam();
     setup();
-    add_entry("Haus", "house");
+    add_entry(Fields("Haus", "house").a1("der").a2("the").thema("L1").art("s"));
     std::vector<uint16_t> script = c.browsing ? form("Haus") + keys("\r\r") : form("Zug") + keys("\r");
     script = script + keys(c.key);
     // Either the form comes back (Escape in its first field ends), or the text once more.
@@ -129,8 +130,8 @@ INSTANTIATE_TEST_SUITE_P(Keys, SuchDbNotFound,
 
 TEST(SuchDb, OtherKeysShowTheSameEntryAgainAndSStartsAnew) {
     setup();
-    add_entry("Auto", "car");
-    add_entry("Baum", "tree");
+    add_entry(Fields("Auto", "car").a1("der").a2("the").thema("L1").art("s"));
+    add_entry(Fields("Baum", "tree").a1("der").a2("the").thema("L1").art("s"));
     DialogRun run = run_dialog(form() + keys("\r") + keys("\r") + keys("x") + keys("s") + keys("\033"), [] { SuchDb(); });
     EXPECT_EQ(run.overruns, 0);
     std::vector<Screen> p = pages(run.output);
@@ -140,7 +141,7 @@ TEST(SuchDb, OtherKeysShowTheSameEntryAgainAndSStartsAnew) {
 
 TEST(SuchDb, DeleteWithAFurtherMatchShowsItAtOnce) {
     setup();
-    for (const char* w : {"Auto", "Baum", "Haus"}) add_entry(w, "x");
+    for (const char* w : {"Auto", "Baum", "Haus"}) add_entry(Fields(w, "x").a1("der").a2("the").thema("L1").art("s"));
     Anzahl_Changes = 0;
     DialogRun run = run_dialog(form() + keys("\r") + keys("D") + keys("\r") + keys("\033"), [] { SuchDb(); });
     EXPECT_EQ(run.overruns, 0);
@@ -151,7 +152,7 @@ TEST(SuchDb, DeleteWithAFurtherMatchShowsItAtOnce) {
 
 TEST(SuchDb, DeleteOfTheLastMatchGoesBackToTheForm) {
     setup();
-    for (const char* w : {"Auto", "Baum", "Haus"}) add_entry(w, "x");
+    for (const char* w : {"Auto", "Baum", "Haus"}) add_entry(Fields(w, "x").a1("der").a2("the").thema("L1").art("s"));
     Anzahl_Changes = 0;
     DialogRun run = run_dialog(form("Baum") + keys("\r") + keys("d") + keys("\033"), [] { SuchDb(); });
     EXPECT_EQ(run.overruns, 0);
@@ -165,7 +166,7 @@ TEST(SuchDb, DeleteOfTheLastMatchGoesBackToTheForm) {
 
 TEST(UpdateDb, ShowsTheStoredValuesAtTheirColumns) {
     setup();
-    add_entry("Auto", "car", "L1", "s");
+    add_entry(Fields("Auto", "car").a1("der").a2("the").thema("L1").art("s"));
     DialogRun run = run_dialog(form() + keys("\r") + keys("U") + keys("Wagen\r") + keys("\033"), [] { SuchDb(); });
     std::vector<Screen> p = pages(run.output);
     const Screen* u = nullptr;
@@ -181,8 +182,8 @@ TEST(UpdateDb, ShowsTheStoredValuesAtTheirColumns) {
 
 TEST(UpdateDb, EmptyInputsKeepTheEntryAndItsOwnStatistics) {
     setup();
-    add_entry("Auto", "car", "L1", "s", 3, 1, 1);
-    add_entry("Baum", "tree");
+    add_entry(Fields("Auto", "car").a1("der").a2("the").thema("L1").art("s").stats(3, 1, 1));
+    add_entry(Fields("Baum", "tree").a1("der").a2("the").thema("L1").art("s"));
     Anzahl_Changes = 0;
     anzahl_test = 9;  // whatever the last quiz left
     anzahl_fehler = 9;
@@ -214,8 +215,8 @@ TEST(UpdateDb, EmptyInputsKeepTheEntryAndItsOwnStatistics) {
 
 TEST(UpdateDb, ANewLanguage1WordMergesIntoItsEntry) {
     setup();
-    add_entry("Auto", "car", "L1", "s", 4, 2, 1);
-    add_entry("Haus", "house", "L1", "s", 1, 0, -1);
+    add_entry(Fields("Auto", "car").a1("der").a2("the").thema("L1").art("s").stats(4, 2, 1));
+    add_entry(Fields("Haus", "house").a1("der").a2("the").thema("L1").art("s").stats(1, 0, -1));
     Anzahl_Changes = 0;
     DialogRun run = run_dialog(form() + keys("\r") + keys("u") + form("Haus") + keys("\r") + keys("\033"), [] { SuchDb(); });
     EXPECT_EQ(run.overruns, 0);
@@ -232,9 +233,9 @@ TEST(UpdateDb, ANewLanguage1WordMergesIntoItsEntry) {
 
 TEST(UpdateDb, BrowsingGoesOnWithThePatternTypedBefore) {
     setup();
-    add_entry("Auto", "car", "L1");
-    add_entry("Baum", "tree", "L2");
-    add_entry("Haus", "house", "L1");
+    add_entry(Fields("Auto", "car").a1("der").a2("the").thema("L1").art("s"));
+    add_entry(Fields("Baum", "tree").a1("der").a2("the").thema("L2").art("s"));
+    add_entry(Fields("Haus", "house").a1("der").a2("the").thema("L1").art("s"));
     // Auto moves to L2; the search for L1 goes on and finds Haus, then nothing more.
     std::vector<uint16_t> script = form("", "", "", "", "L1") + keys("\r") + keys("U") + form("", "", "", "", "L2") +
                                    keys("\r") + keys("\r") + keys("\033");
@@ -252,8 +253,8 @@ TEST(UpdateDb, BrowsingGoesOnWithThePatternTypedBefore) {
 
 TEST(UpdateDb, AWordThatNowSortsBehindTheCursorIsMetAgain) {
     setup();
-    add_entry("Auto", "car");
-    add_entry("Baum", "tree");
+    add_entry(Fields("Auto", "car").a1("der").a2("the").thema("L1").art("s"));
+    add_entry(Fields("Baum", "tree").a1("der").a2("the").thema("L1").art("s"));
     DialogRun run = run_dialog(form() + keys("\r") + keys("U") + form("Zebra") + keys("\r") + keys("\r\r\033"),
                                [] { SuchDb(); });
     EXPECT_EQ(run.overruns, 0);
@@ -264,8 +265,8 @@ TEST(UpdateDb, AWordThatNowSortsBehindTheCursorIsMetAgain) {
 TEST(UpdateDb, EscapeOrCancelLeavesTheEntryUnchanged) {
     for (const std::vector<uint16_t>& upd : {keys("Neu\033"), form("Neu") + keys("x")}) {
         setup();
-        add_entry("Auto", "car");
-        add_entry("Baum", "tree");
+        add_entry(Fields("Auto", "car").a1("der").a2("the").thema("L1").art("s"));
+        add_entry(Fields("Baum", "tree").a1("der").a2("the").thema("L1").art("s"));
         Anzahl_Changes = 0;
         DialogRun run = run_dialog(form() + keys("\r") + keys("U") + upd + keys("\033"), [] { SuchDb(); });
         EXPECT_EQ(run.overruns, 0);
@@ -278,7 +279,7 @@ TEST(UpdateDb, EscapeOrCancelLeavesTheEntryUnchanged) {
 
 TEST(UpdateDb, NoMemoryKeepsTheOldEntryAndSaysSo) {
     setup();
-    add_entry("Auto", "car", "L1", "s", 5, 3, 1);
+    add_entry(Fields("Auto", "car").a1("der").a2("the").thema("L1").art("s").stats(5, 3, 1));
     vok_db_fail_allocation_after(0);
     DialogRun run = run_dialog(form() + keys("\r") + keys("U") + form("Wagen", "", "auto") + keys("\r") + keys("x") +
                                    keys("\033"),
@@ -298,9 +299,9 @@ TEST(UpdateDb, NoMemoryKeepsTheOldEntryAndSaysSo) {
 
 TEST(ResetDb, ResetsEachSelectionAndShowsTheFormAgain) {
     reset_program_state();
-    add_entry("Auto", "car", "L1", "s", 3, 2, 1);
-    add_entry("Baum", "tree", "L2", "s", 5, 5, 1);
-    add_entry("Haus", "house", "L1", "s", 0, 0, -1);
+    add_entry(Fields("Auto", "car").a1("der").a2("the").thema("L1").art("s").stats(3, 2, 1));
+    add_entry(Fields("Baum", "tree").a1("der").a2("the").thema("L2").art("s").stats(5, 5, 1));
+    add_entry(Fields("Haus", "house").a1("der").a2("the").thema("L1").art("s"));
     Anzahl_Changes = 0;
     auto stats = [](const char* w) {
         DUMMY* p = find_entry(w);

@@ -139,7 +139,7 @@ TEST_P(SelectDbEscape, EndsTheDialogWhereItStands) {
     std::strcpy(Sprache2, "Alt2");
     std::strcpy(tastatur_datei, "alt.fkt");
     fkt[1] = 65;
-    add_entry("Haus", "house");  // typed before any file was chosen
+    add_entry(Fields("Haus", "house").a1("der").a2("the").thema("L1").art("s"));  // typed before any file was chosen
     std::vector<uint16_t> script;
     if (c.prompt > 0) script = line(file);
     if (c.prompt > 1) script = script + line("Deutsch");
@@ -217,8 +217,8 @@ TEST_P(SelectDbSecond, PutsAwayTheCurrentDataThenReadsTheNewFile) {
     std::strcpy(Aktuelles_File, a.c_str());
     std::strcpy(Sprache1, "Spanisch");
     Aufruf = c.aufruf;
-    add_entry("Zug", "train");
-    add_entry("Haus", "house");
+    add_entry(Fields("Zug", "train").a1("der").a2("the").thema("L1").art("s"));
+    add_entry(Fields("Haus", "house").a1("der").a2("the").thema("L1").art("s"));
     Anzahl_Changes = c.changes;
     int16_t result = 0;
     DialogRun run = run_dialog(line(b), [&] { result = SelectDb(); });
@@ -232,7 +232,7 @@ TEST_P(SelectDbSecond, PutsAwayTheCurrentDataThenReadsTheNewFile) {
     EXPECT_STREQ(tastatur_datei, "tasten.fkt");
     EXPECT_EQ(stats("Auto"), "2 1 1");
     EXPECT_EQ(run.output.find(CREATE), std::string::npos);
-    std::vector<std::string> saved = lines_of(read_file(a));
+    std::vector<std::string> saved = lines_of(read_file(a), "\r\n");
     if (c.saved) {
         ASSERT_EQ(saved.size(), 3u);
         EXPECT_EQ(saved[0], "Spanisch  ");
@@ -254,7 +254,7 @@ TEST(SelectDb, AFirstSelectionKeepsWhatWasTypedBefore) {
     std::string dir = make_scratch_dir("select-first");
     std::string b = dir + "/b.vok";
     write_file(b, B_VOK);
-    add_entry("Zug", "train");
+    add_entry(Fields("Zug", "train").a1("der").a2("the").thema("L1").art("s"));
     DialogRun run = run_dialog(line(b), [] { SelectDb(); });
     EXPECT_EQ(run.overruns, 0);
     EXPECT_EQ(words(), "Zug|Auto|Baum");  // appended behind, as the file had them
@@ -269,7 +269,7 @@ TEST(SelectDb, UnsavedEntriesWithoutAFileNameAreKept) {
     std::string b = dir + "/b.vok";
     write_file(b, B_VOK);
     Aufruf = 17;  // an empty name was chosen before
-    add_entry("Zug", "train");
+    add_entry(Fields("Zug", "train").a1("der").a2("the").thema("L1").art("s"));
     DialogRun run = run_dialog(line(b), [] { SelectDb(); });
     EXPECT_EQ(run.overruns, 0);
     EXPECT_EQ(words(), "Zug|Auto|Baum");
@@ -286,22 +286,26 @@ TEST(SelectDb, AFailedSaveKeepsTheOldFileAndItsData) {
     std::strcpy(Aktuelles_File, old);
     std::strcpy(Sprache1, "Spanisch");
     Aufruf = 17;
-    add_entry("Zug", "train");
-    add_entry("Haus", "house");
+    add_entry(Fields("Zug", "train").a1("der").a2("the").thema("L1").art("s"));
+    add_entry(Fields("Haus", "house").a1("der").a2("the").thema("L1").art("s"));
     Anzahl_Changes = 3;
     int16_t result = 0;
-    DialogRun run = run_dialog(line(b) + keys("x"), [&] { result = SelectDb(); });
+    // The failure waits for its key, then Escape at the other name: no other name.
+    DialogRun run = run_dialog(line(b) + keys("x\033"), [&] { result = SelectDb(); });
     EXPECT_EQ(result, -1);
     EXPECT_EQ(run.overruns, 0);
-    EXPECT_EQ(run.keys_left, 0u);  // the message waited for its key
+    EXPECT_EQ(run.keys_left, 0u);
     EXPECT_STREQ(Aktuelles_File, old);
     EXPECT_EQ(words(), "Haus|Zug");
     EXPECT_EQ(Anzahl_Changes, 3);
     EXPECT_STREQ(Sprache1, "Spanisch");
-    const Screen& s = run.screen;
+    std::vector<Screen> p = pages(run.output);
+    ASSERT_GE(p.size(), 2u);
+    const Screen& s = p[p.size() - 2];
     EXPECT_TRUE(s.contains("Die Daten konnten nicht gesichert werden !")) << s.dump();
-    EXPECT_TRUE(s.contains("Die bisherigen Daten bleiben geladen."));
+    EXPECT_TRUE(s.contains("Verzeichnis nicht vorhanden")) << s.dump();
     EXPECT_TRUE(s.contains("Meldung mit Tastendruck best\204tigen"));
+    EXPECT_TRUE(p.back().contains("Sichern unter anderem Namen")) << p.back().dump();
     EXPECT_EQ(read_file(b), B_VOK);
 }
 
@@ -314,7 +318,7 @@ TEST(LoadInto, MergesNewAndExistingWordsInOrder) {
                   "Haus|das|home,house|the|L2|Sub.| 4 4 1 \r\n"
                   "Auto|das|car|the|L2|Sub.| 2 1 1 \r\n");
     std::strcpy(Aktuelles_File, "haupt.vok");
-    add_entry("Haus", "house", "L1", "s", 1, 0, -1);
+    add_entry(Fields("Haus", "house").a1("der").a2("the").thema("L1").art("s").stats(1, 0, -1));
     Anzahl_Changes = 0;
     DialogRun run = run_dialog(line(m), [] { load_into(); });
     EXPECT_EQ(run.overruns, 0);
@@ -339,7 +343,7 @@ TEST(LoadInto, AMissingFileOrEscapeChangesNothing) {
         reset_program_state();
         std::strcpy(Aktuelles_File, "haupt.vok");
         std::strcpy(Sprache1, "Deutsch");
-        add_entry("Haus", "house");
+        add_entry(Fields("Haus", "house").a1("der").a2("the").thema("L1").art("s"));
         Anzahl_Changes = 0;
         DialogRun run = run_dialog(script, [] { load_into(); });
         EXPECT_EQ(run.overruns, 0);
@@ -377,7 +381,7 @@ TEST_P(SelectDbPartial, APartlyReadFileIsNotTaken) {
     std::strcpy(tastatur_datei, "alt.fkt");
     Aufruf = c.aufruf;
     if (c.aufruf == 17) std::strcpy(Aktuelles_File, a.c_str());
-    add_entry("Zug", "train");
+    add_entry(Fields("Zug", "train").a1("der").a2("the").thema("L1").art("s"));
     Anzahl_Changes = c.aufruf == 17 ? 0 : 1;
     vok_db_fail_allocation_after(c.fail_after);
     int16_t result = 0;
@@ -410,11 +414,13 @@ TEST(SelectDb, APartlyReadFileSurvivesLeavingTheProgram) {
     std::string dir = make_scratch_dir("select-partial-menu");
     std::string b = dir + "/b.vok";
     write_file(b, FIVE_VOK);
-    add_entry("Zug", "train");  // one unsaved change, so leaving wants to save
+    add_entry(Fields("Zug", "train").a1("der").a2("the").thema("L1")
+            .art("s"));  // one unsaved change, so leaving wants to save
     vok_db_fail_allocation_after(4);
     // "E": the save has no file and says so; Escape: asked, and left without saving.
+    // "E": the save has no file and says so, no other name is given (Escape); Escape then asks.
     std::vector<uint16_t> script = keys("A") + line(b) + keys("x") + keys("y") + keys("E") + keys("z") +
-                                   keys("\033") + keys("n");
+                                   keys("\033") + keys("\033") + keys("n");
     DialogRun run = run_dialog(script, [] { Hauptmenue(); });
     vok_db_fail_allocation_after(-1);
     EXPECT_EQ(run.overruns, 0);
@@ -451,7 +457,7 @@ TEST(Lektion, SetClearedAndShownThroughTheMenu) {
     EXPECT_EQ(menus[5], title + names + "-");  // Return on an empty line
     EXPECT_STREQ(Lektion, "-");
     EXPECT_STREQ(find_entry("Haus")->Thema, "L3");
-    std::vector<std::string> saved = lines_of(read_file(file));
+    std::vector<std::string> saved = lines_of(read_file(file), "\r\n");
     ASSERT_EQ(saved.size(), 2u);
     EXPECT_EQ(saved[1], "Haus|-|house|-|L3|-| 0 0 -1 ");
 }

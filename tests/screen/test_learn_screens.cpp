@@ -18,13 +18,6 @@ namespace {
 using dialog_test::count;
 using dialog_test::pages;
 
-DUMMY* eintrag(const char* w1, const char* art1, const char* w2, const char* art2, const char* th,
-               int16_t test = 0, int16_t fehler = 0, int16_t flag = -1) {
-    set_working_fields(w1, art1, w2, art2, th, "Sub.", test, fehler, flag);
-    if (FirstAdd() != 1) return nullptr;
-    return Data_Last_Entry;
-}
-
 void start() {
     reset_program_state();
     std::strcpy(Sprache1, "Deutsch");
@@ -34,7 +27,7 @@ void start() {
 
 TEST(QuizScreen, WrongAnswerShowsTheEntryWithoutHeader) {
     start();
-    DUMMY* e = eintrag("Haus", "das", "house,home", "the", "L1");
+    DUMMY* e = append_entry(Fields("Haus", "house,home").a1("das").a2("the").thema("L1").art("Sub."));
     DialogRun run = run_dialog(keys("Hau\rdas\r\r"), [&] {
         Titel("LERNPROGRAMM  Neue W\224rter");
         HandleLearn(e);
@@ -57,7 +50,7 @@ TEST(QuizScreen, WrongAnswerShowsTheEntryWithoutHeader) {
 
 TEST(QuizScreen, RightAnswerStaysBelowTheHeader) {
     start();
-    DUMMY* e = eintrag("Haus", "das", "house", "the", "L1");
+    DUMMY* e = append_entry(Fields("Haus", "house").a1("das").a2("the").thema("L1").art("Sub."));
     DialogRun run = run_dialog(keys("Haus\rdas\r\r"), [&] {
         Titel("LERNPROGRAMM  Neue W\224rter");
         HandleLearn(e);
@@ -112,7 +105,7 @@ TEST(SetRichtung, KeysSetTheDirection) {
 
 TEST(SetRichtung, EAfterAAsksLanguageOneAgain) {
     start();
-    DUMMY* e = eintrag("Haus", "-", "house", "-", "L1");
+    DUMMY* e = append_entry(Fields("Haus", "house").a1("-").a2("-").thema("L1").art("Sub."));
     // I A sets direction 1, I E back to 0; then mode B shows "house" and takes "Haus".
     DialogRun run = run_dialog(keys("IAIEBHaus\r\rqE"), [] { LearnDialog(); });
     EXPECT_EQ(Richtung, 0);
@@ -205,10 +198,10 @@ std::string gefragt(const std::string& output) {
 
 TEST(LearnModes, EachQualifyingEntryOnceInListOrderNeverGoingBack) {
     start();
-    DUMMY* a = eintrag("Apfel", "-", "apple", "-", "L1", 2, 1, 1);
-    DUMMY* b = eintrag("Birne", "-", "pear", "-", "L1", 2, 0, -1);
-    DUMMY* c = eintrag("Dose", "-", "can", "-", "L1", 1, 1, 1);
-    DUMMY* d = eintrag("Eimer", "-", "bucket", "-", "L1", 1, 1, 1);
+    DUMMY* a = append_entry(Fields("Apfel", "apple").a1("-").a2("-").thema("L1").art("Sub.").stats(2, 1, 1));
+    DUMMY* b = append_entry(Fields("Birne", "pear").a1("-").a2("-").thema("L1").art("Sub.").stats(2, 0, -1));
+    DUMMY* c = append_entry(Fields("Dose", "can").a1("-").a2("-").thema("L1").art("Sub.").stats(1, 1, 1));
+    DUMMY* d = append_entry(Fields("Eimer", "bucket").a1("-").a2("-").thema("L1").art("Sub.").stats(1, 1, 1));
     // Apfel wrong (it still qualifies), Dose right, Eimer wrong; then the end message.
     DialogRun run = run_dialog(keys("x\r\rDose\r\rx\r\rq"), [] { LearnLastFalse(); });
     EXPECT_EQ(gefragt(run.output), "apple|can|bucket");
@@ -225,9 +218,9 @@ TEST(LearnModes, EachQualifyingEntryOnceInListOrderNeverGoingBack) {
 
 TEST(LearnModes, NotYetAsksEachNewEntryOnceThenEndsAtOnce) {
     start();
-    eintrag("Apfel", "-", "apple", "-", "L1");
-    eintrag("Birne", "-", "pear", "-", "L1", 4, 0, -1);
-    eintrag("Dose", "-", "can", "-", "L1");
+    append_entry(Fields("Apfel", "apple").a1("-").a2("-").thema("L1").art("Sub."));
+    append_entry(Fields("Birne", "pear").a1("-").a2("-").thema("L1").art("Sub.").stats(4, 0, -1));
+    append_entry(Fields("Dose", "can").a1("-").a2("-").thema("L1").art("Sub."));
     DialogRun run = run_dialog(keys("x\r\rDose\r\rq"), [] { LearnNotYet(); });
     EXPECT_EQ(gefragt(run.output), "apple|can");  // the wrong answer does not bring Apfel back
     EXPECT_EQ(run.keys_left, 0u);
@@ -245,8 +238,8 @@ TEST(LearnModes, StoppingReturnsWithoutTheEndMessage) {
     } cases[] = {{"Escape in the answer", "\033"}, {"x at the continue question", "Apfel\rx"}};
     for (const Case& c : cases) {
         start();
-        DUMMY* a = eintrag("Apfel", "-", "apple", "-", "L1");
-        DUMMY* b = eintrag("Birne", "-", "pear", "-", "L1");
+        DUMMY* a = append_entry(Fields("Apfel", "apple").a1("-").a2("-").thema("L1").art("Sub."));
+        DUMMY* b = append_entry(Fields("Birne", "pear").a1("-").a2("-").thema("L1").art("Sub."));
         DialogRun run = run_dialog(keys(c.tasten), [] { LearnImmer(); });
         SCOPED_TRACE(c.name);
         EXPECT_EQ(gefragt(run.output), "apple");
@@ -260,10 +253,10 @@ TEST(LearnModes, StoppingReturnsWithoutTheEndMessage) {
 
 TEST(LearnModes, TheLessonNarrowsEveryMode) {
     start();
-    eintrag("Apfel", "-", "apple", "-", "Essen");
-    eintrag("Bahn", "-", "train", "-", "Reise");
-    eintrag("Brot", "-", "bread", "-", "essen");
-    eintrag("Zug", "-", "train2", "-", "-");
+    append_entry(Fields("Apfel", "apple").a1("-").a2("-").thema("Essen").art("Sub."));
+    append_entry(Fields("Bahn", "train").a1("-").a2("-").thema("Reise").art("Sub."));
+    append_entry(Fields("Brot", "bread").a1("-").a2("-").thema("essen").art("Sub."));
+    append_entry(Fields("Zug", "train2").a1("-").a2("-").thema("-").art("Sub."));
     std::strcpy(Lektion, "ES*");
     DialogRun run = run_dialog(keys("Apfel\r\rBrot\r\rq"), [] { LearnNotYet(); });
     EXPECT_EQ(gefragt(run.output), "apple|bread");
@@ -284,10 +277,10 @@ TEST(LearnModes, LektionAsksForTheLessonWhenNoneIsSet) {
     };
     for (const Case& c : cases) {
         start();
-        eintrag("Apfel", "-", "apple", "-", "Essen", 5, 0, -1);
-        eintrag("Bahn", "-", "train", "-", "Reise");
-        eintrag("Brot", "-", "bread", "-", "essen", 3, 3, 1);
-        eintrag("Zug", "-", "train2", "-", "-");
+        append_entry(Fields("Apfel", "apple").a1("-").a2("-").thema("Essen").art("Sub.").stats(5, 0, -1));
+        append_entry(Fields("Bahn", "train").a1("-").a2("-").thema("Reise").art("Sub."));
+        append_entry(Fields("Brot", "bread").a1("-").a2("-").thema("essen").art("Sub.").stats(3, 3, 1));
+        append_entry(Fields("Zug", "train2").a1("-").a2("-").thema("-").art("Sub."));
         std::strcpy(Lektion, c.lektion);
         DialogRun run = run_dialog(keys(c.tasten), [] { LearnLektion(); });
         SCOPED_TRACE(c.lektion);

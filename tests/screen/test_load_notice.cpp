@@ -80,13 +80,15 @@ TEST_P(LoadNotice, ACleanFileShowsNone) {
     const Fall& c = GetParam();
     reset_program_state();
     std::string dir = make_scratch_dir("load-notice-clean");
-    std::string file = dir + "/gut.vok";
-    write_file(file, CLEAN);
+    std::string file = "gut.vok";
+    write_file(dir + "/" + file, CLEAN);
+    InFolder in(dir);
     DialogRun run = run_dialog(keys(file + "\r"), [&] { c.select ? SelectDb() : load_into(); });
     EXPECT_EQ(run.overruns, 0);
     EXPECT_EQ(run.keys_left, 0u);
     std::vector<Screen> p = pages(run.output);
     EXPECT_EQ(notice_page(p), nullptr);
+    EXPECT_EQ(run.output.find("vokabel-tool check"), std::string::npos);
     EXPECT_EQ(words(), "Zug");
 }
 
@@ -97,8 +99,9 @@ INSTANTIATE_TEST_SUITE_P(Loads, LoadNotice, ::testing::Values(Fall{"Select", tru
 TEST(LoadNotice, AFileWithNoEntryLeftGoesOnToTheCreation) {
     reset_program_state();
     std::string dir = make_scratch_dir("load-notice-none");
-    std::string file = dir + "/leer.vok";
-    write_file(file, KOPF + "nur Text\r\n");
+    std::string file = "leer.vok";
+    write_file(dir + "/" + file, KOPF + "nur Text\r\n");
+    InFolder in(dir);  // a short name: a long one would wrap and scroll the notice
     DialogRun run = run_dialog(keys(file + "\r") + keys("x") + keys("\033"), [] { SelectDb(); });
     EXPECT_EQ(run.overruns, 0);
     EXPECT_EQ(run.keys_left, 0u);

@@ -110,11 +110,24 @@ TEST(Hauptmenue, LeavingWithoutChangesNeverAsks) {
     }
 }
 
-TEST(Hauptmenue, EscapeWithChangesAsksAndAnyOtherKeyLeavesUnsaved) {
-    reset_program_state();
-    std::string dir = make_scratch_dir("menu-escape");
-    std::string file = dir + "/neu.vok";
-    std::strcpy(Aktuelles_File, file.c_str());
+// The menu with a current file: a fresh state, the file's name set in a scratch folder of its
+// own; the file is on disk only once a test loads or saves it.
+class HauptmenueFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        reset_program_state();
+        std::strcpy(Aktuelles_File, file.c_str());
+    }
+    // Writes the bytes as the current file and reads them into the list, as the start does.
+    void load(const std::string& bytes) {
+        write_file(file, bytes);
+        run_dialog({}, [&] { ReadVokFile(file.c_str(), FirstAdd); });
+    }
+    const std::string dir = make_scratch_dir("menu");
+    const std::string file = dir + "/neu.vok";
+};
+
+TEST_F(HauptmenueFile, EscapeWithChangesAsksAndAnyOtherKeyLeavesUnsaved) {
     Anzahl_Changes = 2;
     int status = -1;
     DialogRun run = run_dialog(keys("\033x"), [&] { status = Hauptmenue(); });
@@ -126,11 +139,7 @@ TEST(Hauptmenue, EscapeWithChangesAsksAndAnyOtherKeyLeavesUnsaved) {
     EXPECT_EQ(read_file(file), "");
 }
 
-TEST(Hauptmenue, EscapeWithChangesAndReturnSaves) {
-    reset_program_state();
-    std::string dir = make_scratch_dir("menu-escape-save");
-    std::string file = dir + "/neu.vok";
-    std::strcpy(Aktuelles_File, file.c_str());
+TEST_F(HauptmenueFile, EscapeWithChangesAndReturnSaves) {
     std::strcpy(Sprache1, "Deutsch");
     std::strcpy(Sprache2, "Englisch");
     Anzahl_Changes = 1;
@@ -139,11 +148,7 @@ TEST(Hauptmenue, EscapeWithChangesAndReturnSaves) {
     EXPECT_EQ(read_file(file), "Deutsch Englisch \r\n");
 }
 
-TEST(Hauptmenue, EndSavesOnlyWithChanges) {
-    reset_program_state();
-    std::string dir = make_scratch_dir("menu-end");
-    std::string file = dir + "/neu.vok";
-    std::strcpy(Aktuelles_File, file.c_str());
+TEST_F(HauptmenueFile, EndSavesOnlyWithChanges) {
     std::strcpy(Sprache1, "Deutsch");
     run_dialog(keys("E"), [] { Hauptmenue(); });
     EXPECT_EQ(read_file(file), "") << "no changes, no save";
@@ -156,8 +161,9 @@ TEST(Hauptmenue, FailedSaveOnEndSaysSoAndStaysInTheMenu) {
     reset_program_state();
     std::strcpy(Aktuelles_File, "/nonexistent-dir/neu.vok");
     Anzahl_Changes = 3;
-    // E fails, the message waits for a key, the menu comes back; Escape then x leaves unsaved.
-    DialogRun run = run_dialog(keys("E ") + keys("\033x"), [] { Hauptmenue(); });
+    // E fails, the message waits for a key, Escape gives no other name, the menu comes back;
+    // Escape then x leaves unsaved.
+    DialogRun run = run_dialog(keys("E ") + keys("\033") + keys("\033x"), [] { Hauptmenue(); });
     EXPECT_EQ(run.overruns, 0);
     EXPECT_NE(run.output.find("Die Daten konnten nicht gesichert werden"), std::string::npos);
     std::size_t message = run.output.find("nicht gesichert");
@@ -165,11 +171,7 @@ TEST(Hauptmenue, FailedSaveOnEndSaysSoAndStaysInTheMenu) {
     EXPECT_EQ(Anzahl_Changes, 3);
 }
 
-TEST(Hauptmenue, SavingThroughHKeepsTheChangesCountedSoEndSavesAgain) {
-    reset_program_state();
-    std::string dir = make_scratch_dir("menu-h-then-e");
-    std::string file = dir + "/neu.vok";
-    std::strcpy(Aktuelles_File, file.c_str());
+TEST_F(HauptmenueFile, SavingThroughHKeepsTheChangesCountedSoEndSavesAgain) {
     std::strcpy(Sprache1, "Deutsch");
     Anzahl_Changes = 2;
     // Between "H" and "E" the file written by "H" is taken away: only a second save brings it back.
@@ -192,11 +194,7 @@ TEST(Hauptmenue, SavingThroughHKeepsTheChangesCountedSoEndSavesAgain) {
     EXPECT_EQ(read_file(file), "Deutsch  \r\n") << "E saves once more";
 }
 
-TEST(Hauptmenue, EscapeAfterHStillAsks) {
-    reset_program_state();
-    std::string dir = make_scratch_dir("menu-h-then-escape");
-    std::string file = dir + "/neu.vok";
-    std::strcpy(Aktuelles_File, file.c_str());
+TEST_F(HauptmenueFile, EscapeAfterHStillAsks) {
     Anzahl_Changes = 1;
     DialogRun run = run_dialog(keys("H\033x"), [] { Hauptmenue(); });
     EXPECT_EQ(run.overruns, 0);
@@ -212,7 +210,7 @@ struct DeleteWayOut {
     bool saved;        // the file holds the list without the deleted entry
 };
 
-class HauptmenueDelete : public ::testing::TestWithParam<DeleteWayOut> {};
+class HauptmenueDelete : public HauptmenueFile, public ::testing::WithParamInterface<DeleteWayOut> {};
 
 // A deletion in the search dialog is an unsaved change like any other.
 TEST_P(HauptmenueDelete, ADeletionCountsAsAChange) {
@@ -223,12 +221,7 @@ TEST_P(HauptmenueDelete, ADeletionCountsAsAChange) {
         "Auto|das|car|the|L1|Sub.| 0 0 -1\r\n"
         "Baum|der|tree|the|L1|Sub.| 0 0 -1\r\n"
         "Haus|das|house|the|L1|Sub.| 0 0 -1\r\n";
-    reset_program_state();
-    std::string dir = make_scratch_dir("menu-delete");
-    std::string file = dir + "/d.vok";
-    write_file(file, content);
-    run_dialog({}, [&] { ReadVokFile(file.c_str(), FirstAdd); });
-    std::strcpy(Aktuelles_File, file.c_str());
+    load(content);
     ASSERT_EQ(words(), "Auto|Baum|Haus");
     ASSERT_EQ(Anzahl_Changes, 0);
     // Search everything, delete the first entry shown, leave the search, then the menu.
@@ -250,21 +243,17 @@ TEST_P(HauptmenueDelete, ADeletionCountsAsAChange) {
 INSTANTIATE_TEST_SUITE_P(WaysOut, HauptmenueDelete,
                          ::testing::Values(DeleteWayOut{"EndSaves", "E", false, true},
                                            DeleteWayOut{"EscapeAsksAndReturnSaves", "\033\r", true, true},
-                                           DeleteWayOut{"EscapeAsksAndOtherKeyLeaves", "\033x", true, false}), NameOfCase());
+                                           DeleteWayOut{"EscapeAsksAndOtherKeyLeaves", "\033x", true, false}),
+                         NameOfCase());
 
-TEST(Hauptmenue, ADeletionIsSavedBeforeAnotherFileIsChosen) {
+TEST_F(HauptmenueFile, ADeletionIsSavedBeforeAnotherFileIsChosen) {
     using namespace dialog_test;
-    reset_program_state();
-    std::string dir = make_scratch_dir("menu-delete-select");
-    std::string file = dir + "/d.vok";
     std::string other = dir + "/other.vok";
-    write_file(file, "Deutsch Englisch tasten.fkt\r\n"
-                     "Auto|das|car|the|L1|Sub.| 0 0 -1\r\n"
-                     "Baum|der|tree|the|L1|Sub.| 0 0 -1\r\n");
     write_file(other, "Deutsch Englisch tasten.fkt\r\n"
                       "Zug|der|train|the|L1|Sub.| 0 0 -1\r\n");
-    run_dialog({}, [&] { ReadVokFile(file.c_str(), FirstAdd); });
-    std::strcpy(Aktuelles_File, file.c_str());
+    load("Deutsch Englisch tasten.fkt\r\n"
+         "Auto|das|car|the|L1|Sub.| 0 0 -1\r\n"
+         "Baum|der|tree|the|L1|Sub.| 0 0 -1\r\n");
     // Delete "Auto" in the search, then choose the other file and leave without changes.
     DialogRun run = run_dialog(keys("C") + form("Auto") + keys("\r") + keys("D") + keys("\033") + keys("A") +
                                    keys(other + "\r") + keys("\033"),

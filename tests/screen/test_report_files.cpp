@@ -23,23 +23,20 @@ namespace {
 using dialog_test::count;
 using dialog_test::pages;
 
-void eintrag(const char* w1, const char* art1, const char* w2, const char* art2, const char* th,
-             int16_t test, int16_t fehler, int16_t flag) {
-    set_working_fields(w1, art1, w2, art2, th, "Sub.", test, fehler, flag);
-    ASSERT_EQ(FirstAdd(), 1);
-}
-
 // Long words push the columns; "-" articles and topics are written as stored.
 void liste() {
     reset_program_state();
     std::strcpy(Sprache1, "Deutsch");
     std::strcpy(Sprache2, "Englisch");
     std::strcpy(Aktuelles_File, "deutsch.vok");
-    eintrag("Apfel", "der", "apple", "the", "Essen", 3, 2, 1);
-    eintrag("Bahnhof", "der", "station", "the", "Reise", 0, 0, -1);
-    eintrag("Donaudampfschifffahrtsgesellschaft", "die", "Danube Steam Shipping Company", "-", "Reise", 4, 1, -1);
-    eintrag("essen", "-", "to eat", "-", "-", 2, 2, 1);
-    eintrag("Gr\201\341e", "-", "greetings", "-", "Essen", 1, 0, -1);
+    ASSERT_NE(append_entry(Fields("Apfel", "apple").a1("der").a2("the").thema("Essen").art("Sub.")
+            .stats(3, 2, 1)), nullptr);
+    ASSERT_NE(append_entry(Fields("Bahnhof", "station").a1("der").a2("the").thema("Reise").art("Sub.")), nullptr);
+    ASSERT_NE(append_entry(Fields("Donaudampfschifffahrtsgesellschaft", "Danube Steam Shipping Company")
+            .a1("die").a2("-").thema("Reise").art("Sub.").stats(4, 1, -1)), nullptr);
+    ASSERT_NE(append_entry(Fields("essen", "to eat").a1("-").a2("-").thema("-").art("Sub.").stats(2, 2, 1)), nullptr);
+    ASSERT_NE(append_entry(Fields("Gr\201\341e", "greetings").a1("-").a2("-").thema("Essen").art("Sub.")
+            .stats(1, 0, -1)), nullptr);
 }
 
 std::string erwartet(const std::string& name) {

@@ -22,7 +22,7 @@ void liste(int n) {
     std::strcpy(Aktuelles_File, "deutsch.vok");
     for (int i = 0; i < n; ++i) {
         const std::string w = "Wort" + std::to_string(100000 + i);
-        set_working_fields(w.c_str(), "der", "word", "the", "L1", "Sub.", 0, 0, -1);
+        set_working_fields(Fields(w.c_str(), "word").a1("der").a2("the").thema("L1").art("Sub."));
         ASSERT_EQ(FirstAdd(), 1);
     }
 }

@@ -90,8 +90,8 @@ TEST(SameWord, Typing) {
 TEST(SameWord, Changing) {
     for (const Pair& p : kPairs) {
         setup();
-        add_entry(p.first, "one");
-        add_entry("Zebra", "two");
+        add_entry(Fields(p.first, "one").a1("der").a2("the").thema("L1").art("s"));
+        add_entry(Fields("Zebra", "two").a1("der").a2("the").thema("L1").art("s"));
         DialogRun run = run_dialog(form("Zebra") + keys("\r") + keys("u") + form(p.second) + keys("\r") + keys("\033"),
                                    [] { SuchDb(); });
         EXPECT_EQ(run.overruns, 0);
@@ -103,7 +103,7 @@ TEST(SameWord, MergingAFile) {
     const std::string dir = make_scratch_dir("same-word-merge");
     for (const Pair& p : kPairs) {
         setup();
-        add_entry(p.first, "one");
+        add_entry(Fields(p.first, "one").a1("der").a2("the").thema("L1").art("s"));
         const std::string file = dir + "/dazu.vok";
         write_file(file, std::string("Deutsch Englisch \r\n") + p.second + "|-|two|-|-|-| 0 0 -1 \r\n");
         DialogRun run = run_dialog(keys(file + "\r"), [] { load_into(); });

@@ -186,25 +186,3 @@ std::string PtyProgram::report() const {
     }
     return o.str();
 }
-
-std::string make_scratch_dir(const std::string& name) {
-    std::string base = std::string(VOKABEL_BUILD_DIR) + "/scratch";
-    mkdir(base.c_str(), 0755);
-    std::string dir = base + "/" + name + "-" + std::to_string(getpid());
-    std::string cmd = "rm -rf '" + dir + "'";
-    if (std::system(cmd.c_str()) != 0) return dir;
-    mkdir(dir.c_str(), 0755);
-    return dir;
-}
-
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream o;
-    o << in.rdbuf();
-    return o.str();
-}
-
-void write_file(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "screen.h"
+#include "test_files.h"  // scratch folders and files, used with the program
 
 class PtyProgram {
 public:
@@ -59,9 +60,3 @@ private:
     termios start_modes_{};
     termios last_modes_{};
 };
-
-// A fresh scratch directory under the build tree; removed by the caller if wanted.
-std::string make_scratch_dir(const std::string& name);
-// Whole file as bytes ("" when missing).
-std::string read_file(const std::string& path);
-void write_file(const std::string& path, const std::string& bytes);

@@ -24,16 +24,47 @@ void reset_program_state() {
     vok_db_fail_allocation_after(-1);
 }
 
+void set_working_fields(const Fields& f) {
+    str_copy(s1, sizeof s1, f.w1.c_str());
+    str_copy(a1, sizeof a1, f.art1.c_str());
+    str_copy(s2, sizeof s2, f.w2.c_str());
+    str_copy(a2, sizeof a2, f.art2.c_str());
+    str_copy(thema, sizeof thema, f.topic.c_str());
+    str_copy(art, sizeof art, f.klasse.c_str());
+    anzahl_test = f.test;
+    anzahl_fehler = f.fehler;
+    last_fehler_flag = f.flag;
+}
+
+DUMMY* add_entry(const Fields& f) {
+    set_working_fields(f);
+    if (AddDatensatz() != 1) return nullptr;
+    return vok_db_last_merge().entry;
+}
+
+DUMMY* append_entry(const Fields& f) {
+    set_working_fields(f);
+    if (FirstAdd() != 1) return nullptr;
+    return Data_Last_Entry;
+}
+
 void set_working_fields(const char* w1, const char* art1, const char* w2, const char* art2,
                         const char* topic, const char* klasse, int16_t test, int16_t fehler,
                         int16_t flag) {
-    str_copy(s1, sizeof s1, w1);
-    str_copy(a1, sizeof a1, art1);
-    str_copy(s2, sizeof s2, w2);
-    str_copy(a2, sizeof a2, art2);
-    str_copy(thema, sizeof thema, topic);
-    str_copy(art, sizeof art, klasse);
-    anzahl_test = test;
-    anzahl_fehler = fehler;
-    last_fehler_flag = flag;
+    set_working_fields(Fields(w1, w2).a1(art1).a2(art2).thema(topic).art(klasse).stats(test, fehler, flag));
+}
+
+std::string words() {
+    std::string out;
+    for (const DUMMY* e = Root.Next; e; e = e->Next) {
+        if (e != Root.Next) out += "|";
+        out += e->Sprache1;
+    }
+    return out;
+}
+
+std::size_t entry_count() {
+    std::size_t n = 0;
+    for (const DUMMY* e = Root.Next; e; e = e->Next) ++n;
+    return n;
 }

@@ -41,3 +41,17 @@ inline std::string label(const std::string& s) {
     }
     return out.empty() ? std::string("empty") : out;
 }
+
+// The lines of a text split at each `end` ("\r\n" for the program's files, "\n" for the
+// tool's output), without it; a last line without an end counts too. A line end of another
+// kind stays inside its line, so a test sees it.
+inline std::vector<std::string> lines_of(const std::string& text, const std::string& end) {
+    std::vector<std::string> out;
+    for (std::size_t p = 0; p < text.size();) {
+        std::size_t e = text.find(end, p);
+        if (e == std::string::npos) e = text.size();
+        out.push_back(text.substr(p, e - p));
+        p = e + end.size();
+    }
+    return out;
+}

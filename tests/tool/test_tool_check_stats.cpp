@@ -16,14 +16,20 @@ const std::string ZUG = "Zug|der|train|the|Reise|Sub.| 1 0 -1 \r\n";
 
 TEST(ToolCheck, CleanFilesFindNothing) {
     const std::string dir = make_scratch_dir("tool-check-clean");
-    write_file(dir + "/example.vok", read_file(std::string(VOKABEL_SOURCE_DIR) + "/examples/deutsch-englisch.vok"));
+    write_file(dir + "/example.vok", read_file(example_file("deutsch-englisch.vok")));
     write_vok(dir + "/store.vok", {{"\232ber", "", "over,about", "", "L 2", "p", 1, 1, 1},
                                    {"a, b", "", "x;y \"q\"", "", "", "", 32767, 0, -1},
                                    {"Haus", "das", "house", "the", "L1", "s", 3, 1, -1}});
     write_vok(dir + "/empty.vok", {});
+    // Different words that sort as one are no merge candidates: the store keeps them apart.
+    write_vok(dir + "/apart.vok", {{"H\224lle", "die", "shell", "", "", "s", 0, 0, -1},
+                                   {"H\201lle", "die", "cover", "", "", "s", 0, 0, -1},
+                                   {"K\204se", "der", "cheese", "", "", "s", 0, 0, -1},
+                                   {"K\204se2", "", "cheese 2", "", "", "", 0, 0, -1}});
+    ASSERT_EQ(lines_of(read_file(dir + "/apart.vok")).size(), 5u);
     write_file(dir + "/nokeys.vok", "Deutsch Englisch \r\n" + APFEL);
     write_file(dir + "/lf.vok", "Deutsch Englisch tasten.fkt\nHaus|das|house|the|L1|Sub.| 3 1 -1\n");
-    for (const std::string name : {"example.vok", "store.vok", "empty.vok", "nokeys.vok", "lf.vok"}) {
+    for (const std::string name : {"example.vok", "store.vok", "empty.vok", "nokeys.vok", "lf.vok", "apart.vok"}) {
         const ToolRun r = tool(dir, {"check", name});
         EXPECT_EQ(r.status, 0) << name << "\n" << r.out << r.err;
         EXPECT_EQ(r.out, "") << name;
@@ -90,7 +96,7 @@ TEST(ToolCheck, EachKindOfFaultIsFoundOnItsLine) {
         EXPECT_EQ(r.err, "");
         const std::string where = "f.vok:" + std::to_string(c.line) + ": ";
         bool found = false;
-        for (const std::string& l : lines_of(r.out)) {
+        for (const std::string& l : lines_of(r.out, "\n")) {
             // Only the damaged line is reported: the clean lines around it give nothing.
             EXPECT_EQ(l.rfind(where, 0), 0u) << l;
             found = found || l.find(c.finding) != std::string::npos;
@@ -101,7 +107,7 @@ TEST(ToolCheck, EachKindOfFaultIsFoundOnItsLine) {
 
 // The rows of the table, by lesson: the five counts.
 std::vector<long> zahlen_von(const std::string& out, const std::string& lesson) {
-    for (const std::string& l : lines_of(out)) {
+    for (const std::string& l : lines_of(out, "\n")) {
         std::istringstream in(l);
         std::string name;
         in >> name;

@@ -30,6 +30,8 @@ const char FIXTURE[] =
     "hallo {interj} :: hello; hi\n"
     "Auto {n} (Kraftfahrzeug) [auto] :: car [Am.]; automobile\r\n"
     "Wohnhaus {n}; Haus {n} :: dwelling; residence; house\n"
+    "H\xC3\xB6lle {f} :: hell\n"
+    "H\xC3\xBClle {f}; haus {n} :: cover; case\n"
     "Zug {m} [transp.] :: train; \"train on line\" indication\n"
     "Stra\xC3\x9F" "e {f} :: street \xE2\x80\x93 road\xE2\x80\xA6\n"
     "Ka\xC5\x8B" "a {f} :: \xC5\x8B-word\n"
@@ -43,7 +45,8 @@ TEST(ToolDing, FixtureImportsByteForByte) {
     write_file(dir + "/small.txt", FIXTURE);
     const ToolRun r = tool(dir, {"import", "--format", "ding", "small.txt", "-o", "de.vok"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.err, "small.txt: 19 entries made, 1 merged, 2 cut, 3 left out\n");
+    // Two different words that sort as one stay apart; the same word in another case joins.
+    EXPECT_EQ(r.err, "small.txt: 21 entries made, 2 merged, 2 cut, 3 left out\n");
     EXPECT_EQ(read_file(dir + "/de.vok"),
               "Deutsch Englisch \r\n"
               "A|das|A,A flat|-|mus.|Sub.| 0 0 -1 \r\n"
@@ -52,9 +55,11 @@ TEST(ToolDing, FixtureImportsByteForByte) {
               "B\204nke|die|benches|-|-|Sub.| 0 0 -1 \r\n"
               "Bank|die|bench,seat|-|-|Sub.| 0 0 -1 \r\n"
               "gehen|-|to go,to walk|-|sport|Verb| 0 0 -1 \r\n"
+              "H\201lle|die|cover,case|-|-|Sub.| 0 0 -1 \r\n"
+              "H\224lle|die|hell|-|-|Sub.| 0 0 -1 \r\n"
               "H\204user|die|houses|-|arch.|Sub.| 0 0 -1 \r\n"
               "hallo|-|hello,hi|-|-|Idi.| 0 0 -1 \r\n"
-              "Haus|das|house,dwelling,residence|-|arch.|Sub.| 0 0 -1 \r\n"
+              "Haus|das|house,dwelling,residence,cover,case|-|arch.|Sub.| 0 0 -1 \r\n"
               "Ka?a|die|?-word|-|-|Sub.| 0 0 -1 \r\n"
               "mit|-|with|-|-|Pr\204.| 0 0 -1 \r\n"
               "oft|-|often|-|-|Adv.| 0 0 -1 \r\n"
@@ -73,7 +78,7 @@ TEST(ToolDing, SwapMakesEnglishTheFirstLanguage) {
     const ToolRun r = tool(dir, {"import", "small.txt", "--format=ding", "--swap", "--keys", "tasten.fkt", "-o",
                                  "en.vok"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.err, "small.txt: 28 entries made, 1 merged, 1 cut, 3 left out\n");
+    EXPECT_EQ(r.err, "small.txt: 31 entries made, 1 merged, 1 cut, 3 left out\n");
     const std::string out = read_file(dir + "/en.vok");
     EXPECT_EQ(out.rfind("Englisch Deutsch tasten.fkt\r\n", 0), 0u) << out;
     // The meanings carry the German article; the class comes from the German side.
@@ -85,7 +90,7 @@ TEST(ToolDing, SwapMakesEnglishTheFirstLanguage) {
                              "dddddddddddddddddddd|-|sehr langes Wort|das|-|Sub.| 0 0 -1 \r\n",
                              "\"train on line\" indication|-|Zug|der|transp.|Sub.| 0 0 -1 \r\n"})
         EXPECT_NE(out.find(line), std::string::npos) << line;
-    EXPECT_EQ(lines_of(out).size(), 29u);
+    EXPECT_EQ(lines_of(out, "\r\n").size(), 32u);
 }
 
 TEST(ToolDing, OptionsThatDoNotFit) {

@@ -26,7 +26,7 @@ const std::vector<Eintrag> KNIFFLIG = {
 TEST(ToolRoundTrip, ExportThenImportGivesTheSameFileByteForByte) {
     const std::string dir = make_scratch_dir("tool-roundtrip");
     write_vok(dir + "/orig.vok", KNIFFLIG);
-    const std::string example = std::string(VOKABEL_SOURCE_DIR) + "/examples/deutsch-englisch.vok";
+    const std::string example = example_file("deutsch-englisch.vok");
     write_file(dir + "/example.vok", read_file(example));
     for (const std::string name : {"orig.vok", "example.vok"}) {
         for (const std::string format : {"tsv", "csv"}) {
@@ -52,6 +52,47 @@ TEST(ToolRoundTrip, ExportThenImportGivesTheSameFileByteForByte) {
     EXPECT_EQ(read_file(dir + "/piped.vok"), read_file(dir + "/orig.vok"));
 }
 
+// Every byte a field can hold comes back: the export writes each as its PC glyph (byte 8 as
+// U+25D8), and the import takes each glyph back to its byte. Not storable: NUL, the line
+// feed (the store makes it a blank) and "|" (the store makes it the line-drawing bar).
+TEST(ToolRoundTrip, EveryStorableByteComesBack) {
+    const std::string dir = make_scratch_dir("tool-roundtrip-bytes");
+    std::vector<std::string> texte;  // kept alive for the entries' pointers
+    texte.reserve(4 * 256);
+    std::vector<Eintrag> eintraege;
+    int bytes = 0;
+    for (int b = 1; b < 256; ++b) {
+        if (b == '\n' || b == '|') continue;
+        ++bytes;
+        const std::string c(1, char(b));
+        // Two letters make every word a word of its own in the dictionary order.
+        texte.push_back(std::string("W") + char('a' + b / 16) + char('a' + b % 16) + c + "x");
+        texte.push_back(c + "m" + c);
+        texte.push_back("T" + c);
+        texte.push_back("X" + c);
+        const std::size_t k = texte.size() - 4;
+        eintraege.push_back({texte[k].c_str(), c == " " ? "-" : texte[k + 1].c_str() + 2, texte[k + 1].c_str(), "-",
+                             texte[k + 2].c_str(), texte[k + 3].c_str(), 1, 0, -1});
+    }
+    ASSERT_EQ(bytes, 253);
+    write_vok(dir + "/bytes.vok", eintraege);
+    const std::string orig = read_file(dir + "/bytes.vok");
+    ASSERT_EQ(lines_of(orig).size(), 254u);
+    for (const std::string format : {"tsv", "csv"}) {
+        SCOPED_TRACE(format);
+        const ToolRun ex = tool(dir, {"export", "bytes.vok", "--format", format});
+        ASSERT_EQ(ex.status, 0) << ex.err;
+        const std::string rows = "bytes." + format;
+        write_file(dir + "/" + rows, ex.out);
+        const std::string back = "back-" + format + ".vok";
+        const ToolRun im =
+            tool(dir, {"import", rows, "--languages", "Deutsch", "Englisch", "--keys", "tasten.fkt", "-o", back});
+        ASSERT_EQ(im.status, 0) << im.err;
+        EXPECT_EQ(im.err, "");
+        EXPECT_EQ(read_file(dir + "/" + back), orig);
+    }
+}
+
 TEST(ToolExport, RowsAreUtf8WithHeaderAndQuotesWhereNeeded) {
     const std::string dir = make_scratch_dir("tool-export-rows");
     write_vok(dir + "/f.vok", {{"a, b", "", "x \"q\"", "", "L 2", "", 32767, -5, 0},
@@ -61,7 +102,7 @@ TEST(ToolExport, RowsAreUtf8WithHeaderAndQuotesWhereNeeded) {
     EXPECT_EQ(tsv.out,
               "word1\tarticle1\tmeanings\tarticle2\ttopic\tclass\tasked\twrong\tlast_wrong\n"
               "\xC3\x9C" "ber\t-\tover\t-\t-\tPr\xC3\xA4.\t1\t1\t1\n"
-              "a, b\t-\t\"x \"\"q\"\"\"\t-\tL 2\t-\t32767\t-5\t0\n");
+              "a, b\t-\tx \"q\"\t-\tL 2\t-\t32767\t-5\t0\n");
     const ToolRun csv = tool(dir, {"export", "f.vok", "--format=csv"});
     ASSERT_EQ(csv.status, 0) << csv.err;
     EXPECT_EQ(csv.out,
@@ -85,7 +126,7 @@ TEST(ToolExport, AnkiHeadersAndTagsOfTheSelections) {
     EXPECT_EQ(r.out,
               "#separator:tab\n"
               "#html:false\n"
-              "#columns:Deutsch\tEnglisch\tTags\n"
+              "#columns:Front\tBack\tTags\n"
               "#tags column:3\n"
               "\xC3\x9C" "ber\tover\tlesson::L2 class::Pr\xC3\xA4.\n"
               "\"#tag\"\t\"say \"\"hi\"\"\"\tlesson::L2 class::Xy ever-wrong\n"
@@ -121,6 +162,28 @@ TEST(ToolImport, CsvWithQuotesCommasAndLineBreaksInFields) {
     EXPECT_EQ(broken.status, 2);
     EXPECT_NE(broken.err.find("row 2, column 2: the quoted field never ends"), std::string::npos) << broken.err;
     EXPECT_EQ(read_file(dir + "/open.vok"), "");
+}
+
+// In tsv a quote is text, on the way in and on the way out.
+TEST(ToolImport, TsvTakesQuotesAsText) {
+    const std::string dir = make_scratch_dir("tool-import-tsv-quotes");
+    const std::string rows = "Zug\t\"train on line\" indication\n"
+                             "\"Hallo\"\t\"hello\n"
+                             "Zoll\t5\" \"\"inch\"\"\n";
+    const ToolRun r = tool(dir, {"import", "-", "--languages", "D", "E", "-o", "q.vok"}, rows);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(read_file(dir + "/q.vok"),
+              "D E \r\n"
+              "\"Hallo\"|-|\"hello|-|-|-| 0 0 -1 \r\n"
+              "Zoll|-|5\" \"\"inch\"\"|-|-|-| 0 0 -1 \r\n"
+              "Zug|-|\"train on line\" indication|-|-|-| 0 0 -1 \r\n");
+    const ToolRun ex = tool(dir, {"export", "q.vok"});
+    ASSERT_EQ(ex.status, 0) << ex.err;
+    EXPECT_EQ(ex.out,
+              "word1\tarticle1\tmeanings\tarticle2\ttopic\tclass\tasked\twrong\tlast_wrong\n"
+              "\"Hallo\"\t-\t\"hello\t-\t-\t-\t0\t0\t-1\n"
+              "Zoll\t-\t5\" \"\"inch\"\"\t-\t-\t-\t0\t0\t-1\n"
+              "Zug\t-\t\"train on line\" indication\t-\t-\t-\t0\t0\t-1\n");
 }
 
 TEST(ToolImport, PlainWordListAndMergingOfEqualWords) {

@@ -38,7 +38,10 @@ TEST(ToolTable, ReadsQuotesSeparatorsAndLineEnds) {
         {"a quote inside an unquoted field is text", "5\" disk,x\n", TableFormat::Csv, {{"5\" disk", "x"}}},
         {"an empty quoted field", "\"\",a\n", TableFormat::Csv, {{"", "a"}}},
         {"tabs separate in tsv, commas do not", "a,b\tc\n", TableFormat::Tsv, {{"a,b", "c"}}},
-        {"quotes in tsv", "\"a\tb\"\tc\n", TableFormat::Tsv, {{"a\tb", "c"}}},
+        {"quotes in quoted tsv", "\"a\tb\"\tc\n", TableFormat::QuotedTsv, {{"a\tb", "c"}}},
+        {"quotes are text in tsv", "\"a\tb\"\tc\n", TableFormat::Tsv, {{"\"a", "b\"", "c"}}},
+        {"a stray quote in tsv", "Zug\t\"train on line\" indication\t\"\n", TableFormat::Tsv,
+         {{"Zug", "\"train on line\" indication", "\""}}},
     };
     for (const auto& c : cases) EXPECT_EQ(read_rows(c.text, c.f), c.rows) << c.name;
 }
@@ -60,8 +63,10 @@ TEST(ToolTable, BrokenQuotingIsRefusedWithItsPlace) {
 }
 
 TEST(ToolTable, WrittenFieldsReadBackTheSame) {
-    const std::vector<std::string> fields = {"plain", "a,b", "say \"hi\"", "", " blanks ", "tab\there", "#x"};
-    for (TableFormat f : {TableFormat::Csv, TableFormat::Tsv}) {
+    const std::vector<std::string> all = {"plain", "a,b", "say \"hi\"", "", " blanks ", "tab\there", "#x"};
+    for (TableFormat f : {TableFormat::Csv, TableFormat::QuotedTsv, TableFormat::Tsv}) {
+        std::vector<std::string> fields = all;
+        if (f == TableFormat::Tsv) fields.erase(fields.begin() + 5);  // a tab cannot stand in a tsv field
         std::string text;
         for (std::size_t i = 0; i < fields.size(); ++i) {
             if (i) text += table_separator(f);
@@ -73,6 +78,9 @@ TEST(ToolTable, WrittenFieldsReadBackTheSame) {
     std::string quoted;
     table_put_field(quoted, "a,b", TableFormat::Tsv);
     EXPECT_EQ(quoted, "a,b") << "a comma needs no quotes between tabs";
+    std::string plain;
+    table_put_field(plain, "say \"hi\"", TableFormat::Tsv, true);
+    EXPECT_EQ(plain, "say \"hi\"") << "tsv quotes nothing";
 }
 
 bool exists(const std::string& path) {
@@ -89,7 +97,7 @@ TEST(ToolInstall, InstallsProgramsManualPagesAndExamples) {
                           "share/doc/vokabel/examples/deutsch-englisch.vok", "share/doc/vokabel/examples/tasten.fkt"})
         EXPECT_TRUE(exists(prefix + "/" + f)) << f << "\n" << r.out;
     EXPECT_EQ(read_file(prefix + "/share/doc/vokabel/examples/deutsch-englisch.vok"),
-              read_file(std::string(VOKABEL_SOURCE_DIR) + "/examples/deutsch-englisch.vok"));
+              read_file(example_file("deutsch-englisch.vok")));
     // The installed programs run.
     const ToolRun v = run_in(dir, {prefix + "/bin/vokabel", "--version"});
     EXPECT_EQ(v.status, 0);

@@ -12,6 +12,7 @@
 
 #include "pty_program.h"
 #include "test_state.h"
+#include "test_text.h"
 #include "util.h"
 #include "vok_db.h"
 #include "vok_file.h"
@@ -78,23 +79,17 @@ inline void write_vok(const std::string& path, const std::vector<Eintrag>& eintr
     str_copy(Sprache2, sizeof Sprache2, sprache2);
     str_copy(tastatur_datei, sizeof tastatur_datei, tasten);
     for (const Eintrag& e : eintraege) {
-        set_working_fields(e.wort, e.artikel1, e.bedeutung, e.artikel2, e.thema, e.art, e.test, e.fehler, e.flag);
+        set_working_fields(Fields(e.wort, e.bedeutung).a1(e.artikel1).a2(e.artikel2).thema(e.thema).art(e.art)
+                .stats(e.test, e.fehler, e.flag));
         AddDatensatz();
     }
     WriteFile(path.c_str());
 }
 
-// The lines of a text without their line ends (LF or CR LF).
+// Old name, to go: lines_of(text, "\n") or lines_of(text, "\r\n") from test_text.h.
 inline std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> v;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t lf = text.find('\n', start);
-        if (lf == std::string::npos) lf = text.size();
-        std::string l = text.substr(start, lf - start);
+    std::vector<std::string> v = lines_of(text, "\n");
+    for (std::string& l : v)
         if (!l.empty() && l.back() == '\r') l.pop_back();
-        v.push_back(l);
-        start = lf + 1;
-    }
     return v;
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "test_files.h"
 #include "util.h"
 
 namespace {
@@ -55,8 +56,8 @@ std::vector<std::string> split_bars(const std::string& line) {
     }
 }
 
-const std::string kVokFile = std::string(VOKABEL_SOURCE_DIR) + "/examples/deutsch-englisch.vok";
-const std::string kFktFile = std::string(VOKABEL_SOURCE_DIR) + "/examples/tasten.fkt";
+const std::string kVokFile = example_file("deutsch-englisch.vok");
+const std::string kFktFile = example_file("tasten.fkt");
 
 TEST(ExampleVocabulary, HeaderNamesTheLanguagesAndTheKeyTable) {
     const auto lines = crlf_lines(read_bytes(kVokFile));

@@ -11,9 +11,9 @@ namespace {
 
 TEST(Arbeitsfelder, SaveAndRestoreGiveBackEveryField) {
     reset_program_state();
-    set_working_fields("Haus", "das", "house,home", "the", "L1", "S", 3, 1, 1);
+    set_working_fields(Fields("Haus", "house,home").a1("das").a2("the").thema("L1").art("S").stats(3, 1, 1));
     const Arbeitsfelder muster = arbeitsfelder_sichern();
-    set_working_fields("x", "y", "z", "u", "v", "w", 9, 9, -1);
+    set_working_fields(Fields("x", "z").a1("y").a2("u").thema("v").art("w").stats(9, 9, -1));
     EXPECT_FALSE(muster == arbeitsfelder_sichern());
     arbeitsfelder_zurueck(muster);
     EXPECT_STREQ(s1, "Haus");

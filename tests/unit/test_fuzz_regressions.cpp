@@ -10,6 +10,7 @@
 #include <string>
 
 #include "console.h"
+#include "test_files.h"
 #include "test_state.h"
 #include "util.h"
 #include "vok_db.h"
@@ -18,22 +19,11 @@
 
 namespace {
 
-// A file with the given bytes in a fresh folder, removed again at the end.
+// A file with the given bytes in a scratch folder.
 struct TempFile {
-    std::string dir;
-    std::string path;
-    explicit TempFile(const std::string& bytes) {
-        char tmpl[] = "/tmp/vokfuzzreg-XXXXXX";
-        dir = ::mkdtemp(tmpl);
-        path = dir + "/in.vok";
-        FILE* f = std::fopen(path.c_str(), "wb");
-        std::fwrite(bytes.data(), 1, bytes.size(), f);
-        std::fclose(f);
-    }
-    ~TempFile() {
-        std::remove(path.c_str());
-        ::rmdir(dir.c_str());
-    }
+    ScratchDir dir{"vokfuzzreg"};
+    std::string path = dir / "in.vok";
+    explicit TempFile(const std::string& bytes) { write_file(path, bytes); }
 };
 
 // fuzz_vok_file: merging a file into the list it made must settle. The second record's

@@ -138,10 +138,18 @@ TEST(KeyDecoder, RxvtKeys) {
                       {"\033[24~", key_shift_f(2)}, {"\033[25~", key_shift_f(3)}, {"\033[26~", key_shift_f(4)},
                       {"\033[28~", key_shift_f(5)}, {"\033[29~", key_shift_f(6)}, {"\033[31~", key_shift_f(7)},
                       {"\033[32~", key_shift_f(8)}, {"\033[33~", key_shift_f(9)}, {"\033[34~", key_shift_f(10)},
-                      {"\033[23$", key_shift_f(1)}, {"\033[2$", INS},           {"\033[7$", HOME},
+                      {"\033[2$", INS},           {"\033[7$", HOME},
                       {"\033[7~", HOME},           {"\033[8~", END},           {"\033[a", UP},
                       {"\033[d", LEFT},            {"\033Oa", UP},             {"\033Oc", RIGHT}},
                      terminal(true));
+}
+
+// rxvt sends Shift+F1/Shift+F2 as its F11/F12, and Shift+F11/Shift+F12 with '$': these type
+// nothing, and the key after them still counts.
+TEST(KeyDecoder, RxvtShiftF11AndF12TypeNothing) {
+    EXPECT_EQ(decode("\033[23$x\033[24$", terminal(true)), Keys{ch('x')});
+    EXPECT_EQ(decode("\033[23;2~\033[24@", terminal(true)), Keys{});
+    EXPECT_EQ(decode("\033[23$", terminal(false)), Keys{make_key(135, 0)});  // xterm-like: Shift+F11
 }
 
 TEST(KeyDecoder, LinuxConsoleKeys) {
@@ -205,7 +213,9 @@ TEST(KeyDecoder, BackspaceWithVerase127) {
     KeyDecoderConfig cfg = terminal();
     cfg.verase = 127;
     EXPECT_EQ(decode("\x7f", cfg), Keys{KEY_BACKSPACE});
-    EXPECT_EQ(decode("\x08", cfg), Keys{KEY_CTRL_H});
+    // Ctrl+H erases too, so it can never store a byte 8 that only shows as an erasure.
+    EXPECT_EQ(decode("\x08", cfg), Keys{KEY_BACKSPACE});
+    EXPECT_EQ(decode("\x08", stream()), Keys{KEY_BACKSPACE});
 }
 
 TEST(KeyDecoder, BackspaceWithVerase8) {
@@ -223,7 +233,7 @@ TEST(KeyDecoder, VeraseDoesNotTakeReturnTabOrPrintables) {
     }
     KeyDecoderConfig cfg = terminal();
     cfg.verase = 23;  // ^W
-    EXPECT_EQ(decode("\x17\x08", cfg), (Keys{KEY_BACKSPACE, KEY_CTRL_H}));
+    EXPECT_EQ(decode("\x17\x08", cfg), (Keys{KEY_BACKSPACE, KEY_BACKSPACE}));
 }
 
 TEST(KeyDecoder, ControlBytes) {
@@ -337,6 +347,29 @@ TEST(KeyDecoder, StreamModeHasNoTimeouts) {
     d.finish();  // end of input
     EXPECT_EQ(drain(d), Keys{KEY_ESC});
     EXPECT_FALSE(d.pending());
+}
+
+// In a pipe no byte ready means the sequence is all there is: a lone Escape counts at once,
+// a started UTF-8 character waits, and a terminal ignores idle() (its timeout rules).
+TEST(KeyDecoder, StreamModeIdleDecodesWhatIsPending) {
+    KeyDecoder d(stream());
+    d.feed(27, 0);
+    d.idle();
+    EXPECT_EQ(drain(d), Keys{KEY_ESC});
+    EXPECT_FALSE(d.pending());
+    feed_all(d, "\033[", 0);
+    d.idle();
+    EXPECT_EQ(drain(d), (Keys{KEY_ESC, ch('[')}));
+    d.feed(0xC3, 0);
+    d.idle();
+    EXPECT_TRUE(d.pending());
+    d.feed(0xA4, 0);
+    EXPECT_EQ(drain(d), Keys{make_key(0, 0x84)});
+
+    KeyDecoder t(terminal());
+    t.feed(27, 0);
+    t.idle();
+    EXPECT_TRUE(t.pending());
 }
 
 TEST(KeyDecoder, StreamModeStillReadsSequences) {

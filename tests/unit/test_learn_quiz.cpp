@@ -16,14 +16,6 @@
 
 namespace {
 
-// Appends an entry through the store as the file reader does.
-DUMMY* eintrag(const char* w1, const char* art1, const char* w2, const char* art2, int16_t test = 0,
-               int16_t fehler = 0, int16_t flag = -1) {
-    set_working_fields(w1, art1, w2, art2, "L1", "Sub.", test, fehler, flag);
-    if (FirstAdd() != 1) return nullptr;
-    return Data_Last_Entry;
-}
-
 void sprachen() {
     std::strcpy(Sprache1, "Deutsch");
     std::strcpy(Sprache2, "Englisch");
@@ -70,7 +62,7 @@ TEST_P(Judging, JudgesTheAnswer) {
     reset_program_state();
     sprachen();
     Richtung = f.richtung;
-    DUMMY* e = eintrag(f.w1, f.art1, f.w2, f.art2, 3, 1, -1);
+    DUMMY* e = append_entry(Fields(f.w1, f.w2).a1(f.art1).a2(f.art2).thema("L1").art("Sub.").stats(3, 1, -1));
     ASSERT_NE(e, nullptr);
     std::string script = std::string(f.antwort) + "\r";
     if (f.artikel) script += std::string(f.artikel) + "\r";
@@ -93,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(Quiz, Judging, testing::ValuesIn(FAELLE), NameOfCase())
 TEST(Quiz, PromptsNameTheAskedLanguage) {
     reset_program_state();
     sprachen();
-    DUMMY* e = eintrag("Haus", "das", "house", "the");
+    DUMMY* e = append_entry(Fields("Haus", "house").a1("das").a2("the").thema("L1").art("Sub."));
     Richtung = 1;
     DialogRun run = run_dialog(keys("house\rthe\r\r"), [&] { HandleLearn(e); });
     EXPECT_NE(run.output.find("\t\tdas Haus \r\n"), std::string::npos);
@@ -124,8 +116,9 @@ TEST(Quiz, StatisticsAfterARightAndAWrongAnswer) {
     for (const Case& c : cases) {
         reset_program_state();
         sprachen();
-        DUMMY* e = eintrag("Haus", "-", "house", "-", c.test, c.fehler, c.flag);
-        DUMMY* andere = eintrag("Hund", "-", "dog", "-", 7, 7, 1);
+        DUMMY* e = append_entry(Fields("Haus", "house").a1("-").a2("-").thema("L1").art("Sub.")
+                .stats(c.test, c.fehler, c.flag));
+        DUMMY* andere = append_entry(Fields("Hund", "dog").a1("-").a2("-").thema("L1").art("Sub.").stats(7, 7, 1));
         anzahl_test = anzahl_fehler = 99;  // the quiz overwrites what the working fields held
         DialogRun run = run_dialog(keys(std::string(c.antwort) + "\r\r"), [&] { HandleLearn(e); });
         SCOPED_TRACE(testing::Message() << c.antwort << " " << c.test << " " << c.fehler);
@@ -154,7 +147,7 @@ TEST(Quiz, EscapeInEachAnswerFieldRecordsNothing) {
     for (const Case& c : cases) {
         reset_program_state();
         sprachen();
-        DUMMY* e = eintrag("Haus", c.artikel, "house", "the", 3, 2, 1);
+        DUMMY* e = append_entry(Fields("Haus", "house").a1(c.artikel).a2("the").thema("L1").art("Sub.").stats(3, 2, 1));
         int16_t result = 0;
         DialogRun run = run_dialog(keys(c.script), [&] { result = HandleLearn(e); });
         SCOPED_TRACE(c.name);
@@ -183,7 +176,7 @@ TEST(Quiz, OnlyReturnAtTheContinueQuestionGoesOn) {
         for (const Case& c : cases) {
             reset_program_state();
             sprachen();
-            DUMMY* e = eintrag("Haus", "-", "house", "-");
+            DUMMY* e = append_entry(Fields("Haus", "house").a1("-").a2("-").thema("L1").art("Sub."));
             int16_t result = 0;
             DialogRun run = run_dialog(keys(richtig ? "Haus\r" : "Maus\r") + std::vector<uint16_t>{c.key},
                                        [&] { result = HandleLearn(e); });
@@ -202,7 +195,7 @@ TEST(Quiz, EveryStoredWordCanBeAnsweredInFull) {
     sprachen();
     const std::string lang1(WORT_CAP - 1, 'w');  // the longest language-1 word the store keeps
     const std::string lang2(S2_CAP - 1, 'x');    // the longest language-2 text
-    DUMMY* e = eintrag(lang1.c_str(), "der", lang2.c_str(), "the");
+    DUMMY* e = append_entry(Fields(lang1.c_str(), lang2.c_str()).a1("der").a2("the").thema("L1").art("Sub."));
     ASSERT_EQ(std::strlen(e->Sprache1), lang1.size());
     ASSERT_EQ(std::strlen(e->Sprache2), lang2.size());
     Richtung = 0;
@@ -217,7 +210,7 @@ TEST(Quiz, EveryStoredWordCanBeAnsweredInFull) {
 TEST(Quiz, OverlongInputStaysInTheField) {
     reset_program_state();
     sprachen();
-    DUMMY* e = eintrag("Haus", "das", "house", "the");
+    DUMMY* e = append_entry(Fields("Haus", "house").a1("das").a2("the").thema("L1").art("Sub."));
     const std::string lang(300, 'H');
     int16_t result = 0;
     DialogRun run = run_dialog(keys(lang + "\r" + lang + "\r\r"), [&] { result = HandleLearn(e); });

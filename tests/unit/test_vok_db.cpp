@@ -13,26 +13,14 @@
 
 namespace {
 
-void fields(const char* w1, const char* w2, const char* art1 = "", const char* art2 = "",
-            const char* topic = "", const char* klasse = "", int16_t test = 0, int16_t fehler = 0,
-            int16_t flag = -1) {
-    set_working_fields(w1, art1, w2, art2, topic, klasse, test, fehler, flag);
-}
-
 void add(const char* w1, const char* w2 = "x") {
-    fields(w1, w2);
+    set_working_fields(Fields(w1, w2));
     ASSERT_EQ(AddDatensatz(), 1);
 }
 
 void first(const char* w1, const char* w2 = "x") {
-    fields(w1, w2);
+    set_working_fields(Fields(w1, w2));
     ASSERT_EQ(FirstAdd(), 1);
-}
-
-std::vector<std::string> words() {
-    std::vector<std::string> out;
-    for (DUMMY* e = Root.Next; e; e = e->Next) out.emplace_back(e->Sprache1);
-    return out;
 }
 
 std::vector<std::string> meanings() {
@@ -77,7 +65,7 @@ TEST(VokDbAdd, WordBeforeAllBecomesFirst) {
     add("Kind");
     DUMMY* old_first = Root.Next;
     add("Apfel");
-    EXPECT_EQ(words(), (Words{"Apfel", "Haus", "Kind"}));
+    EXPECT_EQ(words(), "Apfel|Haus|Kind");
     EXPECT_EQ(old_first->Last, Root.Next);
     expect_links_sound();
 }
@@ -88,7 +76,7 @@ TEST(VokDbAdd, WordAfterAllIsAppended) {
     add("Haus");
     add("Zebra");
     EXPECT_STREQ(Data_Last_Entry->Sprache1, "Zebra");
-    EXPECT_EQ(words(), (Words{"Apfel", "Haus", "Zebra"}));
+    EXPECT_EQ(words(), "Apfel|Haus|Zebra");
     expect_links_sound();
 }
 
@@ -97,7 +85,7 @@ TEST(VokDbAdd, OrderFollowsWordWeights) {
     for (const char* w : {"Birne", "B\204r", "Bar", "apfel", "Haus 2", "a-b", "ab", "Hausboot"})
         add(w);
     // "\204" and "-" weigh 0, below "A", like the end of a word.
-    EXPECT_EQ(words(), (Words{"a-b", "ab", "apfel", "B\204r", "Bar", "Birne", "Haus 2", "Hausboot"}));
+    EXPECT_EQ(words(), "a-b|ab|apfel|B\204r|Bar|Birne|Haus 2|Hausboot");
     expect_links_sound();
 }
 
@@ -105,9 +93,9 @@ TEST(VokDbAdd, EqualWordMergesMeaningsAndStillCounts) {
     reset_program_state();
     add("Haus", "house");
     add("Kind", "child");
-    fields("haus", "home", "das", "the", "L9", "v", 5, 4, 1);
+    set_working_fields(Fields("haus", "home").a1("das").a2("the").thema("L9").art("v").stats(5, 4, 1));
     ASSERT_EQ(AddDatensatz(), 1);
-    EXPECT_EQ(words(), (Words{"Haus", "Kind"}));
+    EXPECT_EQ(words(), "Haus|Kind");
     EXPECT_STREQ(Root.Next->Sprache2, "house,home");
     EXPECT_STREQ(Root.Next->Artikel1, "-");  // the existing entry keeps its own fields
     EXPECT_EQ(Root.Next->Anzahl_Test, 0);
@@ -123,7 +111,7 @@ TEST(VokDbAdd, UnsortedListMergesOnlyBeforeFirstLaterWord) {
     EXPECT_EQ(meanings(), (Words{"a,c", "z", "b"}));
     add("Kind", "k");  // before Zebra, the first entry that sorts after it
     add("Zz", "q");    // nothing after it: appended behind the second Haus
-    EXPECT_EQ(words(), (Words{"Haus", "Kind", "Zebra", "Haus", "Zz"}));
+    EXPECT_EQ(words(), "Haus|Kind|Zebra|Haus|Zz");
     add("haus", "d");
     EXPECT_EQ(meanings(), (Words{"a,c,d", "k", "z", "b", "q"}));
     expect_links_sound();
@@ -131,7 +119,7 @@ TEST(VokDbAdd, UnsortedListMergesOnlyBeforeFirstLaterWord) {
 
 TEST(VokDbAssign, CutsDefaultsAndWordClass) {
     reset_program_state();
-    fields("Tisch", "table", "dies", "", "Grammatik1", "s");
+    set_working_fields(Fields("Tisch", "table").a1("dies").thema("Grammatik1").art("s"));
     ASSERT_EQ(AddDatensatz(), 1);
     const DUMMY* e = Root.Next;
     EXPECT_STREQ(e->Artikel1, "die");
@@ -146,7 +134,7 @@ TEST(VokDbAssign, CutsDefaultsAndWordClass) {
 TEST(VokDbAssign, EmptyFieldsTakeLessonAndDash) {
     reset_program_state();
     std::strcpy(Lektion, "L3");
-    fields("", "", "", "", "", "");
+    set_working_fields(Fields());
     assign_data();
     EXPECT_STREQ(s1, "-");
     EXPECT_STREQ(s2, "-");
@@ -159,7 +147,7 @@ TEST(VokDbAssign, EmptyFieldsTakeLessonAndDash) {
 TEST(VokDbAssign, LongLessonIsCutToTopic) {
     reset_program_state();
     std::strcpy(Lektion, "Eine sehr lange Lektion mit vielen Zeichen");
-    fields("Haus", "house");
+    set_working_fields(Fields("Haus", "house"));
     ASSERT_EQ(AddDatensatz(), 1);
     EXPECT_STREQ(Root.Next->Thema, "Eine sehr");
 }
@@ -177,7 +165,7 @@ TEST(VokDbAssign, WordClassByFirstLetter) {
     };
     for (const Case& c : cases) {
         reset_program_state();
-        fields("w", "m", "", "", "", c.in);
+        set_working_fields(Fields("w", "m").art(c.in));
         assign_data();
         EXPECT_STREQ(art, c.out) << "art " << c.in;
     }
@@ -185,7 +173,7 @@ TEST(VokDbAssign, WordClassByFirstLetter) {
 
 TEST(VokDbAssign, SeparatorsInTextsAreMasked) {
     reset_program_state();
-    fields("a|b", "x\ny", "d|", "", "t|", "");
+    set_working_fields(Fields("a|b", "x\ny").a1("d|").thema("t|"));
     ASSERT_EQ(AddDatensatz(), 1);
     EXPECT_STREQ(Root.Next->Sprache1, "a\263b");
     EXPECT_STREQ(Root.Next->Sprache2, "x y");
@@ -195,11 +183,11 @@ TEST(VokDbAssign, SeparatorsInTextsAreMasked) {
 
 TEST(VokDbFirstAdd, AppendsAsGivenWithoutDefaultsOrCount) {
     reset_program_state();
-    fields("", "", "", "", "", "");
+    set_working_fields(Fields());
     ASSERT_EQ(FirstAdd(), 1);
-    fields("Apfel", "apple", "dies", "dasdas", "Grammatik1", "s", 3, 2, 1);
+    set_working_fields(Fields("Apfel", "apple").a1("dies").a2("dasdas").thema("Grammatik1").art("s").stats(3, 2, 1));
     ASSERT_EQ(FirstAdd(), 1);
-    EXPECT_EQ(words(), (Words{"", "Apfel"}));
+    EXPECT_EQ(words(), "|Apfel");
     const DUMMY* e = Data_Last_Entry;
     EXPECT_STREQ(Root.Next->Sprache2, "");
     EXPECT_STREQ(Root.Next->Art, "");
@@ -233,12 +221,12 @@ TEST(VokDbDelete, FirstMiddleAndLast) {
     EXPECT_STREQ(Data_Last_Entry->Sprache1, "D");
     EXPECT_EQ(Data_Last_Entry->Next, nullptr);
     DeleteDatensatz(nth(1));
-    EXPECT_EQ(words(), (Words{"B", "D"}));
+    EXPECT_EQ(words(), "B|D");
     EXPECT_EQ(Anzahl_Changes, changes);
     expect_links_sound();
     add("C");  // the order still holds after deleting
     add("A");
-    EXPECT_EQ(words(), (Words{"A", "B", "C", "D"}));
+    EXPECT_EQ(words(), "A|B|C|D");
     expect_links_sound();
 }
 
@@ -271,22 +259,22 @@ TEST(VokDbCount, FortyThousandMergesLeaveChangesPositive) {
     reset_program_state();
     add("Haus", "house");
     for (int i = 0; i < 40000; ++i) {
-        fields("Haus", "house");
+        set_working_fields(Fields("Haus", "house"));
         ASSERT_EQ(AddDatensatz(), 1);
     }
     EXPECT_EQ(Anzahl_Changes, 32767);
-    EXPECT_EQ(words(), (Words{"Haus"}));
+    EXPECT_EQ(words(), "Haus");
 }
 
 TEST(VokDbChange, SameWordKeepsPlaceWithNewRecord) {
     reset_program_state();
     for (const char* w : {"A", "B", "C"}) add(w);
     DUMMY* old = nth(1);
-    fields("b", "neu", "der", "", "T", "v");
+    set_working_fields(Fields("b", "neu").a1("der").thema("T").art("v"));
     ASSERT_EQ(ChangeDatensatz(old), 1);
     DUMMY* now = nth(1);
     EXPECT_NE(now, old);  // made while the old one still existed
-    EXPECT_EQ(words(), (Words{"A", "b", "C"}));
+    EXPECT_EQ(words(), "A|b|C");
     EXPECT_STREQ(now->Sprache2, "neu");
     EXPECT_STREQ(now->Art, "Verb");
     EXPECT_EQ(Anzahl_Changes, 4);
@@ -296,12 +284,12 @@ TEST(VokDbChange, SameWordKeepsPlaceWithNewRecord) {
 TEST(VokDbChange, NewWordMovesToItsPlace) {
     reset_program_state();
     for (const char* w : {"A", "B", "C"}) add(w);
-    fields("Z", "z");
+    set_working_fields(Fields("Z", "z"));
     ASSERT_EQ(ChangeDatensatz(Root.Next), 1);
-    EXPECT_EQ(words(), (Words{"B", "C", "Z"}));
-    fields("0", "n");  // weighs below every letter
+    EXPECT_EQ(words(), "B|C|Z");
+    set_working_fields(Fields("0", "n"));  // weighs below every letter
     ASSERT_EQ(ChangeDatensatz(Data_Last_Entry), 1);
-    EXPECT_EQ(words(), (Words{"0", "B", "C"}));
+    EXPECT_EQ(words(), "0|B|C");
     expect_links_sound();
 }
 
@@ -309,9 +297,9 @@ TEST(VokDbChange, WordOfAnotherEntryDisappearsIntoIt) {
     reset_program_state();
     add("Haus", "house");
     add("Heim", "home");
-    fields("HAUS", "shelter");
+    set_working_fields(Fields("HAUS", "shelter"));
     ASSERT_EQ(ChangeDatensatz(nth(1)), 1);
-    EXPECT_EQ(words(), (Words{"Haus"}));
+    EXPECT_EQ(words(), "Haus");
     EXPECT_EQ(meanings(), (Words{"house,shelter"}));
     expect_links_sound();
 }
@@ -319,9 +307,9 @@ TEST(VokDbChange, WordOfAnotherEntryDisappearsIntoIt) {
 TEST(VokDbChange, OnlyEntryChangedStaysOnlyEntry) {
     reset_program_state();
     add("Haus", "house");
-    fields("Baum", "tree");
+    set_working_fields(Fields("Baum", "tree"));
     ASSERT_EQ(ChangeDatensatz(Root.Next), 1);
-    EXPECT_EQ(words(), (Words{"Baum"}));
+    EXPECT_EQ(words(), "Baum");
     EXPECT_EQ(Root.Next, Data_Last_Entry);
     expect_links_sound();
 }
@@ -332,27 +320,27 @@ TEST(VokDbChange, OutOfMemoryKeepsOldEntry) {
         reset_program_state();
         for (const char* w : {"A", "B", "C"}) add(w, "m");
         DUMMY* old = nth(1);
-        fields("Q", "q");
+        set_working_fields(Fields("Q", "q"));
         vok_db_fail_allocation_after(fail);
         EXPECT_EQ(ChangeDatensatz(old), -1) << fail;
         EXPECT_EQ(nth(1), old);
-        EXPECT_EQ(words(), (Words{"A", "B", "C"}));
+        EXPECT_EQ(words(), "A|B|C");
         expect_links_sound();
     }
     reset_program_state();
     add("A", "a");
     add("B", "b");
     DUMMY* old = nth(1);
-    fields("a", "more");  // merges into A: its longer list cannot be allocated
+    set_working_fields(Fields("a", "more"));  // merges into A: its longer list cannot be allocated
     vok_db_fail_allocation_after(3);
     EXPECT_EQ(ChangeDatensatz(old), -1);
-    EXPECT_EQ(words(), (Words{"A", "B"}));
+    EXPECT_EQ(words(), "A|B");
     EXPECT_EQ(meanings(), (Words{"a", "b"}));
     EXPECT_EQ(nth(1), old);
     expect_links_sound();
-    fields("C", "c");  // the list and its order are still sound
+    set_working_fields(Fields("C", "c"));  // the list and its order are still sound
     ASSERT_EQ(AddDatensatz(), 1);
-    EXPECT_EQ(words(), (Words{"A", "B", "C"}));
+    EXPECT_EQ(words(), "A|B|C");
 }
 
 TEST(VokDbAdd, OutOfMemoryLinksNothingButCounts) {
@@ -360,15 +348,15 @@ TEST(VokDbAdd, OutOfMemoryLinksNothingButCounts) {
         reset_program_state();
         add("A");
         add("C");
-        fields("B", "b");
+        set_working_fields(Fields("B", "b"));
         vok_db_fail_allocation_after(fail);
         EXPECT_EQ(AddDatensatz(), -1) << fail;
-        EXPECT_EQ(words(), (Words{"A", "C"}));
+        EXPECT_EQ(words(), "A|C");
         EXPECT_EQ(Anzahl_Changes, 3);
         expect_links_sound();
-        fields("B", "b");
+        set_working_fields(Fields("B", "b"));
         EXPECT_EQ(AddDatensatz(), 1);  // the seam fails one allocation only
-        EXPECT_EQ(words(), (Words{"A", "B", "C"}));
+        EXPECT_EQ(words(), "A|B|C");
     }
 }
 
@@ -376,10 +364,10 @@ TEST(VokDbFirstAdd, OutOfMemoryLinksNothing) {
     for (long fail = 0; fail < 3; ++fail) {
         reset_program_state();
         first("A");
-        fields("B", "b");
+        set_working_fields(Fields("B", "b"));
         vok_db_fail_allocation_after(fail);
         EXPECT_EQ(FirstAdd(), -1);
-        EXPECT_EQ(words(), (Words{"A"}));
+        EXPECT_EQ(words(), "A");
         expect_links_sound();
     }
 }
@@ -388,7 +376,7 @@ TEST(VokDbAddMulti, OutOfMemoryKeepsOldMeaningsAndReportsSuccess) {
     reset_program_state();
     add("Haus", "house");
     const char* before = Root.Next->Sprache2;
-    fields("Haus", "home");
+    set_working_fields(Fields("Haus", "home"));
     vok_db_fail_allocation_after(3);  // record, two words, then the merged list
     EXPECT_EQ(AddDatensatz(), 1);
     EXPECT_EQ(Root.Next->Sprache2, before);
@@ -440,19 +428,19 @@ TEST(VokDbAddMulti, Cases) {
 
 void load_search_list() {
     reset_program_state();
-    fields("Haus", "house,home", "das", "the", "L1", "Sub.");
+    set_working_fields(Fields("Haus", "house,home").a1("das").a2("the").thema("L1").art("Sub."));
     FirstAdd();
-    fields("Hund", "dog", "der", "the", "L2", "Sub.");
+    set_working_fields(Fields("Hund", "dog").a1("der").a2("the").thema("L2").art("Sub."));
     FirstAdd();
-    fields("laufen", "run", "-", "to", "L1", "Verb");
+    set_working_fields(Fields("laufen", "run").a1("-").a2("to").thema("L1").art("Verb"));
     FirstAdd();
-    fields("Hand", "hand", "die", "the", "L2", "Sub.");
+    set_working_fields(Fields("Hand", "hand").a1("die").a2("the").thema("L2").art("Sub."));
     FirstAdd();
 }
 
 void example(const char* w1, const char* w2, const char* art1, const char* art2, const char* topic,
              const char* klasse) {
-    fields(w1, w2, art1, art2, topic, klasse);
+    set_working_fields(Fields(w1, w2).a1(art1).a2(art2).thema(topic).art(klasse));
 }
 
 std::vector<std::string> all_found() {
@@ -503,9 +491,9 @@ TEST(VokDbFind, StartAtEndOrEmptyListFindsNothing) {
 
 TEST(VokDbFind, TrimsTestedTextsOnlyUpToFailingTest) {
     reset_program_state();
-    fields(" Haus ", " house ", "", "", " L1", "");
+    set_working_fields(Fields(" Haus ", " house ").thema(" L1"));
     FirstAdd();
-    fields("\tHund\n", " dog ", "", "", "L2", "");
+    set_working_fields(Fields("\tHund\n", " dog ").thema("L2"));
     FirstAdd();
     example("H*", "ho*", "", "", "", "");
     EXPECT_EQ(FindDatensatz(&Root), Root.Next);
@@ -522,13 +510,13 @@ TEST(VokDbFind, TrimmedWordsTakeTheirNewPlaceInTheOrder) {
     // In order as loaded: a leading blank weighs 0, below every letter.
     for (const char* w : {" Zebra", "Apfel", "Birne"}) first(w);
     add("Ast");  // uses the order as it stands
-    EXPECT_EQ(words(), (Words{" Zebra", "Apfel", "Ast", "Birne"}));
+    EXPECT_EQ(words(), " Zebra|Apfel|Ast|Birne");
     example("*", "", "", "", "", "");
     EXPECT_EQ(FindDatensatz(&Root), Root.Next);
     EXPECT_STREQ(Root.Next->Sprache1, "Zebra");
     // Now "Zebra" stands first and every word sorts before it: the walk stops there.
     add("Baum");
-    EXPECT_EQ(words(), (Words{"Baum", "Zebra", "Apfel", "Ast", "Birne"}));
+    EXPECT_EQ(words(), "Baum|Zebra|Apfel|Ast|Birne");
     expect_links_sound();
 }
 

@@ -17,12 +17,12 @@ std::string list() {
 }
 
 void add(const char* w, const char* m) {
-    set_working_fields(w, "-", m, "-", "-", "-");
+    set_working_fields(Fields(w, m).a1("-").a2("-").thema("-").art("-"));
     ASSERT_EQ(AddDatensatz(), 1);
 }
 
 void load(const char* w, const char* m) {
-    set_working_fields(w, "-", m, "-", "-", "-");
+    set_working_fields(Fields(w, m).a1("-").a2("-").thema("-").art("-"));
     ASSERT_EQ(FirstAdd(), 1);
 }
 
@@ -57,11 +57,11 @@ TEST(SameWordPlace, ChangingKeepsWordsApartToo) {
     reset_program_state();
     add("K\204se", "cheese");
     add("Zebra", "zebra");
-    set_working_fields("K\204se2", "-", "cheese 2", "-", "-", "-");
+    set_working_fields(Fields("K\204se2", "cheese 2").a1("-").a2("-").thema("-").art("-"));
     ASSERT_EQ(ChangeDatensatz(Root.Next->Next), 1);
     EXPECT_EQ(list(), "K\204se2=cheese 2 K\204se=cheese");
     EXPECT_FALSE(vok_db_last_merge().merged);
-    set_working_fields("k\204se", "-", "curd", "-", "-", "-");
+    set_working_fields(Fields("k\204se", "curd").a1("-").a2("-").thema("-").art("-"));
     ASSERT_EQ(ChangeDatensatz(Root.Next), 1);
     EXPECT_EQ(list(), "K\204se=cheese,curd");
     EXPECT_TRUE(vok_db_last_merge().merged);

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "console.h"
+#include "test_files.h"
 #include "test_state.h"
 #include "util.h"
 #include "vok_db.h"
@@ -30,20 +31,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-struct TempDir {
-    std::string path;
-    TempDir() {
-        char tmpl[] = "/tmp/vokfile-XXXXXX";
-        path = ::mkdtemp(tmpl);
-    }
-    ~TempDir() {
-        ::chmod(path.c_str(), 0700);
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-    std::string operator/(const std::string& name) const { return path + "/" + name; }
-};
 
 void put_file(const std::string& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary);
@@ -85,18 +72,6 @@ std::vector<Entry> entries() {
     return out;
 }
 
-std::vector<std::string> words() {
-    std::vector<std::string> out;
-    for (const DUMMY* e = Root.Next; e; e = e->Next) out.emplace_back(e->Sprache1);
-    return out;
-}
-
-void fields(const char* w1, const char* w2, const char* art1 = "der", const char* art2 = "the",
-            const char* topic = "L1", const char* klasse = "Sub.", int16_t t = 0, int16_t f = 0,
-            int16_t flag = -1) {
-    set_working_fields(w1, art1, w2, art2, topic, klasse, t, f, flag);
-}
-
 // Every test reads and writes with the console collecting the output.
 class VokFile : public ::testing::Test {
 protected:
@@ -108,7 +83,7 @@ protected:
     }
     void TearDown() override { console_use_script(nullptr); }
     ConsoleScript script;
-    TempDir dir;
+    ScratchDir dir{"vokfile"};
 };
 
 const char kSample[] =
@@ -164,7 +139,7 @@ TEST_F(VokFile, LastLineWithoutLineEndIsRead) {
 TEST_F(VokFile, RecordFormatOnDisk) {
     std::strcpy(Sprache1, "Deutsch");
     std::strcpy(Sprache2, "Englisch");
-    fields("Haus", "house", "das", "the", "L1", "s", 3, 1, -1);
+    set_working_fields(Fields("Haus", "house").a1("das").a2("the").thema("L1").art("s").stats(3, 1, -1));
     ASSERT_EQ(AddDatensatz(), 1);
     const std::string out = dir / "neu.vok";
     ASSERT_EQ(WriteFile(out.c_str()), 1);
@@ -236,7 +211,7 @@ TEST_F(VokFile, ProgressEveryTenRecords) {
     EXPECT_NE(script.output.find("\033[15;10H Bis jetzt gelesen 20"), std::string::npos);
     EXPECT_EQ(script.output.find("Bis jetzt gelesen 25"), std::string::npos);
     EXPECT_EQ(script.output.find("Bis jetzt gelesen 5"), std::string::npos);
-    EXPECT_EQ(words().size(), 25u);
+    EXPECT_EQ(entry_count(), 25u);
 }
 
 TEST_F(VokFile, FileThatCannotBeOpenedChangesNothing) {
@@ -266,15 +241,15 @@ TEST_F(VokFile, StepOutOfMemoryStopsWithNoticeAndKeepsEarlierEntries) {
     put_file(src, text);
     vok_db_fail_allocation_after(3 * 3);  // the fourth record cannot be made
     EXPECT_EQ(ReadVokFile(src.c_str(), FirstAdd), -1);
-    EXPECT_EQ(words(), (std::vector<std::string>{"A", "B", "C"}));
+    EXPECT_EQ(words(), "A|B|C");
     EXPECT_NE(script.output.find("Oh jeh kein freier Speicher mehr"), std::string::npos);
     EXPECT_EQ(script.next, 1u);  // the notice waited for its key
 }
 
 TEST_F(VokFile, MergingExistingWordsAddsMeaningsAndCountsEachRecord) {
-    fields("Haus", "house");
+    set_working_fields(Fields("Haus", "house").a1("der").a2("the").thema("L1").art("Sub."));
     ASSERT_EQ(FirstAdd(), 1);
-    fields("Kind", "child");
+    set_working_fields(Fields("Kind", "child").a1("der").a2("the").thema("L1").art("Sub."));
     ASSERT_EQ(FirstAdd(), 1);
     const std::string src = dir / "dazu.vok";
     put_file(src,
@@ -283,7 +258,7 @@ TEST_F(VokFile, MergingExistingWordsAddsMeaningsAndCountsEachRecord) {
              "Haus|das|house|the|L2|Sub.| 0 0 -1 \r\n"
              "Kind|das|kid,child|the|L2|Sub.| 0 0 -1 \r\n");
     EXPECT_EQ(ReadVokFile(src.c_str(), AddDatensatz), 3);
-    EXPECT_EQ(words(), (std::vector<std::string>{"Haus", "Kind"}));
+    EXPECT_EQ(words(), "Haus|Kind");
     EXPECT_STREQ(Root.Next->Sprache2, "house,home");
     EXPECT_STREQ(Data_Last_Entry->Sprache2, "child,kid");
     EXPECT_EQ(Root.Next->Anzahl_Test, 0);
@@ -359,7 +334,7 @@ TEST_F(VokFile, BinaryFileLoadsWithinCapacitiesAndRoundTrips) {
         put_file(src, junk);
         const long n = ReadVokFile(src.c_str(), FirstAdd);
         ASSERT_GE(n, 0);
-        EXPECT_EQ(long(words().size()), n);
+        EXPECT_EQ(long(entry_count()), n);
         for (const DUMMY* e = Root.Next; e; e = e->Next) {
             ASSERT_LE(std::strlen(e->Sprache1), 59u);
             ASSERT_LE(std::strlen(e->Sprache2), 79u);
@@ -381,9 +356,9 @@ TEST_F(VokFile, BinaryFileLoadsWithinCapacitiesAndRoundTrips) {
 
 // "|" and line feeds typed into a field would split the line on disk.
 TEST_F(VokFile, TypedSeparatorsStillReadBackToSameList) {
-    fields("a|b", "x|y,z", "d|", "e", "t|1", "s");
+    set_working_fields(Fields("a|b", "x|y,z").a1("d|").a2("e").thema("t|1").art("s"));
     ASSERT_EQ(AddDatensatz(), 1);
-    fields("c\nd", "w\n", "", "", "", "");
+    set_working_fields(Fields("c\nd", "w\n"));
     ASSERT_EQ(AddDatensatz(), 1);
     const std::vector<Entry> before = entries();
     const std::string out = dir / "trenn.vok";
@@ -403,7 +378,7 @@ TEST_F(VokFile, SearchedWordsAreSavedStripped) {
              "\tHund\t|der|dog|-|-|-| 0 0 -1 \r\n"
              " Zug |der|train|-|-|-| 0 0 -1 \r\n");
     ASSERT_EQ(ReadVokFile(src.c_str(), FirstAdd), 3);
-    fields("H*", "", "", "", "", "");
+    set_working_fields(Fields("H*"));
     ASSERT_EQ(FindDatensatz(&Root), Root.Next);
     ASSERT_EQ(FindDatensatz(Root.Next), Root.Next->Next);
     const std::string out = dir / "danach.vok";
@@ -433,7 +408,7 @@ TEST_F(VokFile, CountOfLargeFileIsRightAndChangesStayPositive) {
     EXPECT_NE(script.output.find("Bis jetzt gelesen 40000"), std::string::npos);
     EXPECT_EQ(ReadVokFile(src.c_str(), AddDatensatz), 40000);  // all merge
     EXPECT_EQ(Anzahl_Changes, 32767);
-    EXPECT_EQ(words().size(), 40000u);
+    EXPECT_EQ(entry_count(), 40000u);
 }
 
 // ---- backup rule ------------------------------------------------------------------------
@@ -442,7 +417,7 @@ void one_entry(const char* w) {
     reset_program_state();
     std::strcpy(Sprache1, "D");
     std::strcpy(Sprache2, "E");
-    fields(w, "m");
+    set_working_fields(Fields(w, "m").a1("der").a2("the").thema("L1").art("Sub."));
     ASSERT_EQ(FirstAdd(), 1);
 }
 
@@ -560,7 +535,7 @@ TEST_F(VokFile, SaveThroughLinkToMissingFileCreatesItThere) {
 
 // ---- failed saves -----------------------------------------------------------------------
 
-void expect_untouched(const TempDir& dir, const std::string& name, const std::string& old) {
+void expect_untouched(const ScratchDir& dir, const std::string& name, const std::string& old) {
     EXPECT_EQ(get_file(name), old);
     EXPECT_EQ(names_in(dir.path), (std::set<std::string>{fs::path(name).filename().string()}))
         << "no backup, no temporary file left";
@@ -571,9 +546,9 @@ TEST_F(VokFile, FullDiskLeavesOldFile) {
     put_file(name, "alt\r\n");
     for (long after : {0L, 1L, 3L}) {
         one_entry("Eins");
-        fields("Zwei", "m");
+        set_working_fields(Fields("Zwei", "m").a1("der").a2("the").thema("L1").art("Sub."));
         FirstAdd();
-        fields("Drei", "m");
+        set_working_fields(Fields("Drei", "m").a1("der").a2("the").thema("L1").art("Sub."));
         FirstAdd();
         vok_file_fail_write_after(after);
         std::string why;
@@ -674,7 +649,7 @@ TEST_F(VokFile, FileSizeLimitLeavesOldFile) {
     ::chmod(dir.path.c_str(), 0777);
     one_entry("Eins");
     for (int i = 0; i < 20; ++i) {
-        fields(letters(i).c_str(), "eine Bedeutung");
+        set_working_fields(Fields(letters(i).c_str(), "eine Bedeutung").a1("der").a2("the").thema("L1").art("Sub."));
         FirstAdd();
     }
     EXPECT_EQ(write_as_other_user(name, "Datei zu gro\341", [] {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "console.h"
+#include "test_files.h"
 #include "test_state.h"
 #include "vok_db.h"
 #include "vok_file.h"
@@ -42,15 +43,15 @@ std::vector<Got> from_memory(const std::string& bytes) {
 // The same bytes through a pipe, written in pieces of `chunk` bytes, so that lines cross the
 // splitter's blocks wherever the pieces end.
 std::vector<Got> from_pipe(const std::string& bytes, std::size_t chunk) {
-    char tmpl[] = "/tmp/voklines-XXXXXX";
-    const int fd = ::mkstemp(tmpl);
+    const std::string tmp = make_scratch_dir("voklines") + "/in";
+    const int fd = ::open(tmp.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
     EXPECT_GE(fd, 0);
     for (std::size_t p = 0; p < bytes.size(); p += chunk) {
         const std::size_t n = std::min(chunk, bytes.size() - p);
         EXPECT_EQ(::write(fd, bytes.data() + p, n), ssize_t(n));
     }
     ::lseek(fd, 0, SEEK_SET);
-    ::unlink(tmpl);
+    ::unlink(tmp.c_str());
     VokLineSplitter s(fd);
     std::vector<Got> out;
     VokLine l;
@@ -110,15 +111,10 @@ protected:
     void SetUp() override {
         reset_program_state();
         console_use_script(&script);
-        char tmpl[] = "/tmp/vokcount-XXXXXX";
-        dir = ::mkdtemp(tmpl);
+        dir = make_scratch_dir("vokcount");
         path = dir + "/k.vok";
     }
-    void TearDown() override {
-        console_use_script(nullptr);
-        ::unlink(path.c_str());
-        ::rmdir(dir.c_str());
-    }
+    void TearDown() override { console_use_script(nullptr); }
     long read(const std::string& bytes, int16_t (*step)() = FirstAdd) {
         std::ofstream(path, std::ios::binary) << bytes;
         return ReadVokFile(path.c_str(), step);
@@ -188,11 +184,11 @@ TEST(VokMergeReport, LeftOutMeaningsAndTheEntry) {
     };
     for (const Case& c : cases) {
         reset_program_state();
-        set_working_fields("Haus", "das", c.old_list.c_str(), "the", "L1", "S");
+        set_working_fields(Fields("Haus", c.old_list.c_str()).a1("das").a2("the").thema("L1").art("S"));
         ASSERT_EQ(AddDatensatz(), 1);
         EXPECT_FALSE(vok_db_last_merge().merged);
         EXPECT_EQ(vok_db_last_merge().entry, Root.Next);
-        set_working_fields("Haus", "das", c.neu.c_str(), "the", "L1", "S");
+        set_working_fields(Fields("Haus", c.neu.c_str()).a1("das").a2("the").thema("L1").art("S"));
         ASSERT_EQ(AddDatensatz(), 1);
         const VokMergeReport& r = vok_db_last_merge();
         EXPECT_TRUE(r.merged);
@@ -205,14 +201,14 @@ TEST(VokMergeReport, LeftOutMeaningsAndTheEntry) {
 
 TEST(VokMergeReport, ChangeIntoAnotherEntryReportsToo) {
     reset_program_state();
-    set_working_fields("Haus", "das", std::string(79, 'h').c_str(), "the", "L1", "S");
+    set_working_fields(Fields("Haus", std::string(79, 'h').c_str()).a1("das").a2("the").thema("L1").art("S"));
     ASSERT_EQ(AddDatensatz(), 1);
     DUMMY* haus = Root.Next;
-    set_working_fields("Hut", "der", "hat", "the", "L1", "S");
+    set_working_fields(Fields("Hut", "hat").a1("der").a2("the").thema("L1").art("S"));
     ASSERT_EQ(AddDatensatz(), 1);
     DUMMY* hut = haus->Next;
     EXPECT_EQ(vok_db_last_merge().entry, hut);
-    set_working_fields("Haus", "der", "hat", "the", "L1", "S");
+    set_working_fields(Fields("Haus", "hat").a1("der").a2("the").thema("L1").art("S"));
     ASSERT_EQ(ChangeDatensatz(hut), 1);
     EXPECT_TRUE(vok_db_last_merge().merged);
     EXPECT_EQ(vok_db_last_merge().entry, haus);

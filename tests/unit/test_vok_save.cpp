@@ -16,6 +16,7 @@
 #include <sstream>
 #include <string>
 
+#include "test_files.h"
 #include "test_state.h"
 #include "vok_db.h"
 #include "vok_save.h"
@@ -25,18 +26,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Scratch {
-    std::string path;
-    Scratch() {
-        char tmpl[] = "/tmp/voksave-XXXXXX";
-        path = ::mkdtemp(tmpl);
-        ::setenv("XDG_STATE_HOME", (path + "/state").c_str(), 1);
-    }
-    ~Scratch() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-    std::string operator/(const std::string& name) const { return path + "/" + name; }
+// A scratch folder that also holds the state folder of the recovery copies.
+struct Scratch : ScratchDir {
+    Scratch() : ScratchDir("voksave") { ::setenv("XDG_STATE_HOME", (path + "/state").c_str(), 1); }
 };
 
 void put(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
@@ -51,7 +43,7 @@ void list_of(const char* word) {
     reset_program_state();
     std::strcpy(Sprache1, "D");
     std::strcpy(Sprache2, "E");
-    set_working_fields(word, "der", "m", "the", "L1", "Sub.");
+    set_working_fields(Fields(word, "m").a1("der").a2("the").thema("L1").art("Sub."));
     ASSERT_EQ(FirstAdd(), 1);
 }
 

@@ -12,25 +12,17 @@
 #include <sstream>
 #include <string>
 
+#include "test_files.h"
 #include "vok_writer.h"
 
 namespace {
 
+// One file in a scratch folder.
 struct Scratch {
-    std::string path;
-    Scratch() {
-        char tmpl[] = "/tmp/vokwriter-XXXXXX";
-        const int fd = ::mkstemp(tmpl);
-        ::close(fd);
-        path = tmpl;
-    }
-    ~Scratch() { ::unlink(path.c_str()); }
-    std::string bytes() const {
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
-    }
+    ScratchDir dir{"vokwriter"};
+    std::string path = dir / "out";
+    Scratch() { write_file(path, ""); }
+    std::string bytes() const { return read_file(path); }
 };
 
 TEST(VokWriter, SameBytesAsPrintf) {

@@ -1,0 +1,175 @@
+// The save as the user meets it: questions, failure screens, another name, the notices of
+// another running program and of a recovery copy.
+#include "sichern.h"
+
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+#include "console.h"
+#include "eingabe.h"
+#include "util.h"
+#include "vok_db.h"
+#include "vok_file.h"
+#include "vok_save.h"
+#include "vokabel.h"
+
+namespace {
+
+constexpr int16_t SICHERUNG_AB = 40;  // changes that trigger the safety copy
+int16_t sicherung_verfehlt = -1;     // the count at a safety copy that was not written
+
+void bestaetigen() {
+    con_puts("\n\tMeldung mit Tastendruck best\204tigen \n");
+    ReadKey();
+}
+
+void zeige_fehler(const char* name, const std::string& why) {
+    con_puts("\033[2J");
+    con_puts("\n\n\n\tDie Daten konnten nicht gesichert werden !\n");
+    con_printf("\tDatei : %s\n", name);
+    if (!why.empty()) con_printf("\tGrund : %s\n", why.c_str());
+    bestaetigen();
+}
+
+// Only Return writes over the other program's file.
+bool trotzdem_schreiben(const char* name, const std::string& why) {
+    con_puts("\033[2J");
+    con_printf("\n\n\n\tDie Datei %s\n", name);
+    con_printf("\t%s.\n", why.c_str());
+    con_puts("\tBeim Sichern gehen die Daten in der Datei verloren.\n\n");
+    con_puts("\t(RET)  Trotzdem sichern \n");
+    con_puts("\t()     Nicht sichern \n");
+    return key_char(ReadKey()) == 13;
+}
+
+// Another name to save under; false for Escape.
+bool anderer_name(char* name, std::size_t cap) {
+    Titel(" Sichern unter anderem Namen ");
+    con_puts("\n");
+    con_puts("\n");
+    con_puts("Eingabe des Namens, \n");
+    con_puts("unter dem gesichert \n");
+    con_puts("werden soll (ESC: nicht sichern) \n\n");
+    return Eingabe(name, cap) == 1;
+}
+
+void zeige_hinweis(const char* name, const VokSaveInfo& info) {
+    if (info.hinweis.empty() && info.orig.empty()) return;
+    con_puts("\033[2J");
+    con_printf("\n\n\n\tDie Daten sind in %s gesichert.\n", name);
+    if (!info.orig.empty()) con_printf("\tDie Datei wie gelesen steht in %s\n", info.orig.c_str());
+    if (!info.hinweis.empty()) con_printf("\tHinweis : %s\n", info.hinweis.c_str());
+    bestaetigen();
+}
+
+void loesche_liste() {
+    for (DUMMY* p = Root.Next; p;) {
+        DUMMY* next = p->Next;  // taken first: the entry is released
+        DeleteDatensatz(p);
+        p = next;
+    }
+}
+
+}  // namespace
+
+int16_t Sichern() {
+    char name[FILE_CAP];
+    str_copy(name, sizeof name, Aktuelles_File);
+    for (;;) {
+        VokSaveInfo info;
+        int16_t r = vok_save(name, false, &info);
+        bool zeigen = true;
+        if (r == VOK_SAVE_CHANGED) {
+            zeigen = false;
+            if (trotzdem_schreiben(name, info.why)) {
+                info = VokSaveInfo();
+                r = vok_save(name, true, &info);
+                zeigen = true;
+            }
+        }
+        if (r == VOK_SAVE_STOPPED) {
+            console_poll();  // acts on the stop signal: the recovery copy, the end
+            return -1;
+        }
+        if (r == VOK_SAVE_OK) {
+            if (std::strcmp(name, Aktuelles_File) != 0) {
+                str_copy(Aktuelles_File, sizeof Aktuelles_File, name);
+                DateiSperren(Aktuelles_File);
+            }
+            sicherung_verfehlt = -1;
+            zeige_hinweis(name, info);
+            return 1;
+        }
+        if (zeigen) zeige_fehler(name, info.why);
+        if (!anderer_name(name, sizeof name)) return -1;
+    }
+}
+
+void Sicherheitskopie() {
+    if (Anzahl_Changes < SICHERUNG_AB) return;
+    // After a copy that was not written, the next try waits for another 40 changes.
+    if (sicherung_verfehlt >= 0 && Anzahl_Changes >= sicherung_verfehlt &&
+        Anzahl_Changes < sicherung_verfehlt + SICHERUNG_AB)
+        return;
+    con_puts(" \n\n S I C H E R H E I T S K O P I E \n");
+    if (Sichern() == 1) {
+        Anzahl_Changes = 0;
+    } else {
+        // Unwritten changes stay counted, so leaving still saves or asks.
+        sicherung_verfehlt = Anzahl_Changes;
+    }
+}
+
+bool AnderesProgrammPruefen(const char* name, bool bei_start) {
+    const long pid = vok_lock_holder(name);
+    if (pid <= 0) return true;
+    con_puts("\033[2J");
+    con_printf("\n\n\n\tDie Datei %s\n", name);
+    con_printf("\twird von einem anderen laufenden vokabel bearbeitet (Prozess %ld).\n", pid);
+    con_puts("\tWer sp\204ter sichert, \201berschreibt die Eintr\204ge des anderen.\n\n");
+    con_puts(bei_start ? "\t(ESC)  Programm beenden \n" : "\t(ESC)  Datei nicht laden \n");
+    con_puts("\t()     Trotzdem laden \n");
+    return key_char(ReadKey()) != 27;
+}
+
+void DateiSperren(const char* name) { vok_lock(name); }
+
+bool NachDemLaden(const char* name) {
+    const VokReadStats stats = vok_file_last_read_stats();
+    const bool gekuerzt = stats.lines_skipped > 0 || stats.fields_cut > 0;
+    vok_save_loaded(name, gekuerzt);
+    std::string copy;
+    std::time_t when = 0;
+    if (!vok_find_recovery(name, &copy, &when)) return false;
+    char zeit[32] = "";
+    if (const std::tm* t = std::localtime(&when)) std::strftime(zeit, sizeof zeit, "%d.%m.%Y %H:%M", t);
+    con_puts("\033[2J");
+    con_printf("\n\n\n\tZur Datei %s\n", name[0] ? name : "(ohne Namen)");
+    con_puts("\tgibt es eine neuere Wiederherstellungskopie :\n");
+    con_printf("\t%s\n", copy.c_str());
+    con_printf("\tvom %s\n\n", zeit);
+    con_puts("\t(RET)  Kopie laden (statt der Daten der Datei) \n");
+    con_puts("\t()     Daten der Datei behalten \n");
+    if (key_char(ReadKey()) != 13) return false;
+    loesche_liste();
+    const long n = ReadVokFile(copy.c_str(), FirstAdd);
+    vok_save_loaded(name, gekuerzt);  // the next save goes into the file, not the copy
+    // Counted as changes, so that the next save writes the list into the file.
+    Anzahl_Changes = int16_t(n < 1 ? 1 : n > INT16_MAX ? INT16_MAX : n);
+    vok_recovery_taken(name, copy);
+    return true;
+}
+
+int RetteDaten() {
+    if (Anzahl_Changes <= 0) return 0;
+    std::string written, why;
+    if (!vok_write_recovery(Aktuelles_File, &written, &why)) {
+        con_error("vokabel: keine Wiederherstellungskopie geschrieben (%s): die ungesicherten Daten sind verloren\n",
+                  why.c_str());
+        return 1;
+    }
+    con_error("vokabel: ungesicherte Daten stehen in %s\n", written.c_str());
+    return 0;
+}

@@ -1,0 +1,18 @@
+// The import without its command line: for import itself and the fuzz target.
+#pragma once
+
+#include <string>
+
+enum class ImportFormat { Tsv, Csv, Ding, DingSwap };
+
+struct ImportResult {
+    int status = 0;  // TOOL_OK; TOOL_FOUND when text was lost (rows only); TOOL_ERROR
+    long made = 0, merged = 0, cut = 0, left_out = 0;
+    long losses = 0;  // reports that stop the import without --lossy
+};
+
+// Adds the entries of text (UTF-8 rows, or dictionary lines) to the store as import does,
+// with the working fields and AddDatensatz; name is the input's name in the reports, which go
+// to standard error unless quiet (a dictionary ends with its line of counts). The header and
+// the writing of the file are the caller's.
+ImportResult import_text(const std::string& name, const std::string& text, ImportFormat format, bool quiet);

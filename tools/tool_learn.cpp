@@ -1,0 +1,584 @@
+// learn: the quiz in line mode. One question after the other on standard output, the answers
+// line by line from standard input, so it runs in any terminal and in a pipe. Judging and
+// statistics are the program's own; the file is saved as the program saves it.
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <random>
+
+#include "learn.h"
+#include "tool.h"
+#include "tool_learn.h"
+#include "util.h"
+#include "vok_db.h"
+#include "vok_file.h"
+#include "vok_save.h"
+#include "vokabel.h"
+
+namespace {
+
+const char HELP[] =
+    "Aufruf: vokabel-tool learn DATEI [OPTIONEN]\n"
+    "\n"
+    "Fragt die Eintr\204ge der Vokabeldatei DATEI ab, Zeile f\201r Zeile: die Frage auf der\n"
+    "Standardausgabe, die Antwort von der Standardeingabe. Bewertet und gez\204hlt wird wie im\n"
+    "Lernprogramm von vokabel; am Ende wird die Datei gesichert.\n"
+    "\n"
+    "Auswahl (eine davon; ohne Angabe --today 20):\n"
+    "  --today N       die Portion des Tages: zuerst die zuletzt falschen, dann die\n"
+    "                  schwierigen, dann die noch nie gefragten Eintr\204ge, h\224chstens N\n"
+    "  --last-wrong    zuletzt falsch beantwortet\n"
+    "  --never-asked   noch nie gefragt\n"
+    "  --difficult     mehr als ein Drittel der Antworten falsch\n"
+    "  --ever-wrong    je falsch beantwortet\n"
+    "  --never-right   noch nie richtig beantwortet (nie gefragte eingeschlossen)\n"
+    "  --lesson MUSTER nur Eintr\204ge, deren Lektion auf MUSTER passt (? # @ *); allein:\n"
+    "                  die ganze Lektion\n"
+    "\n"
+    "  --ask 1|2       welche Sprache eingetippt wird (Vorgabe 1, wie im Programm)\n"
+    "  --shuffle       gemischte Reihenfolge; --seed N macht sie wiederholbar\n"
+    "  --tolerant      \"fast richtig\" z\204hlt als richtig\n"
+    "  --dry-run       nichts speichern\n"
+    "\n"
+    "W\204hrend der Abfrage: \"!\" als n\204chste Antwort nimmt das letzte Urteil zur\201ck und z\204hlt\n"
+    "die Antwort als richtig; das Ende der Eingabe (Strg+D) beendet die Abfrage vorzeitig.\n"
+    "Falsch beantwortete Eintr\204ge kommen am Ende noch einmal, bis sie einmal richtig waren;\n"
+    "in die Statistik geht nur die erste Antwort ein.\n"
+    "\n"
+    "Status: 0 gesichert (oder nichts zu sichern), 1 die Daten stehen in der Sicherungskopie\n"
+    "statt in der Datei (Abbruch, Datei inzwischen ge\204ndert), 2 Fehler.\n";
+
+// Everything the learner reads is code page 437 here and UTF-8 on the way out. Only the line
+// ends are our own; any other control byte comes from the data and is shown as its glyph.
+std::string utf8(const std::string& cp437) {
+    std::string out;
+    std::size_t a = 0;
+    for (std::size_t lf; (lf = cp437.find('\n', a)) != std::string::npos; a = lf + 1)
+        out += cp437_to_utf8(cp437.substr(a, lf - a)) + "\n";
+    return out + cp437_to_utf8(cp437.substr(a));
+}
+
+void aus(const std::string& cp437) { std::fputs(utf8(cp437).c_str(), stdout); }
+
+void fehler(const std::string& cp437) { std::fprintf(stderr, "vokabel-tool: learn: %s\n", utf8(cp437).c_str()); }
+
+// A file name or a typed line, which come as UTF-8, among code page 437 texts.
+std::string cp(const std::string& utf8_text) { return utf8_to_cp437(utf8_text).text; }
+
+std::string zahl(long n) { return std::to_string(n); }
+
+// --- Signals: Ctrl+C, a hangup, TERM and the like end the run with the recovery copy. They
+// are held all the time and let through only while the run waits for input, so a save is
+// never cut and no signal slips in between the last look and the wait.
+
+volatile sig_atomic_t gestoppt = 0;
+void auf_signal(int sig) { gestoppt = sig; }
+sigset_t warte_maske;  // the mask while waiting for input
+
+// Every signal whose default would end the run without a word.
+const int STOPPSIGNALE[] = {SIGINT,  SIGHUP,  SIGTERM,   SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGVTALRM,
+                            SIGPROF,
+#ifdef SIGPWR
+                            SIGPWR
+#endif
+};
+
+void signale_halten() {
+    sigset_t halten;
+    sigemptyset(&halten);
+    for (int sig : STOPPSIGNALE) {
+        sigaddset(&halten, sig);
+        struct sigaction sa {};
+        sa.sa_handler = auf_signal;  // no SA_RESTART: the wait for input must end
+        sigemptyset(&sa.sa_mask);
+        sigaction(sig, &sa, nullptr);
+    }
+    std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);  // over a file-size limit the save fails with its reason
+    sigprocmask(SIG_BLOCK, &halten, &warte_maske);
+    for (int sig : STOPPSIGNALE) sigdelset(&warte_maske, sig);
+}
+
+// A signal that came together with input stays pending, since the wait returned for the
+// input; it counts all the same.
+void wartende_signale() {
+    sigset_t da;
+    if (sigpending(&da) != 0) return;
+    for (int sig : STOPPSIGNALE)
+        if (sigismember(&da, sig)) gestoppt = sig;
+}
+
+// --- Input, line by line.
+
+enum class Gelesen { Zeile, Ende, Signal };
+
+struct Leser {
+    std::string puffer;
+    bool ende = false;
+    bool echo = false;  // in a pipe the answers are shown, so the output reads like a session
+};
+
+Gelesen lies_zeile(Leser& l, std::string& zeile) {
+    std::fflush(stdout);
+    for (;;) {
+        const std::size_t lf = l.puffer.find('\n');
+        if (lf != std::string::npos || (l.ende && !l.puffer.empty())) {
+            const std::size_t n = lf == std::string::npos ? l.puffer.size() : lf;
+            zeile = l.puffer.substr(0, n);
+            l.puffer.erase(0, lf == std::string::npos ? n : n + 1);
+            if (!zeile.empty() && zeile.back() == '\r') zeile.pop_back();
+            if (l.echo) aus(cp(zeile) + "\n");  // as glyphs: typed text never drives the terminal
+            return Gelesen::Zeile;
+        }
+        if (l.ende) return Gelesen::Ende;
+        if (gestoppt) return Gelesen::Signal;
+        struct pollfd pfd {0, POLLIN, 0};
+        const int r = ppoll(&pfd, 1, nullptr, &warte_maske);
+        wartende_signale();
+        if (gestoppt) return Gelesen::Signal;
+        if (r < 0) {
+            if (errno != EINTR) l.ende = true;
+            continue;
+        }
+        char buf[4096];
+        const ssize_t n = ::read(0, buf, sizeof buf);
+        if (n > 0)
+            l.puffer.append(buf, std::size_t(n));
+        else if (n == 0 || errno != EINTR)
+            l.ende = true;
+    }
+}
+
+// --- The options.
+
+struct Optionen {
+    std::string datei;
+    LernModus modus = LernModus::Heute;
+    long heute = 20;
+    int frage = 1;  // the language typed
+    bool mischen = false;
+    uint32_t seed = 0;
+    bool seed_da = false;
+    bool tolerant = false;
+    bool probe = false;
+    bool lektion = false;
+};
+
+bool zahl_lesen(const std::string& text, long min, long max, long* out) {
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos || text.size() > 10) return false;
+    const long v = std::strtol(text.c_str(), nullptr, 10);
+    if (v < min || v > max) return false;
+    *out = v;
+    return true;
+}
+
+// 0 when the options are good, else the exit status (help given or a usage error).
+int optionen_lesen(const std::vector<std::string>& args, Optionen& o, bool* hilfe) {
+    *hilfe = false;
+    ToolArgs a;
+    const std::vector<ToolOption> bekannt = {{"--today", 1},      {"--last-wrong", 0}, {"--never-asked", 0},
+                                             {"--difficult", 0},  {"--ever-wrong", 0}, {"--never-right", 0},
+                                             {"--lesson", 1},     {"--ask", 1},        {"--shuffle", 0},
+                                             {"--seed", 1},       {"--tolerant", 0},   {"--dry-run", 0}};
+    if (!tool_parse_args("learn", args, bekannt, a)) return TOOL_ERROR;
+    if (a.help) {
+        *hilfe = true;
+        return TOOL_OK;
+    }
+    if (a.positional.size() != 1) {
+        fehler("eine Vokabeldatei angeben (siehe 'vokabel-tool learn --help')");
+        return TOOL_ERROR;
+    }
+    o.datei = a.positional[0];
+    const std::pair<const char*, LernModus> modi[] = {
+        {"--today", LernModus::Heute},          {"--last-wrong", LernModus::ZuletztFalsch},
+        {"--never-asked", LernModus::NieGefragt}, {"--difficult", LernModus::Schwierig},
+        {"--ever-wrong", LernModus::Falsch},     {"--never-right", LernModus::NieRichtig}};
+    int gewaehlt = 0;
+    for (const auto& [name, modus] : modi)
+        if (a.has(name)) {
+            o.modus = modus;
+            ++gewaehlt;
+        }
+    if (gewaehlt > 1) {
+        fehler("nur eine Auswahl auf einmal (--lesson l\204sst sich mit jeder verbinden)");
+        return TOOL_ERROR;
+    }
+    if (a.has("--today") && !zahl_lesen(a.value("--today"), 1, 1000000000L, &o.heute)) {
+        fehler("--today braucht eine Zahl ab 1");
+        return TOOL_ERROR;
+    }
+    std::strcpy(Lektion, "-");
+    if (a.has("--lesson")) {
+        const Cp437Text t = utf8_to_cp437(a.value("--lesson"));
+        const std::string& muster = t.text;
+        if (!t.lost.empty() || t.breaks > 0) {
+            fehler("die Lektion enth\204lt ein Zeichen, das eine Vokabeldatei nicht halten kann");
+            return TOOL_ERROR;
+        }
+        if (muster.empty() || muster.size() > THEMA_CAP - 1) {
+            fehler("die Lektion hat 1 bis " + zahl(long(THEMA_CAP - 1)) + " Zeichen, wie ein Thema");
+            return TOOL_ERROR;
+        }
+        str_copy(Lektion, sizeof Lektion, muster.c_str());
+        o.lektion = true;
+        if (gewaehlt == 0) o.modus = LernModus::Lektion;
+    }
+    if (a.has("--ask")) {
+        const std::string& v = a.value("--ask");
+        if (v != "1" && v != "2") {
+            fehler("--ask nimmt 1 oder 2");
+            return TOOL_ERROR;
+        }
+        o.frage = v[0] - '0';
+    }
+    o.mischen = a.has("--shuffle") || a.has("--seed");
+    if (a.has("--seed")) {
+        long s = 0;
+        if (!zahl_lesen(a.value("--seed"), 0, 4294967295L, &s)) {
+            fehler("--seed braucht eine Zahl von 0 bis 4294967295");
+            return TOOL_ERROR;
+        }
+        o.seed = uint32_t(s);
+        o.seed_da = true;
+    }
+    o.tolerant = a.has("--tolerant");
+    o.probe = a.has("--dry-run");
+    return TOOL_OK;
+}
+
+// --- The run.
+
+struct Zaehler {
+    long gefragt = 0, richtig = 0, falsch = 0, fast = 0;
+};
+
+struct Posten {
+    DUMMY* e;
+    bool erst;  // the first answer, the only one that counts
+};
+
+struct Lauf {
+    const Optionen& o;
+    std::deque<Posten> offen;
+    long gesamt = 0;        // entries selected
+    long wiederholt = 0;    // answers given again
+    Zaehler summe;
+    std::map<std::string, Zaehler> je_lektion;
+    std::map<DUMMY*, DUMMY> vorher;  // each entry as it was before its first answer
+    // The last verdict, which "!" takes back while it was wrong.
+    bool letztes_falsch = false;
+    Posten letztes{nullptr, false};
+    explicit Lauf(const Optionen& opt) : o(opt) {}
+};
+
+const char* gefragte_sprache(const Optionen& o) { return o.frage == 2 ? ::Sprache2 : ::Sprache1; }
+
+std::string mit_artikel(const char* artikel, const std::string& wort) {
+    return artikel[0] == '-' || artikel[0] == 0 ? wort : std::string(artikel) + " " + wort;
+}
+
+void frage_zeigen(const Lauf& l, const Posten& p) {
+    DUMMY* e = p.e;
+    std::string kopf;
+    if (p.erst)
+        kopf = zahl(l.summe.gefragt + 1) + "/" + zahl(l.gesamt);
+    else
+        kopf = "Wiederholung " + zahl(l.wiederholt + 1) + "/" + zahl(l.wiederholt + long(l.offen.size()));
+    kopf += ", " + zahl(l.summe.falsch) + " falsch";
+    const bool zeig1 = l.o.frage == 2;
+    aus("\n" + kopf + "\n  " + mit_artikel(zeig1 ? e->Artikel1 : e->Artikel2, zeig1 ? e->Sprache1 : e->Sprache2) +
+        "\n");
+}
+
+void zaehle(Lauf& l, DUMMY* e, long Zaehler::*feld, long um) {
+    l.summe.*feld += um;
+    l.je_lektion[e->Thema].*feld += um;
+}
+
+// "!": the last answer was right after all.
+void zuruecknehmen(Lauf& l) {
+    if (!l.letztes_falsch) {
+        aus("  Nichts zur\201ckzunehmen.\n");
+        return;
+    }
+    DUMMY* e = l.letztes.e;
+    // The entry went to the back of the queue with its wrong answer; it is done now.
+    for (auto it = l.offen.end(); it != l.offen.begin();) {
+        --it;
+        if (it->e == e) {
+            l.offen.erase(it);
+            break;
+        }
+    }
+    if (l.letztes.erst) {
+        BucheAntwort(e, l.vorher[e], true);
+        zaehle(l, e, &Zaehler::falsch, -1);
+        zaehle(l, e, &Zaehler::richtig, 1);
+    }
+    l.letztes_falsch = false;
+    const bool frage2 = l.o.frage == 2;
+    aus("  Zur\201ckgenommen: " + mit_artikel(frage2 ? e->Artikel2 : e->Artikel1, frage2 ? e->Sprache2 : e->Sprache1) +
+        " z\204hlt als richtig.\n");
+}
+
+enum class Ende { Fertig, Eingabe, Signal };
+
+std::string getrimmt(const std::string& text) {
+    std::vector<char> t(text.begin(), text.end());
+    t.push_back(0);
+    trim(t.data());
+    return t.data();
+}
+
+// One answer as typed, in code page 437.
+struct Antwort {
+    std::string wort, artikel;
+    bool lesbar = true;  // false: it holds a character that code page 437 lacks, so no entry can
+};
+
+enum class Beantwortet { Antwort, Zurueck, Ende, Signal };
+
+// Reads the word and, where the asked side has one, the article. "!" as the word takes back.
+Beantwortet antwort_lesen(Leser& leser, const std::string& sprache, bool mit_artikel_frage, Antwort& a) {
+    aus(sprache + " Wort: ");
+    std::string roh;
+    Gelesen g = lies_zeile(leser, roh);
+    if (g != Gelesen::Zeile) return g == Gelesen::Ende ? Beantwortet::Ende : Beantwortet::Signal;
+    Cp437Text t = utf8_to_cp437(roh);
+    if (getrimmt(t.text) == "!") return Beantwortet::Zurueck;
+    a.wort = t.text;
+    a.lesbar = t.lost.empty();
+    if (!mit_artikel_frage) return Beantwortet::Antwort;
+    aus(sprache + " Artikel: ");
+    g = lies_zeile(leser, roh);
+    if (g != Gelesen::Zeile) return g == Gelesen::Ende ? Beantwortet::Ende : Beantwortet::Signal;
+    t = utf8_to_cp437(roh);
+    a.artikel = t.text;
+    a.lesbar = a.lesbar && t.lost.empty();
+    return Beantwortet::Antwort;
+}
+
+// The verdict, the typed answer beside the right one.
+void urteil_zeigen(const Antwort& a, bool mit_artikel_frage, const std::string& loesung, bool exakt,
+                   const std::string& fast, bool richtig) {
+    std::string getippt = getrimmt(a.wort);
+    if (mit_artikel_frage && !getrimmt(a.artikel).empty()) getippt = getrimmt(a.artikel) + " " + getippt;
+    if (getippt.empty()) getippt = "(nichts)";
+    if (exakt)
+        aus("  richtig:      " + getippt + "   (L\224sung: " + loesung + ")\n");
+    else if (!fast.empty())
+        aus("  fast richtig: " + getippt + "   (richtig: " + fast + "), z\204hlt als " +
+            (richtig ? "richtig" : "falsch") + "\n");
+    else
+        aus("  falsch:       " + getippt + "   (L\224sung: " + loesung + ")\n");
+}
+
+Ende abfragen(Lauf& l, Leser& leser) {
+    const bool frage2 = l.o.frage == 2;
+    const std::string sprache = gefragte_sprache(l.o);
+    while (!l.offen.empty()) {
+        const Posten p = l.offen.front();
+        DUMMY* e = p.e;
+        char* wort = frage2 ? e->Sprache2 : e->Sprache1;
+        char* artikel = frage2 ? e->Artikel2 : e->Artikel1;
+        const bool mit_artikel_frage = artikel[0] != '-';
+
+        frage_zeigen(l, p);
+        Antwort a;
+        switch (antwort_lesen(leser, sprache, mit_artikel_frage, a)) {
+        case Beantwortet::Ende: return Ende::Eingabe;
+        case Beantwortet::Signal: return Ende::Signal;
+        case Beantwortet::Zurueck: zuruecknehmen(l); continue;  // then the same question again
+        case Beantwortet::Antwort: break;
+        }
+        l.offen.pop_front();
+
+        // The program's verdict; an answer with a character no entry can hold is wrong anyway.
+        std::vector<char> w(a.wort.begin(), a.wort.end()), art(a.artikel.begin(), a.artikel.end());
+        w.push_back(0);
+        art.push_back(0);
+        const bool exakt = BewerteAntwort(wort, artikel, w.data(), art.data()) == 1 && a.lesbar;
+        const std::string fast = exakt || !a.lesbar ? "" : lern_fast_richtig(wort, artikel, a.wort, a.artikel);
+        const bool richtig = exakt || (l.o.tolerant && !fast.empty());
+
+        if (p.erst) {
+            l.vorher[e] = *e;
+            BucheAntwort(e, *e, richtig);
+            zaehle(l, e, &Zaehler::gefragt, 1);
+            zaehle(l, e, richtig ? &Zaehler::richtig : &Zaehler::falsch, 1);
+            if (!fast.empty()) zaehle(l, e, &Zaehler::fast, 1);
+        } else {
+            ++l.wiederholt;
+        }
+        if (!richtig) l.offen.push_back({e, false});  // again at the end
+        l.letztes = p;
+        l.letztes_falsch = !richtig;
+        urteil_zeigen(a, mit_artikel_frage, mit_artikel(artikel, wort), exakt, fast, richtig);
+    }
+    return Ende::Fertig;
+}
+
+std::string rechts(const std::string& s, std::size_t breite) {
+    return std::string(breite > s.size() ? breite - s.size() : 0, ' ') + s;
+}
+
+void zusammenfassung(const Lauf& l, Ende ende) {
+    std::string out = "\n";
+    if (ende != Ende::Fertig) {
+        long nicht = 0, wieder = 0;
+        for (const Posten& p : l.offen) (p.erst ? nicht : wieder) += 1;
+        out += std::string(ende == Ende::Signal ? "Abgebrochen" : "Vorzeitig beendet") + ": " + zahl(nicht) +
+               " nicht gefragt, " + zahl(wieder) + " nicht wiederholt.\n";
+    }
+    const Zaehler& s = l.summe;
+    out += "Ergebnis: " + zahl(s.gefragt) + " gefragt, " + zahl(s.richtig) + " sofort richtig, " + zahl(s.falsch) +
+           " falsch, " + zahl(s.fast) + " fast richtig\n";
+    if (!l.je_lektion.empty()) {
+        const char* koepfe[4] = {"gefragt", "sofort richtig", "falsch", "fast richtig"};
+        std::size_t breite = std::strlen("Lektion");
+        for (const auto& [thema, z] : l.je_lektion) breite = std::max(breite, thema.size());
+        out += "  Lektion" + std::string(breite - 7, ' ');
+        for (const char* k : koepfe) out += std::string("  ") + k;
+        out += "\n";
+        for (const auto& [thema, z] : l.je_lektion) {
+            const long werte[4] = {z.gefragt, z.richtig, z.falsch, z.fast};
+            out += "  " + thema + std::string(breite - thema.size(), ' ');
+            for (int i = 0; i < 4; ++i) out += "  " + rechts(zahl(werte[i]), std::strlen(koepfe[i]));
+            out += "\n";
+        }
+    }
+    aus(out);
+}
+
+// --- Loading and saving.
+
+bool laden(const std::string& name) {
+    struct stat st;
+    if (::stat(name.c_str(), &st) != 0) {
+        fehler(cp(name) + ": " + (errno == ENOENT    ? std::string("Datei nicht vorhanden")
+                                  : errno == EACCES ? std::string("keine Leseberechtigung")
+                                                    : cp(std::strerror(errno))));
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        fehler(cp(name) + ": keine gew\224hnliche Datei");
+        return false;
+    }
+    if (ReadVokFile(name.c_str(), FirstAdd) < 0) {
+        fehler(cp(name) + ": nicht lesbar");
+        return false;
+    }
+    // What the reader left out would be missing after the save; the save keeps the file as
+    // it was in NAME.orig, and the learner is told.
+    const VokReadStats st_lesen = vok_file_last_read_stats();
+    const bool gekuerzt = st_lesen.lines_skipped > 0 || st_lesen.fields_cut > 0;
+    if (gekuerzt)
+        fehler(cp(name) + ": " + zahl(st_lesen.lines_skipped) + (st_lesen.lines_skipped == 1 ? " Zeile" : " Zeilen") +
+               " \201bersprungen, " + zahl(st_lesen.fields_cut) + (st_lesen.fields_cut == 1 ? " Text" : " Texte") +
+               " gek\201rzt (Einzelheiten: vokabel-tool check " + cp(name) + ")");
+    vok_save_loaded(name.c_str(), gekuerzt);
+    return true;
+}
+
+// Where the work goes when it must not go into the file.
+int sicherungskopie() {
+    std::string kopie, why;
+    if (!vok_write_recovery(Aktuelles_File, &kopie, &why)) {
+        fehler("keine Sicherungskopie geschrieben: " + why);
+        return TOOL_ERROR;
+    }
+    fehler("die Statistik dieses Laufs steht in " + cp(kopie));
+    return TOOL_FOUND;
+}
+
+int sichern(const Optionen& o, Ende ende) {
+    if (o.probe) {
+        aus("Probelauf: nichts gespeichert.\n");
+        return ende == Ende::Signal ? TOOL_FOUND : TOOL_OK;
+    }
+    if (Anzahl_Changes <= 0) return ende == Ende::Signal ? TOOL_FOUND : TOOL_OK;
+    // A stop signal: the learner did not choose to save.
+    if (ende == Ende::Signal) return sicherungskopie();
+    VokSaveInfo info;
+    switch (vok_save(Aktuelles_File, false, &info)) {
+    case VOK_SAVE_OK:
+        if (!info.hinweis.empty()) fehler(info.hinweis);
+        if (!info.orig.empty()) fehler("die Datei, wie sie gelesen wurde, steht in " + cp(info.orig));
+        aus("Gesichert: " + cp(Aktuelles_File) + "\n");
+        return TOOL_OK;
+    case VOK_SAVE_CHANGED:
+        // Another program saved it meanwhile: its work stays, ours goes beside it.
+        fehler(cp(Aktuelles_File) + " wurde seit dem Lesen ge\204ndert und wird nicht \201berschrieben");
+        return sicherungskopie();
+    default:
+        fehler(cp(Aktuelles_File) + " nicht gesichert: " + info.why);
+        sicherungskopie();
+        return TOOL_ERROR;
+    }
+}
+
+// The run on a loaded file, while it is locked.
+int lernen(Optionen& o) {
+    Richtung = o.frage == 2 ? 1 : 0;
+    Lauf l(o);
+    std::vector<DUMMY*> liste = lern_auswahl(o.modus, o.heute);
+    if (o.mischen) {
+        if (!o.seed_da) o.seed = uint32_t(std::random_device{}());
+        lern_mischen(liste, o.seed);
+    }
+    for (DUMMY* e : liste) l.offen.push_back({e, true});
+    l.gesamt = long(liste.size());
+    if (liste.empty()) {
+        aus("Keine passenden Eintr\204ge.\n");
+        return TOOL_OK;
+    }
+    aus(zahl(l.gesamt) + (l.gesamt == 1 ? " Eintrag" : " Eintr\204ge") + ", gefragt wird " +
+        gefragte_sprache(o) + ". \"!\" nimmt das letzte Urteil zur\201ck, Strg+D beendet.\n");
+
+    Leser leser;
+    leser.echo = !::isatty(0);
+    const Ende ende = abfragen(l, leser);
+    zusammenfassung(l, ende);
+    const int status = sichern(o, ende);
+    std::fflush(stdout);
+    return status;
+}
+
+}  // namespace
+
+int tool_learn(const std::vector<std::string>& args) {
+    Optionen o;
+    bool hilfe = false;
+    if (const int r = optionen_lesen(args, o, &hilfe); r != TOOL_OK || hilfe) {
+        if (hilfe) aus(HELP);
+        return r;
+    }
+    if (o.datei.size() >= sizeof Aktuelles_File) {
+        fehler("Dateiname zu lang");
+        return TOOL_ERROR;
+    }
+    signale_halten();
+    str_copy(Aktuelles_File, sizeof Aktuelles_File, o.datei.c_str());
+    // A running vokabel on the same file would later save over our statistics, or we over
+    // its work. A dry run only looks; a real run holds the lock until it ends.
+    long halter = o.probe ? vok_lock_holder(Aktuelles_File) : 0;
+    if (!o.probe && vok_lock(Aktuelles_File, &halter) != VOK_LOCK_HELD) halter = 0;
+    if (halter > 0) {
+        fehler(cp(o.datei) + " ist in einem laufenden vokabel ge\224ffnet (Prozess " + zahl(halter) +
+               "); erst dort beenden");
+        return TOOL_ERROR;
+    }
+    const int status = laden(o.datei) ? lernen(o) : TOOL_ERROR;
+    vok_unlock();
+    return status;
+}

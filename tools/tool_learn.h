@@ -1,0 +1,34 @@
+// learn: a quiz in line mode on a vocabulary file, with the program's judging and statistics.
+// Texts are code page 437 inside, as everywhere; only the terminal sees UTF-8.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "vokabel.h"
+
+int tool_learn(const std::vector<std::string>& args);
+
+// The selections by name. Every mode but Lektion also takes the lesson test while Lektion is
+// set; Lektion is the complete treatment of the lesson in Lektion.
+enum class LernModus { Heute, ZuletztFalsch, NieGefragt, Schwierig, Falsch, NieRichtig, Lektion };
+
+// The entries a mode asks, in list order. Heute: first those answered wrong last time, then
+// the difficult ones, then those never asked, each entry once, at most heute entries.
+std::vector<DUMMY*> lern_auswahl(LernModus modus, long heute);
+
+// Shuffles in an order that depends only on seed, the same on every platform.
+void lern_mischen(std::vector<DUMMY*>& liste, uint32_t seed);
+
+// A near miss of one right form: the answer differs only in letter case, or in "ae", "oe",
+// "ue", "ss" written for an umlaut or "\341"; or in one letter wrong, missing, extra or
+// swapped inside a word of five letters or more. An answer that is exactly right is none.
+// Blanks around either text do not count.
+bool fast_gleich(const std::string& antwort, const std::string& richtig);
+
+// For an answer the quiz judged wrong: the right form it nearly matched ("das Haus", or the
+// alternative "Geb\204ude"), following the quiz's rules on the article; empty when the answer
+// is no near miss. wort and artikel are the asked side of the entry.
+std::string lern_fast_richtig(const char* wort, const char* artikel, const std::string& antwort,
+                              const std::string& antwort_artikel);

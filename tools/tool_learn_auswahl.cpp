@@ -1,0 +1,65 @@
+// Which entries a run of learn asks, and in which order.
+#include <utility>
+
+#include "learn.h"
+#include "tool_learn.h"
+
+namespace {
+
+Auswahl auswahl_von(LernModus modus) {
+    switch (modus) {
+    case LernModus::ZuletztFalsch: return AuswahlLastFalse;
+    case LernModus::NieGefragt: return AuswahlNotYet;
+    case LernModus::Schwierig: return AuswahlSchwierig;
+    case LernModus::Falsch: return AuswahlFalse;
+    case LernModus::NieRichtig: return AuswahlImmer;
+    case LernModus::Lektion: return AuswahlLektion;
+    case LernModus::Heute: break;
+    }
+    return nullptr;
+}
+
+void alle(Auswahl auswahl, std::vector<DUMMY*>& out) {
+    for (DUMMY* P = NextAuswahl(Root.Next, auswahl); P; P = NextAuswahl(P->Next, auswahl)) out.push_back(P);
+}
+
+}  // namespace
+
+std::vector<DUMMY*> lern_auswahl(LernModus modus, long heute) {
+    std::vector<DUMMY*> out;
+    if (modus != LernModus::Heute) {
+        alle(auswahl_von(modus), out);
+        return out;
+    }
+    // The daily portion: what went wrong last time first, then what is hard, then what is new.
+    // An entry that qualifies for several groups is taken in the first.
+    std::vector<DUMMY*> gruppe[3];
+    alle(AuswahlLastFalse, gruppe[0]);
+    for (DUMMY* P = Root.Next; P; P = P->Next) {
+        if (AuswahlLastFalse(P)) continue;
+        if (AuswahlSchwierig(P))
+            gruppe[1].push_back(P);
+        else if (AuswahlNotYet(P))
+            gruppe[2].push_back(P);
+    }
+    for (const auto& g : gruppe)
+        for (DUMMY* P : g)
+            if (long(out.size()) < heute) out.push_back(P);
+    return out;
+}
+
+void lern_mischen(std::vector<DUMMY*>& liste, uint32_t seed) {
+    // splitmix64 and a plain Fisher-Yates: the standard library's shuffle and distributions
+    // differ between implementations, and a seed must give the same run everywhere.
+    uint64_t x = seed;
+    auto next = [&x]() {
+        uint64_t z = (x += 0x9E3779B97F4A7C15ull);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return z ^ (z >> 31);
+    };
+    for (std::size_t i = liste.size(); i > 1; --i) {
+        const std::size_t j = std::size_t(next() % i);
+        std::swap(liste[i - 1], liste[j]);
+    }
+}

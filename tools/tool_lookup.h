@@ -1,0 +1,19 @@
+// The look-up's quick test before Match: it rules out only texts that Match would refuse.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+struct LookupPattern {
+    std::string text;               // code page 437, as Match takes it
+    bool star = false;              // holds "*"
+    std::vector<std::string> runs;  // the runs after a "*" that Match looks for byte for byte
+};
+LookupPattern lookup_pattern(const std::string& cp437);
+
+// False only when Match(text, p.text) is -1 for sure: without "*" the trimmed text must have
+// the pattern's length; with "*" it must be at least as long and hold every run after a "*"
+// exactly (a run with a blank is not tested, since trim makes blanks of tabs). True says
+// nothing: Match decides.
+bool lookup_may_match(const char* text, std::size_t len, const LookupPattern& p);

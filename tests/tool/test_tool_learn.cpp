@@ -368,6 +368,10 @@ TEST(Learn, ARunHoldsTheLockUntilItEnds) {
     LearnPipe p(dir, {"daten.vok"});
     ASSERT_TRUE(p.wait_for("Wort: ")) << p.output;
     EXPECT_EQ(vok_lock_holder((dir + "/daten.vok").c_str()), long(p.pid));
+    // A second run on the same file meanwhile is refused.
+    const ToolRun zweiter = learn_run(dir, {"daten.vok"}, "");
+    EXPECT_EQ(zweiter.status, 2);
+    EXPECT_NE(zweiter.err.find("Prozess " + std::to_string(p.pid)), std::string::npos) << zweiter.err;
     const pid_t pid = p.pid;
     EXPECT_EQ(p.finish(), 0) << p.err();
     EXPECT_EQ(vok_lock_holder((dir + "/daten.vok").c_str()), 0L) << pid;

@@ -333,13 +333,6 @@ void zuruecknehmen(Lauf& l) {
 
 enum class Ende { Fertig, Eingabe, Signal };
 
-std::string getrimmt(const std::string& text) {
-    std::vector<char> t(text.begin(), text.end());
-    t.push_back(0);
-    trim(t.data());
-    return t.data();
-}
-
 // One answer as typed, in code page 437.
 struct Antwort {
     std::string wort, artikel;
@@ -574,8 +567,8 @@ int tool_learn(const std::vector<std::string>& args) {
     long halter = o.probe ? vok_lock_holder(Aktuelles_File) : 0;
     if (!o.probe && vok_lock(Aktuelles_File, &halter) != VOK_LOCK_HELD) halter = 0;
     if (halter > 0) {
-        fehler(cp(o.datei) + " ist in einem laufenden vokabel ge\224ffnet (Prozess " + zahl(halter) +
-               "); erst dort beenden");
+        fehler(cp(o.datei) + " ist in einem laufenden vokabel (oder vokabel-tool learn) ge\224ffnet, Prozess " +
+               zahl(halter) + "; erst dort beenden");
         return TOOL_ERROR;
     }
     const int status = laden(o.datei) ? lernen(o) : TOOL_ERROR;

@@ -119,7 +119,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     FUZZ_CHECK(ReadVokFile(in.c_str(), AddDatensatz) == records, "ReadVokFile with AddDatensatz");
     const std::size_t added = fuzz_check_list("after AddDatensatz");
     FUZZ_CHECK(added <= std::size_t(records), "more entries than records");
-    FUZZ_CHECK(added < 2 || fuzz_list_order() == 2, "AddDatensatz left the list out of order or a word twice");
+    FUZZ_CHECK(added < 2 || fuzz_list_order() >= 1, "AddDatensatz left the list out of order");
+    FUZZ_CHECK(fuzz_word_twice().empty(), "AddDatensatz left a word twice: " + fuzz_word_twice());
     FUZZ_CHECK(Anzahl_Changes == (records > INT16_MAX ? INT16_MAX : records), "one change per record");
     round_trip(out, "AddDatensatz list saved and read back");
 

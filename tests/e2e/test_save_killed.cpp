@@ -168,6 +168,16 @@ TEST(SaveKilled, StopSignalDuringASave) {
     std::printf("save given up %d times, ended first %d times\n", given_up, saved);
 }
 
+// Waits until one of two texts is written after `from`.
+bool wait_either(PtyProgram& p, std::size_t from, const std::string& a, const std::string& b) {
+    for (int64_t end = now_ms() + 20000; now_ms() < end;) {
+        if (p.output().find(a, from) != std::string::npos || p.output().find(b, from) != std::string::npos)
+            return true;
+        p.pump(10);
+    }
+    return false;
+}
+
 // A file with a second link is rewritten in place. Killed at any moment of that, the new
 // content is whole somewhere: in the file, or in a recovery copy that the next start offers.
 TEST(SaveKilled, InPlaceRewriteKilledLeavesTheNewContentWhole) {
@@ -221,12 +231,26 @@ TEST(SaveKilled, InPlaceRewriteKilledLeavesTheNewContentWhole) {
         ++torn_or_old;
         ASSERT_EQ(read_file(copy), new_content) << "round " << round;
         PtyProgram p({VOKABEL_BIN, "deutsch.vok"}, dir, env);
-        ASSERT_TRUE(p.wait_for("gibt es eine neuere Wiederherstellungskopie", 20000)) << "round " << round << p.report();
+        // A torn file may have lines the reader skips: its notice comes first, and the save
+        // then tells where the file as read was kept.
+        const std::string ack = "Meldung mit Tastendruck best\303\244tigen";
+        const std::string offer = "gibt es eine neuere Wiederherstellungskopie";
+        ASSERT_TRUE(wait_either(p, 0, ack, offer)) << "round " << round << p.report();
+        if (p.output().find(offer) == std::string::npos) {
+            const std::size_t m = p.mark();
+            p.send(" ");
+            ASSERT_TRUE(p.wait_for_after(m, offer, 20000)) << "round " << round << p.report();
+        }
         p.send("\r");
         ASSERT_TRUE(p.wait_for("Wahl :", 20000)) << p.report();
-        const std::size_t before = p.mark();
+        std::size_t before = p.mark();
         p.send("H");
-        ASSERT_TRUE(p.wait_for_after(before, "Wahl :", 20000)) << p.report();
+        ASSERT_TRUE(wait_either(p, before, ack, "Wahl :")) << p.report();
+        if (p.output().find(ack, before) != std::string::npos) {
+            before = p.mark();
+            p.send(" ");
+            ASSERT_TRUE(p.wait_for_after(before, "Wahl :", 20000)) << p.report();
+        }
         EXPECT_EQ(read_file(file), new_content) << "round " << round;
         EXPECT_EQ(read_file(dir + "/zweit.vok"), new_content) << "round " << round;
         EXPECT_EQ(read_file(copy), "") << "taken in and saved: removed";

@@ -290,6 +290,19 @@ TEST(Learn, SummaryGivesTheFiguresByLesson) {
     EXPECT_EQ(r.out.substr(r.out.size() - erwartet.size()), erwartet);
 }
 
+TEST(Learn, SummaryListsTheLessonsInReadingOrder) {
+    const std::string dir = make_scratch_dir("learn-lessons");
+    write_vok(dir + "/daten.vok", {{"Apfel", "", "apple", "", "L10", "s", 0, 0, -1},
+                                   {"Baum", "", "tree", "", "L2", "s", 0, 0, -1},
+                                   {"Zug", "", "train", "", "B", "s", 0, 0, -1}});
+    const ToolRun r = learn_run(dir, {"daten.vok", "--dry-run"}, "Apfel\nBaum\nZug\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::size_t b = r.out.find("\n  B "), l2 = r.out.find("\n  L2 "), l10 = r.out.find("\n  L10 ");
+    ASSERT_NE(l10, std::string::npos) << r.out;
+    EXPECT_LT(b, l2) << r.out;
+    EXPECT_LT(l2, l10) << r.out;
+}
+
 TEST(Learn, EndOfInputEndsEarlyWithTheSummaryAndSaves) {
     const std::string dir = fixture("eof");
     const std::string vorher = read_file(dir + "/daten.vok");

@@ -3,6 +3,11 @@
 
   make_vok.py convert [DICT] OUT    one record per dictionary line, in dictionary order
   make_vok.py subset FILE N OUT     N records of FILE, evenly spaced, header kept
+  make_vok.py copies FILE N OUT     N copies of every record, words of copy k suffixed
+                                    " " and two letters (k > 0), so all stay distinct
+  make_vok.py shuffle FILE OUT      the records of FILE in a random (seeded) order
+  make_vok.py tsv [DICT] LINES SUBS the dictionary as TSV for vokabel-tool import: one row
+                                    per line (its first sub-entry), and one per sub-entry
 
 Records are written as the program writes them: code page 437, CR LF, six "|"-separated
 texts cut to the record's capacities and three numbers. The converted file is neither in
@@ -103,8 +108,73 @@ def subset(quelle, anzahl, ziel):
     print(f"{ziel}: {len(wahl)} records", file=sys.stderr)
 
 
+def records(quelle):
+    with open(quelle, "rb") as ein:
+        zeilen = ein.read().split(b"\r\n")
+    return zeilen[0], [z for z in zeilen[1:] if z]
+
+
+def copies(quelle, anzahl, ziel):
+    kopf, saetze = records(quelle)
+    with open(ziel, "wb") as aus:
+        aus.write(kopf + b"\r\n")
+        for k in range(anzahl):
+            suffix = b"" if k == 0 else b" " + bytes([97 + k // 26, 97 + k % 26])
+            for z in saetze:
+                wort, rest = z.split(b"|", 1)
+                aus.write(wort[: 59 - len(suffix)] + suffix + b"|" + rest + b"\r\n")
+    print(f"{ziel}: {anzahl * len(saetze)} records", file=sys.stderr)
+
+
+def shuffle(quelle, ziel):
+    import random
+    kopf, saetze = records(quelle)
+    random.Random(1).shuffle(saetze)
+    with open(ziel, "wb") as aus:
+        aus.write(kopf + b"\r\n" + b"".join(z + b"\r\n" for z in saetze))
+
+
+def tsv_text(text):
+    while True:
+        neu = KLAMMERN.sub(" ", text)
+        if neu == text:
+            break
+        text = neu
+    # A quote stays text in TSV; tabs cannot be in a field.
+    return " ".join(text.replace("\t", " ").split())
+
+
+def tsv(quelle, zeilen_ziel, teile_ziel):
+    n_zeilen = n_teile = 0
+    with open(quelle, encoding="utf-8", errors="replace") as ein, \
+            open(zeilen_ziel, "w", encoding="utf-8") as zeilen, \
+            open(teile_ziel, "w", encoding="utf-8") as teile:
+        for zeile in ein:
+            if zeile.startswith("#") or " :: " not in zeile:
+                continue
+            de, en = zeile.rstrip("\n").split(" :: ", 1)
+            paare = list(zip(de.split(" | "), en.split(" | ")))
+            for i, (d, e) in enumerate(paare):
+                wort = tsv_text(d.split(";")[0])
+                bed = ",".join(t for t in (tsv_text(x) for x in e.split(";")) if t)
+                if not wort:
+                    continue
+                if i == 0:
+                    zeilen.write(f"{wort}\t{bed}\n")
+                    n_zeilen += 1
+                teile.write(f"{wort}\t{bed}\n")
+                n_teile += 1
+    print(f"{zeilen_ziel}: {n_zeilen} rows, {teile_ziel}: {n_teile} rows", file=sys.stderr)
+
+
 def main(argv):
-    if len(argv) >= 3 and argv[1] == "convert":
+    if len(argv) == 5 and argv[1] == "copies":
+        copies(argv[2], int(argv[3]), argv[4])
+    elif len(argv) == 4 and argv[1] == "shuffle":
+        shuffle(argv[2], argv[3])
+    elif len(argv) >= 4 and argv[1] == "tsv":
+        tsv(argv[2] if len(argv) > 4 else DICT, argv[-2], argv[-1])
+    elif len(argv) >= 3 and argv[1] == "convert":
         convert(argv[2] if len(argv) > 3 else DICT, argv[-1])
     elif len(argv) == 5 and argv[1] == "subset":
         subset(argv[2], int(argv[3]), argv[4])

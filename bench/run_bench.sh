@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Reproduces the figures in bench/README.md.
 #   bench/run_bench.sh [BUILD_DIR]     (default: build-bench beside bench/)
-# Needs Debian's trans-de-en (/usr/share/trans/de-en), python3 and Google Benchmark.
+# Needs Debian's trans-de-en (/usr/share/trans/de-en), python3, GNU time and Google Benchmark
+# (for the vok_bench helper that puts the data in the program's order).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
@@ -10,22 +11,26 @@ dict=/usr/share/trans/de-en
 data=$here/data
 
 [ -r "$dict" ] || { echo "missing $dict: apt-get install trans-de-en" >&2; exit 1; }
-cmake -S "$root" -B "$build" -G Ninja -DVOKABEL_BENCH=ON >/dev/null
-cmake --build "$build" --target vokabel vok_bench >/dev/null
+[ -x /usr/bin/time ] || { echo "missing /usr/bin/time: apt-get install time" >&2; exit 1; }
+cmake -S "$root" -B "$build" -DVOKABEL_BENCH=ON -DVOKABEL_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" -j6 --target vokabel vokabel-tool vok_bench >/dev/null
 
 mkdir -p "$data"
-python3 "$here/make_vok.py" convert "$dict" "$data/de-en-raw.vok"
-# In order and without equal words, as the program writes a file: merged into an empty list.
-"$build/bench/vok_bench" prepare "$data/de-en-raw.vok" "$data/de-en-all.vok"
-for n in 1000 10000; do
-  python3 "$here/make_vok.py" subset "$data/de-en-all.vok" "$n" "$data/de-en-$n.vok"
+mk() { python3 "$here/make_vok.py" "$@"; }
+mk convert "$dict" "$data/raw.vok"
+# In the program's order and without equal words, as it writes a file: merged into an empty
+# list. The larger ones are 5 and 20 copies with the words suffixed, so they stay distinct.
+"$build/bench/vok_bench" prepare "$data/raw.vok" "$data/170k-sorted.vok"
+mk subset "$data/170k-sorted.vok" 1000 "$data/1k-sorted.vok"
+mk subset "$data/170k-sorted.vok" 10000 "$data/10k-sorted.vok"
+for n in 5:850k 20:3.4M; do
+  mk copies "$data/170k-sorted.vok" "${n%%:*}" "$data/copies.vok"
+  "$build/bench/vok_bench" prepare "$data/copies.vok" "$data/${n##*:}-sorted.vok"
 done
+rm -f "$data/copies.vok" "$data/raw.vok"
+for size in 1k 10k 170k 850k 3.4M; do
+  mk shuffle "$data/$size-sorted.vok" "$data/$size-shuffled.vok"
+done
+mk tsv "$dict" "$data/lines.tsv" "$data/subs.tsv"
 
-echo
-echo "== store and file functions (Google Benchmark)"
-"$build/bench/vok_bench" --benchmark_min_time=1 2>/dev/null
-
-echo
-echo "== real binary against wc -l"
-python3 "$here/time_binary.py" "$build/vokabel" "$build/bench/vok_bench" \
-  "$data/de-en-1000.vok" "$data/de-en-10000.vok" "$data/de-en-all.vok"
+python3 "$here/ratios.py" "$build" "$data"

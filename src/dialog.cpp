@@ -73,9 +73,8 @@ int16_t MemoryInfo() {
     Titel("DAS WARS DANN ");
     con_puts("\tOh jeh kein freier Speicher mehr \n");
     con_puts("\tAbhilfe :\n\tSchaffen kleinerer Dateien \n");
-    con_puts("\teventuelle RAM Disk entfernen \n\n");
-    con_puts("\tMeldung mit Tastendruck best\204tigen \n");
-    ReadKey();
+    con_puts("\teventuelle RAM Disk entfernen \n");
+    bestaetigen();
     return 1;
 }
 

@@ -1,8 +1,6 @@
 #include "util.h"
 
 #include <cstring>
-#include <string>
-#include <vector>
 
 namespace {
 
@@ -28,13 +26,31 @@ std::size_t first_field_len(const char* in_string, char trennzeichen, bool* foun
     return p ? std::size_t(p - in_string) : std::strlen(in_string);
 }
 
+// Whether field[0, n), trimmed as trim would trim a copy of it, equals text.
+bool equals_trimmed(const char* field, std::size_t n, const char* text) {
+    auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    if (n > 0 && field[n - 1] == '\n') --n;
+    while (n > 0 && blank(field[n - 1])) --n;
+    std::size_t front = 0;
+    while (front < n && blank(field[front])) ++front;
+    std::size_t i = 0;
+    for (; front + i < n; ++i) {
+        const char c = field[front + i] == '\t' ? ' ' : field[front + i];
+        if (text[i] != c) return false;  // also at the end of text
+    }
+    return text[i] == 0;
+}
+
 }  // namespace
 
 void trim(char* line) {
-    std::size_t n = std::strlen(line);
-    if (n > 0 && line[n - 1] == '\n') line[--n] = 0;
-    for (std::size_t i = 0; i < n; ++i)
-        if (line[i] == '\t') line[i] = ' ';
+    // One pass for the length and the tabs; most texts have neither tab nor blank to strip.
+    std::size_t n = 0;
+    for (char* p = line; *p; ++p, ++n)
+        if (*p == '\t') *p = ' ';
+    if (n > 0 && line[n - 1] == '\n') {
+        line[--n] = 0;
+    }
     while (n > 0 && line[n - 1] == ' ') line[--n] = 0;
     std::size_t front = 0;
     while (front < n && line[front] == ' ') ++front;
@@ -71,12 +87,14 @@ int16_t Match(char* in, const char* ref) {
     const std::size_t plen = std::strlen(ref);
     if (plen > tlen) return -1;
 
-    std::string rest(in);
+    // The text still to match is rest[0, rest_len), a tail of `in`: nothing is copied.
+    const char* rest = in;
+    std::size_t rest_len = tlen;
     std::size_t pos = 0;
     bool wild = false;
     bool wild_save = false;
     // -1 past the end: no character there, so nothing but "?" and "*" gets by.
-    auto at = [&](std::size_t p) -> int { return p < rest.size() ? (unsigned char)rest[p] : -1; };
+    auto at = [&](std::size_t p) -> int { return p < rest_len ? (unsigned char)rest[p] : -1; };
 
     std::size_t k = 0;
     while (k < plen) {
@@ -108,16 +126,23 @@ int16_t Match(char* in, const char* ref) {
             ++pos;
             ++k;
         } else {
-            rest = pos < rest.size() ? rest.substr(pos) : std::string();
+            if (pos < rest_len) {
+                rest += pos;
+                rest_len -= pos;
+            } else {
+                rest += rest_len;
+                rest_len = 0;
+            }
             pos = 0;
             const char* star = std::strchr(ref + k, '*');
             const std::size_t end = star ? std::size_t(star - ref) : plen;
             // The run is searched exactly; "?", "#" and "@" are plain characters in it.
-            const std::string run(ref + k, end - k);
-            const int16_t f = is_substring(rest.c_str(), run.c_str());
+            const std::size_t run_len = end - k;
+            const void* hit = run_len <= rest_len ? ::memmem(rest, rest_len, ref + k, run_len) : nullptr;
+            const int16_t f = hit ? to_pos(std::size_t(static_cast<const char*>(hit) - rest)) : int16_t(-1);
             if (!star) return f >= 0 ? 1 : -1;
             if (f < 0) return -1;
-            pos = std::size_t(f) + run.size();
+            pos = std::size_t(f) + run_len;
             wild = false;
             k = end;
         }
@@ -171,19 +196,17 @@ int16_t gleich(char* in, char* ref) {
 
 int16_t is_in(const char* ref, char* in, char trenn) {
     trim(in);
-    // The fields are cut off a copy: the caller's list stays as it is. The field buffer holds
-    // the whole list, so no field is ever shortened before it is compared.
-    std::vector<char> list(ref, ref + std::strlen(ref) + 1);
-    std::vector<char> feld(list.size());
+    // Each field is compared where it stands in the list, as trim would leave a copy of it:
+    // nothing is copied. As gleich would, each comparison trims the word once more.
+    const char* p = ref;
     for (;;) {
-        const int16_t r = extr_feld(list.data(), feld.data(), feld.size(), trenn);
-        if (r == -1) return -1;
-        // Taken before gleich trims the field.
-        const std::size_t flen = feld_laenge(list.data(), trenn);
-        if (gleich(feld.data(), in) == 1) return 1;
-        if (r == 0) return -1;
-        const std::size_t rest = std::strlen(list.data()) - (flen + 1);
-        std::memmove(list.data(), list.data() + flen + 1, rest + 1);
+        if (*p == 0) return -1;  // no further field (extr_feld's -1)
+        const char* sep = trenn ? std::strchr(p, trenn) : nullptr;
+        const std::size_t flen = sep ? std::size_t(sep - p) : std::strlen(p);
+        trim(in);
+        if (equals_trimmed(p, flen, in)) return 1;
+        if (!sep) return -1;
+        p = sep + 1;
     }
 }
 

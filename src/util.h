@@ -5,15 +5,26 @@
 #include <cstddef>
 #include <cstdint>
 
+// Changing their text in place (a char* argument): trim itself; Match trims its text `in`;
+// gleich trims both texts; is_in trims its word `in` (once, and once more for each field it
+// compares). A stored entry text passed to them keeps the trimmed form (the store's order
+// index notices a word trimmed at its front by itself). Every other helper leaves its texts
+// as they are.
+
+// Strips one final line feed, turns tabs into blanks and strips the blanks at both ends.
 void trim(char* line);
 void extr_substring(const char* in_string, char* sub_string, int16_t anfang, int16_t ende);
 int16_t Position(const char* in, char ref);
 int16_t is_substring(const char* in, const char* ref);
+// Trims in, then matches it against the pattern ref ("?", "#", "@", "*"). No copies.
 int16_t Match(char* in, const char* ref);
 
 int16_t sonder(int16_t in);
 int16_t vergleiche(const char* s1_in, const char* s2_in);
+// Trims in and ref, then compares them exactly.
 int16_t gleich(char* in, char* ref);
+// Trims in, then whether it is one of the fields of ref (each compared as trimmed; ref
+// itself is left as it is).
 int16_t is_in(const char* ref, char* in, char trenn);
 // ret_cap is the size of ret_string; a longer field is cut to ret_cap - 1 bytes.
 int16_t extr_feld(const char* in_string, char* ret_string, std::size_t ret_cap, char trennzeichen);

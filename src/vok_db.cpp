@@ -4,11 +4,10 @@
 
 #include <cstring>
 #include <initializer_list>
-#include <new>
-#include <unordered_set>
-#include <vector>
 
 #include "util.h"
+#include "vok_arena.h"
+#include "vok_index.h"
 
 namespace {
 
@@ -27,47 +26,23 @@ bool allocation_allowed() {
     return true;
 }
 
-char* new_text(const char* src) {
-    if (!allocation_allowed()) return nullptr;
-    const std::size_t n = std::strlen(src) + 1;
-    char* p = new (std::nothrow) char[n];
-    if (p) std::memcpy(p, src, n);
-    return p;
+char* new_text(const char* src, std::size_t n) {
+    return allocation_allowed() ? vok_arena_text(src, n) : nullptr;
 }
 
+char* new_text(const char* src) { return new_text(src, std::strlen(src)); }
+
+void release_text(char* text) { vok_arena_release_text(text); }
+
 void free_record(DUMMY* p) {
-    delete[] p->Sprache1;
-    delete[] p->Sprache2;
-    delete p;
+    release_text(p->Sprache1);
+    release_text(p->Sprache2);
+    vok_arena_release_record(p);
 }
 
 // ---------------------------------------------------------------------------------------
-// The order index.
-//
-// AddDatensatz must give the result of the walk from Root.Next (the first entry that does
-// not sort before the new word), but must not walk the whole list for every entry. While the
-// list is in order (no neighbours out of order under vergleiche) that entry is found by a
-// binary search over checkpoints, every few entries of the list in list order, followed by a
-// short walk. Out of order, the plain walk is used.
-//
-// The index never stores a key: it compares the entries' own words, so it goes stale only
-// when a word changes in place. Trimming (trim, Match, gleich) changes a word's order only
-// when it strips blanks or tabs from its front, so the entries whose word begins with one
-// are watched and checked before the index is used. Anything else that could disturb the
-// order (deleting, vok_db_text_changed) drops the index, and the next use rebuilds it in one
-// pass over the list.
+// The merge report.
 
-constexpr std::size_t kStep = 16;            // entries between two checkpoints
-constexpr long kLongWalk = 2 * long(kStep);  // a longer walk adds checkpoints along its way
-
-struct Index {
-    bool valid = false;
-    long out_of_order = 0;             // neighbours (E, E.Next) with E sorting after E.Next
-    std::vector<DUMMY*> checkpoints;   // in list order; kept only while out_of_order is 0
-    std::unordered_set<DUMMY*> watched;  // entries whose word trimming may still change
-};
-Index idx;
-long place_comparisons = 0;  // made by the last place search, for the tests
 VokMergeReport last_merge{};
 
 void report_start(DUMMY* entry, bool merged) {
@@ -86,121 +61,6 @@ void report_left_out(const char* meaning) {
     if (len) *p++ = ',';
     std::memcpy(p, meaning, flen + 1);
     ++last_merge.left_out;
-}
-
-int16_t compare(const char* word, const char* other) {
-    ++place_comparisons;
-    return vergleiche(word, other);
-}
-
-bool may_shift(const DUMMY* e) { return e->Sprache1[0] == ' ' || e->Sprache1[0] == '\t'; }
-
-void index_drop() {
-    if (!idx.valid) return;  // already empty: deleting a whole list stays cheap
-    idx.valid = false;
-    idx.out_of_order = 0;
-    // Swapping with empty containers releases their memory without allocating.
-    std::vector<DUMMY*>().swap(idx.checkpoints);
-    std::unordered_set<DUMMY*>().swap(idx.watched);
-}
-
-void index_build() {
-    index_drop();
-    idx.valid = true;  // so that a failure below is dropped again
-    try {
-        long wrong = 0;
-        const DUMMY* prev = nullptr;
-        for (DUMMY* e = Root.Next; e; e = e->Next) {
-            if (prev && vergleiche(prev->Sprache1, e->Sprache1) > 0) ++wrong;
-            if (may_shift(e)) idx.watched.insert(e);
-            prev = e;
-        }
-        if (wrong == 0) {
-            std::size_t i = 0;
-            for (DUMMY* e = Root.Next; e; e = e->Next)
-                if (++i % kStep == 0) idx.checkpoints.push_back(e);
-        }
-        idx.out_of_order = wrong;
-    } catch (const std::bad_alloc&) {
-        index_drop();  // the plain walk does without
-    }
-}
-
-// True when the index may be used; false when the list is out of order or no index fits
-// into memory.
-bool index_ready() {
-    if (idx.valid) {
-        for (const DUMMY* e : idx.watched)
-            if (!may_shift(e)) {  // trimmed since: its place in the order may have moved
-                index_drop();
-                break;
-            }
-    }
-    if (!idx.valid) index_build();
-    return idx.valid && idx.out_of_order == 0;
-}
-
-void index_watch(DUMMY* e) {
-    if (!idx.valid || !may_shift(e)) return;
-    try {
-        idx.watched.insert(e);
-    } catch (const std::bad_alloc&) {
-        index_drop();
-    }
-}
-
-// `walked` entries after `start` all sort before the word searched for; every kStep-th of
-// them becomes a checkpoint at position pos of the checkpoint list.
-void index_add_checkpoints(std::size_t pos, DUMMY* start, long walked) {
-    try {
-        std::vector<DUMMY*> neu;
-        DUMMY* e = start->Next;
-        for (long i = 1; i <= walked; ++i, e = e->Next)
-            if (i % long(kStep) == 0) neu.push_back(e);
-        idx.checkpoints.insert(idx.checkpoints.begin() + long(pos), neu.begin(), neu.end());
-    } catch (const std::bad_alloc&) {
-        index_drop();
-    }
-}
-
-// The place of `word` by the walk: the first entry E for which vergleiche(word, E's word)
-// is not 1, or null when every entry sorts before it. *cmp receives that comparison.
-DUMMY* find_place(const char* word, int16_t* cmp) {
-    *cmp = 1;
-    place_comparisons = 0;
-    if (!index_ready()) {
-        for (DUMMY* e = Root.Next; e; e = e->Next) {
-            const int16_t c = compare(word, e->Sprache1);
-            if (c != 1) {
-                *cmp = c;
-                return e;
-            }
-        }
-        return nullptr;
-    }
-    // Number of checkpoints that sort before the word: everything up to the last of them
-    // does too, since the list is in order.
-    std::size_t lo = 0;
-    std::size_t hi = idx.checkpoints.size();
-    while (lo < hi) {
-        const std::size_t mid = lo + (hi - lo) / 2;
-        if (compare(word, idx.checkpoints[mid]->Sprache1) == 1)
-            lo = mid + 1;
-        else
-            hi = mid;
-    }
-    DUMMY* start = lo == 0 ? &Root : idx.checkpoints[lo - 1];
-    long walked = 0;
-    DUMMY* e = start->Next;
-    for (; e; e = e->Next, ++walked) {
-        const int16_t c = compare(word, e->Sprache1);
-        if (c != 1) {
-            *cmp = c;
-            break;
-        }
-    }
-    if (walked > kLongWalk) index_add_checkpoints(lo, start, walked);
-    return e;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -260,11 +120,11 @@ void link_before(DUMMY* n, DUMMY* e) {
         n->Last = e->Last;
         e->Last = n;
     }
-    index_watch(n);
+    vok_index_linked(n);
 }
 
 void unlink(DUMMY* ptr) {
-    index_drop();
+    vok_index_drop();
     if (!ptr->Next) {
         Data_Last_Entry = ptr->Last;
         Data_Last_Entry->Next = nullptr;
@@ -277,7 +137,7 @@ void unlink(DUMMY* ptr) {
 
 // Puts ptr back behind `before`, where unlink took it from.
 void relink_after(DUMMY* ptr, DUMMY* before) {
-    index_drop();
+    vok_index_drop();
     ptr->Last = before;
     ptr->Next = before->Next;
     if (ptr->Next)
@@ -322,12 +182,13 @@ void cut_and_mask() {
     for (char* f : {s1, s2, a1, a2, thema, art}) mask_separators(f);
 }
 
-// A new record from the working fields, not linked; null when memory ran out.
-DUMMY* make_record() {
-    DUMMY* n = allocation_allowed() ? new (std::nothrow) DUMMY{} : nullptr;
+// A new record from the working fields (s1 and s2 of the lengths given), not linked; null
+// when memory ran out.
+DUMMY* make_record(std::size_t len1, std::size_t len2) {
+    DUMMY* n = allocation_allowed() ? vok_arena_record() : nullptr;
     if (!n) return nullptr;
-    n->Sprache1 = new_text(s1);
-    if (n->Sprache1) n->Sprache2 = new_text(s2);
+    n->Sprache1 = new_text(s1, len1);
+    n->Sprache2 = n->Sprache1 ? new_text(s2, len2) : nullptr;
     if (!n->Sprache1 || !n->Sprache2) {
         free_record(n);
         return nullptr;
@@ -344,6 +205,8 @@ DUMMY* make_record() {
     n->Next = nullptr;
     return n;
 }
+
+DUMMY* make_record() { return make_record(std::strlen(s1), std::strlen(s2)); }
 
 // The meaning list of `alt` with the meanings of `neu` it lacks. 1: *out holds it, newly
 // allocated; 0: nothing to add; -1: memory ran out.
@@ -404,11 +267,17 @@ void CountChange() {
 
 void vok_db_fail_allocation_after(long n) { fail_after = n < 0 ? -1 : n; }
 
-void vok_db_text_changed(DUMMY*) { index_drop(); }
+void vok_db_text_changed(DUMMY*) { vok_index_drop(); }
 
-long vok_db_last_place_comparisons() { return place_comparisons; }
+long vok_db_last_place_comparisons() { return vok_index_last_comparisons(); }
 
 const VokMergeReport& vok_db_last_merge() { return last_merge; }
+
+DUMMY* vok_db_find_word(const char* word) {
+    int16_t cmp = 1;
+    DUMMY* e = vok_index_place(word, &cmp);
+    return cmp == 0 ? same_word_from(word, e) : nullptr;
+}
 
 bool vok_same_word(const char* a, const char* b) {
     return vergleiche(a, b) == 0 && same_where_weightless(a, b);
@@ -443,12 +312,14 @@ int16_t FirstAdd() {
     cut_and_mask();
     DUMMY* n = make_record();
     if (!n) return -1;
-    DUMMY* last = Data_Last_Entry;
+    link_before(n, nullptr);  // behind every checkpoint: the index stays right
+    return 1;
+}
+
+int16_t vok_db_append_read(std::size_t len1, std::size_t len2) {
+    DUMMY* n = make_record(len1, len2);
+    if (!n) return -1;
     link_before(n, nullptr);
-    if (idx.valid && last && vergleiche(last->Sprache1, n->Sprache1) == 1) {
-        ++idx.out_of_order;
-        std::vector<DUMMY*>().swap(idx.checkpoints);
-    }
     return 1;
 }
 
@@ -459,7 +330,7 @@ int16_t AddDatensatz() {
     DUMMY* n = make_record();
     if (!n) return -1;
     int16_t cmp = 1;
-    DUMMY* e = find_place(n->Sprache1, &cmp);
+    DUMMY* e = vok_index_place(n->Sprache1, &cmp);
     if (DUMMY* same = cmp == 0 ? same_word_from(n->Sprache1, e) : nullptr) {
         AddMulti(n, same);
         free_record(n);
@@ -488,7 +359,7 @@ int16_t ChangeDatensatz(DUMMY* ptr) {
     DUMMY* before = ptr->Last;
     unlink(ptr);  // the place is found in the list without the old entry
     int16_t cmp = 1;
-    DUMMY* e = find_place(n->Sprache1, &cmp);
+    DUMMY* e = vok_index_place(n->Sprache1, &cmp);
     if (DUMMY* same = cmp == 0 ? same_word_from(n->Sprache1, e) : nullptr) {
         e = same;
         char* merged = nullptr;
@@ -501,7 +372,7 @@ int16_t ChangeDatensatz(DUMMY* ptr) {
             return -1;
         }
         if (r == 1) {
-            delete[] e->Sprache2;
+            release_text(e->Sprache2);
             e->Sprache2 = merged;
         }
         free_record(n);
@@ -516,13 +387,14 @@ int16_t ChangeDatensatz(DUMMY* ptr) {
 void DeleteDatensatz(DUMMY* ptr) {
     unlink(ptr);
     free_record(ptr);
+    if (!Root.Next) vok_arena_clear();  // the list is empty: every block goes
 }
 
 void AddMulti(DUMMY* pmem, DUMMY* pdata) {
     report_start(pdata, true);
     char* merged = nullptr;
     if (merge_meanings(pmem->Sprache2, pdata->Sprache2, &merged) == 1) {
-        delete[] pdata->Sprache2;
+        release_text(pdata->Sprache2);
         pdata->Sprache2 = merged;
     }
 }

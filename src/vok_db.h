@@ -1,4 +1,10 @@
 // The store: the entry list in language-1 order.
+//
+// Bringing many entries in (a merged file, an import): fill the working fields and call
+// AddDatensatz for each; vok_db_last_merge then tells whether the entry joined one with the
+// same word, which one, and which meanings were left out. Finding the place costs a binary
+// search over the order index and a short walk, on a list in order or not, so a whole
+// dictionary goes in in n log n. vok_db_find_word looks a word up the same way.
 #pragma once
 
 #include <cstddef>
@@ -7,6 +13,10 @@
 #include "vokabel.h"
 
 int16_t FirstAdd();
+// FirstAdd for the file reader, whose working fields are terminated, cut to what the record
+// holds and free of "|" and line feeds already, with the lengths of s1 and s2: the fields
+// are not looked at again.
+int16_t vok_db_append_read(std::size_t len1, std::size_t len2);
 int16_t AddDatensatz();
 void assign_data();
 void UpdateDatensatz(DUMMY* ptr);
@@ -26,6 +36,11 @@ DUMMY* FindDatensatz(DUMMY* S);
 // entries right behind it that vergleiche calls equal hold the same word, it merges into the
 // first such one instead.
 bool vok_same_word(const char* a, const char* b);
+
+// The entry that a new entry with the language-1 word `word` (as AddDatensatz stores it:
+// cut to 59 characters, "-" for none) would merge into: the same word, found through the
+// order index as AddDatensatz finds it; null when there is none.
+DUMMY* vok_db_find_word(const char* word);
 
 // Limits of a merged meaning list (the new meanings of an entry with the same word join it):
 // a meaning longer than VOK_MEANING_MAX characters, or one that would make the list longer

@@ -78,9 +78,10 @@ bool parse_number(const char*& p, const char* end, int16_t* out) {
     return true;
 }
 
-// A record line into the working fields; false, with the working fields untouched, for a line
-// of fewer than six "|" (an empty line, plain text, binary data), which is no record.
-bool read_record(const VokLine& line) {
+// A record line into the working fields, in one pass over it, and the lengths of the six
+// texts into len; false, with the working fields untouched, for a line of fewer than six "|"
+// (an empty line, plain text, binary data), which is no record.
+bool read_record(const VokLine& line, std::size_t* len) {
     const char* bar[6];
     const char* p = line.text;
     const char* const end = line.text + line.len;
@@ -89,21 +90,25 @@ bool read_record(const VokLine& line) {
         if (!p) return false;
         bar[i] = p;
     }
-    // A text longer than its working field is cut to it (s2 takes the 79 characters of a
-    // merged meaning list whole).
+    // A text longer than the entry holds is cut to it (s2 takes the 79 characters of a
+    // merged meaning list whole): the store would cut it so (the word-class letters that
+    // AddDatensatz expands look at the first character only).
     char* ziel[6] = {s1, a1, s2, a2, thema, art};
-    const std::size_t cap[6] = {sizeof s1, sizeof a1, sizeof s2, sizeof a2, sizeof thema, sizeof art};
-    // What an entry holds of each text; a longer one is counted as cut.
     constexpr std::size_t holds[6] = {WORT_CAP - 1, ARTIKEL_CAP - 1, S2_CAP - 1,
                                       ARTIKEL_CAP - 1, THEMA_CAP - 1, ART_CAP - 1};
+    static_assert(sizeof s1 > holds[0] && sizeof a1 > holds[1] && sizeof s2 > holds[2] &&
+                  sizeof a2 > holds[3] && sizeof thema > holds[4] && sizeof art > holds[5]);
     const long cut_before = last_stats.fields_cut;
     const char* from = line.text;
     for (int i = 0; i < 6; ++i) {
         std::size_t n = std::size_t(bar[i] - from);
-        if (n > holds[i]) ++last_stats.fields_cut;
-        if (n >= cap[i]) n = cap[i] - 1;
+        if (n > holds[i]) {
+            n = holds[i];
+            ++last_stats.fields_cut;
+        }
         std::memcpy(ziel[i], from, n);
         ziel[i][n] = 0;
+        len[i] = n;
         from = bar[i] + 1;
     }
     // The three numbers after the sixth "|". A number that is missing or not a number takes a
@@ -230,13 +235,17 @@ long ReadVokFile(const char* File_Name, int16_t (*eingabe)()) {
     long count = 0;
     while (vok_next_line(lines, &line)) {
         console_poll();
-        if (!read_record(line)) {
+        std::size_t len[6];
+        if (!read_record(line, len)) {
             ++last_stats.lines_skipped;
             continue;
         }
         ++count;
         if (count % 10 == 0) console_progress(count, zeige_gelesen);
-        if (eingabe() == -1) {
+        // The fields of a line hold no "|" or line feed and are cut already: appending
+        // needs no second look at them.
+        const int16_t r = eingabe == FirstAdd ? vok_db_append_read(len[0], len[2]) : eingabe();
+        if (r == -1) {
             console_progress_end();
             MemoryInfo();
             count = -1;

@@ -262,6 +262,33 @@ struct Zaehler {
     long gefragt = 0, richtig = 0, falsch = 0, fast = 0;
 };
 
+// Lessons in the order a reader expects: "L2" before "L10", numbers by their value.
+struct LektionVor {
+    bool operator()(const std::string& a, const std::string& b) const {
+        auto ziffer = [](char c) { return c >= '0' && c <= '9'; };
+        std::size_t i = 0, j = 0;
+        while (i < a.size() && j < b.size()) {
+            if (ziffer(a[i]) && ziffer(b[j])) {
+                std::size_t ie = i, je = j;
+                while (ie < a.size() && ziffer(a[ie])) ++ie;
+                while (je < b.size() && ziffer(b[je])) ++je;
+                while (i + 1 < ie && a[i] == '0') ++i;  // leading zeros do not count
+                while (j + 1 < je && b[j] == '0') ++j;
+                if (ie - i != je - j) return ie - i < je - j;
+                if (const int c = a.compare(i, ie - i, b, j, je - j)) return c < 0;
+                i = ie;
+                j = je;
+                continue;
+            }
+            if (a[i] != b[j]) return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[j]);
+            ++i;
+            ++j;
+        }
+        if (a.size() - i != b.size() - j) return a.size() - i < b.size() - j;
+        return a < b;  // "L01" and "L1" stay apart
+    }
+};
+
 struct Posten {
     DUMMY* e;
     bool erst;  // the first answer, the only one that counts
@@ -273,7 +300,7 @@ struct Lauf {
     long gesamt = 0;        // entries selected
     long wiederholt = 0;    // answers given again
     Zaehler summe;
-    std::map<std::string, Zaehler> je_lektion;
+    std::map<std::string, Zaehler, LektionVor> je_lektion;
     std::map<DUMMY*, DUMMY> vorher;  // each entry as it was before its first answer
     // The last verdict, which "!" takes back while it was wrong.
     bool letztes_falsch = false;
@@ -332,13 +359,6 @@ void zuruecknehmen(Lauf& l) {
 }
 
 enum class Ende { Fertig, Eingabe, Signal };
-
-std::string getrimmt(const std::string& text) {
-    std::vector<char> t(text.begin(), text.end());
-    t.push_back(0);
-    trim(t.data());
-    return t.data();
-}
 
 // One answer as typed, in code page 437.
 struct Antwort {
@@ -574,8 +594,8 @@ int tool_learn(const std::vector<std::string>& args) {
     long halter = o.probe ? vok_lock_holder(Aktuelles_File) : 0;
     if (!o.probe && vok_lock(Aktuelles_File, &halter) != VOK_LOCK_HELD) halter = 0;
     if (halter > 0) {
-        fehler(cp(o.datei) + " ist in einem laufenden vokabel ge\224ffnet (Prozess " + zahl(halter) +
-               "); erst dort beenden");
+        fehler(cp(o.datei) + " ist in einem laufenden vokabel (oder vokabel-tool learn) ge\224ffnet, Prozess " +
+               zahl(halter) + "; erst dort beenden");
         return TOOL_ERROR;
     }
     const int status = laden(o.datei) ? lernen(o) : TOOL_ERROR;

@@ -21,6 +21,9 @@ std::vector<DUMMY*> lern_auswahl(LernModus modus, long heute);
 // Shuffles in an order that depends only on seed, the same on every platform.
 void lern_mischen(std::vector<DUMMY*>& liste, uint32_t seed);
 
+// The text stripped as the quiz strips answers (trim).
+std::string getrimmt(const std::string& text);
+
 // A near miss of one right form: the answer differs only in letter case, or in "ae", "oe",
 // "ue", "ss" written for an umlaut or "\341"; or in one letter wrong, missing, extra or
 // swapped inside a word of five letters or more. An answer that is exactly right is none.

@@ -1,14 +1,9 @@
 // Near misses: answers that are wrong by the quiz's rules but only by a slip.
 #include "tool_learn.h"
 
-namespace {
+#include "util.h"
 
-std::string getrimmt(const std::string& s) {
-    const std::size_t a = s.find_first_not_of(" \t");
-    if (a == std::string::npos) return "";
-    const std::size_t e = s.find_last_not_of(" \t");
-    return s.substr(a, e - a + 1);
-}
+namespace {
 
 // Lower case, the code page 437 letters with a capital included.
 char klein(char c) {
@@ -93,6 +88,13 @@ std::string mit_artikel(const std::string& artikel, const std::string& wort) {
 }
 
 }  // namespace
+
+std::string getrimmt(const std::string& text) {
+    std::vector<char> t(text.begin(), text.end());
+    t.push_back(0);
+    trim(t.data());
+    return t.data();
+}
 
 bool fast_gleich(const std::string& antwort_roh, const std::string& richtig_roh) {
     const std::string antwort = getrimmt(antwort_roh), richtig = getrimmt(richtig_roh);

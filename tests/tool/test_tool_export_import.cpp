@@ -292,6 +292,7 @@ TEST(ToolUsage, HelpAndVersionOfBothProgramsEndWithStatusZero) {
         {VOKABEL_TOOL_BIN, "--help"},    {VOKABEL_TOOL_BIN, "--version"},
         {VOKABEL_TOOL_BIN, "export", "--help"}, {VOKABEL_TOOL_BIN, "import", "--help"},
         {VOKABEL_TOOL_BIN, "check", "--help"},  {VOKABEL_TOOL_BIN, "stats", "-h"},
+        {VOKABEL_TOOL_BIN, "lookup", "--help"},
     };
     for (const auto& c : calls) {
         SCOPED_TRACE(c.back() + " " + c[0]);

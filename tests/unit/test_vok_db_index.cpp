@@ -267,7 +267,7 @@ TEST(VokDbIndex, OrderedListNeedsFewComparisons) {
     EXPECT_LT(vok_db_last_place_comparisons(), 100);
 }
 
-TEST(VokDbIndex, UnorderedListWalksFromTheStart) {
+TEST(VokDbIndex, UnorderedListNeedsFewComparisonsToo) {
     reset_program_state();
     for (int i = 0; i < 3000; ++i) {
         put_fields(ordered_word(i), "m");
@@ -277,13 +277,67 @@ TEST(VokDbIndex, UnorderedListWalksFromTheStart) {
     ASSERT_EQ(FirstAdd(), 1);
     put_fields("zzzz", "z");
     ASSERT_EQ(AddDatensatz(), 1);
-    EXPECT_EQ(vok_db_last_place_comparisons(), 3001);
+    EXPECT_LT(vok_db_last_place_comparisons(), 100);
     EXPECT_STREQ(Data_Last_Entry->Sprache1, "zzzz");
-
-    DeleteDatensatz(Data_Last_Entry->Last);  // the entry out of order goes: in order again
-    put_fields("zzzzz", "z");
+    put_fields("aaab", "y");  // the walk stops at the second entry
     ASSERT_EQ(AddDatensatz(), 1);
     EXPECT_LT(vok_db_last_place_comparisons(), 100);
+    EXPECT_STREQ(Root.Next->Next->Sprache1, "aaab");
+
+    // A shuffled list, as a file that this program did not write: every place search short.
+    reset_program_state();
+    std::vector<int> order(20000);
+    for (int i = 0; i < int(order.size()); ++i) order[std::size_t(i)] = 2 * i;
+    std::mt19937 rng(11);
+    std::shuffle(order.begin(), order.end(), rng);
+    for (int n : order) {
+        put_fields(ordered_word(n), "m");
+        ASSERT_EQ(FirstAdd(), 1);
+    }
+    long worst = 0;
+    std::uniform_int_distribution<int> pick(0, 40000);
+    for (int n = 0; n < 2000; ++n) {
+        put_fields(ordered_word(pick(rng)), "n");
+        ASSERT_EQ(AddDatensatz(), 1);
+        if (n > 0) worst = std::max(worst, vok_db_last_place_comparisons());
+    }
+    EXPECT_LT(worst, 100);
+}
+
+// Small lists out of order, each word added to each of them: the index's place is the walk's.
+TEST(VokDbIndex, SmallListsOutOfOrderTakeTheWalksPlace) {
+    const std::vector<std::vector<std::string>> lists = {
+        {"b", "a"},
+        {"c", "a", "b"},
+        {"z", "y", "x", "w", "v", "u", "t", "s", "r", "q", "p", "o", "n", "m", "l", "k", "j", "i", "h", "g"},
+        {"m", "a", "z", "b", "y", "c", "x", "d", "w", "e", "v", "f", "u", "g", "t", "h", "s", "i", "r", "j",
+         "q", "k", "p", "l", "o", "n"},
+        {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l", "m", "n", "o", "p", "q", "r", "s", "t",
+         "u", "v", "w", "x", "y", "z", "a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l", "m", "n"},
+        {"H\224lle", "Zebra", "H\201lle", "h\224lle", "Alpha", "Haus", "Haus 2", "haus", "Zebra", "Hund",
+         "Hase", "Hose", "Hut", "H\201tte", "Hals", "Hallo", "Hammer", "Hand", "Hanf", "Harz", "Hass", "Haut"},
+    };
+    std::vector<std::string> probes = {"a", "aa", "b", "bb", "m", "n", "zz", "", "H\224lle", "H\201lle",
+                                       "Haus", "haus 2", "HUT", "Zebra", "Zz", "Ha", "Hb"};
+    for (char c = 'a'; c <= 'z'; ++c) probes.push_back(std::string(1, c) + "x");
+    for (const std::vector<std::string>& words : lists) {
+        for (const std::string& probe : probes) {
+            reset_program_state();
+            Reference ref;
+            for (const std::string& w : words) {
+                put_fields(w, "m");
+                ASSERT_EQ(FirstAdd(), 1);
+                ref.list.push_back(RefEntry{w, "m"});
+            }
+            // Twice: the first builds the index, the second uses it as it was kept up.
+            for (const char* tag : {"p", "q"}) {
+                put_fields(probe, tag);
+                ASSERT_EQ(AddDatensatz(), 1);
+                ref.add(probe.empty() ? "-" : probe, tag);
+                ASSERT_TRUE(same_list(ref)) << "probe '" << probe << "' in a list of " << words.size();
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -1,0 +1,179 @@
+#!/usr/bin/env python3
+"""Times the program against its references, each pair in the same run, as ratios.
+
+  ratios.py BUILD_DIR DATA_DIR
+
+For each vocabulary file DATA_DIR/N-ORDER.vok (N entries, ORDER sorted or shuffled), whole
+processes, best of a few runs, keys on standard input, screen output to /dev/null:
+
+  load     "vokabel FILE" left at once with "E", against "wc -l FILE"
+  save     the save part ("H" then "E", minus "E"), against "cp FILE" (the save syncs)
+  merge    the merge part of "J" with the file itself (minus the load), against the load
+  search   a search by example that matches nothing ("*qqxq*"): the whole run against
+           "grep qqxq FILE > OUT", and the search part (minus the load) alone
+  report   the report of every entry ("I", "I", lesson "*"), its part against the save part
+  pty      the load in a pseudo-terminal of 80 x 25, against the same load to /dev/null
+  memory   peak resident set size of the load, against the file's size
+
+and vokabel-tool import of the dictionary's TSV files (DATA_DIR/*.tsv), in seconds.
+Prints one Markdown table per row of the issue's table.
+"""
+import os
+import pty
+import select
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import termios
+import fcntl
+import struct
+
+RUNS_SMALL = 7
+RUNS_LARGE = 3
+
+
+def runs_for(size):
+    return RUNS_SMALL if size < 1_000_000 else RUNS_LARGE
+
+
+def timed(cmd, keys=b"", runs=3, before=None):
+    best = float("inf")
+    for _ in range(runs):
+        if before:
+            before()
+        start = time.perf_counter()
+        subprocess.run(cmd, input=keys, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
+        best = min(best, time.perf_counter() - start)
+    return best
+
+
+def timed_shell(script, runs=3):
+    return timed(["bash", "-c", script], runs=runs)
+
+
+def peak_kib(cmd, keys):
+    out = subprocess.run(["/usr/bin/time", "-f", "%M"] + cmd, input=keys, stdout=subprocess.DEVNULL,
+                         stderr=subprocess.PIPE, check=True)
+    return int(out.stderr.decode().split()[-1])
+
+
+def in_pty(cmd, runs):
+    """Best wall time of cmd in a pseudo-terminal of 80 x 25; "E" is typed whenever the
+    output rests, so that it is not taken before the program reads keys."""
+    best = float("inf")
+    env = dict(os.environ, TERM="xterm", LC_ALL="C.UTF-8")
+    for _ in range(runs):
+        master, slave = os.openpty()
+        fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+        start = time.perf_counter()
+        p = subprocess.Popen(cmd, stdin=slave, stdout=slave, stderr=slave, env=env, start_new_session=True)
+        os.close(slave)
+        while True:
+            r, _, _ = select.select([master], [], [], 0.02)
+            if r:
+                try:
+                    if not os.read(master, 1 << 16):
+                        break
+                except OSError:
+                    break
+            else:
+                if p.poll() is not None:
+                    break
+                os.write(master, b"E")
+        p.wait()
+        best = min(best, time.perf_counter() - start)
+        os.close(master)
+    return best
+
+
+def measure(build, path, size):
+    vokabel = os.path.join(build, "vokabel")
+    runs = runs_for(size)
+    work = tempfile.mkdtemp(prefix="vokbench-")
+    try:
+        f = os.path.join(work, "liste.vok")
+        shutil.copyfile(path, f)
+        size_bytes = os.path.getsize(f)
+        res = {}
+        wc = timed(["wc", "-l", f], runs=runs)
+        load = timed([vokabel, f], b"E", runs)
+        res["load"] = (load / wc, f"{load*1000:.0f} / {wc*1000:.1f} ms")
+        cp = timed(["bash", "-c", f"cp {f} {work}/kopie && sync -d {work}/kopie"], runs=runs)
+        save_whole = timed([vokabel, f], b"HE", runs)
+        save = max(save_whole - load, 1e-6)
+        res["save"] = (save / cp, f"{save*1000:.0f} / {cp*1000:.0f} ms")
+        merge_whole = timed([vokabel, f], b"J" + path.encode() + b"\rQx", runs)
+        merge = merge_whole - load
+        res["merge"] = (merge / load, f"{merge*1000:.0f} / {load*1000:.0f} ms")
+        grep = timed_shell(f"grep qqxq {f} > {work}/grep.txt || true", runs)
+        search_whole = timed([vokabel, f], b"C*qqxq*\r\r\r\r\r\r\r\033E", runs)
+        search = max(search_whole - load, 1e-6)
+        res["search"] = (search_whole / grep, f"{search_whole*1000:.0f} / {grep*1000:.1f} ms")
+        res["search part"] = (search / grep, f"{search*1000:.1f} / {grep*1000:.1f} ms")
+        rep = os.path.join(work, "report.txt")
+        report_whole = timed([vokabel, f], b"II" + rep.encode() + b"\r*\rEE", runs)
+        report = max(report_whole - load, 1e-6)
+        res["report"] = (report / save, f"{report*1000:.0f} / {save*1000:.0f} ms")
+        tty = in_pty([vokabel, f], runs)
+        res["pty"] = (tty / load, f"{tty*1000:.0f} / {load*1000:.0f} ms")
+        peak = peak_kib([vokabel, f], b"E")
+        res["memory"] = (peak * 1024 / size_bytes, f"{peak/1024:.0f} MiB / {size_bytes/1048576:.1f} MiB")
+        return res
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+ROWS = [
+    ("load", "start with the file and leave (\"E\"), against `wc -l`"),
+    ("save", "the save part (\"HE\" minus \"E\"), against `cp` and sync"),
+    ("merge", "\"J\" of the file into itself, the merge part against the load"),
+    ("search", "search by example, no match: the whole run against `grep` to a file"),
+    ("search part", "the search part alone, against `grep`"),
+    ("report", "report of every entry, against the save part"),
+    ("pty", "load in a pseudo-terminal, against the load to /dev/null"),
+    ("memory", "peak memory, against the file's size"),
+]
+
+
+def main(argv):
+    if len(argv) != 3:
+        sys.exit(__doc__)
+    build, data = argv[1], argv[2]
+    sizes = [("1k", 1000), ("10k", 10000), ("170k", 170000), ("850k", 850000), ("3.4M", 3400000)]
+    results = {}
+    for label, n in sizes:
+        for order in ("sorted", "shuffled"):
+            path = os.path.join(data, f"{label}-{order}.vok")
+            if os.path.exists(path):
+                print(f"measuring {label} {order} ...", file=sys.stderr)
+                results[(label, order)] = measure(build, path, n)
+    cols = [k for k in [(l, o) for l, _ in sizes for o in ("sorted", "shuffled")] if k in results]
+    for key, title in ROWS:
+        print(f"\n### {title}\n")
+        print("| entries | " + " | ".join(f"{l} {o}" for l, o in cols) + " |")
+        print("|---|" + "---|" * len(cols))
+        print("| ratio | " + " | ".join(f"{results[c][key][0]:.2f}x" for c in cols) + " |")
+        print("| times | " + " | ".join(results[c][key][1] for c in cols) + " |")
+
+    tool = os.path.join(build, "vokabel-tool")
+    print("\n### vokabel-tool import of the dictionary as TSV\n")
+    print("| rows | file | seconds |")
+    print("|---|---|---|")
+    for name in ("lines.tsv", "subs.tsv"):
+        tsv = os.path.join(data, name)
+        if not os.path.exists(tsv):
+            continue
+        with open(tsv, "rb") as fh:
+            rows = fh.read().count(b"\n")
+        work = tempfile.mkdtemp(prefix="vokimport-")
+        out = os.path.join(work, "import.vok")
+        t = timed([tool, "import", tsv, "--languages", "Deutsch", "Englisch", "--lossy", "-o", out],
+                  runs=3, before=lambda: os.path.exists(out) and os.remove(out))
+        shutil.rmtree(work, ignore_errors=True)
+        print(f"| {rows} | {name} | {t:.2f} |")
+
+
+if __name__ == "__main__":
+    main(sys.argv)

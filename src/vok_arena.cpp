@@ -1,0 +1,178 @@
+// The store's memory: a record pool and word blocks with reuse by size.
+#include "vok_arena.h"
+
+#include <cstdint>
+#include <cstring>
+#include <new>
+#include <sys/mman.h>
+#include <vector>
+
+// Under AddressSanitizer the space not handed out (block rests, released records and words)
+// is poisoned, so a use after release is found as with the heap.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VOK_ARENA_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define VOK_ARENA_ASAN 1
+#endif
+#ifdef VOK_ARENA_ASAN
+#include <sanitizer/asan_interface.h>
+#define POISON(p, n) ASAN_POISON_MEMORY_REGION((p), (n))
+#define UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION((p), (n))
+constexpr std::size_t kTextAlign = 8;  // so that no two words share what the sanitizer marks
+#else
+#define POISON(p, n) ((void)(p), (void)(n))
+#define UNPOISON(p, n) ((void)(p), (void)(n))
+constexpr std::size_t kTextAlign = 1;
+#endif
+
+namespace {
+
+// Blocks of 2 MiB, each one huge page where the system gives them: a large list then costs
+// a few hundred page faults instead of a hundred thousand.
+constexpr std::size_t kBlock = 2u << 20;
+constexpr std::size_t kRecordsPerBlock = kBlock / sizeof(DUMMY);
+constexpr std::size_t kTextBlock = kBlock;
+constexpr std::size_t kReuseSizes = 256;  // words up to this size (terminator included) are reused
+
+struct Arena {
+    std::vector<DUMMY*> record_blocks;
+    std::size_t records_left = 0;  // unused records at the end of the last block
+    std::vector<DUMMY*> free_records;
+
+    std::vector<char*> text_blocks;
+    char* text_at = nullptr;  // the unused rest of the last text block
+    std::size_t text_left = 0;
+    std::vector<char*> free_texts[kReuseSizes];
+    std::size_t bytes = 0;
+};
+Arena arena;
+
+// A block of kBlock bytes at a kBlock boundary; null when memory ran out.
+void* block_new() {
+    const std::size_t span = 2 * kBlock;
+    void* m = ::mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (m == MAP_FAILED) return nullptr;
+    const std::uintptr_t at = std::uintptr_t(m);
+    const std::uintptr_t start = (at + kBlock - 1) & ~std::uintptr_t(kBlock - 1);
+    if (start > at) ::munmap(m, start - at);
+    if (at + span > start + kBlock) ::munmap(reinterpret_cast<void*>(start + kBlock), at + span - start - kBlock);
+    void* b = reinterpret_cast<void*>(start);
+#ifdef MADV_HUGEPAGE
+    ::madvise(b, kBlock, MADV_HUGEPAGE);
+#endif
+    return b;
+}
+
+void block_delete(void* b) { ::munmap(b, kBlock); }
+
+template <typename T>
+bool push(std::vector<T>& v, T x) {
+    try {
+        v.push_back(x);
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+char* text_space(std::size_t size) {
+    if (size < kReuseSizes && !arena.free_texts[size].empty()) {
+        char* p = arena.free_texts[size].back();
+        arena.free_texts[size].pop_back();
+        UNPOISON(p, size);
+        return p;
+    }
+    const std::size_t step = (size + kTextAlign - 1) / kTextAlign * kTextAlign;
+    if (step > arena.text_left) {
+        // The rest of the old block is given up (less than a word's size).
+        if (step > kTextBlock) return nullptr;  // no word is that long
+        char* b = static_cast<char*>(block_new());
+        if (!b) return nullptr;
+        if (!push(arena.text_blocks, b)) {
+            block_delete(b);
+            return nullptr;
+        }
+        arena.bytes += kTextBlock;
+        arena.text_at = b;
+        arena.text_left = kTextBlock;
+        POISON(b, kTextBlock);
+    }
+    char* p = arena.text_at;
+    arena.text_at += step;
+    arena.text_left -= step;
+    UNPOISON(p, size);
+    return p;
+}
+
+}  // namespace
+
+DUMMY* vok_arena_record() {
+    if (!arena.free_records.empty()) {
+        DUMMY* r = arena.free_records.back();
+        arena.free_records.pop_back();
+        UNPOISON(r, sizeof *r);
+        return r;
+    }
+    if (arena.records_left == 0) {
+        DUMMY* b = static_cast<DUMMY*>(block_new());
+        if (!b) return nullptr;
+        if (!push(arena.record_blocks, b)) {
+            block_delete(b);
+            return nullptr;
+        }
+        arena.bytes += kRecordsPerBlock * sizeof(DUMMY);
+        arena.records_left = kRecordsPerBlock;
+        POISON(b, kRecordsPerBlock * sizeof(DUMMY));
+    }
+    DUMMY* r = arena.record_blocks.back() + (kRecordsPerBlock - arena.records_left--);
+    UNPOISON(r, sizeof *r);
+    return r;
+}
+
+void vok_arena_release_record(DUMMY* r) {
+    if (!r) return;
+    POISON(r, sizeof *r);
+    push(arena.free_records, r);  // without room it stays unused until the list is emptied
+}
+
+char* vok_arena_text(const char* text, std::size_t n) {
+    char* p = text_space(n + 1);
+    if (!p) return nullptr;
+    std::memcpy(p, text, n);
+    p[n] = 0;
+    return p;
+}
+
+char* vok_arena_text(const char* text) { return vok_arena_text(text, std::strlen(text)); }
+
+void vok_arena_release_text(char* text) {
+    if (!text) return;
+    const std::size_t size = std::strlen(text) + 1;
+    POISON(text, size);
+    if (size < kReuseSizes) push(arena.free_texts[size], text);  // else (or no room) it stays unused
+}
+
+void vok_arena_clear() {
+    for (DUMMY* b : arena.record_blocks) {
+        UNPOISON(b, kBlock);
+        block_delete(b);
+    }
+    for (char* b : arena.text_blocks) {
+        UNPOISON(b, kBlock);
+        block_delete(b);
+    }
+    // Swapping with empty containers releases their memory.
+    std::vector<DUMMY*>().swap(arena.record_blocks);
+    std::vector<char*>().swap(arena.text_blocks);
+    for (auto& v : arena.free_texts) std::vector<char*>().swap(v);
+    std::vector<DUMMY*>().swap(arena.free_records);
+    arena.records_left = 0;
+    arena.text_at = nullptr;
+    arena.text_left = 0;
+    arena.bytes = 0;
+}
+
+std::size_t vok_arena_bytes() { return arena.bytes; }

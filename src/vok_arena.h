@@ -1,0 +1,26 @@
+// The store's own memory for entries and their words (used by vok_db only).
+//
+// Records come from a pool, words from large blocks with exactly their length plus the
+// terminator. Released records and words are kept for reuse (words by their size), and
+// vok_arena_clear drops every block at once when the list is emptied. Nothing outside the
+// store allocates or releases entries or words.
+#pragma once
+
+#include <cstddef>
+
+#include "vokabel.h"
+
+// A record, uninitialised; null when memory ran out.
+DUMMY* vok_arena_record();
+void vok_arena_release_record(DUMMY* r);
+// A copy of text[0, n) with a terminator after it; null when memory ran out.
+char* vok_arena_text(const char* text, std::size_t n);
+char* vok_arena_text(const char* text);
+// Gives a word back. Its space (its length now plus the terminator: a word trimmed in place
+// gives back less than it took, which is safe) serves a later word of that size.
+void vok_arena_release_text(char* text);
+// Drops every block. Only when no entry is left.
+void vok_arena_clear();
+
+// Bytes taken from the system for blocks, for the tests.
+std::size_t vok_arena_bytes();

@@ -1,0 +1,130 @@
+// The store's memory: words with exactly their length, reuse of released space by size,
+// every block dropped when the list is emptied, and (under AddressSanitizer) a use of
+// released space caught as with the heap.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "test_state.h"
+#include "util.h"
+#include "vok_arena.h"
+#include "vok_db.h"
+#include "vokabel.h"
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAsan = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAsan = true;
+#else
+constexpr bool kAsan = false;
+#endif
+#else
+constexpr bool kAsan = false;
+#endif
+
+TEST(VokArena, WordsTakeTheirLengthAndReleasedSpaceIsReused) {
+    reset_program_state();
+    ASSERT_EQ(vok_arena_bytes(), 0u);
+    char* a = vok_arena_text("Haus");
+    char* b = vok_arena_text("Baum", 3);
+    EXPECT_STREQ(a, "Haus");
+    EXPECT_STREQ(b, "Bau");
+    if (!kAsan) {
+        EXPECT_EQ(b - a, 5) << "the word and its terminator, nothing more";
+    }
+    vok_arena_release_text(a);
+    char* c = vok_arena_text("Zelt");  // the same size: a's space
+    EXPECT_EQ(c, a);
+    char* d = vok_arena_text("Zelte");  // another size: new space
+    EXPECT_NE(d, a);
+    vok_arena_release_text(c);
+    vok_arena_release_text(b);
+    vok_arena_release_text(d);
+    DUMMY* r = vok_arena_record();
+    vok_arena_release_record(r);
+    EXPECT_EQ(vok_arena_record(), r);
+    vok_arena_release_record(r);
+    vok_arena_clear();
+    EXPECT_EQ(vok_arena_bytes(), 0u);
+}
+
+TEST(VokArena, EmptyingTheListDropsEveryBlock) {
+    reset_program_state();
+    for (int i = 0; i < 50000; ++i) {
+        const std::string w = "w" + std::to_string(i);
+        set_working_fields(w.c_str(), "-", "m", "-", "-", "-");
+        ASSERT_EQ(FirstAdd(), 1);
+    }
+    EXPECT_GT(vok_arena_bytes(), 50000 * sizeof(DUMMY));
+    while (Root.Next && Root.Next->Next) DeleteDatensatz(Root.Next);
+    EXPECT_GT(vok_arena_bytes(), 0u);  // one entry left: the blocks stay
+    DeleteDatensatz(Root.Next);
+    EXPECT_EQ(vok_arena_bytes(), 0u);
+    EXPECT_EQ(Data_Last_Entry, nullptr);
+    set_working_fields("neu", "-", "m", "-", "-", "-");  // and the store starts afresh
+    ASSERT_EQ(AddDatensatz(), 1);
+    EXPECT_STREQ(Root.Next->Sprache1, "neu");
+}
+
+// Adding, merging, changing and deleting in turn: the memory does not grow without bound,
+// since released words and records are used again.
+TEST(VokArena, ChurnReusesSpace) {
+    reset_program_state();
+    std::mt19937 rng(5);
+    auto word = [&] { return "w" + std::to_string(rng() % 300); };
+    for (int i = 0; i < 300; ++i) {
+        set_working_fields(word().c_str(), "-", ("m" + std::to_string(rng() % 5)).c_str(), "-", "-", "-");
+        ASSERT_EQ(AddDatensatz(), 1);
+    }
+    std::size_t after_start = 0;
+    for (int round = 0; round < 20000; ++round) {
+        if (round == 2000) after_start = vok_arena_bytes();
+        DUMMY* e = Root.Next;
+        for (unsigned k = rng() % 50; k > 0 && e->Next; --k) e = e->Next;
+        switch (rng() % 3) {
+        case 0:
+            DeleteDatensatz(e);
+            break;
+        case 1:
+            set_working_fields(word().c_str(), "-", "x", "-", "-", "-");
+            ASSERT_EQ(ChangeDatensatz(e), 1);
+            break;
+        default:
+            break;
+        }
+        set_working_fields(word().c_str(), "-", ("m" + std::to_string(rng() % 9)).c_str(), "-", "-", "-");
+        ASSERT_EQ(AddDatensatz(), 1);
+        if (!Root.Next) {
+            set_working_fields("a", "-", "a", "-", "-", "-");
+            ASSERT_EQ(AddDatensatz(), 1);
+        }
+    }
+    // Every entry's words are whole and the list is in order.
+    for (const DUMMY* e = Root.Next; e && e->Next; e = e->Next) {
+        EXPECT_EQ(e->Sprache1[0], 'w');
+        EXPECT_NE(vergleiche(e->Sprache1, e->Next->Sprache1), 1);
+    }
+    EXPECT_LE(vok_arena_bytes(), after_start + (1u << 20) + 8192 * sizeof(DUMMY));
+}
+
+TEST(VokArena, UseOfReleasedSpaceIsCaughtUnderTheSanitizer) {
+    if (!kAsan) GTEST_SKIP() << "only under AddressSanitizer";
+    reset_program_state();
+    set_working_fields("Haus", "-", "house", "-", "-", "-");
+    ASSERT_EQ(AddDatensatz(), 1);
+    set_working_fields("Baum", "-", "tree", "-", "-", "-");
+    ASSERT_EQ(AddDatensatz(), 1);
+    char* word = Root.Next->Sprache1;  // "Baum"
+    DUMMY* entry = Root.Next;
+    DeleteDatensatz(entry);
+    EXPECT_DEATH({ volatile char c = word[0]; (void)c; }, "use-after-poison");
+    EXPECT_DEATH({ volatile int16_t n = entry->Anzahl_Test; (void)n; }, "use-after-poison");
+}
+
+}  // namespace

@@ -10,7 +10,7 @@ namespace {
 
 TEST(DataOnTheTerminal, AWordWithEscapeSequencesIsShownAsItsGlyphs) {
     std::string dir = make_scratch_dir("data-escapes");
-    write_file(dir + "/tasten.fkt", read_file(std::string(VOKABEL_SOURCE_DIR) + "/examples/tasten.fkt"));
+    write_file(dir + "/tasten.fkt", read_file(example_file("tasten.fkt")));
     write_file(dir + "/w.vok", "Deutsch Englisch tasten.fkt\r\n"
                                "Haus\033[2J\033[3;1HDaten gesichert.\007|das|house|the|L1|Sub.| 0 0 -1 \r\n");
     PtyProgram p({VOKABEL_BIN, "w.vok"}, dir);

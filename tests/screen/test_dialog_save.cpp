@@ -303,7 +303,7 @@ TEST(LockNotice, EscapeKeepsTheOldDataAnyOtherKeyTakesTheFile) {
         const std::string other = s / "other.vok";
         std::strcpy(Aktuelles_File, other.c_str());
         Aufruf = 17;
-        add_entry("Zug", "train");  // unsaved: Escape must not save or drop it
+        add_entry(Fields("Zug", "train").a1("der").a2("the").thema("L1").art("s"));  // unsaved: Escape must not save or drop it
         DialogRun run = run_dialog(keys(file + "\r") + keys(key), [] { SelectDb(); });
         EXPECT_EQ(run.overruns, 0) << key;
         EXPECT_NE(run.output.find("(Prozess " + std::to_string(holder) + ")"), std::string::npos) << key;

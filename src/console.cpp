@@ -310,6 +310,7 @@ uint16_t ReadKey() {
     if (con.script) return script_key();
     if (!con.decoder) console_open();
     uint16_t key = 0;
+    bool idle_told = false;  // the decoder knows that no further byte is ready
     for (;;) {
         handle_signals();
         if (con.decoder->next(&key)) return key;
@@ -318,7 +319,8 @@ uint16_t ReadKey() {
         int wait = -1;
         if (deadline >= 0) wait = static_cast<int>(std::max<int64_t>(0, deadline - now_ms()));
         // In a pipe a started sequence waits only for bytes that are there already.
-        bool stream_pending = !con.in_tty && con.decoder->pending();
+        // (A started UTF-8 character still waits: after idle() the wait is a normal one.)
+        bool stream_pending = !con.in_tty && con.decoder->pending() && !idle_told;
         if (stream_pending) wait = 0;
         pollfd pfd[2] = {{IN_FD, POLLIN, 0}, {signals_wake_fd(), POLLIN, 0}};
         int r = ::poll(pfd, signals_wake_fd() >= 0 ? 2 : 1, wait);
@@ -328,9 +330,10 @@ uint16_t ReadKey() {
             continue;
         }
         if (r == 0) {
-            if (stream_pending)
+            if (stream_pending) {
                 con.decoder->idle();
-            else
+                idle_told = true;
+            } else
                 con.decoder->timeout(now_ms());
             continue;
         }
@@ -348,6 +351,7 @@ uint16_t ReadKey() {
         if (con.too_small) continue;
         int64_t t = now_ms();
         for (ssize_t i = 0; i < n; ++i) con.decoder->feed(static_cast<uint8_t>(buf[i]), t);
+        idle_told = false;
     }
 }
 

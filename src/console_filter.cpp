@@ -31,7 +31,7 @@ bool finish_sequence(OutputFilter& f, std::vector<ScreenEvent>& out) {
     for (std::size_t i = 2; i + 1 < e.size(); ++i) {
         if (e[i] == ';') {
             if (++which > 1) return false;
-        } else {
+        } else if (values[which] < 1000) {  // far beyond the screen already; no overflow
             values[which] = values[which] * 10 + (e[i] - '0');
         }
     }

@@ -75,7 +75,8 @@ long vok_lock_holder(const char* name);
 void vok_unlock();
 
 // ---- The recovery copy ----------------------------------------------------------------
-// The list as it stands, written to a new file (O_CREAT|O_EXCL|O_NOFOLLOW, mode 0600) under
+// The list as it stands, written to a new file (O_CREAT|O_EXCL|O_NOFOLLOW; mode 0600 once it
+// is whole, no rights before, so that a copy cut short is never offered) under
 // the next free name NAME.save, NAME.save.1, ... beside name; where the folder cannot be
 // written or the name would be too long, in $XDG_STATE_HOME/vokabel/ (or
 // ~/.local/state/vokabel/) under a name made of the whole path of name. An empty name stands

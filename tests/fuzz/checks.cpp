@@ -72,10 +72,17 @@ std::size_t fuzz_check_list(const char* when) {
 
 int fuzz_list_order() {
     int level = 2;
+    const DUMMY* run = Root.Next;  // the first entry of the run that vergleiche calls equal
     for (const DUMMY* p = Root.Next; p && p->Next; p = p->Next) {
         const int16_t r = vergleiche(p->Sprache1, p->Next->Sprache1);
         if (r > 0) return 0;
-        if (r == 0) level = 1;
+        if (r < 0) {
+            run = p->Next;
+            continue;
+        }
+        // Different words may stand side by side in one run; the same word twice may not.
+        for (const DUMMY* q = run; q != p->Next; q = q->Next)
+            if (vok_same_word(q->Sprache1, p->Next->Sprache1)) level = 1;
     }
     return level;
 }

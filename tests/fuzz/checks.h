@@ -21,8 +21,9 @@ void fuzz_write_file(const std::string& path, const void* data, std::size_t size
 // Checks the entry list: links both ways, Data_Last_Entry, Root's unused fields zero,
 // every text terminated within its field. Returns the number of entries. Aborts on a fault.
 std::size_t fuzz_check_list(const char* when);
-// The list's order by vergleiche: 2 strictly ascending, 1 ascending with equal neighbours
-// (a file's order may have them), 0 out of order.
+// The list's order by vergleiche: 2 ascending with no word twice (entries that vergleiche
+// calls equal are different words), 1 ascending with the same word twice (a file's order
+// may have them), 0 out of order.
 int fuzz_list_order();
 // Deletes every entry.
 void fuzz_clear_list();

@@ -77,7 +77,7 @@ TEST(ToolRoundTrip, EveryStorableByteComesBack) {
     ASSERT_EQ(bytes, 253);
     write_vok(dir + "/bytes.vok", eintraege);
     const std::string orig = read_file(dir + "/bytes.vok");
-    ASSERT_EQ(lines_of(orig).size(), 254u);
+    ASSERT_EQ(lines_of(orig, "\r\n").size(), 254u);
     for (const std::string format : {"tsv", "csv"}) {
         SCOPED_TRACE(format);
         const ToolRun ex = tool(dir, {"export", "bytes.vok", "--format", format});
@@ -292,6 +292,7 @@ TEST(ToolUsage, HelpAndVersionOfBothProgramsEndWithStatusZero) {
         {VOKABEL_TOOL_BIN, "--help"},    {VOKABEL_TOOL_BIN, "--version"},
         {VOKABEL_TOOL_BIN, "export", "--help"}, {VOKABEL_TOOL_BIN, "import", "--help"},
         {VOKABEL_TOOL_BIN, "check", "--help"},  {VOKABEL_TOOL_BIN, "stats", "-h"},
+        {VOKABEL_TOOL_BIN, "lookup", "--help"},
     };
     for (const auto& c : calls) {
         SCOPED_TRACE(c.back() + " " + c[0]);

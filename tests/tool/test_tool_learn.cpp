@@ -194,6 +194,22 @@ TEST(Learn, TypedControlCharactersNeverReachTheTerminal) {
     EXPECT_NE(r.out.find("  falsch:"), std::string::npos) << r.out;
 }
 
+TEST(Learn, OddAnswers) {
+    const std::string dir = fixture("odd");
+    // A character code page 437 lacks; an empty answer; a last line without its line end.
+    const ToolRun r = learn_run(dir, {"daten.vok", "--never-asked", "--dry-run"},
+                                "Apfel\xE2\x82\xAC\nder\n\n\nApfel\nder\nStra\xC3\x9F" "e\ndie");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(fragen(r.out), (std::vector<std::string>{"the apple", "the street", "the apple", "the street"})) << r.out;
+    EXPECT_NE(r.out.find("  falsch:       der Apfel?   (L\xC3\xB6sung: der Apfel)\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("  falsch:       (nichts)   (L\xC3\xB6sung: die Stra\xC3\x9F" "e)\n"), std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("  richtig:      die Stra\xC3\x9F" "e   (L\xC3\xB6sung: die Stra\xC3\x9F" "e)\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("Ergebnis: 2 gefragt, 0 sofort richtig, 2 falsch, 0 fast richtig\n"), std::string::npos);
+}
+
 TEST(Learn, NearMissCountsWrongUnlessTolerant) {
     for (const bool tolerant : {false, true}) {
         const std::string dir = fixture(tolerant ? "near-tol" : "near");
@@ -272,6 +288,19 @@ TEST(Learn, SummaryGivesTheFiguresByLesson) {
         "Gesichert: daten.vok\n";
     EXPECT_NE(r.out.find("\n\n" + erwartet), std::string::npos) << r.out;
     EXPECT_EQ(r.out.substr(r.out.size() - erwartet.size()), erwartet);
+}
+
+TEST(Learn, SummaryListsTheLessonsInReadingOrder) {
+    const std::string dir = make_scratch_dir("learn-lessons");
+    write_vok(dir + "/daten.vok", {{"Apfel", "", "apple", "", "L10", "s", 0, 0, -1},
+                                   {"Baum", "", "tree", "", "L2", "s", 0, 0, -1},
+                                   {"Zug", "", "train", "", "B", "s", 0, 0, -1}});
+    const ToolRun r = learn_run(dir, {"daten.vok", "--dry-run"}, "Apfel\nBaum\nZug\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::size_t b = r.out.find("\n  B "), l2 = r.out.find("\n  L2 "), l10 = r.out.find("\n  L10 ");
+    ASSERT_NE(l10, std::string::npos) << r.out;
+    EXPECT_LT(b, l2) << r.out;
+    EXPECT_LT(l2, l10) << r.out;
 }
 
 TEST(Learn, EndOfInputEndsEarlyWithTheSummaryAndSaves) {

@@ -62,6 +62,7 @@ TEST(OutputFilter, OwnTextAndDataTable) {
         {"a sequence split over two calls", {{"\033[1", OWN}, {"0;2H", OWN}}, "M10,2"},
         {"other sequences are text", {{"\033[5m", OWN}}, "^[ [ 5 m"},
         {"a clear with another number is text", {{"\033[5J", OWN}}, "^[ [ 5 J"},
+        {"huge numbers stay huge", {{"\033[99999;070000H", OWN}}, "M9999,7000"},
         {"three numbers are text", {{"\033[1;2;3H", OWN}}, "^[ [ 1 ; 2 ; 3 H"},
         {"escape and a letter", {{"\033x", OWN}}, "^[ x"},
         {"escape escape then ours", {{"\033\033[2J", OWN}}, "^[ C"},

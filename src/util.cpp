@@ -176,16 +176,25 @@ int16_t sonder(int16_t in) {
 
 int16_t vergleiche(const char* s1_in, const char* s2_in) {
     // Whole texts are compared, not cut copies; a position past the end of a text weighs 0.
-    const std::size_t n1 = std::strlen(s1_in);
-    const std::size_t n2 = std::strlen(s2_in);
-    const std::size_t n = n1 > n2 ? n1 : n2;
-    for (std::size_t i = 0; i < n; ++i) {
-        const int16_t w1 = i < n1 ? sonder((unsigned char)s1_in[i]) : int16_t(0);
-        const int16_t w2 = i < n2 ? sonder((unsigned char)s2_in[i]) : int16_t(0);
-        if (w1 > w2) return 1;
-        if (w1 < w2) return -1;
+    // One pass over both, with the weights from a table: the order index compares a lot.
+    static const struct Weights {
+        int16_t w[256];
+        Weights() {
+            for (int c = 0; c < 256; ++c) w[c] = c == 0 ? int16_t(0) : sonder(int16_t(c));
+        }
+    } weights;
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(s1_in);
+    const unsigned char* q = reinterpret_cast<const unsigned char*>(s2_in);
+    for (;;) {
+        const unsigned a = *p;
+        const unsigned b = *q;
+        if ((a | b) == 0) return 0;
+        const int16_t w1 = weights.w[a];
+        const int16_t w2 = weights.w[b];
+        if (w1 != w2) return w1 > w2 ? 1 : -1;
+        p += a != 0;  // an ended text stays at its end
+        q += b != 0;
     }
-    return 0;
 }
 
 int16_t gleich(char* in, char* ref) {

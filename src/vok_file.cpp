@@ -129,26 +129,88 @@ bool read_record(const VokLine& line, std::size_t* len) {
 
 long fail_write_after = -1;
 
-// One record line, "%s|%s|%s|%s|%s|%s| %d %d %d \r\n", by hand.
+// A short text (an article, a topic, a word class) copied byte by byte.
+char* put_short(char* p, const char* text) {
+    while (*text) *p++ = *text++;
+    return p;
+}
+
+// " %d" by hand; the statistics are mostly small numbers.
+char* put_number(char* p, int16_t value) {
+    *p++ = ' ';
+    if (value >= 0 && value < 10) {
+        *p++ = char('0' + value);
+        return p;
+    }
+    if (value == -1) {
+        *p++ = '-';
+        *p++ = '1';
+        return p;
+    }
+    char digits[8];
+    int n = 0;
+    unsigned v = value < 0 ? unsigned(-int(value)) : unsigned(value);
+    do {
+        digits[n++] = char('0' + v % 10);
+        v /= 10;
+    } while (v);
+    if (value < 0) *p++ = '-';
+    while (n > 0) *p++ = digits[--n];
+    return p;
+}
+
+// One record line, "%s|%s|%s|%s|%s|%s| %d %d %d \r\n", by hand, straight into the buffer.
 void put_record(VokWriter& w, const DUMMY* e) {
-    vok_put(w, e->Sprache1);
-    vok_put(w, '|');
-    vok_put(w, e->Artikel1);
-    vok_put(w, '|');
-    vok_put(w, e->Sprache2);
-    vok_put(w, '|');
-    vok_put(w, e->Artikel2);
-    vok_put(w, '|');
-    vok_put(w, e->Thema);
-    vok_put(w, '|');
-    vok_put(w, e->Art);
-    vok_put(w, "| ", 2);
-    vok_put_number(w, e->Anzahl_Test);
-    vok_put(w, ' ');
-    vok_put_number(w, e->Anzahl_Fehler);
-    vok_put(w, ' ');
-    vok_put_number(w, e->Last_Fehler_Flag);
-    vok_put(w, " \r\n", 3);
+    // Besides the two words: the short texts, the separators and the numbers.
+    constexpr std::size_t kRest = 2 * ARTIKEL_CAP + THEMA_CAP + ART_CAP + 6 + 4 + 3 * 6 + 2;
+    const std::size_t l1 = std::strlen(e->Sprache1);
+    const std::size_t l2 = std::strlen(e->Sprache2);
+    if (w.cap - w.len < kRest + l1 + l2) {
+        vok_writer_flush(w);
+        if (w.err || w.cap - w.len < kRest + l1 + l2) {  // a failure, or no room at all
+            vok_put(w, e->Sprache1);
+            vok_put(w, '|');
+            vok_put(w, e->Artikel1);
+            vok_put(w, '|');
+            vok_put(w, e->Sprache2);
+            vok_put(w, '|');
+            vok_put(w, e->Artikel2);
+            vok_put(w, '|');
+            vok_put(w, e->Thema);
+            vok_put(w, '|');
+            vok_put(w, e->Art);
+            vok_put(w, "| ", 2);
+            vok_put_number(w, e->Anzahl_Test);
+            vok_put(w, ' ');
+            vok_put_number(w, e->Anzahl_Fehler);
+            vok_put(w, ' ');
+            vok_put_number(w, e->Last_Fehler_Flag);
+            vok_put(w, " \r\n", 3);
+            return;
+        }
+    }
+    char* p = w.data + w.len;
+    std::memcpy(p, e->Sprache1, l1);
+    p += l1;
+    *p++ = '|';
+    p = put_short(p, e->Artikel1);
+    *p++ = '|';
+    std::memcpy(p, e->Sprache2, l2);
+    p += l2;
+    *p++ = '|';
+    p = put_short(p, e->Artikel2);
+    *p++ = '|';
+    p = put_short(p, e->Thema);
+    *p++ = '|';
+    p = put_short(p, e->Art);
+    *p++ = '|';
+    p = put_number(p, e->Anzahl_Test);
+    p = put_number(p, e->Anzahl_Fehler);
+    p = put_number(p, e->Last_Fehler_Flag);
+    *p++ = ' ';
+    *p++ = '\r';
+    *p++ = '\n';
+    w.len = std::size_t(p - w.data);
 }
 
 // 0, or the errno of the failure.

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr std::size_t kStep = 16;            // entries between two checkpoints
+constexpr std::size_t kStep = 4;             // entries between two checkpoints (a walk chases pointers)
 constexpr long kLongWalk = 2 * long(kStep);  // a longer walk adds checkpoints along its way
 
 struct Checkpoint {
@@ -17,10 +17,17 @@ struct Checkpoint {
     const DUMMY* max;  // the entry with the largest word up to and including `entry`
 };
 
+// The checkpoints in list order, in buckets of kBucket to 2 kBucket, so that checkpoints
+// added in the middle (many words going into one stretch of the list) cost a bucket's share
+// and not the whole index's.
+constexpr std::size_t kBucket = 256;
+using Bucket = std::vector<Checkpoint>;
+
 struct Index {
     bool valid = false;
-    std::vector<Checkpoint> checkpoints;  // in list order
-    std::unordered_set<DUMMY*> watched;   // entries whose word trimming may still change
+    std::vector<Bucket> buckets;         // none empty
+    std::vector<const DUMMY*> last_max;  // each bucket's last maximum, side by side for the search
+    std::unordered_set<DUMMY*> watched;  // entries whose word trimming may still change
 };
 Index idx;
 long comparisons = 0;
@@ -47,8 +54,15 @@ void build() {
         for (DUMMY* e = Root.Next; e; e = e->Next) {
             max = larger(max, e);
             if (may_shift(e)) idx.watched.insert(e);
-            if (++i % kStep == 0) idx.checkpoints.push_back(Checkpoint{e, max});
+            if (++i % kStep == 0) {
+                if (idx.buckets.empty() || idx.buckets.back().size() >= kBucket) {
+                    idx.buckets.emplace_back();
+                    idx.buckets.back().reserve(2 * kBucket);
+                }
+                idx.buckets.back().push_back(Checkpoint{e, max});
+            }
         }
+        for (const Bucket& b : idx.buckets) idx.last_max.push_back(b.back().max);
     } catch (const std::bad_alloc&) {
         vok_index_drop();  // the plain walk does without
     }
@@ -68,16 +82,32 @@ bool ready() {
 }
 
 // `walked` entries after `start` all sort before the word searched for; every kStep-th of
-// them becomes a checkpoint at position pos, with the running maximum from `max` on.
-void add_checkpoints(std::size_t pos, DUMMY* start, const DUMMY* max, long walked) {
+// them becomes a checkpoint, with the running maximum from `max` on, put in front of
+// checkpoint i of bucket b (b may be one past the last bucket: at the end).
+void add_checkpoints(std::size_t b, std::size_t i, DUMMY* start, const DUMMY* max, long walked) {
     try {
-        std::vector<Checkpoint> neu;
+        Bucket neu;
         DUMMY* e = start->Next;
-        for (long i = 1; i <= walked; ++i, e = e->Next) {
+        for (long k = 1; k <= walked; ++k, e = e->Next) {
             max = larger(max, e);
-            if (i % long(kStep) == 0) neu.push_back(Checkpoint{e, max});
+            if (k % long(kStep) == 0) neu.push_back(Checkpoint{e, max});
         }
-        idx.checkpoints.insert(idx.checkpoints.begin() + long(pos), neu.begin(), neu.end());
+        if (neu.empty()) return;
+        if (idx.buckets.empty()) idx.buckets.emplace_back();
+        if (b == idx.buckets.size()) {
+            b = idx.buckets.size() - 1;
+            i = idx.buckets[b].size();
+        }
+        if (idx.last_max.size() < idx.buckets.size()) idx.last_max.push_back(nullptr);
+        Bucket& bucket = idx.buckets[b];
+        bucket.insert(bucket.begin() + long(i), neu.begin(), neu.end());
+        if (bucket.size() > 2 * kBucket) {  // split in halves
+            Bucket rest(bucket.begin() + long(bucket.size() / 2), bucket.end());
+            bucket.resize(bucket.size() / 2);
+            idx.last_max.insert(idx.last_max.begin() + long(b) + 1, rest.back().max);
+            idx.buckets.insert(idx.buckets.begin() + long(b) + 1, std::move(rest));
+        }
+        idx.last_max[b] = idx.buckets[b].back().max;
     } catch (const std::bad_alloc&) {
         vok_index_drop();
     }
@@ -89,7 +119,8 @@ void vok_index_drop() {
     if (!idx.valid) return;  // already empty: deleting a whole list stays cheap
     idx.valid = false;
     // Swapping with empty containers releases their memory without allocating.
-    std::vector<Checkpoint>().swap(idx.checkpoints);
+    std::vector<Bucket>().swap(idx.buckets);
+    std::vector<const DUMMY*>().swap(idx.last_max);
     std::unordered_set<DUMMY*>().swap(idx.watched);
 }
 
@@ -117,19 +148,33 @@ DUMMY* vok_index_place(const char* word, int16_t* cmp) {
         }
         return nullptr;
     }
-    // Number of checkpoints whose maximum sorts before the word: every entry up to the last
-    // of them does too.
-    std::size_t lo = 0;
-    std::size_t hi = idx.checkpoints.size();
-    while (lo < hi) {
-        const std::size_t mid = lo + (hi - lo) / 2;
-        if (compare(word, idx.checkpoints[mid].max->Sprache1) == 1)
-            lo = mid + 1;
+    // The first checkpoint whose maximum does not sort before the word: every entry up to the
+    // one before it sorts before the word. First its bucket, by the bucket's last maximum.
+    const std::vector<Bucket>& bs = idx.buckets;
+    std::size_t b = 0;
+    std::size_t hi = bs.size();
+    while (b < hi) {
+        const std::size_t mid = b + (hi - b) / 2;
+        if (compare(word, idx.last_max[mid]->Sprache1) == 1)
+            b = mid + 1;
         else
             hi = mid;
     }
-    DUMMY* start = lo == 0 ? &Root : idx.checkpoints[lo - 1].entry;
-    const DUMMY* start_max = lo == 0 ? nullptr : idx.checkpoints[lo - 1].max;
+    std::size_t i = 0;
+    if (b < bs.size()) {
+        hi = bs[b].size() - 1;  // that one does not sort before the word
+        while (i < hi) {
+            const std::size_t mid = i + (hi - i) / 2;
+            if (compare(word, bs[b][mid].max->Sprache1) == 1)
+                i = mid + 1;
+            else
+                hi = mid;
+        }
+    }
+    // The checkpoint before it, or the start.
+    const Checkpoint* before = i > 0 ? &bs[b][i - 1] : b > 0 ? &bs[b - 1].back() : nullptr;
+    DUMMY* start = before ? before->entry : &Root;
+    const DUMMY* start_max = before ? before->max : nullptr;
     long walked = 0;
     DUMMY* e = start->Next;
     for (; e; e = e->Next, ++walked) {
@@ -139,6 +184,6 @@ DUMMY* vok_index_place(const char* word, int16_t* cmp) {
             break;
         }
     }
-    if (walked > kLongWalk) add_checkpoints(lo, start, start_max, walked);
+    if (walked > kLongWalk) add_checkpoints(b, i, start, start_max, walked);
     return e;
 }

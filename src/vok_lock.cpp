@@ -57,7 +57,16 @@ int16_t vok_lock(const char* name, long* holder) {
         vok_unlock();
         return VOK_LOCK_NONE;
     }
-    if (lock_fd >= 0 && path == lock_name) return VOK_LOCK_TAKEN;
+    if (lock_fd >= 0 && path == lock_name) {
+        // Still the file that the name shows? Someone may have removed it meanwhile.
+        struct stat a, b;
+        if (::fstat(lock_fd, &a) == 0 && ::stat(path.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
+            a.st_ino == b.st_ino)
+            return VOK_LOCK_TAKEN;
+        ::close(lock_fd);
+        lock_fd = -1;
+        lock_name.clear();
+    }
     // Asked before our own lock goes: a lock we hold shows to nobody in this process.
     vok_unlock();
     for (int attempt = 0; attempt < 3; ++attempt) {

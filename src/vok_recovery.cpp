@@ -81,13 +81,16 @@ std::string numbered(const std::string& stem, int i) {
 int write_at(const std::string& stem, std::string* written) {
     for (int i = 0; i < 1000; ++i) {
         const std::string cand = numbered(stem, i);
-        const int fd = ::open(cand.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        // Made without any right and given 0600 only when whole: a copy cut short by a kill
+        // is never offered at the next start.
+        const int fd = ::open(cand.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0);
         if (fd < 0) {
             if (errno == EEXIST) continue;
             return errno;
         }
         int err = vok_file_write_list(fd);
         if (err == 0 && ::fsync(fd) != 0 && errno != EINVAL) err = errno;
+        if (err == 0 && ::fchmod(fd, 0600) != 0) err = errno;
         if (::close(fd) != 0 && err == 0) err = errno;
         if (err) {
             ::unlink(cand.c_str());
@@ -123,7 +126,9 @@ void look_in(const std::string& dir, const std::string& stem, const timespec& th
         const std::string path = dir + n;
         struct stat st;
         // Only a plain file of this user: a copy planted by someone else is not offered.
-        if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) continue;
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
+            !(st.st_mode & S_IRUSR))
+            continue;
         if (!newer(st.st_mtim, than) || (!best->empty() && !newer(st.st_mtim, *best_time))) continue;
         *best = path;
         *best_time = st.st_mtim;

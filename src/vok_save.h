@@ -55,6 +55,8 @@ int16_t vok_save(const char* name, bool overwrite_changed = false, VokSaveInfo* 
 // Tells the save that name has just been loaded into an empty list (or chosen as a new file
 // that does not exist yet): the next check compares against the file as it is now, and when
 // gekuerzt (the reader skipped lines or cut fields) the next save keeps the file in NAME.orig.
+// ReadVokFile with FirstAdd calls it itself, with the reader's counts; a caller that reads
+// something else into the list (a recovery copy) calls it again for the file it stands for.
 void vok_save_loaded(const char* name, bool gekuerzt = false);
 
 // ---- The lock -------------------------------------------------------------------------
@@ -75,7 +77,8 @@ long vok_lock_holder(const char* name);
 void vok_unlock();
 
 // ---- The recovery copy ----------------------------------------------------------------
-// The list as it stands, written to a new file (O_CREAT|O_EXCL|O_NOFOLLOW, mode 0600) under
+// The list as it stands, written to a new file (O_CREAT|O_EXCL|O_NOFOLLOW; mode 0600 once it
+// is whole, no rights before, so that a copy cut short is never offered) under
 // the next free name NAME.save, NAME.save.1, ... beside name; where the folder cannot be
 // written or the name would be too long, in $XDG_STATE_HOME/vokabel/ (or
 // ~/.local/state/vokabel/) under a name made of the whole path of name. An empty name stands

@@ -24,22 +24,21 @@ bool write_out(VokWriter& w, const char* p, std::size_t n) {
     return true;
 }
 
-char* data(VokWriter& w) { return w.buf ? w.buf : w.small; }
-
 }  // namespace
 
 VokWriter::VokWriter(int f)
-    : fd(f), buf(new (std::nothrow) char[kBuffer]), cap(buf ? kBuffer : sizeof small), len(0), err(0), small{} {}
+    : fd(f), buf(new (std::nothrow) char[kBuffer]), data(buf ? buf : small), cap(buf ? kBuffer : sizeof small),
+      len(0), err(0), small{} {}
 
 VokWriter::~VokWriter() { delete[] buf; }
 
 int vok_writer_flush(VokWriter& w) {
     if (w.err) return w.err;
-    if (w.len > 0 && write_out(w, data(w), w.len)) w.len = 0;
+    if (w.len > 0 && write_out(w, w.data, w.len)) w.len = 0;
     return w.err;
 }
 
-void vok_put(VokWriter& w, const char* bytes, std::size_t n) {
+void vok_put_slow(VokWriter& w, const char* bytes, std::size_t n) {
     if (w.err) return;
     if (w.len + n > w.cap) {
         if (vok_writer_flush(w)) return;
@@ -48,18 +47,8 @@ void vok_put(VokWriter& w, const char* bytes, std::size_t n) {
             return;
         }
     }
-    std::memcpy(data(w) + w.len, bytes, n);
+    std::memcpy(w.data + w.len, bytes, n);
     w.len += n;
-}
-
-void vok_put(VokWriter& w, const char* text) { vok_put(w, text, std::strlen(text)); }
-
-void vok_put(VokWriter& w, char c) {
-    if (w.len < w.cap && !w.err) {
-        data(w)[w.len++] = c;
-        return;
-    }
-    vok_put(w, &c, 1);
 }
 
 void vok_put_number(VokWriter& w, long value) {

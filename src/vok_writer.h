@@ -14,15 +14,32 @@ struct VokWriter {
 
     int fd;
     char* buf;        // null when no large buffer could be had: then `small` is used
+    char* data;       // buf or small
     std::size_t cap;
     std::size_t len;
     int err;          // the errno of the first failure; 0 while everything was written
     char small[4096];
 };
 
-void vok_put(VokWriter& w, const char* bytes, std::size_t n);
-void vok_put(VokWriter& w, const char* text);
-void vok_put(VokWriter& w, char c);
+// What does not fit into the buffer any more (or after a failure).
+void vok_put_slow(VokWriter& w, const char* bytes, std::size_t n);
+
+inline void vok_put(VokWriter& w, const char* bytes, std::size_t n) {
+    if (w.len + n <= w.cap && !w.err) {
+        __builtin_memcpy(w.data + w.len, bytes, n);
+        w.len += n;
+        return;
+    }
+    vok_put_slow(w, bytes, n);
+}
+inline void vok_put(VokWriter& w, const char* text) { vok_put(w, text, __builtin_strlen(text)); }
+inline void vok_put(VokWriter& w, char c) {
+    if (w.len < w.cap && !w.err) {
+        w.data[w.len++] = c;
+        return;
+    }
+    vok_put_slow(w, &c, 1);
+}
 // A signed decimal number, as "%d" writes it.
 void vok_put_number(VokWriter& w, long value);
 // text, then blanks up to width characters, as "%-*s" writes it.

@@ -17,15 +17,7 @@
 
 namespace {
 
-const std::string SRC = std::string(VOKABEL_SOURCE_DIR) + "/examples/";
 const std::string FILE_NAME = "deutsch-englisch.vok";
-
-std::string example_dir(const std::string& name) {
-    std::string dir = make_scratch_dir(name);
-    write_file(dir + "/" + FILE_NAME, read_file(SRC + FILE_NAME));
-    write_file(dir + "/tasten.fkt", read_file(SRC + "tasten.fkt"));
-    return dir;
-}
 
 // Rows 2..25 of the full screen are rows 1..24 of the short one, the cursor one row up.
 void expect_one_row_up(const PtyProgram& full, const PtyProgram& short_one) {

@@ -5,11 +5,14 @@
 #include <dirent.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "pty_program.h"
 
@@ -163,6 +166,101 @@ TEST(SaveKilled, StopSignalDuringASave) {
     }
     // Not an assertion of timing: only a note of which moments the signals met.
     std::printf("save given up %d times, ended first %d times\n", given_up, saved);
+}
+
+// Waits until one of two texts is written after `from`.
+bool wait_either(PtyProgram& p, std::size_t from, const std::string& a, const std::string& b) {
+    for (int64_t end = now_ms() + 20000; now_ms() < end;) {
+        if (p.output().find(a, from) != std::string::npos || p.output().find(b, from) != std::string::npos)
+            return true;
+        p.pump(10);
+    }
+    return false;
+}
+
+// A file with a second link is rewritten in place. Killed at any moment of that, the new
+// content is whole somewhere: in the file, or in a recovery copy that the next start offers.
+TEST(SaveKilled, InPlaceRewriteKilledLeavesTheNewContentWhole) {
+    const std::string old_content = big_file(" 3 1 1 ");
+    const std::string new_content = big_file(" 0 0 -1 ");
+    const std::string dir = make_scratch_dir("save-killed-in-place");
+    const std::string file = dir + "/deutsch.vok", copy = file + ".save";
+    const std::vector<std::string> env = {"XDG_STATE_HOME=" + dir + "/state"};
+    // How long one such save takes here, to spread the kills over it.
+    int64_t save_ms = 0;
+    {
+        write_file(file, old_content);
+        ASSERT_EQ(link(file.c_str(), (dir + "/zweit.vok").c_str()), 0);
+        PtyProgram p({VOKABEL_BIN, "deutsch.vok"}, dir, env);
+        load_and_change(p);
+        const std::size_t before = p.mark();
+        const int64_t start = now_ms();
+        p.send("H");
+        ASSERT_TRUE(p.wait_for_after(before, "Wahl :", 20000)) << p.report();
+        save_ms = now_ms() - start;
+        ASSERT_EQ(read_file(dir + "/zweit.vok"), new_content);
+        p.send("E");
+        ASSERT_EQ(p.wait_exit(20000), 0) << p.report();
+    }
+    std::mt19937 random(20261225);
+    const int rounds = 12;
+    int torn_or_old = 0, before_copy = 0;
+    for (int round = 0; round < rounds; ++round) {
+        std::remove(copy.c_str());
+        std::remove((dir + "/zweit.vok").c_str());
+        std::remove((dir + "/deut_ch.vok").c_str());
+        write_file(file, old_content);
+        ASSERT_EQ(link(file.c_str(), (dir + "/zweit.vok").c_str()), 0);
+        {
+            PtyProgram p({VOKABEL_BIN, "deutsch.vok"}, dir, env);
+            load_and_change(p);
+            p.send("H");
+            poll(nullptr, 0, static_cast<int>(random() % (save_ms + 1)));
+            kill(p.pid(), SIGKILL);
+            p.wait_exit(5000);
+        }
+        const std::string now = read_file(file);
+        if (now == new_content) continue;
+        struct stat st;
+        if (stat(copy.c_str(), &st) != 0 || (st.st_mode & 0777) != 0600) {
+            // Killed before the copy was whole: the rewrite had not begun.
+            EXPECT_EQ(now, old_content) << "round " << round;
+            ++before_copy;
+            continue;
+        }
+        ++torn_or_old;
+        ASSERT_EQ(read_file(copy), new_content) << "round " << round;
+        PtyProgram p({VOKABEL_BIN, "deutsch.vok"}, dir, env);
+        // A torn file may have lines the reader skips: its notice comes first, and the save
+        // then tells where the file as read was kept.
+        const std::string ack = "Meldung mit Tastendruck best\303\244tigen";
+        const std::string offer = "gibt es eine neuere Wiederherstellungskopie";
+        ASSERT_TRUE(wait_either(p, 0, ack, offer)) << "round " << round << p.report();
+        if (p.output().find(offer) == std::string::npos) {
+            const std::size_t m = p.mark();
+            p.send(" ");
+            ASSERT_TRUE(p.wait_for_after(m, offer, 20000)) << "round " << round << p.report();
+        }
+        p.send("\r");
+        ASSERT_TRUE(p.wait_for("Wahl :", 20000)) << p.report();
+        std::size_t before = p.mark();
+        p.send("H");
+        ASSERT_TRUE(wait_either(p, before, ack, "Wahl :")) << p.report();
+        if (p.output().find(ack, before) != std::string::npos) {
+            before = p.mark();
+            p.send(" ");
+            ASSERT_TRUE(p.wait_for_after(before, "Wahl :", 20000)) << p.report();
+        }
+        EXPECT_EQ(read_file(file), new_content) << "round " << round;
+        EXPECT_EQ(read_file(dir + "/zweit.vok"), new_content) << "round " << round;
+        EXPECT_EQ(read_file(copy), "") << "taken in and saved: removed";
+        p.send("E");
+        EXPECT_EQ(p.wait_exit(20000), 0) << p.report();
+    }
+    // Not an assertion of timing: only a note of which moments the kills met.
+    std::printf("killed before the copy was whole %d times, after it and before the rewrite ended %d times, "
+                "after that %d times (save takes %lld ms)\n",
+                before_copy, torn_or_old, rounds - before_copy - torn_or_old, static_cast<long long>(save_ms));
 }
 
 }  // namespace

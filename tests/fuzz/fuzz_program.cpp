@@ -154,7 +154,8 @@ void between_keys() {
     FUZZ_CHECK(loaded || n + 1 >= watch.entries,
                at + ": " + std::to_string(watch.entries) + " entries became " + std::to_string(n));
     const int order = fuzz_list_order();
-    // In order stays in order; different words that sort as one may come to stand side by side.
+    // A new entry may weigh the same as its neighbour without being the same word (both
+    // stay): an ascending list may gain equal neighbours, but never fall out of order.
     FUZZ_CHECK(loaded || watch.shiftable || order >= std::min(watch.order, 1),
                at + ": the list fell out of order (" + std::to_string(watch.order) + " -> " + std::to_string(order) + ")");
 

@@ -6,6 +6,7 @@
 // out of memory at some point. After
 // every read the list's invariants are checked, and each list that was read is saved and read
 // back: a file this program wrote must give the same list and header again.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -13,6 +14,7 @@
 
 #include "checks.h"
 #include "console.h"
+#include "util.h"
 #include "vok_db.h"
 #include "vok_file.h"
 #include "vokabel.h"
@@ -82,6 +84,14 @@ void round_trip(const std::string& out, const char* when) {
     compare(before, take(), when);
 }
 
+// Two entries with the same word (the store's rule) in one run of equally weighing words.
+bool same_word_twice() {
+    for (const DUMMY* p = Root.Next; p; p = p->Next)
+        for (const DUMMY* q = p->Next; q && vergleiche(p->Sprache1, q->Sprache1) == 0; q = q->Next)
+            if (vok_same_word(p->Sprache1, q->Sprache1)) return true;
+    return false;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
@@ -110,7 +120,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     FUZZ_CHECK(ReadVokFile(in.c_str(), AddDatensatz) == records, "merging the file into its FirstAdd list");
     FUZZ_CHECK(fuzz_check_list("after merging the file into its FirstAdd list") >= std::size_t(records),
                "merging lost an entry");
-    FUZZ_CHECK(fuzz_list_order() >= first_order, "merging broke the order");
+    // A merged record may weigh the same as an entry without being its word ("-" and ""):
+    // both stay, as equal neighbours, but the list stays ascending.
+    FUZZ_CHECK(fuzz_list_order() >= std::min(first_order, 1), "merging broke the order");
     FUZZ_CHECK(Anzahl_Changes == (records > INT16_MAX ? INT16_MAX : records), "one change per record");
 
     // AddDatensatz into an empty list: ordered, every word once.
@@ -119,8 +131,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     FUZZ_CHECK(ReadVokFile(in.c_str(), AddDatensatz) == records, "ReadVokFile with AddDatensatz");
     const std::size_t added = fuzz_check_list("after AddDatensatz");
     FUZZ_CHECK(added <= std::size_t(records), "more entries than records");
+    // Words that weigh the same but are not the same word stay apart, as equal neighbours.
     FUZZ_CHECK(added < 2 || fuzz_list_order() >= 1, "AddDatensatz left the list out of order");
-    FUZZ_CHECK(fuzz_word_twice().empty(), "AddDatensatz left a word twice: " + fuzz_word_twice());
+    FUZZ_CHECK(!same_word_twice(), "AddDatensatz left a word twice");
     FUZZ_CHECK(Anzahl_Changes == (records > INT16_MAX ? INT16_MAX : records), "one change per record");
     round_trip(out, "AddDatensatz list saved and read back");
 

@@ -101,13 +101,15 @@ TEST_P(SaveKeepsOwner, ThroughH) {
         // H, a key for a notice (or the menu again), Escape and "x": leave without a second save.
         DialogRun run = run_dialog(keys("H \033x"), [] { Hauptmenue(); });
         const bool failed = run.output.find("nicht gesichert") != std::string::npos;
-        ::_exit(failed ? 1 : run.overruns ? 2 : 0);
+        // Where no backup can be made, the save says so.
+        const bool told = run.output.find("Keine Sicherungsdatei angelegt") != std::string::npos;
+        ::_exit(failed ? 1 : run.overruns ? 2 : told != (c.names.count("engl_vok") == 0) ? 3 : 0);
     }
     int status = 0;
     ::waitpid(pid, &status, 0);
     ASSERT_TRUE(WIFEXITED(status));
     if (WEXITSTATUS(status) == 99) GTEST_SKIP() << "cannot become nobody";
-    ASSERT_EQ(WEXITSTATUS(status), 0) << "1: the save failed, 2: keys ran out";
+    ASSERT_EQ(WEXITSTATUS(status), 0) << "1: the save failed, 2: keys ran out, 3: the missing backup was not told";
     ::chmod(dir.c_str(), 0755);
 
     const std::string now = read_file(file);
@@ -238,7 +240,8 @@ TEST(SaveAfterAPartialLoad, KeepsTheFileAsReadOnceUnderTheNextFreeOrigName) {
     const std::string file = s / "engl.vok";
     const std::string as_read = "Deutsch Englisch tasten.fkt\r\n"
                                 "Auto|das|car|the|L1|Sub.| 0 0 -1 \r\n"
-                                "eine Zeile ohne Trenner\r\n";
+                                "eine Zeile ohne Trenner\r\n"
+                                "Bahn|die|rail|the|ein viel zu langes Thema|Sub.| 0 0 -1 \r\n";
     write_file(file, as_read);
     write_file(file + ".orig", "an older one");
     // A, the file, the load's notice; H (its notice), H again; leave (nothing changed).
@@ -251,6 +254,7 @@ TEST(SaveAfterAPartialLoad, KeepsTheFileAsReadOnceUnderTheNextFreeOrigName) {
     EXPECT_EQ(names_in(s.path).count("engl.vok.orig.2"), 0u) << "only the first save keeps it";
     EXPECT_EQ(count(run.output, "Die Datei wie gelesen steht in"), 1u);
     EXPECT_EQ(read_file(file).find("ohne Trenner"), std::string::npos);
+    EXPECT_EQ(read_file(file).find("zu langes Thema"), std::string::npos);
 }
 
 // ---- a recovery copy newer than the file, chosen through A ---------------------------------
@@ -301,7 +305,7 @@ TEST(LockNotice, EscapeKeepsTheOldDataAnyOtherKeyTakesTheFile) {
         const std::string other = s / "other.vok";
         std::strcpy(Aktuelles_File, other.c_str());
         Aufruf = 17;
-        add_entry("Zug", "train");  // unsaved: Escape must not save or drop it
+        add_entry(Fields("Zug", "train").a1("der").a2("the").thema("L1").art("s"));  // unsaved: Escape must not save or drop it
         DialogRun run = run_dialog(keys(file + "\r") + keys(key), [] { SelectDb(); });
         EXPECT_EQ(run.overruns, 0) << key;
         EXPECT_NE(run.output.find("(Prozess " + std::to_string(holder) + ")"), std::string::npos) << key;

@@ -26,7 +26,7 @@ TEST(ToolCheck, CleanFilesFindNothing) {
                                    {"H\201lle", "die", "cover", "", "", "s", 0, 0, -1},
                                    {"K\204se", "der", "cheese", "", "", "s", 0, 0, -1},
                                    {"K\204se2", "", "cheese 2", "", "", "", 0, 0, -1}});
-    ASSERT_EQ(lines_of(read_file(dir + "/apart.vok")).size(), 5u);
+    ASSERT_EQ(lines_of(read_file(dir + "/apart.vok"), "\r\n").size(), 5u);
     write_file(dir + "/nokeys.vok", "Deutsch Englisch \r\n" + APFEL);
     write_file(dir + "/lf.vok", "Deutsch Englisch tasten.fkt\nHaus|das|house|the|L1|Sub.| 3 1 -1\n");
     for (const std::string name : {"example.vok", "store.vok", "empty.vok", "nokeys.vok", "lf.vok", "apart.vok"}) {

@@ -77,7 +77,7 @@ TEST(ToolRoundTrip, EveryStorableByteComesBack) {
     ASSERT_EQ(bytes, 253);
     write_vok(dir + "/bytes.vok", eintraege);
     const std::string orig = read_file(dir + "/bytes.vok");
-    ASSERT_EQ(lines_of(orig).size(), 254u);
+    ASSERT_EQ(lines_of(orig, "\r\n").size(), 254u);
     for (const std::string format : {"tsv", "csv"}) {
         SCOPED_TRACE(format);
         const ToolRun ex = tool(dir, {"export", "bytes.vok", "--format", format});

@@ -32,7 +32,7 @@ TEST(LearnTerminal, CtrlDEndsEarlyAndSavesInATinyWindow) {
     EXPECT_EQ(p.wait_exit(), 0) << p.report();
     // The answer is not repeated in a terminal, which shows it already.
     EXPECT_EQ(p.output().find("Apfel\r\nApfel"), std::string::npos) << p.report();
-    const std::vector<std::string> z = lines_of(read_file(dir + "/daten.vok"));
+    const std::vector<std::string> z = lines_of(read_file(dir + "/daten.vok"), "\r\n");
     ASSERT_EQ(z.size(), 3u);
     EXPECT_EQ(z[1], "Apfel|der|apple|the|L1|Sub.| 1 0 -1 ");
 }
@@ -50,7 +50,7 @@ TEST(LearnTerminal, CtrlCWritesTheRecoveryCopy) {
     ASSERT_TRUE(p.wait_for("daten.vok.save")) << p.report();
     EXPECT_EQ(p.wait_exit(), 1) << p.report();
     EXPECT_EQ(read_file(dir + "/daten.vok"), vorher);
-    const std::vector<std::string> z = lines_of(read_file(dir + "/daten.vok.save"));
+    const std::vector<std::string> z = lines_of(read_file(dir + "/daten.vok.save"), "\r\n");
     ASSERT_EQ(z.size(), 3u);
     EXPECT_EQ(z[1], "Apfel|der|apple|the|L1|Sub.| 1 1 1 ");
 }

@@ -58,7 +58,7 @@ TEST(VokArena, EmptyingTheListDropsEveryBlock) {
     reset_program_state();
     for (int i = 0; i < 50000; ++i) {
         const std::string w = "w" + std::to_string(i);
-        set_working_fields(w.c_str(), "-", "m", "-", "-", "-");
+        set_working_fields(Fields(w.c_str(), "m").a1("-").a2("-").thema("-").art("-"));
         ASSERT_EQ(FirstAdd(), 1);
     }
     EXPECT_GT(vok_arena_bytes(), 50000 * sizeof(DUMMY));
@@ -67,7 +67,7 @@ TEST(VokArena, EmptyingTheListDropsEveryBlock) {
     DeleteDatensatz(Root.Next);
     EXPECT_EQ(vok_arena_bytes(), 0u);
     EXPECT_EQ(Data_Last_Entry, nullptr);
-    set_working_fields("neu", "-", "m", "-", "-", "-");  // and the store starts afresh
+    set_working_fields(Fields("neu", "m").a1("-").a2("-").thema("-").art("-"));  // and the store starts afresh
     ASSERT_EQ(AddDatensatz(), 1);
     EXPECT_STREQ(Root.Next->Sprache1, "neu");
 }
@@ -79,7 +79,7 @@ TEST(VokArena, ChurnReusesSpace) {
     std::mt19937 rng(5);
     auto word = [&] { return "w" + std::to_string(rng() % 300); };
     for (int i = 0; i < 300; ++i) {
-        set_working_fields(word().c_str(), "-", ("m" + std::to_string(rng() % 5)).c_str(), "-", "-", "-");
+        set_working_fields(Fields(word().c_str(), ("m" + std::to_string(rng() % 5)).c_str()).a1("-").a2("-").thema("-").art("-"));
         ASSERT_EQ(AddDatensatz(), 1);
     }
     std::size_t after_start = 0;
@@ -92,16 +92,16 @@ TEST(VokArena, ChurnReusesSpace) {
             DeleteDatensatz(e);
             break;
         case 1:
-            set_working_fields(word().c_str(), "-", "x", "-", "-", "-");
+            set_working_fields(Fields(word().c_str(), "x").a1("-").a2("-").thema("-").art("-"));
             ASSERT_EQ(ChangeDatensatz(e), 1);
             break;
         default:
             break;
         }
-        set_working_fields(word().c_str(), "-", ("m" + std::to_string(rng() % 9)).c_str(), "-", "-", "-");
+        set_working_fields(Fields(word().c_str(), ("m" + std::to_string(rng() % 9)).c_str()).a1("-").a2("-").thema("-").art("-"));
         ASSERT_EQ(AddDatensatz(), 1);
         if (!Root.Next) {
-            set_working_fields("a", "-", "a", "-", "-", "-");
+            set_working_fields(Fields("a", "a").a1("-").a2("-").thema("-").art("-"));
             ASSERT_EQ(AddDatensatz(), 1);
         }
     }
@@ -116,9 +116,9 @@ TEST(VokArena, ChurnReusesSpace) {
 TEST(VokArena, UseOfReleasedSpaceIsCaughtUnderTheSanitizer) {
     if (!kAsan) GTEST_SKIP() << "only under AddressSanitizer";
     reset_program_state();
-    set_working_fields("Haus", "-", "house", "-", "-", "-");
+    set_working_fields(Fields("Haus", "house").a1("-").a2("-").thema("-").art("-"));
     ASSERT_EQ(AddDatensatz(), 1);
-    set_working_fields("Baum", "-", "tree", "-", "-", "-");
+    set_working_fields(Fields("Baum", "tree").a1("-").a2("-").thema("-").art("-"));
     ASSERT_EQ(AddDatensatz(), 1);
     char* word = Root.Next->Sprache1;  // "Baum"
     DUMMY* entry = Root.Next;

@@ -304,6 +304,39 @@ TEST(VokDbIndex, UnorderedListNeedsFewComparisonsToo) {
     EXPECT_LT(worst, 100);
 }
 
+// Many words into one stretch of a long list, in order and shuffled: the index grows and
+// splits where the words go, every place search stays short, and each new entry stands
+// where the walk puts it (everything in front of it sorts before it, the next entry not).
+TEST(VokDbIndex, ManyWordsIntoOneStretchOfALongList) {
+    for (bool shuffled : {false, true}) {
+        reset_program_state();
+        std::vector<int> order(60000);
+        for (int i = 0; i < int(order.size()); ++i) order[std::size_t(i)] = 4 * i;
+        std::mt19937 rng(17);
+        if (shuffled) std::shuffle(order.begin(), order.end(), rng);
+        for (int n : order) {
+            put_fields(ordered_word(n), "m");
+            ASSERT_EQ(FirstAdd(), 1);
+        }
+        long worst = 0;
+        for (int k = 0; k < 40000; ++k) {
+            const std::string w = ordered_word(120000 + int(rng() % 4000)) + "x" + std::to_string(k);
+            put_fields(w, "n");
+            ASSERT_EQ(AddDatensatz(), 1);
+            worst = std::max(worst, vok_db_last_place_comparisons());
+            if (k % 500 != 0) continue;
+            const DUMMY* n = vok_db_last_merge().entry;
+            ASSERT_NE(n, nullptr);
+            for (const DUMMY* e = Root.Next; e != n; e = e->Next)
+                ASSERT_EQ(vergleiche(w.c_str(), e->Sprache1), 1) << e->Sprache1 << " before " << w;
+            if (n->Next) {
+                ASSERT_NE(vergleiche(w.c_str(), n->Next->Sprache1), 1);
+            }
+        }
+        EXPECT_LT(worst, 120) << (shuffled ? "shuffled" : "in order");
+    }
+}
+
 // Small lists out of order, each word added to each of them: the index's place is the walk's.
 TEST(VokDbIndex, SmallListsOutOfOrderTakeTheWalksPlace) {
     const std::vector<std::vector<std::string>> lists = {

@@ -21,7 +21,8 @@ constexpr char LEAVE_SCREEN[] = "\033[?1049l";
 bool in_tty = false;
 bool out_tty = false;
 termios saved{};
-int out_flags = -1;  // standard output's file status flags before a stop made it non-blocking
+// Standard output's file status flags from before a stop signal made it non-blocking.
+volatile sig_atomic_t out_flags = -1;
 
 volatile sig_atomic_t raw = 0;  // raw mode and the alternate screen are ours
 volatile sig_atomic_t pending_stop = 0;

@@ -55,6 +55,8 @@ int16_t vok_save(const char* name, bool overwrite_changed = false, VokSaveInfo* 
 // Tells the save that name has just been loaded into an empty list (or chosen as a new file
 // that does not exist yet): the next check compares against the file as it is now, and when
 // gekuerzt (the reader skipped lines or cut fields) the next save keeps the file in NAME.orig.
+// ReadVokFile with FirstAdd calls it itself, with the reader's counts; a caller that reads
+// something else into the list (a recovery copy) calls it again for the file it stands for.
 void vok_save_loaded(const char* name, bool gekuerzt = false);
 
 // ---- The lock -------------------------------------------------------------------------

@@ -183,6 +183,25 @@ bool ended_within(pid_t pid, int timeout_ms) {
     }
 }
 
+// True once the process waits in write() (read from /proc/PID/syscall, which starts with the
+// number of the system call it is blocked in); false when that cannot be seen in time.
+bool blocked_in_write(pid_t pid, int timeout_ms) {
+#if defined(__x86_64__)
+    const std::string write_call = "1 ";
+#elif defined(__aarch64__)
+    const std::string write_call = "64 ";
+#else
+    return false;
+#endif
+    const std::string path = "/proc/" + std::to_string(pid) + "/syscall";
+    const int64_t end = now_ms() + timeout_ms;
+    while (now_ms() < end) {
+        if (read_file(path).rfind(write_call, 0) == 0) return true;
+        poll(nullptr, 0, 10);
+    }
+    return false;
+}
+
 // A stop during a long merge is acted on between two records: the copy holds the list as
 // it stood, part of the merge included.
 TEST(StopAtOnce, DuringALongMerge) {
@@ -218,7 +237,7 @@ TEST(StopAtOnce, WhileTheTerminalDoesNotDrain) {
     make_changes(p);
     // Each key draws the menu again; far more than the terminal's buffer holds.
     p.send(std::string(300, 'x'));
-    poll(nullptr, 0, 300);  // let the program fill the terminal's buffer and block
+    if (!blocked_in_write(p.pid(), 5000)) GTEST_SKIP() << "cannot tell that the program waits in write()";
     kill(p.pid(), SIGTERM);
     EXPECT_TRUE(ended_within(p.pid(), 3000)) << "blocked in a write";
     EXPECT_EQ(p.wait_exit(), 0) << p.report();

@@ -87,6 +87,13 @@ int fuzz_list_order() {
     return level;
 }
 
+std::string fuzz_word_twice() {
+    for (const DUMMY* p = Root.Next; p; p = p->Next)
+        for (const DUMMY* q = p->Next; q && vergleiche(p->Sprache1, q->Sprache1) == 0; q = q->Next)
+            if (vok_same_word(p->Sprache1, q->Sprache1)) return printable(p->Sprache1) + " and " + printable(q->Sprache1);
+    return "";
+}
+
 void fuzz_clear_list() {
     while (Root.Next) DeleteDatensatz(Root.Next);
 }

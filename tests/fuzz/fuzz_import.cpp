@@ -124,10 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     }
     FUZZ_CHECK(long(n) == r.made, std::to_string(r.made) + " entries made, the list holds " + std::to_string(n));
     FUZZ_CHECK(n < 2 || fuzz_list_order() >= 1, "the import left the list out of order");
-    for (const DUMMY* p = Root.Next; p; p = p->Next)
-        for (const DUMMY* q = p->Next; q && vergleiche(p->Sprache1, q->Sprache1) == 0; q = q->Next)
-            FUZZ_CHECK(!vok_same_word(p->Sprache1, q->Sprache1),
-                       "the same word twice: " + printable(p->Sprache1) + " and " + printable(q->Sprache1));
+    FUZZ_CHECK(fuzz_word_twice().empty(), "the same word twice: " + fuzz_word_twice());
 
     // Saved and read back: the same list and header.
     const std::vector<Entry> before = take();

@@ -101,13 +101,15 @@ TEST_P(SaveKeepsOwner, ThroughH) {
         // H, a key for a notice (or the menu again), Escape and "x": leave without a second save.
         DialogRun run = run_dialog(keys("H \033x"), [] { Hauptmenue(); });
         const bool failed = run.output.find("nicht gesichert") != std::string::npos;
-        ::_exit(failed ? 1 : run.overruns ? 2 : 0);
+        // Where no backup can be made, the save says so.
+        const bool told = run.output.find("Keine Sicherungsdatei angelegt") != std::string::npos;
+        ::_exit(failed ? 1 : run.overruns ? 2 : told != (c.names.count("engl_vok") == 0) ? 3 : 0);
     }
     int status = 0;
     ::waitpid(pid, &status, 0);
     ASSERT_TRUE(WIFEXITED(status));
     if (WEXITSTATUS(status) == 99) GTEST_SKIP() << "cannot become nobody";
-    ASSERT_EQ(WEXITSTATUS(status), 0) << "1: the save failed, 2: keys ran out";
+    ASSERT_EQ(WEXITSTATUS(status), 0) << "1: the save failed, 2: keys ran out, 3: the missing backup was not told";
     ::chmod(dir.c_str(), 0755);
 
     const std::string now = read_file(file);

@@ -22,6 +22,7 @@ const std::vector<Eintrag> WOERTER = {
     {"Kinder", "die", "children,kids", "", "L2", "s", 0, 0, -1},
     {"gehen", "", "to go,to walk", "", "L2", "v", 0, 0, -1},
     {"Rathaus", "das", "town house,city hall", "the", "Stadt", "s", 0, 0, -1},
+    {"Zwickm\201hle", "die", "dilemma,catch 22", "", "", "s", 0, 0, -1},
 };
 
 // Lines as lookup prints them: word, article, meanings, class, topic.
@@ -33,6 +34,7 @@ const std::string A1 = "A1\t-\tmotorway\t-\tVerkehr\n";
 const std::string STRASSE = "Stra\xC3\x9F" "e\tdie\tstreet, road\tSub.\tStadt\n";
 const std::string KINDER = "Kinder\tdie\tchildren,kids\tSub.\tL2\n";
 const std::string GEHEN = "gehen\t-\tto go,to walk\tVerb\tL2\n";
+const std::string ZWICKMUEHLE = "Zwickm\xC3\xBChle\tdie\tdilemma,catch 22\tSub.\t-\n";
 const std::string RATHAUS = "Rathaus\tdas\ttown house,city hall\tSub.\tStadt\n";
 
 struct Suche {
@@ -59,6 +61,9 @@ TEST(ToolLookup, BothLanguagesWithEachWildcard) {
         {{"--in", "2", "HOUSE"}, HAUS, 0},
         {{"--in", "2", "to ?o"}, GEHEN, 0},
         {{"--in", "2", "#ids"}, KINDER, 0},
+        {{"--in", "2", "catch @@"}, ZWICKMUEHLE, 0},      // @ a digit, in the second meaning
+        {{"--in", "2", "catch @"}, "", 1},
+        {{"Zwickm\xC3\xBC*"}, ZWICKMUEHLE, 0},
         {{"--in", "2", "*house*"}, RATHAUS, 0},       // "*" takes one character: not "house"
         {{"--in", "2", "*HOUSE*"}, "", 1},
         {{"--in", "2", "*boat"}, HAUSBOOT, 0},

@@ -30,7 +30,7 @@ constexpr std::size_t kTextAlign = 1;
 
 namespace {
 
-// Blocks of 2 MiB, from the fifth block of a kind on each one huge page where the system
+// Blocks of 2 MiB, from the second block of a kind on each one huge page where the system
 // gives them: a large list then costs a few hundred page faults instead of a hundred
 // thousand, and a small one takes only the pages it touches.
 constexpr std::size_t kBlock = 2u << 20;
@@ -92,7 +92,7 @@ char* text_space(std::size_t size) {
     if (step > arena.text_left) {
         // The rest of the old block is given up (less than a word's size).
         if (step > kTextBlock) return nullptr;  // no word is that long
-        char* b = static_cast<char*>(block_new(arena.text_blocks.size() >= 4));
+        char* b = static_cast<char*>(block_new(arena.text_blocks.size() >= 1));
         if (!b) return nullptr;
         if (!push(arena.text_blocks, b)) {
             block_delete(b);
@@ -120,7 +120,7 @@ DUMMY* vok_arena_record() {
         return r;
     }
     if (arena.records_left == 0) {
-        DUMMY* b = static_cast<DUMMY*>(block_new(arena.record_blocks.size() >= 4));
+        DUMMY* b = static_cast<DUMMY*>(block_new(arena.record_blocks.size() >= 1));
         if (!b) return nullptr;
         if (!push(arena.record_blocks, b)) {
             block_delete(b);

@@ -5,6 +5,7 @@
 //   vok_bench merge FILE        loads FILE, then merges FILE into it with AddDatensatz
 //   vok_bench floor FILE        only what any loader of the record must do: read the lines
 //                               and allocate a record and its two words for each
+// (bench/run_bench.sh makes the data; the timings against references are bench/ratios.py.)
 //   vok_bench [benchmark flags] the Google Benchmark cases below
 #include <benchmark/benchmark.h>
 
@@ -25,10 +26,10 @@ namespace {
 
 ConsoleScript sink;  // the screen output of the reader, collected and thrown away
 
-const char* const kSizes[] = {"1000", "10000", "all"};
+const char* const kSizes[] = {"1k", "10k", "170k"};
 
 std::string data_file(long size_index) {
-    return std::string(VOK_BENCH_DATA_DIR) + "/de-en-" + kSizes[size_index] + ".vok";
+    return std::string(VOK_BENCH_DATA_DIR) + "/" + kSizes[size_index] + "-sorted.vok";
 }
 
 void empty_list() {

@@ -10,6 +10,7 @@
 #include <new>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -107,20 +108,48 @@ bool ist_vokabeldatei(const char* name) {
 
 }  // namespace
 
+namespace {
+
+// text, then blanks up to width characters ("%-*s"), from p on.
+char* padded(char* p, const char* text, std::size_t width) {
+    const std::size_t n = std::strlen(text);
+    std::memcpy(p, text, n);
+    p += n;
+    if (n < width) {
+        std::memset(p, ' ', width - n);
+        p += width - n;
+    }
+    return p;
+}
+
+}  // namespace
+
 int16_t HandleReport(const DUMMY* entry) {
-    // "\t%-5s %-20s : %-5s %-20s \n" by hand: the report of a whole dictionary is one line
-    // per entry.
+    // "\t%-5s %-20s : %-5s %-20s \n" by hand, straight into the writer's buffer: the report of
+    // a whole dictionary is one line per entry.
     if (!Report_Datei) return -1;
     VokWriter& w = *Report_Datei;
-    vok_put(w, '\t');
-    vok_put_padded(w, entry->Artikel1, 5);
-    vok_put(w, ' ');
-    vok_put_padded(w, entry->Sprache1, 20);
-    vok_put(w, " : ", 3);
-    vok_put_padded(w, entry->Artikel2, 5);
-    vok_put(w, ' ');
-    vok_put_padded(w, entry->Sprache2, 20);
-    vok_put(w, " \r\n", 3);
+    const std::size_t l1 = std::strlen(entry->Sprache1);
+    const std::size_t l2 = std::strlen(entry->Sprache2);
+    const std::size_t room = 1 + 5 + 1 + (l1 > 20 ? l1 : 20) + 3 + 5 + 1 + (l2 > 20 ? l2 : 20) + 3 +
+                             std::strlen(entry->Artikel1) + std::strlen(entry->Artikel2);
+    if (w.cap - w.len < room) vok_writer_flush(w);
+    if (w.err || w.cap - w.len < room) return -1;  // a failed report says so when it is closed
+    char* p = w.data + w.len;
+    *p++ = '\t';
+    p = padded(p, entry->Artikel1, 5);
+    *p++ = ' ';
+    p = padded(p, entry->Sprache1, 20);
+    *p++ = ' ';
+    *p++ = ':';
+    *p++ = ' ';
+    p = padded(p, entry->Artikel2, 5);
+    *p++ = ' ';
+    p = padded(p, entry->Sprache2, 20);
+    *p++ = ' ';
+    *p++ = '\r';
+    *p++ = '\n';
+    w.len = std::size_t(p - w.data);
     return -1;
 }
 

@@ -41,9 +41,20 @@ bool equals_trimmed(const char* field, std::size_t n, const char* text) {
     return text[i] == 0;
 }
 
+// The first place of run[0, m) in text[0, n), or null. Entry texts are short: a plain loop
+// beats a library search that first prepares itself.
+const char* find_run(const char* text, std::size_t n, const char* run, std::size_t m) {
+    if (m == 0 || m > n) return nullptr;
+    const char first = run[0];
+    for (const char* p = text, *last = text + (n - m); p <= last; ++p)
+        if (*p == first && std::memcmp(p + 1, run + 1, m - 1) == 0) return p;
+    return nullptr;
+}
+
 }  // namespace
 
-void trim(char* line) {
+// trim, giving the new length.
+std::size_t trim_len(char* line) {
     // One pass for the length and the tabs; most texts have neither tab nor blank to strip.
     std::size_t n = 0;
     for (char* p = line; *p; ++p, ++n)
@@ -55,7 +66,10 @@ void trim(char* line) {
     std::size_t front = 0;
     while (front < n && line[front] == ' ') ++front;
     if (front > 0) std::memmove(line, line + front, n - front + 1);
+    return n - front;
 }
+
+void trim(char* line) { trim_len(line); }
 
 void extr_substring(const char* in_string, char* sub_string, int16_t anfang, int16_t ende) {
     std::size_t len = std::strlen(in_string);
@@ -82,8 +96,7 @@ int16_t is_substring(const char* in, const char* ref) {
 }
 
 int16_t Match(char* in, const char* ref) {
-    trim(in);
-    const std::size_t tlen = std::strlen(in);
+    const std::size_t tlen = trim_len(in);
     const std::size_t plen = std::strlen(ref);
     if (plen > tlen) return -1;
 
@@ -138,8 +151,8 @@ int16_t Match(char* in, const char* ref) {
             const std::size_t end = star ? std::size_t(star - ref) : plen;
             // The run is searched exactly; "?", "#" and "@" are plain characters in it.
             const std::size_t run_len = end - k;
-            const void* hit = run_len <= rest_len ? ::memmem(rest, rest_len, ref + k, run_len) : nullptr;
-            const int16_t f = hit ? to_pos(std::size_t(static_cast<const char*>(hit) - rest)) : int16_t(-1);
+            const char* hit = find_run(rest, rest_len, ref + k, run_len);
+            const int16_t f = hit ? to_pos(std::size_t(hit - rest)) : int16_t(-1);
             if (!star) return f >= 0 ? 1 : -1;
             if (f < 0) return -1;
             pos = std::size_t(f) + run_len;

@@ -30,8 +30,9 @@ constexpr std::size_t kTextAlign = 1;
 
 namespace {
 
-// Blocks of 2 MiB, each one huge page where the system gives them: a large list then costs
-// a few hundred page faults instead of a hundred thousand.
+// Blocks of 2 MiB, from the second block of a kind on each one huge page where the system
+// gives them: a large list then costs a few hundred page faults instead of a hundred
+// thousand, and a small one takes only the pages it touches.
 constexpr std::size_t kBlock = 2u << 20;
 constexpr std::size_t kRecordsPerBlock = kBlock / sizeof(DUMMY);
 constexpr std::size_t kTextBlock = kBlock;
@@ -51,7 +52,7 @@ struct Arena {
 Arena arena;
 
 // A block of kBlock bytes at a kBlock boundary; null when memory ran out.
-void* block_new() {
+void* block_new(bool huge) {
     const std::size_t span = 2 * kBlock;
     void* m = ::mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (m == MAP_FAILED) return nullptr;
@@ -61,7 +62,9 @@ void* block_new() {
     if (at + span > start + kBlock) ::munmap(reinterpret_cast<void*>(start + kBlock), at + span - start - kBlock);
     void* b = reinterpret_cast<void*>(start);
 #ifdef MADV_HUGEPAGE
-    ::madvise(b, kBlock, MADV_HUGEPAGE);
+    if (huge) ::madvise(b, kBlock, MADV_HUGEPAGE);
+#else
+    (void)huge;
 #endif
     return b;
 }
@@ -89,7 +92,7 @@ char* text_space(std::size_t size) {
     if (step > arena.text_left) {
         // The rest of the old block is given up (less than a word's size).
         if (step > kTextBlock) return nullptr;  // no word is that long
-        char* b = static_cast<char*>(block_new());
+        char* b = static_cast<char*>(block_new(arena.text_blocks.size() >= 1));
         if (!b) return nullptr;
         if (!push(arena.text_blocks, b)) {
             block_delete(b);
@@ -117,7 +120,7 @@ DUMMY* vok_arena_record() {
         return r;
     }
     if (arena.records_left == 0) {
-        DUMMY* b = static_cast<DUMMY*>(block_new());
+        DUMMY* b = static_cast<DUMMY*>(block_new(arena.record_blocks.size() >= 1));
         if (!b) return nullptr;
         if (!push(arena.record_blocks, b)) {
             block_delete(b);

@@ -2,7 +2,7 @@
 //
 // AddDatensatz must give the result of the walk from Root.Next (the first entry that does
 // not sort before the new word under vergleiche), but must not walk the whole list for every
-// entry. The index keeps checkpoints, every few entries in list order, each with the largest
+// entry. The index keeps checkpoints, every 4 entries in list order, each with the largest
 // word up to it (a running maximum: the entry that holds it, no key copied). The maxima grow
 // along the list whatever its order, so a binary search finds the first checkpoint whose
 // maximum does not sort before the word; every entry up to the checkpoint before it sorts
@@ -10,7 +10,8 @@
 // it. So the result is the walk's on any list, in order or not.
 //
 // Its rule: the index compares the entries' own words, so anything that changes a word in
-// place must tell it (vok_index_changed), and anything that unlinks an entry must drop it.
+// place must tell it (vok_db_text_changed, which drops it), and anything that unlinks an
+// entry must drop it (the store's unlink does).
 // Trimming (trim, Match, gleich) changes a word's order only when it strips blanks or tabs
 // from its front; the entries whose word begins with one are watched and checked before the
 // index is used, so trimming needs no call. A new entry linked where vok_index_place put it

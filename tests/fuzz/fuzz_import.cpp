@@ -4,8 +4,8 @@
 //
 // - The row reader: rows it reads, written back field by field and read again, are the same
 //   rows (tsv: for fields without a tab or line end, which tsv cannot hold).
-// - The dictionary reader: every entry has a word without line ends, and meanings within the
-//   room it was given.
+// - The dictionary reader: every entry has a word and meanings within the room it was given.
+//   (A word may hold byte 10 from its PC glyph; the store makes it a blank, as for any import.)
 // - The whole import into an empty store: the list's invariants hold, it is in order, no
 //   word stands twice, the counts add up, and the list saved and read back is the same.
 #include <cstdint>
@@ -88,7 +88,6 @@ void check_ding(const std::string& text, bool swap) {
             FUZZ_CHECK(!e.wort.empty(), "an entry without a word from " + printable(line));
             FUZZ_CHECK(!e.bedeutungen.empty(), "an entry without meanings from " + printable(line));
             FUZZ_CHECK(e.bedeutungen.size() <= 79, "meanings over their room from " + printable(line));
-            FUZZ_CHECK(e.wort.find_first_of("\r\n") == std::string::npos, "a line end in " + printable(e.wort));
         }
     }
 }

@@ -93,6 +93,16 @@ TEST(ToolDing, SwapMakesEnglishTheFirstLanguage) {
     EXPECT_EQ(lines_of(out, "\r\n").size(), 32u);
 }
 
+// Found by fuzz_import: the PC glyph of byte 10 comes back as that byte, which the store
+// makes a blank, so the file keeps one line per entry; the glyph of byte 13 stays a CR.
+TEST(ToolDing, GlyphsOfLineEndsStayInsideTheirLine) {
+    const std::string dir = make_scratch_dir("tool-ding-glyphs");
+    write_file(dir + "/g.txt", "Hau\xE2\x97\x99s {n} :: ho\xE2\x99\xAAuse\n");
+    const ToolRun r = tool(dir, {"import", "--format", "ding", "g.txt", "-o", "g.vok"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(read_file(dir + "/g.vok"), "Deutsch Englisch \r\nHau s|das|ho\ruse|-|-|Sub.| 0 0 -1 \r\n");
+}
+
 TEST(ToolDing, OptionsThatDoNotFit) {
     const std::string dir = make_scratch_dir("tool-ding-usage");
     write_file(dir + "/small.txt", FIXTURE);

@@ -2,7 +2,7 @@
 # The speed of vokabel-tool's dictionary import and look-up (figures in bench/README.md,
 # section "vokabel-tool").
 #   bench/run_tool_bench.sh [BUILD_DIR]     (default: build-bench beside bench/)
-# Uses the same data set as run_bench.sh (bench/data/de-en-all.vok, made here when missing).
+# Uses the same data set as run_bench.sh (bench/data/170k-sorted.vok, made here when missing).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
@@ -13,9 +13,9 @@ data=$here/data
 [ -r "$dict" ] || { echo "missing $dict: apt-get install trans-de-en" >&2; exit 1; }
 cmake -S "$root" -B "$build" -DVOKABEL_BENCH=ON >/dev/null
 cmake --build "$build" --target vokabel-tool vok_bench >/dev/null
-if [ ! -f "$data/de-en-all.vok" ]; then
+if [ ! -f "$data/170k-sorted.vok" ]; then
   mkdir -p "$data"
   python3 "$here/make_vok.py" convert "$dict" "$data/de-en-raw.vok"
-  "$build/bench/vok_bench" prepare "$data/de-en-raw.vok" "$data/de-en-all.vok"
+  "$build/bench/vok_bench" prepare "$data/de-en-raw.vok" "$data/170k-sorted.vok"
 fi
-python3 "$here/tool_bench.py" "$build/vokabel-tool" "$dict" "$data/de-en-all.vok"
+python3 "$here/tool_bench.py" "$build/vokabel-tool" "$dict" "$data/170k-sorted.vok"

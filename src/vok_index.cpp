@@ -14,7 +14,10 @@ constexpr long kLongWalk = 2 * long(kStep);  // a longer walk adds checkpoints a
 
 struct Checkpoint {
     DUMMY* entry;
-    const DUMMY* max;  // the entry with the largest word up to and including `entry`
+    // The largest word up to and including `entry`: the word of the entry that holds it
+    // (its own text, which lives as long as the entry; the search reads it without going
+    // through the record).
+    const char* max;
 };
 
 // The checkpoints in list order, in buckets of kBucket to 2 kBucket, so that checkpoints
@@ -26,7 +29,7 @@ using Bucket = std::vector<Checkpoint>;
 struct Index {
     bool valid = false;
     std::vector<Bucket> buckets;         // none empty
-    std::vector<const DUMMY*> last_max;  // each bucket's last maximum, side by side for the search
+    std::vector<const char*> last_max;   // each bucket's last maximum, side by side for the search
     std::unordered_set<DUMMY*> watched;  // entries whose word trimming may still change
 };
 Index idx;
@@ -39,10 +42,10 @@ int16_t compare(const char* word, const char* other) {
 
 bool may_shift(const DUMMY* e) { return e->Sprache1[0] == ' ' || e->Sprache1[0] == '\t'; }
 
-// The larger of two entries' words; the earlier one when they are equal.
-const DUMMY* larger(const DUMMY* a, const DUMMY* b) {
-    if (!a) return b;
-    return vergleiche(b->Sprache1, a->Sprache1) == 1 ? b : a;
+// The larger of a running maximum and an entry's word; the earlier one when they are equal.
+const char* larger(const char* max, const DUMMY* e) {
+    if (!max) return e->Sprache1;
+    return vergleiche(e->Sprache1, max) == 1 ? e->Sprache1 : max;
 }
 
 void build() {
@@ -50,7 +53,7 @@ void build() {
     idx.valid = true;
     try {
         std::size_t i = 0;
-        const DUMMY* max = nullptr;
+        const char* max = nullptr;
         for (DUMMY* e = Root.Next; e; e = e->Next) {
             max = larger(max, e);
             if (may_shift(e)) idx.watched.insert(e);
@@ -84,7 +87,7 @@ bool ready() {
 // `walked` entries after `start` all sort before the word searched for; every kStep-th of
 // them becomes a checkpoint, with the running maximum from `max` on, put in front of
 // checkpoint i of bucket b (b may be one past the last bucket: at the end).
-void add_checkpoints(std::size_t b, std::size_t i, DUMMY* start, const DUMMY* max, long walked) {
+void add_checkpoints(std::size_t b, std::size_t i, DUMMY* start, const char* max, long walked) {
     try {
         Bucket neu;
         DUMMY* e = start->Next;
@@ -120,7 +123,7 @@ void vok_index_drop() {
     idx.valid = false;
     // Swapping with empty containers releases their memory without allocating.
     std::vector<Bucket>().swap(idx.buckets);
-    std::vector<const DUMMY*>().swap(idx.last_max);
+    std::vector<const char*>().swap(idx.last_max);
     std::unordered_set<DUMMY*>().swap(idx.watched);
 }
 
@@ -155,7 +158,7 @@ DUMMY* vok_index_place(const char* word, int16_t* cmp) {
     std::size_t hi = bs.size();
     while (b < hi) {
         const std::size_t mid = b + (hi - b) / 2;
-        if (compare(word, idx.last_max[mid]->Sprache1) == 1)
+        if (compare(word, idx.last_max[mid]) == 1)
             b = mid + 1;
         else
             hi = mid;
@@ -165,7 +168,7 @@ DUMMY* vok_index_place(const char* word, int16_t* cmp) {
         hi = bs[b].size() - 1;  // that one does not sort before the word
         while (i < hi) {
             const std::size_t mid = i + (hi - i) / 2;
-            if (compare(word, bs[b][mid].max->Sprache1) == 1)
+            if (compare(word, bs[b][mid].max) == 1)
                 i = mid + 1;
             else
                 hi = mid;
@@ -174,7 +177,7 @@ DUMMY* vok_index_place(const char* word, int16_t* cmp) {
     // The checkpoint before it, or the start.
     const Checkpoint* before = i > 0 ? &bs[b][i - 1] : b > 0 ? &bs[b - 1].back() : nullptr;
     DUMMY* start = before ? before->entry : &Root;
-    const DUMMY* start_max = before ? before->max : nullptr;
+    const char* start_max = before ? before->max : nullptr;
     long walked = 0;
     DUMMY* e = start->Next;
     for (; e; e = e->Next, ++walked) {

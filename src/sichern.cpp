@@ -134,7 +134,8 @@ bool AnderesProgrammPruefen(const char* name, bool bei_start) {
     return key_char(ReadKey()) != 27;
 }
 
-void DateiSperren(const char* name) { vok_lock(name); }
+// Kept also beside another holder, so that a third program is still told of one of us.
+void DateiSperren(const char* name) { vok_lock(name, nullptr, true); }
 
 bool NachDemLaden(const char* name) {
     const VokReadStats stats = vok_file_last_read_stats();

@@ -62,18 +62,24 @@ void vok_save_loaded(const char* name, bool gekuerzt = false);
 // ---- The lock -------------------------------------------------------------------------
 // An fcntl lock on a lock file beside the file (".NAME.lock" in the folder of the resolved
 // name, so that a link or another spelling finds the same lock). It goes with the process.
+// Every program on the file holds a shared lock, so any other one that is still running shows;
+// the lock file is removed by the last one to let go.
 
 enum : int16_t {
-    VOK_LOCK_TAKEN = 1,  // this process holds the lock of name now
+    VOK_LOCK_TAKEN = 1,  // this process holds the lock of name, and no other process does
     VOK_LOCK_HELD = 0,   // another process holds it; *holder is its process id
-    VOK_LOCK_NONE = -1,  // no lock file could be made (read-only folder, another user's file)
+    VOK_LOCK_NONE = -1,  // no lock file could be made or read (read-only folder, a lock file
+                         // that this user cannot read)
 };
-// Takes the lock of name, giving up a lock held before on another file. On VOK_LOCK_HELD and
-// VOK_LOCK_NONE no lock is held afterwards.
-int16_t vok_lock(const char* name, long* holder = nullptr);
-// The process id of another process that holds the lock of name; 0 when none does.
+// Takes the lock of name, giving up a lock held before on another file. On VOK_LOCK_HELD the
+// lock is kept only with mit_anderen (a program that goes on although it was told of the
+// other: later ones are told of it too); otherwise, and on VOK_LOCK_NONE, no lock is held
+// afterwards.
+int16_t vok_lock(const char* name, long* holder = nullptr, bool mit_anderen = false);
+// The process id of another process that holds the lock of name (also while this process
+// holds it too); 0 when none does.
 long vok_lock_holder(const char* name);
-// Gives up the lock held (the lock file is removed).
+// Gives up the lock held; the lock file is removed when no other process holds it.
 void vok_unlock();
 
 // ---- The recovery copy ----------------------------------------------------------------

@@ -203,7 +203,11 @@ bool put_text(int c, const std::string& t) {
     const Textfeld fd = textfeld(c);
     std::size_t behalt = fd.behalt;
     if (c == CLASS && !t.empty() && klassen_buchstabe[static_cast<unsigned char>(t[0])]) behalt = t.size();
-    str_copy(fd.ziel, fd.cap, t.substr(0, behalt).c_str());
+    std::string kept = t.substr(0, behalt);
+    // A cut text ends where it was cut: a blank left there would be trimmed off the stored
+    // word at its next comparison, and the next save would differ from what the import wrote.
+    if (t.size() > behalt) kept.erase(kept.find_last_not_of(' ') + 1);
+    str_copy(fd.ziel, fd.cap, kept.c_str());
     return t.size() <= behalt;
 }
 

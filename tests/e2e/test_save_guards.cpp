@@ -101,6 +101,44 @@ TEST(SaveGuards, TwoRunningProgramsOnOneFile) {
     EXPECT_EQ(first.wait_exit(), 0) << first.report();
 }
 
+// A second program that went on after the notice keeps the file marked as held: when the
+// first one turns to another file, a third start is told of the second.
+TEST(SaveGuards, AProgramThatWentOnAnywayIsNamedWhenTheFirstTurnsAway) {
+    Folder f("guard-three");
+    write_file(f / "anders.vok", "Deutsch Englisch tasten.fkt\r\nHaus|das|house|the|L1|Sub.| 0 0 -1 \r\n");
+    PtyProgram a({VOKABEL_BIN, FILE_NAME}, f.dir, f.env);
+    ASSERT_TRUE(a.wait_for("Wahl :")) << a.report();
+    PtyProgram b({VOKABEL_BIN, "./" + FILE_NAME}, f.dir, f.env);
+    ASSERT_TRUE(b.wait_for("(Prozess " + std::to_string(a.pid()) + ")")) << b.report();
+    b.send(" ");  // go on all the same
+    ASSERT_TRUE(b.wait_for("Wahl :")) << b.report();
+
+    std::size_t m = a.mark();
+    a.send("A");
+    ASSERT_TRUE(a.wait_for_after(m, "Sprach Datei")) << a.report();
+    m = a.mark();
+    a.send("anders.vok\r");
+    ASSERT_TRUE(a.wait_for_after(m, "Wahl :")) << a.report();
+
+    PtyProgram c({VOKABEL_BIN, FILE_NAME}, f.dir, f.env);
+    ASSERT_TRUE(c.wait_for("wird von einem anderen laufenden vokabel bearbeitet (Prozess " +
+                           std::to_string(b.pid()) + ")"))
+        << c.report();
+    c.send("\033");
+    EXPECT_EQ(c.wait_exit(), 0) << c.report();
+
+    // The last one on the file takes the lock file away; the first still holds its new file.
+    b.send("E");
+    EXPECT_EQ(b.wait_exit(), 0) << b.report();
+    EXPECT_EQ(names_in(f.dir).count(".deutsch-englisch.vok.lock"), 0u);
+    PtyProgram d({VOKABEL_BIN, "anders.vok"}, f.dir, f.env);
+    ASSERT_TRUE(d.wait_for("(Prozess " + std::to_string(a.pid()) + ")")) << d.report();
+    d.send("\033");
+    EXPECT_EQ(d.wait_exit(), 0) << d.report();
+    a.send("E");
+    EXPECT_EQ(a.wait_exit(), 0) << a.report();
+}
+
 // At the start the notice's Escape ends the program with status 0, nothing loaded or written.
 TEST(SaveGuards, EscapeAtTheLockNoticeEndsTheStart) {
     Folder f("guard-escape");

@@ -262,6 +262,18 @@ TEST(ToolImport, EveryLossIsReportedAndStopsTheImportUnlessLossy) {
     EXPECT_EQ(read_file(dir + "/out1.vok"), "D E \r\n?am|-|x|-|-|-| 0 0 -1 \r\n");
 }
 
+// A text cut where a blank stands ends there: the store trims its words when it compares
+// them, and a blank kept at the cut would change the next save of the same list.
+TEST(ToolImport, ACutTextKeepsNoBlankAtTheCut) {
+    const std::string dir = make_scratch_dir("tool-import-cut");
+    const std::string wort = std::string(58, 'a') + " und mehr";
+    write_file(dir + "/in.tsv", "word1\tmeanings\ttopic\n" + wort + "\thouse\tHaus und Hof\n");
+    const ToolRun r = tool(dir, {"import", "in.tsv", "--languages", "D", "E", "-o", "out.vok", "--lossy"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(read_file(dir + "/out.vok"),
+              "D E \r\n" + std::string(58, 'a') + "|-|house|-|Haus und|-| 0 0 -1 \r\n");
+}
+
 TEST(ToolImport, AnExistingFileIsReplacedOnlyWithForceAndThenBackedUp) {
     const std::string dir = make_scratch_dir("tool-import-force");
     write_file(dir + "/liste.vok", "old\r\n");

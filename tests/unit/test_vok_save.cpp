@@ -15,6 +15,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "test_files.h"
 #include "test_state.h"
@@ -171,6 +172,92 @@ TEST(VokSave, LockHeldByAnotherProcessNamesIt) {
     // Killed: the lock went with it.
     EXPECT_EQ(vok_lock(name.c_str(), &holder), VOK_LOCK_TAKEN);
     EXPECT_EQ(vok_lock_holder(name.c_str()), 0);
+    vok_unlock();
+}
+
+// Another process that takes and gives up the lock of a file when told to.
+struct LockProcess {
+    pid_t pid = -1;
+    int to[2] = {-1, -1};
+    int from[2] = {-1, -1};
+    explicit LockProcess(const std::string& name) {
+        if (::pipe(to) != 0 || ::pipe(from) != 0) return;
+        pid = ::fork();
+        if (pid != 0) return;
+        char c;
+        while (::read(to[0], &c, 1) == 1) {
+            long answer[2] = {0, 0};
+            if (c == 'u') vok_unlock();
+            else answer[0] = vok_lock(name.c_str(), &answer[1], c == 's');
+            (void)!::write(from[1], answer, sizeof answer);
+        }
+        ::_exit(0);
+    }
+    ~LockProcess() {
+        if (pid <= 0) return;
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+    }
+    // 'l': lock, given up again when another holds it; 's': lock, kept beside another
+    // holder; 'u': unlock. The result and the holder named.
+    std::pair<long, long> ask(char c) {
+        long answer[2] = {-9, -9};
+        if (::write(to[1], &c, 1) != 1 || ::read(from[0], answer, sizeof answer) != sizeof answer) return {-9, -9};
+        return {answer[0], answer[1]};
+    }
+};
+
+// a holds the file; b is told of a and goes on all the same; a lets go: whoever asks next
+// is told of b, and only the last to let go removes the lock file.
+TEST(VokSave, LockOfAProgramThatWentOnAnywayOutlivesTheFirst) {
+    Scratch d;
+    const std::string name = d / "engl.vok";
+    const std::string lock_file = d / ".engl.vok.lock";
+    put(name, "D E \r\n");
+    LockProcess a(name), b(name);
+    ASSERT_GT(a.pid, 0);
+    ASSERT_GT(b.pid, 0);
+    EXPECT_EQ(a.ask('l'), std::make_pair(long(VOK_LOCK_TAKEN), 0L));
+    EXPECT_EQ(b.ask('s'), std::make_pair(long(VOK_LOCK_HELD), long(a.pid)));
+    EXPECT_EQ(a.ask('u').first, 0);
+    EXPECT_TRUE(fs::exists(lock_file)) << "b still holds it";
+    EXPECT_EQ(vok_lock_holder(name.c_str()), long(b.pid));
+    long holder = 0;
+    EXPECT_EQ(vok_lock(name.c_str(), &holder), VOK_LOCK_HELD);
+    EXPECT_EQ(holder, long(b.pid));
+    // That ask kept no lock here: b alone is named to a, and b's release is the last.
+    EXPECT_EQ(a.ask('l'), std::make_pair(long(VOK_LOCK_HELD), long(b.pid)));
+    EXPECT_EQ(b.ask('u').first, 0);
+    EXPECT_FALSE(fs::exists(lock_file));
+    EXPECT_EQ(vok_lock(name.c_str(), &holder), VOK_LOCK_TAKEN);
+    vok_unlock();
+}
+
+// A holder that went on beside another still names it, and is named itself; after it lets
+// go the others see the lock free.
+TEST(VokSave, LockHeldSideBySideNamesTheOther) {
+    Scratch d;
+    const std::string name = d / "engl.vok";
+    put(name, "D E \r\n");
+    LockProcess a(name);
+    ASSERT_GT(a.pid, 0);
+    ASSERT_EQ(a.ask('l').first, VOK_LOCK_TAKEN);
+    long holder = 0;
+    ASSERT_EQ(vok_lock(name.c_str(), &holder, true), VOK_LOCK_HELD);
+    EXPECT_EQ(holder, long(a.pid));
+    EXPECT_EQ(vok_lock_holder(name.c_str()), long(a.pid)) << "asked while holding it too";
+    EXPECT_EQ(vok_lock(name.c_str(), &holder, true), VOK_LOCK_HELD) << "taken again";
+    EXPECT_EQ(holder, long(a.pid));
+    EXPECT_EQ(a.ask('u').first, 0);
+    EXPECT_EQ(vok_lock_holder(name.c_str()), 0);
+    EXPECT_EQ(vok_lock(name.c_str(), &holder), VOK_LOCK_TAKEN);
+    EXPECT_TRUE(fs::exists(d / ".engl.vok.lock"));
+    EXPECT_EQ(a.ask('l'), std::make_pair(long(VOK_LOCK_HELD), long(::getpid())));
+    // Another file: this one's lock goes, and with it its lock file.
+    put(d / "franz.vok", "D F \r\n");
+    EXPECT_EQ(vok_lock((d / "franz.vok").c_str(), &holder), VOK_LOCK_TAKEN);
+    EXPECT_FALSE(fs::exists(d / ".engl.vok.lock"));
+    EXPECT_EQ(a.ask('l'), std::make_pair(long(VOK_LOCK_TAKEN), 0L));
     vok_unlock();
 }
 

@@ -53,6 +53,8 @@ const char* find_run(const char* text, std::size_t n, const char* run, std::size
 
 }  // namespace
 
+std::uint64_t front_trims = 0;
+
 // trim, giving the new length.
 std::size_t trim_len(char* line) {
     // One pass for the length and the tabs; most texts have neither tab nor blank to strip.
@@ -65,11 +67,16 @@ std::size_t trim_len(char* line) {
     while (n > 0 && line[n - 1] == ' ') line[--n] = 0;
     std::size_t front = 0;
     while (front < n && line[front] == ' ') ++front;
-    if (front > 0) std::memmove(line, line + front, n - front + 1);
+    if (front > 0) {
+        std::memmove(line, line + front, n - front + 1);
+        ++front_trims;
+    }
     return n - front;
 }
 
 void trim(char* line) { trim_len(line); }
+
+std::uint64_t trims_at_front() { return front_trims; }
 
 void extr_substring(const char* in_string, char* sub_string, int16_t anfang, int16_t ende) {
     std::size_t len = std::strlen(in_string);

@@ -13,6 +13,9 @@
 
 // Strips one final line feed, turns tabs into blanks and strips the blanks at both ends.
 void trim(char* line);
+// How many trims so far stripped blanks from the front of a text (the only way a trim moves
+// a word in the dictionary order; the store's order index looks at it).
+std::uint64_t trims_at_front();
 void extr_substring(const char* in_string, char* sub_string, int16_t anfang, int16_t ende);
 int16_t Position(const char* in, char ref);
 int16_t is_substring(const char* in, const char* ref);

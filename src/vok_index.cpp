@@ -1,6 +1,7 @@
 // The order index: checkpoints with running maxima, binary search, short walk.
 #include "vok_index.h"
 
+#include <cstdint>
 #include <new>
 #include <unordered_set>
 #include <vector>
@@ -31,6 +32,7 @@ struct Index {
     std::vector<Bucket> buckets;         // none empty
     std::vector<const char*> last_max;   // each bucket's last maximum, side by side for the search
     std::unordered_set<DUMMY*> watched;  // entries whose word trimming may still change
+    std::uint64_t trims_seen = 0;        // trims_at_front() when the watched were last checked
 };
 Index idx;
 long comparisons = 0;
@@ -51,6 +53,7 @@ const char* larger(const char* max, const DUMMY* e) {
 void build() {
     vok_index_drop();
     idx.valid = true;
+    idx.trims_seen = trims_at_front();
     try {
         std::size_t i = 0;
         const char* max = nullptr;
@@ -73,12 +76,14 @@ void build() {
 
 // True when the index may be used; false when no index fits into memory.
 bool ready() {
-    if (idx.valid) {
+    // Only a trim that stripped blanks from a front can have moved a watched word.
+    if (idx.valid && trims_at_front() != idx.trims_seen) {
         for (const DUMMY* e : idx.watched)
             if (!may_shift(e)) {  // trimmed since: its place in the order may have moved
                 vok_index_drop();
                 break;
             }
+        idx.trims_seen = trims_at_front();
     }
     if (!idx.valid) build();
     return idx.valid;

@@ -155,14 +155,22 @@ int vokabel_main(int argc, char** argv) {
             return 0;
         }
         DateiSperren(argv[1]);
-        long gelesen = ReadVokFile(argv[1], FirstAdd);
-        str_copy(Aktuelles_File, sizeof Aktuelles_File, argv[1]);
-        if (gelesen != -1) LeseHinweis(argv[1]);
-        if (NachDemLaden(argv[1])) gelesen = 0;  // the recovery copy's list and header
         // A header that names no table gets the system table, as a start without a file;
         // tastatur_datei stays as read, so a save writes the header unchanged.
-        const bool ohne_tabelle = gelesen != -1 && tastatur_datei[0] == 0;
-        read_tasten_bei(ohne_tabelle ? "tasten.fkt" : tastatur_datei, argv[1]);
+        const auto tabelle_laden = [&](long gelesen) {
+            const bool ohne_tabelle = gelesen != -1 && tastatur_datei[0] == 0;
+            read_tasten_bei(ohne_tabelle ? "tasten.fkt" : tastatur_datei, argv[1]);
+        };
+        long gelesen = ReadVokFile(argv[1], FirstAdd);
+        str_copy(Aktuelles_File, sizeof Aktuelles_File, argv[1]);
+        // The table before the notice, whose header shows it.
+        tabelle_laden(gelesen);
+        if (gelesen != -1) LeseHinweis(argv[1]);
+        if (NachDemLaden(argv[1])) {
+            // The recovery copy's list and header: its table, as if it had been read alone.
+            std::memset(fkt, 0, sizeof fkt);
+            tabelle_laden(0);
+        }
     } else {
         read_tasten("tasten.fkt");
     }

@@ -16,7 +16,7 @@ processes, best of a few runs, keys on standard input, screen output to /dev/nul
   memory   peak resident set size of the load, against the file's size
 
 and vokabel-tool import of the dictionary's TSV files (DATA_DIR/*.tsv), in seconds.
-Prints one Markdown table per row of the issue's table.
+Prints one Markdown table per row (bench/README.md gathers them into one table).
 """
 import os
 import pty

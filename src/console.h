@@ -56,6 +56,25 @@ bool console_stop_pending();
 void console_progress(long value, void (*draw)(long));
 void console_progress_end();
 
+// File names are the file system's bytes in the locale's character set (no locale counts as
+// UTF-8, an IBM437 locale takes code page 437 as it is); the program's text is code page 437.
+// A name typed in a dialog is converted before it is used, a name is converted back where it
+// is shown or written into a text; only these two edges convert.
+//
+// A typed name as the file system spells it; a character the locale's set lacks becomes "?".
+// It takes at most CON_NAME_BYTES bytes for each character typed.
+std::string con_name_from_cp437(const char* typed);
+constexpr std::size_t CON_NAME_BYTES = 4;
+// A file system name as code page 437 text; a character code page 437 lacks, and a byte that
+// begins no character, become "?".
+std::string con_name_to_cp437(const char* name);
+// How many bytes the character that begins at pos of a file system name takes (1 for a byte
+// that begins none, 0 at the end).
+std::size_t con_name_char_len(const std::string& name, std::size_t pos);
+// Test seam: file names in the set named as nl_langinfo(CODESET) names it ("UTF-8",
+// "ISO-8859-1", "IBM437"); nullptr chooses from the locale again.
+void console_set_name_charset(const char* codeset);
+
 // Test seam: keys come from the script and output is collected, converted to UTF-8 as a
 // UTF-8 terminal would receive it. When the script runs out, ReadKey returns Escape and
 // counts the overrun; after many overruns it aborts, so a looping dialog cannot hang a test.

@@ -58,13 +58,14 @@ bool LeseHinweis(const char* name) {
     if (st.lines_skipped == 0 && st.fields_cut == 0) return false;
     // What the reader left out is gone from the file at the next save: say so before.
     Titel(" H I N W E I S ");
-    con_printf("\n\tDie Datei %s\n", name);
+    const std::string gezeigt = con_name_to_cp437(name);
+    con_printf("\n\tDie Datei %s\n", gezeigt.c_str());
     con_puts("\tkonnte nicht vollst\204ndig gelesen werden :\n\n");
     con_printf("\t   \232bersprungene Zeilen : %ld\n", st.lines_skipped);
     con_printf("\t   Gek\201rzte Felder      : %ld\n\n", st.fields_cut);
     con_puts("\tBeim n\204chsten Sichern fehlen sie in der Datei.\n");
     con_puts("\tWelche Zeilen es sind, zeigt :\n\n");
-    con_printf("\t   vokabel-tool check %s\n", name);
+    con_printf("\t   vokabel-tool check %s\n", gezeigt.c_str());
     bestaetigen();
     return true;
 }
@@ -108,7 +109,7 @@ int16_t SelectDb() {
     con_puts("Eingabe der zu \n");
     con_puts("bearbeitenden  \n");
     con_puts("Sprach Datei \n\n");
-    if (Eingabe(filename, sizeof filename) == -1) return -1;
+    if (EingabeName(filename, sizeof filename) == -1) return -1;
 
     // Escape at the notice of another running vokabel: the old data stay as they are.
     if (!AnderesProgrammPruefen(filename, false)) return -1;
@@ -144,7 +145,7 @@ int16_t SelectDb() {
         loesche_ab(vorher);
         kopfwerte_zurueck(alt_kopf);
         Titel("Einlesen/Erstellen ");
-        con_printf("\n\tDie Datei %s\n", Aktuelles_File);
+        con_printf("\n\tDie Datei %s\n", con_name_to_cp437(Aktuelles_File).c_str());
         con_puts("\tkonnte aus Speichermangel nur zum Teil gelesen werden.\n");
         con_puts("\tSie wird nicht geladen, damit sie nicht \201berschrieben wird.\n");
         Aktuelles_File[0] = 0;
@@ -181,7 +182,7 @@ int16_t load_into() {
     con_puts("Eingabe der zu \n");
     con_puts("hinzuzuladenden\n");
     con_puts("Sprach Datei \n\n");
-    if (Eingabe(filename, sizeof filename) == -1) return -1;
+    if (EingabeName(filename, sizeof filename) == -1) return -1;
     ReadVokFile(filename, AddDatensatz);
     LeseHinweis(filename);
     return 1;

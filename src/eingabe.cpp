@@ -4,12 +4,14 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "console.h"
+#include "util.h"
 #include "vokabel.h"
 
 int16_t CheckFktTaste(uint16_t scann) {
@@ -51,6 +53,16 @@ int16_t Eingabe(char* buffer, std::size_t cap) {
     }
 }
 
+int16_t EingabeName(char* name, std::size_t cap) {
+    if (cap == 0) return -1;
+    std::vector<char> typed((cap - 1) / CON_NAME_BYTES + 1);
+    const int16_t r = Eingabe(typed.data(), typed.size());
+    name[0] = 0;
+    if (r == -1) return -1;
+    str_copy(name, cap, con_name_from_cp437(typed.data()).c_str());
+    return 1;
+}
+
 // Reads one decimal number as "%d" would: white space, an optional sign, digits.
 // False at the end of the file or at a text that is no number (it stays unread).
 static bool read_number(FILE* f, long long* value) {
@@ -87,8 +99,16 @@ static int open_regular(const char* name) {
     return fd;
 }
 
-int16_t read_tasten(const char* name) {
-    const int fd = open_regular(name);
+// The table named name (header text) in folder dir ("" or ending in "/"): its name in the
+// locale's character set, else the code page 437 bytes as they stand. -1 when neither is one.
+static int open_table(const std::string& dir, const char* name) {
+    const std::string fs = con_name_from_cp437(name);
+    int fd = open_regular((dir + fs).c_str());
+    if (fd < 0 && fs != name) fd = open_regular((dir + name).c_str());
+    return fd;
+}
+
+static int16_t read_table(int fd, const char* name) {
     FILE* f = fd < 0 ? nullptr : ::fdopen(fd, "r");
     if (!f) {
         if (fd >= 0) ::close(fd);
@@ -106,21 +126,16 @@ int16_t read_tasten(const char* name) {
     return 1;
 }
 
+int16_t read_tasten(const char* name) { return read_table(open_table("", name), name); }
+
 int16_t read_tasten_bei(const char* name, const char* vok_file) {
     // Started from another folder, a relative name still finds the table of the file.
     const char* slash = vok_file ? std::strrchr(vok_file, '/') : nullptr;
     if (name[0] != '/' && slash) {
-        const int here = open_regular(name);
-        if (here >= 0) {
-            ::close(here);
-        } else {
-            const std::string beside = std::string(vok_file, slash + 1) + name;
-            const int there = open_regular(beside.c_str());
-            if (there >= 0) {
-                ::close(there);
-                return read_tasten(beside.c_str());
-            }
-        }
+        const int here = open_table("", name);
+        if (here >= 0) return read_table(here, name);
+        const int there = open_table(std::string(vok_file, slash + 1), name);
+        if (there >= 0) return read_table(there, name);
     }
     return read_tasten(name);
 }

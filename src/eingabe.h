@@ -7,7 +7,13 @@
 int16_t CheckFktTaste(uint16_t scann);
 // Reads one line into buffer (capacity cap, terminator included): 1 on Return, -1 on Escape.
 int16_t Eingabe(char* buffer, std::size_t cap);
-// Loads the function-key table from name; only a regular file is taken. 1 when it was read,
+// Reads a file name into name (capacity cap): typed as code page 437 like any line, stored as
+// the file system spells it in the locale's character set. As many characters are taken as
+// always fit cap once converted. 1 on Return, -1 on Escape (name is then empty).
+int16_t EingabeName(char* name, std::size_t cap);
+// Loads the function-key table from name, a code page 437 text as the vocabulary file's header
+// holds it: the file is looked for under the name in the locale's character set, then under
+// the bytes as they stand (what older versions created). Only a regular file is taken. 1 when it was read,
 // -1 (with a message) when it cannot be opened; the table then stays as it was.
 int16_t read_tasten(const char* name);
 // The table that belongs to the vocabulary file vok_file: a relative name that is not in the

@@ -27,6 +27,9 @@ namespace {
 
 std::string report_name;  // of the open report, for the message when it fails
 
+// The vocabulary file's name for a heading: the report is code page 437 text.
+std::string datei() { return con_name_to_cp437(Aktuelles_File); }
+
 // Formatted write into the report; every "\n" goes to disk as CR LF.
 void report_printf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 void report_printf(const char* fmt, ...) {
@@ -58,7 +61,7 @@ void report_schliessen() {
     if (!err) return;
     con_puts("\033[2J");
     con_puts("\n\n\n\tDer Report konnte nicht geschrieben werden !\n");
-    con_printf("\tDatei : %s\n", report_name.c_str());
+    con_printf("\tDatei : %s\n", con_name_to_cp437(report_name.c_str()).c_str());
     con_printf("\tGrund : %s\n", vok_file_reason(err));
     con_puts("\n\tMeldung mit Tastendruck best\204tigen \n");
     ReadKey();
@@ -159,7 +162,7 @@ int16_t SetReportFile() {
     con_puts("Eingabe des Namens \n");
     con_puts("der Report Datei   \n");
     char File[FILE_CAP];
-    if (Eingabe(File, sizeof File) == -1) return -1;
+    if (EingabeName(File, sizeof File) == -1) return -1;
     if (ist_vokabeldatei(File)) {
         con_puts("\n\n   Diese Datei ist die Vokabeldatei oder ihre Sicherung:\n");
         con_puts("   kein Report in diese Datei !   (Taste) \n");
@@ -170,7 +173,7 @@ int16_t SetReportFile() {
     Report_Datei = fd >= 0 ? new (std::nothrow) VokWriter(fd) : nullptr;
     if (!Report_Datei) {
         if (fd >= 0) ::close(fd);
-        con_printf("fopen failed %s \n", File);
+        con_printf("fopen failed %s \n", con_name_to_cp437(File).c_str());
         return -1;
     }
     report_name = File;
@@ -180,31 +183,31 @@ int16_t SetReportFile() {
 void ReportLastFalse() {
     Titel("REPORT Zuletz falsche W\224rter");
     // 0x9E is the program's own spelling here, written as that byte.
-    report_printf("\tZuletzt nicht gewu\236te W\224rter der Datei %s \n\n", Aktuelles_File);
+    report_printf("\tZuletzt nicht gewu\236te W\224rter der Datei %s \n\n", datei().c_str());
     report_lauf(AuswahlLastFalse);
 }
 
 void ReportNotYet() {
     Titel("Report Neue W\224rter");
-    report_printf("\tNoch nicht bearbeitete W\224rter der Datei %s \n\n", Aktuelles_File);
+    report_printf("\tNoch nicht bearbeitete W\224rter der Datei %s \n\n", datei().c_str());
     report_lauf(AuswahlNotYet);
 }
 
 void ReportSchwierig() {
     Titel("Report  Schwierige W\224rter");
-    report_printf("\tSchwierige W\224rter der Datei %s \n\n", Aktuelles_File);
+    report_printf("\tSchwierige W\224rter der Datei %s \n\n", datei().c_str());
     report_lauf(AuswahlSchwierig);
 }
 
 void ReportFalse() {
     Titel("REPORT Falsche W\224rter");
-    report_printf("\tFalsche W\224rter der Datei %s \n\n", Aktuelles_File);
+    report_printf("\tFalsche W\224rter der Datei %s \n\n", datei().c_str());
     report_lauf(AuswahlFalse);
 }
 
 void ReportImmer() {
     Titel("REPORT Falsche W\224rter");
-    report_printf("Immer\tFalsche W\224rter der Datei %s \n\n", Aktuelles_File);
+    report_printf("Immer\tFalsche W\224rter der Datei %s \n\n", datei().c_str());
     report_lauf(AuswahlImmer);
 }
 
@@ -212,7 +215,7 @@ void ReportLektion() {
     // The file is open already: the user names the file before the lesson.
     if (Lektion[0] == '-') SetLektion();
     Titel("REPORT Lektion ");
-    report_printf("\tAusgabe aller W\224rter der Lektion %s der Datei %s \n\n", Lektion, Aktuelles_File);
+    report_printf("\tAusgabe aller W\224rter der Lektion %s der Datei %s \n\n", Lektion, datei().c_str());
     report_lauf(AuswahlLektion);
 }
 

@@ -56,8 +56,10 @@ std::vector<std::string> in_zeilen(const std::string& text, std::size_t breite, 
 }
 
 // "vorne" and a path on one row where they fit; else the path on rows of its own below.
-void zeige_pfad(const char* vorne, const std::string& pfad) {
+// The path is the file system's name, shown as code page 437.
+void zeige_pfad(const char* vorne, const std::string& name) {
     const std::string v = vorne;
+    const std::string pfad = con_name_to_cp437(name.c_str());
     if (EINZUG + v.size() + pfad.size() <= ZEILE_BIS) {
         con_printf("\t%s%s\n", vorne, pfad.c_str());
         return;
@@ -84,7 +86,7 @@ void bestaetigen() {
 void zeige_fehler(const char* name, const std::string& why) {
     con_puts("\033[2J");
     con_puts("\n\n\n\tDie Daten konnten nicht gesichert werden !\n");
-    con_printf("\tDatei : %s\n", name);
+    con_printf("\tDatei : %s\n", con_name_to_cp437(name).c_str());
     if (!why.empty()) con_printf("\tGrund : %s\n", why.c_str());
     bestaetigen();
 }
@@ -92,7 +94,7 @@ void zeige_fehler(const char* name, const std::string& why) {
 // Only Return writes over the other program's file.
 bool trotzdem_schreiben(const char* name, const std::string& why) {
     con_puts("\033[2J");
-    con_printf("\n\n\n\tDie Datei %s\n", name);
+    con_printf("\n\n\n\tDie Datei %s\n", con_name_to_cp437(name).c_str());
     con_printf("\t%s.\n", why.c_str());
     con_puts("\tBeim Sichern gehen die Daten in der Datei verloren.\n\n");
     con_puts("\t(RET)  Trotzdem sichern \n");
@@ -108,13 +110,13 @@ bool anderer_name(char* name, std::size_t cap) {
     con_puts("Eingabe des Namens, \n");
     con_puts("unter dem gesichert \n");
     con_puts("werden soll (ESC: nicht sichern) \n\n");
-    return Eingabe(name, cap) == 1;
+    return EingabeName(name, cap) == 1;
 }
 
 void zeige_hinweis(const char* name, const VokSaveInfo& info) {
     if (info.hinweis.empty() && info.orig.empty()) return;
     con_puts("\033[2J");
-    con_printf("\n\n\n\tDie Daten sind in %s gesichert.\n", name);
+    con_printf("\n\n\n\tDie Daten sind in %s gesichert.\n", con_name_to_cp437(name).c_str());
     if (!info.orig.empty()) zeige_pfad("Die Datei wie gelesen steht in ", info.orig);
     if (!info.hinweis.empty()) zeige_text("Hinweis : ", info.hinweis);
     bestaetigen();
@@ -182,7 +184,7 @@ bool AnderesProgrammPruefen(const char* name, bool bei_start) {
     const long pid = vok_lock_holder(name);
     if (pid <= 0) return true;
     con_puts("\033[2J");
-    con_printf("\n\n\n\tDie Datei %s\n", name);
+    con_printf("\n\n\n\tDie Datei %s\n", con_name_to_cp437(name).c_str());
     con_printf("\twird von einem anderen laufenden vokabel bearbeitet (Prozess %ld).\n", pid);
     con_puts("\tWer sp\204ter sichert, \201berschreibt die Eintr\204ge des anderen.\n\n");
     con_puts(bei_start ? "\t(ESC)  Programm beenden \n" : "\t(ESC)  Datei nicht laden \n");
@@ -228,6 +230,6 @@ int RetteDaten() {
                   why.c_str());
         return 1;
     }
-    con_error("vokabel: ungesicherte Daten stehen in %s\n", written.c_str());
+    con_error("vokabel: ungesicherte Daten stehen in %s\n", con_name_to_cp437(written.c_str()).c_str());
     return 0;
 }

@@ -62,9 +62,9 @@ long ReadVokFile(const char* File_Name, int16_t (*eingabe)());
 // the whole save as the program does it). 1 on success, -1 on failure; why (when given) then
 // receives a short German reason.
 int16_t WriteFile(const char* File_Name, std::string* why = nullptr);
-// The backup name of file_name: its own name (after the last "/") with the fifth character
-// replaced by "_"; empty when that name is shorter than five characters or already has "_"
-// there, which means no backup is made.
+// The backup name of file_name: its own name (after the last "/") with the fifth character (of
+// the locale's character set, all its bytes) replaced by "_"; empty when that name is shorter
+// than five characters or already has "_" there, which means no backup is made.
 std::string vok_backup_name(const std::string& file_name);
 
 // Writes the header and every entry of the list to fd, as the file holds them. 0 on success,

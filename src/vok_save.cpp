@@ -345,10 +345,14 @@ int16_t schreiben(const char* given, const std::string& name, VokSaveInfo* info)
 
 std::string vok_backup_name(const std::string& file_name) {
     const std::size_t base = file_name.rfind('/') == std::string::npos ? 0 : file_name.rfind('/') + 1;
+    // Characters, not bytes: a name in UTF-8 keeps whole characters, "_" replaces all the
+    // bytes of the fifth.
+    std::size_t pos = base;
+    for (int i = 0; i < 4 && pos < file_name.size(); ++i) pos += con_name_char_len(file_name, pos);
     // A name of fewer than five characters, or one with "_" as its fifth, has no backup.
-    if (file_name.size() < base + 5 || file_name[base + 4] == '_') return std::string();
+    if (pos >= file_name.size() || file_name[pos] == '_') return std::string();
     std::string bak = file_name;
-    bak[base + 4] = '_';
+    bak.replace(pos, con_name_char_len(file_name, pos), "_");
     return bak;
 }
 

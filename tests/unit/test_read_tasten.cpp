@@ -145,4 +145,41 @@ TEST(ReadTastenBei, ARelativeNameMissingHereIsTakenFromBesideTheFile) {
     }
 }
 
+// The header names the table in code page 437; on disk it is spelt in the locale's set, or,
+// made by an older version, by the code page 437 bytes themselves. Both are found, in the
+// current folder and beside the vocabulary file.
+TEST(ReadTastenBei, ATableNameWithUmlautsIsFoundUnderEitherSpelling) {
+    console_set_name_charset("UTF-8");
+    const std::string name = "T\204ste.fkt";  // as the header holds it
+    const struct {
+        const char* label;
+        std::string on_disk;
+        bool beside;
+    } cases[] = {
+        {"utf8 here", "T\xc3\xa4ste.fkt", false},
+        {"utf8 beside the file", "T\xc3\xa4ste.fkt", true},
+        {"cp437 bytes here", name, false},
+        {"cp437 bytes beside the file", name, true},
+    };
+    for (const auto& c : cases) {
+        const std::string dir = make_scratch_dir("tasten-umlaut");
+        const std::string here = make_scratch_dir("tasten-umlaut-here");
+        write_file((c.beside ? dir : here) + "/" + c.on_disk, "132 148");
+        InFolder in(here);
+        reset_program_state();
+        fill(7);
+        int16_t result = 0;
+        DialogRun run = run_dialog({}, [&] { result = read_tasten_bei(name.c_str(), (dir + "/a.vok").c_str()); });
+        EXPECT_EQ(result, 1) << c.label << run.output;
+        EXPECT_EQ(fkt[1], 132) << c.label;
+        EXPECT_EQ(fkt[2], 148) << c.label;
+    }
+    // Missing under both: the message names the table as the header does.
+    const std::string here = make_scratch_dir("tasten-umlaut-none");
+    InFolder in(here);
+    DialogRun run = run_dialog({}, [&] { EXPECT_EQ(read_tasten(name.c_str()), -1); });
+    EXPECT_EQ(run.output, "fopen failed for   T\xc3\xa4ste.fkt \r\n");
+    console_set_name_charset(nullptr);
+}
+
 }  // namespace

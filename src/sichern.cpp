@@ -6,6 +6,7 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "console.h"
 #include "eingabe.h"
@@ -19,6 +20,61 @@ namespace {
 
 constexpr int16_t SICHERUNG_AB = 40;  // changes that trigger the safety copy
 int16_t sicherung_verfehlt = -1;     // the count at a safety copy that was not written
+
+// Text rows of the notices begin at column 9 (a tab) and end before the last column, which
+// would wrap on some terminals.
+constexpr std::size_t ZEILE_BIS = 79;
+constexpr std::size_t EINZUG = 8;
+constexpr std::size_t ZEILEN_HOECHSTENS = 4;
+
+// text in rows of at most breite bytes, each cut after the last separator that leaves the row
+// at least half full (a blank as separator is dropped), else at breite. A text too long for
+// ZEILEN_HOECHSTENS rows loses its beginning, for which "..." stands: the end of a path names
+// the file.
+std::vector<std::string> in_zeilen(const std::string& text, std::size_t breite, char trenner) {
+    std::vector<std::string> zeilen;
+    std::size_t pos = 0;
+    while (text.size() - pos > breite) {
+        std::size_t laenge = breite;
+        std::size_t weiter = breite;
+        const std::size_t t = text.rfind(trenner, pos + breite - (trenner == ' ' ? 0 : 1));
+        if (t != std::string::npos && t >= pos + breite / 2) {
+            laenge = trenner == ' ' ? t - pos : t + 1 - pos;
+            weiter = t + 1 - pos;
+        }
+        zeilen.push_back(text.substr(pos, laenge));
+        pos += weiter;
+    }
+    zeilen.push_back(text.substr(pos));
+    if (zeilen.size() <= ZEILEN_HOECHSTENS) return zeilen;
+    // Cut at breite only, and where even that needs too many rows, without the beginning.
+    const std::size_t platz = ZEILEN_HOECHSTENS * breite;
+    const std::string rest = text.size() <= platz ? text : "..." + text.substr(text.size() - (platz - 3));
+    zeilen.clear();
+    for (std::size_t i = 0; i < rest.size(); i += breite) zeilen.push_back(rest.substr(i, breite));
+    return zeilen;
+}
+
+// "vorne" and a path on one row where they fit; else the path on rows of its own below.
+void zeige_pfad(const char* vorne, const std::string& pfad) {
+    const std::string v = vorne;
+    if (EINZUG + v.size() + pfad.size() <= ZEILE_BIS) {
+        con_printf("\t%s%s\n", vorne, pfad.c_str());
+        return;
+    }
+    if (!v.empty()) con_printf("\t%s\n", v.substr(0, v.find_last_not_of(' ') + 1).c_str());
+    for (const std::string& z : in_zeilen(pfad, ZEILE_BIS - EINZUG, '/')) con_printf("\t%s\n", z.c_str());
+}
+
+// "vorne" and a text that goes on, below its own start, on further rows.
+void zeige_text(const char* vorne, const std::string& text) {
+    const std::string v = vorne;
+    bool erste = true;
+    for (const std::string& z : in_zeilen(text, ZEILE_BIS - EINZUG - v.size(), ' ')) {
+        con_printf("\t%s%s\n", erste ? vorne : std::string(v.size(), ' ').c_str(), z.c_str());
+        erste = false;
+    }
+}
 
 void bestaetigen() {
     con_puts("\n\tMeldung mit Tastendruck best\204tigen \n");
@@ -59,8 +115,8 @@ void zeige_hinweis(const char* name, const VokSaveInfo& info) {
     if (info.hinweis.empty() && info.orig.empty()) return;
     con_puts("\033[2J");
     con_printf("\n\n\n\tDie Daten sind in %s gesichert.\n", name);
-    if (!info.orig.empty()) con_printf("\tDie Datei wie gelesen steht in %s\n", info.orig.c_str());
-    if (!info.hinweis.empty()) con_printf("\tHinweis : %s\n", info.hinweis.c_str());
+    if (!info.orig.empty()) zeige_pfad("Die Datei wie gelesen steht in ", info.orig);
+    if (!info.hinweis.empty()) zeige_text("Hinweis : ", info.hinweis);
     bestaetigen();
 }
 
@@ -147,9 +203,10 @@ bool NachDemLaden(const char* name) {
     char zeit[32] = "";
     if (const std::tm* t = std::localtime(&when)) std::strftime(zeit, sizeof zeit, "%d.%m.%Y %H:%M", t);
     con_puts("\033[2J");
-    con_printf("\n\n\n\tZur Datei %s\n", name[0] ? name : "(ohne Namen)");
+    con_puts("\n\n\n");
+    zeige_pfad("Zur Datei ", name[0] ? name : "(ohne Namen)");
     con_puts("\tgibt es eine neuere Wiederherstellungskopie :\n");
-    con_printf("\t%s\n", copy.c_str());
+    zeige_pfad("", copy);
     con_printf("\tvom %s\n\n", zeit);
     con_puts("\t(RET)  Kopie laden (statt der Daten der Datei) \n");
     con_puts("\t()     Daten der Datei behalten \n");

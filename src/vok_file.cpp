@@ -1,6 +1,7 @@
 // The vocabulary file: reading it into the store and saving the store with its backup.
 #include "vok_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -59,7 +60,7 @@ void read_header(const VokLine& line) {
             n = cap[i] - 1;
             ++last_stats.fields_cut;
         }
-        std::memcpy(ziel[i], start, n);
+        std::copy(start, start + n, ziel[i]);
         ziel[i][n] = 0;
     }
 }

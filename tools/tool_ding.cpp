@@ -187,6 +187,9 @@ void ding_read_line(const std::string& line, bool swap, std::size_t meanings_cap
             if (bedeutungen.empty()) {
                 bedeutungen = b.wort.substr(0, meanings_cap);
                 gekuerzt = gekuerzt || b.wort.size() > meanings_cap;
+                // Cut where a blank stands, it ends without it: the program trims stored
+                // meanings when it compares them, and the next save would differ.
+                bedeutungen.erase(bedeutungen.find_last_not_of(' ') + 1);
             } else if (bedeutungen.size() + 1 + b.wort.size() <= meanings_cap) {
                 bedeutungen += "," + b.wort;
             } else {

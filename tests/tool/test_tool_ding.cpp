@@ -141,6 +141,8 @@ TEST(ToolDing, LineReaderCases) {
         {"a tag of many words is no topic", "Ding {n} [in der Technik] :: thing", {"Ding|das|thing|||s"}, 0},
         {"more sub-entries on the left: the rest has no meaning", "a | b :: x", {"a||x|||"}, 1},
         {"blank runs become one blank", "  viel   zu  tun   :: much  to do", {"viel zu tun||much to do|||"}, 0},
+        {"a meaning cut where a blank stands ends without it", "Satz :: " + std::string(78, 'a') + " bb cc",
+         {"Satz||" + std::string(78, 'a') + "||| cut"}, 0},
         {"a comment", "# x :: y", {}, 0},
         {"a blank line", "   ", {}, 0},
     };

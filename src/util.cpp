@@ -170,6 +170,26 @@ int16_t Match(char* in, const char* ref) {
     return (wild_save || plen == tlen) ? 1 : -1;
 }
 
+MatchPattern match_pattern(const char* ref) {
+    MatchPattern p{ref, std::strlen(ref), nullptr, 0};
+    if (p.plen >= 3 && ref[0] == '*' && ref[p.plen - 1] == '*' && !std::memchr(ref + 1, '*', p.plen - 2) &&
+        ref[1] != '#' && ref[1] != '@' && ref[1] != '?') {
+        p.run = ref + 1;
+        p.run_len = p.plen - 2;
+    }
+    return p;
+}
+
+int16_t Match(char* in, const MatchPattern& pattern) {
+    if (!pattern.run) return Match(in, pattern.ref);
+    // What Match does with "*RUN*": the first "*" takes one character, RUN is searched
+    // exactly in the rest, the last "*" takes whatever follows.
+    const std::size_t tlen = trim_len(in);
+    if (pattern.plen > tlen) return -1;
+    const char* hit = find_run(in + 1, tlen - 1, pattern.run, pattern.run_len);
+    return hit && to_pos(std::size_t(hit - (in + 1))) >= 0 ? 1 : -1;
+}
+
 int16_t sonder(int16_t in) {
     // A signed char passed by mistake still weighs as its byte.
     const unsigned c = unsigned(in) & 0xFFu;

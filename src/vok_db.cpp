@@ -247,15 +247,23 @@ int16_t merge_meanings(const char* neu, const char* alt, char** out) {
     return *out ? 1 : -1;
 }
 
-bool fits(DUMMY* e) {
+// The example of a search, its patterns looked at once for the whole walk.
+struct Example {
+    MatchPattern p[6];
+};
+
+Example example() { return Example{{match_pattern(s1), match_pattern(s2), match_pattern(thema),
+                                    match_pattern(art), match_pattern(a1), match_pattern(a2)}}; }
+
+bool fits(DUMMY* e, const Example& x) {
     // Match trims each tested text in place; a word trimmed at its front is noticed by the
     // index before its next use.
-    if (s1[0] && Match(e->Sprache1, s1) != 1) return false;
-    if (s2[0] && Match(e->Sprache2, s2) != 1) return false;
-    if (thema[0] && Match(e->Thema, thema) != 1) return false;
-    if (art[0] && Match(e->Art, art) != 1) return false;
-    if (a1[0] && Match(e->Artikel1, a1) != 1) return false;
-    if (a2[0] && Match(e->Artikel2, a2) != 1) return false;
+    if (s1[0] && Match(e->Sprache1, x.p[0]) != 1) return false;
+    if (s2[0] && Match(e->Sprache2, x.p[1]) != 1) return false;
+    if (thema[0] && Match(e->Thema, x.p[2]) != 1) return false;
+    if (art[0] && Match(e->Art, x.p[3]) != 1) return false;
+    if (a1[0] && Match(e->Artikel1, x.p[4]) != 1) return false;
+    if (a2[0] && Match(e->Artikel2, x.p[5]) != 1) return false;
     return true;
 }
 
@@ -400,7 +408,8 @@ void AddMulti(DUMMY* pmem, DUMMY* pdata) {
 }
 
 DUMMY* FindDatensatz(DUMMY* S) {
+    const Example x = example();
     for (DUMMY* e = S->Next; e; e = e->Next)
-        if (fits(e)) return e;
+        if (fits(e, x)) return e;
     return nullptr;
 }

@@ -53,6 +53,10 @@ struct Cp437Text {
 };
 Cp437Text utf8_to_cp437(const std::string& utf8, bool look_alikes = false);
 
+// Lessons in the order a reader expects: "L2" before "L10", numbers by their value
+// (leading zeros do not count, but "L01" and "L1" stay apart).
+bool tool_lektion_vor(const std::string& a, const std::string& b);
+
 // Writes data to standard output; false (with a message) when that failed.
 bool tool_write_stdout(const std::string& data);
 

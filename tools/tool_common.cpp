@@ -200,3 +200,27 @@ bool tool_open(const char* command, const std::vector<std::string>& args, const 
     }
     return true;
 }
+
+bool tool_lektion_vor(const std::string& a, const std::string& b) {
+    auto ziffer = [](char c) { return c >= '0' && c <= '9'; };
+    std::size_t i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (ziffer(a[i]) && ziffer(b[j])) {
+            std::size_t ie = i, je = j;
+            while (ie < a.size() && ziffer(a[ie])) ++ie;
+            while (je < b.size() && ziffer(b[je])) ++je;
+            while (i + 1 < ie && a[i] == '0') ++i;  // leading zeros do not count
+            while (j + 1 < je && b[j] == '0') ++j;
+            if (ie - i != je - j) return ie - i < je - j;
+            if (const int c = a.compare(i, ie - i, b, j, je - j)) return c < 0;
+            i = ie;
+            j = je;
+            continue;
+        }
+        if (a[i] != b[j]) return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[j]);
+        ++i;
+        ++j;
+    }
+    if (a.size() - i != b.size() - j) return a.size() - i < b.size() - j;
+    return a < b;  // "L01" and "L1" stay apart
+}

@@ -20,6 +20,7 @@
 #include "util.h"
 #include "vok_db.h"
 #include "vok_file.h"
+#include "vok_save.h"
 #include "vokabel.h"
 
 namespace {
@@ -458,6 +459,12 @@ int tool_import(const std::vector<std::string>& args) {
     }
     if (::lstat(out.c_str(), &st) == 0 && !a.has("--force")) {
         tool_error("import: %s exists; --force replaces it", out.c_str());
+        return TOOL_ERROR;
+    }
+    // A running vokabel on that file keeps its own list and would save it over this one.
+    if (const long halter = vok_lock_holder(out.c_str())) {
+        tool_error("import: %s is open in a running vokabel (process %ld); end it there first", out.c_str(),
+                   halter);
         return TOOL_ERROR;
     }
 

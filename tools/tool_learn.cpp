@@ -262,31 +262,8 @@ struct Zaehler {
     long gefragt = 0, richtig = 0, falsch = 0, fast = 0;
 };
 
-// Lessons in the order a reader expects: "L2" before "L10", numbers by their value.
 struct LektionVor {
-    bool operator()(const std::string& a, const std::string& b) const {
-        auto ziffer = [](char c) { return c >= '0' && c <= '9'; };
-        std::size_t i = 0, j = 0;
-        while (i < a.size() && j < b.size()) {
-            if (ziffer(a[i]) && ziffer(b[j])) {
-                std::size_t ie = i, je = j;
-                while (ie < a.size() && ziffer(a[ie])) ++ie;
-                while (je < b.size() && ziffer(b[je])) ++je;
-                while (i + 1 < ie && a[i] == '0') ++i;  // leading zeros do not count
-                while (j + 1 < je && b[j] == '0') ++j;
-                if (ie - i != je - j) return ie - i < je - j;
-                if (const int c = a.compare(i, ie - i, b, j, je - j)) return c < 0;
-                i = ie;
-                j = je;
-                continue;
-            }
-            if (a[i] != b[j]) return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[j]);
-            ++i;
-            ++j;
-        }
-        if (a.size() - i != b.size() - j) return a.size() - i < b.size() - j;
-        return a < b;  // "L01" and "L1" stay apart
-    }
+    bool operator()(const std::string& a, const std::string& b) const { return tool_lektion_vor(a, b); }
 };
 
 struct Posten {

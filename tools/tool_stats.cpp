@@ -34,32 +34,6 @@ struct Lektion_ {
     long eintraege = 0, neu = 0, zuletzt_falsch = 0, schwierig = 0, nie_richtig = 0, richtig = 0;
 };
 
-// Lessons in the order a reader expects: "L2" before "L10".
-bool vor(const std::string& a, const std::string& b) {
-    std::size_t i = 0, j = 0;
-    auto digit = [](char c) { return c >= '0' && c <= '9'; };
-    while (i < a.size() && j < b.size()) {
-        if (digit(a[i]) && digit(b[j])) {
-            std::size_t ie = i, je = j;
-            while (ie < a.size() && digit(a[ie])) ++ie;
-            while (je < b.size() && digit(b[je])) ++je;
-            std::string na = a.substr(i, ie - i), nb = b.substr(j, je - j);
-            na.erase(0, std::min(na.find_first_not_of('0'), na.size()));
-            nb.erase(0, std::min(nb.find_first_not_of('0'), nb.size()));
-            if (na.size() != nb.size()) return na.size() < nb.size();
-            if (na != nb) return na < nb;
-            i = ie;
-            j = je;
-            continue;
-        }
-        if (a[i] != b[j]) return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[j]);
-        ++i;
-        ++j;
-    }
-    if ((a.size() - i) != (b.size() - j)) return a.size() - i < b.size() - j;
-    return a < b;
-}
-
 std::string rechts(long n, std::size_t breite) {
     std::string s = std::to_string(n);
     return std::string(breite > s.size() ? breite - s.size() : 0, ' ') + s;
@@ -125,7 +99,7 @@ int tool_stats(const std::vector<std::string>& args) {
     }
     std::vector<Lektion_> liste;
     for (auto& [thema, l] : lektionen) liste.push_back(l);
-    std::sort(liste.begin(), liste.end(), [](const Lektion_& x, const Lektion_& y) { return vor(x.thema, y.thema); });
+    std::sort(liste.begin(), liste.end(), [](const Lektion_& x, const Lektion_& y) { return tool_lektion_vor(x.thema, y.thema); });
 
     std::size_t breite = std::strlen("Lesson");
     for (const Lektion_& l : liste) breite = std::max(breite, l.thema.size());

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tool_run.h"
+#include "vok_save.h"
 
 namespace {
 
@@ -295,6 +296,25 @@ TEST(ToolImport, AnExistingFileIsReplacedOnlyWithForceAndThenBackedUp) {
     EXPECT_EQ(blank.status, 2);
     EXPECT_NE(blank.err.find("a blank would split the header"), std::string::npos) << blank.err;
     EXPECT_EQ(access((dir + "/n.vok").c_str(), F_OK), -1);
+}
+
+TEST(ToolImport, AFileARunningProgramHoldsIsNotReplaced) {
+    const std::string dir = make_scratch_dir("tool-import-locked");
+    write_file(dir + "/liste.vok", "old\r\n");
+    // This test process stands for the running program.
+    ASSERT_EQ(vok_lock((dir + "/liste.vok").c_str()), VOK_LOCK_TAKEN);
+    const ToolRun r = tool(dir, {"import", "-", "--languages", "D", "E", "-o", "liste.vok", "--force"}, "a\tb\n");
+    vok_unlock();
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("liste.vok is open in a running vokabel (process " + std::to_string(getpid()) + ")"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(read_file(dir + "/liste.vok"), "old\r\n");
+    EXPECT_EQ(access((dir + "/" + vok_backup_name("liste.vok")).c_str(), F_OK), -1);
+    // Once the program has ended, --force replaces it.
+    const ToolRun f = tool(dir, {"import", "-", "--languages", "D", "E", "-o", "liste.vok", "--force"}, "a\tb\n");
+    ASSERT_EQ(f.status, 0) << f.err;
+    EXPECT_EQ(read_file(dir + "/liste.vok"), "D E \r\na|-|b|-|-|-| 0 0 -1 \r\n");
 }
 
 TEST(ToolUsage, HelpAndVersionOfBothProgramsEndWithStatusZero) {

@@ -1,6 +1,10 @@
 #include "util.h"
 
+#include <cstdint>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -180,8 +184,88 @@ MatchPattern match_pattern(const char* ref) {
     return p;
 }
 
+#if defined(__SSE2__)
+namespace {
+
+// Reads whole aligned 16-byte blocks around a text, which never reach into another page;
+// the sanitizer would see the bytes past the terminator as a fault, so it looks away here.
+#if defined(__GNUC__) || defined(__clang__)
+#define VOK_WHOLE_BLOCKS __attribute__((no_sanitize("address")))
+#else
+#define VOK_WHOLE_BLOCKS
+#endif
+
+// The short way of Match for "*RUN*" on a text that trim leaves alone (no tab, no blank or
+// line feed at its end, no blank at its front), in one pass: the text's length and the
+// places of RUN's first character, 16 bytes at a time. 0 when the text needs trimming
+// (then nothing was decided), else Match's result.
+VOK_WHOLE_BLOCKS int run_in_untrimmed(const char* in, const MatchPattern& pattern) {
+    const std::uintptr_t at = std::uintptr_t(in);
+    const char* block = reinterpret_cast<const char*>(at & ~std::uintptr_t(15));
+    const unsigned skip = unsigned(at & 15);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i tab = _mm_set1_epi8('\t');
+    const __m128i first = _mm_set1_epi8(pattern.run[0]);
+    // Bit i of a mask stands for in[i - skip + 16 * k] in block k.
+    std::size_t n = 0;
+    bool has_tab = false;
+    constexpr std::size_t kMaxCandidates = 8;
+    std::size_t candidates[kMaxCandidates];
+    std::size_t found = 0;
+    bool too_many = false;
+    for (std::size_t k = 0;; ++k, block += 16) {
+        const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(block));
+        unsigned ends = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero)));
+        unsigned tabs = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, tab)));
+        unsigned firsts = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, first)));
+        if (k == 0) {
+            ends = ends >> skip << skip;
+            tabs = tabs >> skip << skip;
+            firsts = firsts >> skip << skip;
+        }
+        if (ends) {
+            const unsigned end_bit = unsigned(__builtin_ctz(ends));
+            const unsigned before = end_bit ? (1u << end_bit) - 1 : 0;
+            tabs &= before;
+            firsts &= before;
+            n = 16 * k + end_bit - skip;
+        }
+        has_tab = has_tab || tabs;
+        while (firsts) {
+            const std::size_t pos = 16 * k + unsigned(__builtin_ctz(firsts)) - skip;
+            firsts &= firsts - 1;
+            if (found < kMaxCandidates)
+                candidates[found++] = pos;
+            else
+                too_many = true;
+        }
+        if (ends) break;
+    }
+    if (has_tab) return 0;
+    if (n > 0 && (in[n - 1] == ' ' || in[n - 1] == '\n' || in[0] == ' ')) return 0;
+    if (pattern.plen > n) return -1;
+    if (too_many) {
+        const char* hit = find_run(in + 1, n - 1, pattern.run, pattern.run_len);
+        return hit && to_pos(std::size_t(hit - (in + 1))) >= 0 ? 1 : -1;
+    }
+    // The first "*" takes in[0]; RUN may start from in[1] up to in[n - run_len].
+    const std::size_t m = pattern.run_len;
+    for (std::size_t i = 0; i < found; ++i) {
+        const std::size_t pos = candidates[i];
+        if (pos < 1 || pos + m > n) continue;
+        if (std::memcmp(in + pos + 1, pattern.run + 1, m - 1) == 0) return to_pos(pos - 1) >= 0 ? 1 : -1;
+    }
+    return -1;
+}
+
+}  // namespace
+#endif
+
 int16_t Match(char* in, const MatchPattern& pattern) {
     if (!pattern.run) return Match(in, pattern.ref);
+#if defined(__SSE2__)
+    if (const int r = run_in_untrimmed(in, pattern)) return int16_t(r);
+#endif
     // What Match does with "*RUN*": the first "*" takes one character, RUN is searched
     // exactly in the rest, the last "*" takes whatever follows.
     const std::size_t tlen = trim_len(in);

@@ -2,8 +2,11 @@
 // as Match does.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 #include <string>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <vector>
 
 #include "util.h"
@@ -62,6 +65,65 @@ TEST(MatchPattern, StarTakesOneCharacterBeforeTheRun) {
         std::string u = c.text;
         EXPECT_EQ(Match(u.data(), c.ref), c.result) << c.text << " " << c.ref;
     }
+}
+
+// The short way reads texts in aligned blocks of 16 bytes: texts of every length up to a
+// record's longest, at every offset from a block's start, with many places of the run's first
+// character, give Match's result and trim.
+TEST(MatchPattern, LongTextsAtEveryOffsetAgreeWithMatch) {
+    std::mt19937 rng(7);
+    const std::vector<std::string> patterns = {"*qq*", "*a*", "*aab*", "*ab a*", "*bbbbbbbbbbbbbbbbbbbbba*", "*\204b*"};
+    const std::string text_chars = "aab \204";
+    alignas(16) char buf[16 + 96 + 16];
+    long checked = 0;
+    for (const std::string& ref : patterns) {
+        const MatchPattern p = match_pattern(ref.c_str());
+        ASSERT_NE(p.run, nullptr) << ref;
+        for (int len = 0; len <= 90; ++len) {
+            for (int offset = 0; offset < 16; ++offset) {
+                std::string text = random_text(rng, text_chars, len);
+                switch (rng() % 6) {  // now and then something for trim to do
+                case 0: text += ' '; break;
+                case 1: text = " " + text; break;
+                case 2: text += '\n'; break;
+                case 3: if (!text.empty()) text[rng() % text.size()] = '\t'; break;
+                default: break;
+                }
+                std::memset(buf, 'q', sizeof buf);  // past the terminator: the run's first character
+                std::memcpy(buf + offset, text.c_str(), text.size() + 1);
+                std::vector<char> want_text(text.begin(), text.end());
+                want_text.push_back(0);
+                const int16_t want = Match(want_text.data(), ref.c_str());
+                ASSERT_EQ(Match(buf + offset, p), want) << "'" << text << "' " << ref << " at " << offset;
+                ASSERT_STREQ(buf + offset, want_text.data()) << "'" << text << "' " << ref;
+                ++checked;
+            }
+        }
+    }
+    EXPECT_EQ(checked, 6 * 91 * 16);
+}
+
+// A text that ends where the readable memory ends is read without a fault.
+TEST(MatchPattern, TextAtTheEndOfReadableMemory) {
+    const long page = sysconf(_SC_PAGESIZE);
+    ASSERT_GT(page, 0);
+    void* m = mmap(nullptr, std::size_t(2 * page), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(m, MAP_FAILED);
+    char* second = static_cast<char*>(m) + page;
+    ASSERT_EQ(mprotect(second, std::size_t(page), PROT_NONE), 0);
+    struct Case {
+        const char* text;
+        const char* ref;
+        int16_t result;
+    };
+    const Case cases[] = {{"xaus", "*au*", 1}, {"Haus", "*Ha*", -1}, {"Haus", "*us*", 1}, {"Hausbau", "*bau*", 1}, {"", "*a*", -1}};
+    for (const Case& c : cases) {
+        const std::size_t size = std::strlen(c.text) + 1;
+        char* t = second - size;
+        std::memcpy(t, c.text, size);
+        EXPECT_EQ(Match(t, match_pattern(c.ref)), c.result) << c.text << " " << c.ref;
+    }
+    munmap(m, std::size_t(2 * page));
 }
 
 }  // namespace

@@ -109,7 +109,7 @@ int16_t SelectDb() {
     con_puts("Eingabe der zu \n");
     con_puts("bearbeitenden  \n");
     con_puts("Sprach Datei \n\n");
-    if (EingabeName(filename, sizeof filename) == -1) return -1;
+    if (EingabeName(filename, sizeof filename, true) == -1) return -1;
 
     // Escape at the notice of another running vokabel: the old data stay as they are.
     if (!AnderesProgrammPruefen(filename, false)) return -1;
@@ -182,7 +182,7 @@ int16_t load_into() {
     con_puts("Eingabe der zu \n");
     con_puts("hinzuzuladenden\n");
     con_puts("Sprach Datei \n\n");
-    if (EingabeName(filename, sizeof filename) == -1) return -1;
+    if (EingabeName(filename, sizeof filename, true) == -1) return -1;
     ReadVokFile(filename, AddDatensatz);
     LeseHinweis(filename);
     return 1;

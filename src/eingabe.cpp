@@ -53,13 +53,17 @@ int16_t Eingabe(char* buffer, std::size_t cap) {
     }
 }
 
-int16_t EingabeName(char* name, std::size_t cap) {
+int16_t EingabeName(char* name, std::size_t cap, bool zum_lesen) {
     if (cap == 0) return -1;
     std::vector<char> typed((cap - 1) / CON_NAME_BYTES + 1);
     const int16_t r = Eingabe(typed.data(), typed.size());
     name[0] = 0;
     if (r == -1) return -1;
-    str_copy(name, cap, con_name_from_cp437(typed.data()).c_str());
+    std::string fs = con_name_from_cp437(typed.data());
+    struct stat st;
+    if (zum_lesen && fs != typed.data() && ::lstat(fs.c_str(), &st) != 0 && ::lstat(typed.data(), &st) == 0)
+        fs = typed.data();
+    str_copy(name, cap, fs.c_str());
     return 1;
 }
 

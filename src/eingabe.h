@@ -10,7 +10,9 @@ int16_t Eingabe(char* buffer, std::size_t cap);
 // Reads a file name into name (capacity cap): typed as code page 437 like any line, stored as
 // the file system spells it in the locale's character set. As many characters are taken as
 // always fit cap once converted. 1 on Return, -1 on Escape (name is then empty).
-int16_t EingabeName(char* name, std::size_t cap);
+// zum_lesen: a file to read. When nothing has the converted name but a file has the code page
+// 437 bytes as typed (as older versions created it), that file's name is taken.
+int16_t EingabeName(char* name, std::size_t cap, bool zum_lesen = false);
 // Loads the function-key table from name, a code page 437 text as the vocabulary file's header
 // holds it: the file is looked for under the name in the locale's character set, then under
 // the bytes as they stand (what older versions created). Only a regular file is taken. 1 when it was read,

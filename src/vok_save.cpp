@@ -25,6 +25,7 @@ bool fail_rename = false;
 struct Stempel {
     std::string name;  // resolved
     bool existed = false;
+    bool regular = false;  // a directory or a device holds nobody's list
     dev_t dev = 0;
     ino_t ino = 0;
     off_t size = 0;
@@ -40,6 +41,7 @@ Stempel stempel_von(const std::string& resolved) {
     struct stat st;
     if (::stat(resolved.c_str(), &st) == 0) {
         s.existed = true;
+        s.regular = S_ISREG(st.st_mode);
         s.dev = st.st_dev;
         s.ino = st.st_ino;
         s.size = st.st_size;
@@ -386,7 +388,8 @@ int16_t vok_save(const char* name, bool overwrite_changed, VokSaveInfo* info) {
     if (!overwrite_changed) {
         const Stempel jetzt = stempel_von(resolved);
         // A file that is gone overwrites nobody's work; one never read or written is asked for.
-        if (jetzt.existed && !(bekannt_gesetzt && bekannt.name == resolved && gleich(jetzt, bekannt))) {
+        // What is no regular file (a directory) is not asked for: the save fails with its reason.
+        if (jetzt.existed && jetzt.regular && !(bekannt_gesetzt && bekannt.name == resolved && gleich(jetzt, bekannt))) {
             info->why = bekannt_gesetzt && bekannt.name == resolved
                             ? "wurde seit dem Einlesen von einem anderen Programm ge\204ndert"
                             : "besteht schon und wurde nicht von diesem Programm gelesen";

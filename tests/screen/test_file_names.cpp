@@ -106,6 +106,33 @@ TEST(FileNames, ANameTypedAtTheSelectionIsTheFileSystemsName) {
     for (const std::string& n : names_in(s.path)) EXPECT_EQ(n.find('\224'), std::string::npos) << n;
 }
 
+// Older versions created a typed name as its code page 437 bytes: such a file is still found
+// when none has the UTF-8 name, and keeps its name; where both exist the UTF-8 one is read.
+TEST(FileNames, AFileAnOlderVersionNamedInCodePage437IsStillFound) {
+    Scratch s;
+    write_file(s / GROESSE_CP, OLD);
+    run_dialog(keys(s.path + "/" + GROESSE_CP + "\r"), [] { EXPECT_EQ(SelectDb(), 1); });
+    EXPECT_EQ(words(), "Auto");
+    EXPECT_EQ(std::string(Aktuelles_File), s / GROESSE_CP);
+
+    write_file(s / GROESSE_FS, "Deutsch Englisch tasten.fkt\r\nBaum|der|tree|the|L1|Sub.| 0 0 -1 \r\n");
+    run_dialog(keys(s.path + "/" + GROESSE_CP + "\r"), [] { EXPECT_EQ(SelectDb(), 1); });
+    EXPECT_EQ(words(), "Baum");
+    EXPECT_EQ(std::string(Aktuelles_File), s / GROESSE_FS);
+    run_dialog(keys(s.path + "/" + GROESSE_CP + "\r"), [] { load_into(); });
+    EXPECT_EQ(words(), "Baum") << "the merge reads the UTF-8 file too";
+
+    // A save under another name writes the UTF-8 name, whatever exists.
+    ::unlink((s / GROESSE_FS).c_str());
+    reset_program_state();
+    std::strcpy(Aktuelles_File, (s / "fehlt/x.vok").c_str());
+    add_entry("Zug", "train");
+    DialogRun run = run_dialog(keys(" " + s.path + "/" + GROESSE_CP + "\r"), [] { EXPECT_EQ(Sichern(), 1); });
+    EXPECT_EQ(run.overruns, 0);
+    EXPECT_NE(read_file(s / GROESSE_FS).find("Zug|"), std::string::npos);
+    EXPECT_EQ(read_file(s / GROESSE_CP), OLD);
+}
+
 TEST(FileNames, ANameTypedForAMergeOpensTheUtf8File) {
     Scratch s;
     write_file(s / WOERTER_FS, OLD);

@@ -48,6 +48,24 @@ TEST(FuzzRegressions, MergingABlankMeaningSettlesAfterOneMoreComma) {
     console_use_script(nullptr);
 }
 
+// fuzz_program: "A", an empty name and "." made a new list named "."; "H" then asked whether
+// to write over a file changed on disk. A directory is nobody's file: the save fails at once
+// with its reason, and Escape at the other name goes back to the menu.
+TEST(FuzzRegressions, SavingUnderTheNameOfADirectoryFailsWithoutTheQuestion) {
+    reset_program_state();
+    ScratchDir dir("vokfuzzdir");
+    str_copy(Aktuelles_File, sizeof Aktuelles_File, (dir.path + "/.").c_str());
+    ConsoleScript script;
+    script.keys = {key_for_char('H'), key_for_char('x'), KEY_ESC, key_for_char('Q')};
+    console_use_script(&script);
+    Hauptmenue();
+    console_use_script(nullptr);
+    EXPECT_EQ(script.next, script.keys.size()) << script.output;
+    EXPECT_NE(script.output.find("Grund : Der Name ist ein Verzeichnis"), std::string::npos) << script.output;
+    EXPECT_EQ(script.output.find("Trotzdem sichern"), std::string::npos) << script.output;
+    EXPECT_NE(script.output.find("Sichern unter anderem Namen"), std::string::npos) << script.output;
+}
+
 // fuzz_util: is_in trims the word, and each comparison with a field trims it again, which
 // shows only with a word that ends in two line feeds (trim takes one per call).
 TEST(FuzzRegressions, IsInTrimsTheWordOnceMoreForEachField) {

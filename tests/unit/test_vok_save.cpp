@@ -74,6 +74,23 @@ TEST(VokSave, ChangeOnDiskIsToldAndOnlyWrittenOver) {
     EXPECT_EQ(vok_save((d / "neu.vok").c_str()), VOK_SAVE_OK);
 }
 
+// A directory under the name is nobody's changed file: no question, the failure and its reason.
+TEST(VokSave, ANameThatIsADirectoryFailsUnasked) {
+    Scratch d;
+    list_of("Eins");
+    vok_save_loaded((d / "engl.vok").c_str());
+    const std::string ordner = d / "ordner";
+    ASSERT_EQ(::mkdir(ordner.c_str(), 0755), 0);
+    for (const std::string& name : {ordner, ordner + "/.", d.path + "/."}) {
+        SCOPED_TRACE(name);
+        VokSaveInfo info;
+        EXPECT_EQ(vok_save(name.c_str(), false, &info), VOK_SAVE_FAILED);
+        EXPECT_EQ(info.why, "Der Name ist ein Verzeichnis");
+    }
+    EXPECT_TRUE(fs::is_directory(ordner));
+    EXPECT_TRUE(fs::is_empty(ordner)) << "no temporary file left in it";
+}
+
 TEST(VokSave, PartialLoadKeepsTheFileAsReadOnce) {
     Scratch d;
     const std::string name = d / "engl.vok";

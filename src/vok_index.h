@@ -18,6 +18,8 @@
 // keeps every maximum right (every checkpoint behind it has one that does not sort before
 // it); an entry appended behind the list changes no checkpoint. A dropped index is rebuilt
 // in one pass at its next use.
+// Each maximum also carries the weights of its word's first characters, packed into a
+// number, so that the binary search reads a word only where two such fronts are equal.
 #pragma once
 
 #include <cstdint>

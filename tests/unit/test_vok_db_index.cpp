@@ -374,3 +374,37 @@ TEST(VokDbIndex, SmallListsOutOfOrderTakeTheWalksPlace) {
 }
 
 }  // namespace
+
+namespace {
+
+// Words that agree in their first ten to fourteen characters (by weight or byte) and differ
+// after: the index's word keys cover a word's front only, and must hand the rest to
+// vergleiche with the walk's result.
+TEST(VokDbIndex, LongCommonFrontsGiveTheWalksPlace) {
+    const char* fronts[] = {"Verkehrsmitte", "verkehrsMITTE", "Verkehrsmit", "Verkehrsmittel", "Verkehr\204mitt",
+                            "Verkehrsmi1te", "Verkehrsmitt ", "Verkehrsmitt"};
+    for (unsigned seed = 1; seed <= 4; ++seed) {
+        reset_program_state();
+        std::mt19937 rng(seed);
+        Reference ref;
+        int tag_no = 0;
+        std::uniform_int_distribution<int> front(0, int(sizeof fronts / sizeof *fronts) - 1);
+        for (int i = 0; i < 120; ++i) {  // a file out of order
+            const std::string w = fronts[front(rng)] + random_word(rng);
+            const std::string t = "m" + std::to_string(tag_no++);
+            put_fields(w, t);
+            ASSERT_EQ(FirstAdd(), 1);
+            ref.list.push_back(RefEntry{w, t});
+        }
+        for (int i = 0; i < 1200; ++i) {
+            const std::string w = fronts[front(rng)] + random_word(rng);
+            const std::string t = "m" + std::to_string(tag_no++);
+            put_fields(w, t);
+            ASSERT_EQ(AddDatensatz(), 1);
+            ref.add(w, t);
+            ASSERT_TRUE(same_list(ref)) << "seed " << seed << " word " << i << " '" << w << "'";
+        }
+    }
+}
+
+}  // namespace

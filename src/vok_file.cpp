@@ -281,6 +281,7 @@ const char* vok_file_reason(int err) {
 
 int vok_file_write_list(int fd, bool (*stop)()) {
     VokWriter w(fd);
+    w.write_behind = true;  // every save syncs the file when it is complete
     return write_all(w, stop);
 }
 

@@ -3,12 +3,27 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <new>
 #include <unistd.h>
 
 namespace {
 
 constexpr std::size_t kBuffer = 256 * 1024;
+constexpr std::uint64_t kWriteBehind = 8u << 20;
+
+// Starts the writing out of what came since the last start, without waiting for it (a hint:
+// a failure, or a descriptor that is no file, changes nothing; the sync at the end decides).
+void start_write_behind(VokWriter& w) {
+#ifdef SYNC_FILE_RANGE_WRITE
+    if (!w.write_behind || w.written - w.started < kWriteBehind) return;
+    if (::sync_file_range(w.fd, off64_t(w.started), off64_t(w.written - w.started), SYNC_FILE_RANGE_WRITE) != 0)
+        w.write_behind = false;
+    w.started = w.written;
+#else
+    (void)w;
+#endif
+}
 
 bool write_out(VokWriter& w, const char* p, std::size_t n) {
     while (n > 0) {
@@ -20,7 +35,9 @@ bool write_out(VokWriter& w, const char* p, std::size_t n) {
         }
         p += k;
         n -= std::size_t(k);
+        w.written += std::uint64_t(k);
     }
+    start_write_behind(w);
     return true;
 }
 

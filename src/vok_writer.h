@@ -18,6 +18,11 @@ struct VokWriter {
     std::size_t cap;
     std::size_t len;
     int err;          // the errno of the first failure; 0 while everything was written
+    // For a file that is synced when complete: the system is told to start writing each
+    // few MiB out at once, so the final sync waits only for the rest.
+    bool write_behind = false;
+    std::uint64_t written = 0;
+    std::uint64_t started = 0;
     char small[4096];
 };
 

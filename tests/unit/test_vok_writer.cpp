@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "test_files.h"
 #include "vok_writer.h"
@@ -80,6 +82,40 @@ TEST(VokWriter, FailingCloseCounts) {
     ::close(fds[1]);  // closed behind the writer's back: its write and close fail
     EXPECT_EQ(vok_writer_close(w), EBADF);
     ::close(fds[0]);
+}
+
+// Writing behind (the system told to start writing each few MiB out) changes no byte, in a
+// file and through a pipe, which cannot be written behind.
+TEST(VokWriter, WritingBehindKeepsEveryByte) {
+    std::string want;
+    std::mt19937 rng(5);
+    for (int i = 0; want.size() < (21u << 20); ++i) want += std::to_string(rng()) + "|Wort " + std::to_string(i) + "\r\n";
+
+    Scratch f;
+    const int fd = ::open(f.path.c_str(), O_WRONLY | O_TRUNC);
+    ASSERT_GE(fd, 0);
+    VokWriter w(fd);
+    w.write_behind = true;
+    for (std::size_t at = 0; at < want.size(); at += 1000) vok_put(w, want.data() + at, std::min<std::size_t>(1000, want.size() - at));
+    EXPECT_EQ(vok_writer_close(w), 0);
+    EXPECT_EQ(w.written, want.size());
+    EXPECT_GT(w.started, 0u);  // it was written behind along the way
+    EXPECT_TRUE(f.bytes() == want);
+
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    std::string got;
+    std::thread reader([&] {
+        char buf[65536];
+        for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) got.append(buf, std::size_t(n));
+    });
+    VokWriter p(fds[1]);
+    p.write_behind = true;
+    vok_put(p, want.data(), want.size());
+    EXPECT_EQ(vok_writer_close(p), 0);
+    reader.join();
+    ::close(fds[0]);
+    EXPECT_TRUE(got == want);
 }
 
 }  // namespace

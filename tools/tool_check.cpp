@@ -251,8 +251,10 @@ int tool_check(const std::vector<std::string>& args) {
                 b.push_back({l.nr, std::string(NAMEN[i]) + " " + kurz(roh) + " has " + std::to_string(roh.size()) +
                                        " characters, an entry holds " + std::to_string(BEHALT[i]) + ": " +
                                        q(behalten[i]) + " is kept"});
+            // 0x14 and 0x15 are the code page's paragraph and section signs: text like any
+            // other, and the dictionary import writes them.
             for (unsigned char c : roh)
-                if (c < 0x20 || c == 0x7F) {
+                if ((c < 0x20 && c != 0x14 && c != 0x15) || c == 0x7F) {
                     char hexbuf[8];
                     std::snprintf(hexbuf, sizeof hexbuf, "0x%02X", c);
                     b.push_back({l.nr, std::string(NAMEN[i]) + " holds the control character " + hexbuf});

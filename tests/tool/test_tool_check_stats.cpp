@@ -27,9 +27,12 @@ TEST(ToolCheck, CleanFilesFindNothing) {
                                    {"K\204se", "der", "cheese", "", "", "s", 0, 0, -1},
                                    {"K\204se2", "", "cheese 2", "", "", "", 0, 0, -1}});
     ASSERT_EQ(lines_of(read_file(dir + "/apart.vok"), "\r\n").size(), 5u);
+    // The section and paragraph signs of code page 437 (bytes 0x15 and 0x14) are text.
+    write_vok(dir + "/paragraph.vok", {{"Erpressung gem. \025 253 StGB", "", "extortion", "", "jur.", "", 0, 0, -1},
+                                       {"Absatz", "der", "paragraph \024", "the", "", "s", 0, 0, -1}});
     write_file(dir + "/nokeys.vok", "Deutsch Englisch \r\n" + APFEL);
     write_file(dir + "/lf.vok", "Deutsch Englisch tasten.fkt\nHaus|das|house|the|L1|Sub.| 3 1 -1\n");
-    for (const std::string name : {"example.vok", "store.vok", "empty.vok", "nokeys.vok", "lf.vok", "apart.vok"}) {
+    for (const std::string name : {"example.vok", "store.vok", "empty.vok", "nokeys.vok", "lf.vok", "apart.vok", "paragraph.vok"}) {
         const ToolRun r = tool(dir, {"check", name});
         EXPECT_EQ(r.status, 0) << name << "\n" << r.out << r.err;
         EXPECT_EQ(r.out, "") << name;
@@ -71,6 +74,8 @@ TEST(ToolCheck, EachKindOfFaultIsFoundOnItsLine) {
          "word class 'Substantiv' has 10 characters, an entry holds 4: 'Subs' is kept"},
         {"a control character", KOPF + "Apfel|der|app\tle|the|Essen|Sub.| 0 0 -1 \r\n", 2,
          "meanings holds the control character 0x09"},
+        {"a control character beside the section sign", KOPF + "Apfel|der|\025 \033 1|the|Essen|Sub.| 0 0 -1 \r\n", 2,
+         "meanings holds the control character 0x1B"},
         {"a number missing", KOPF + "Apfel|der|apple|the|Essen|Sub.| 3 1 \r\n", 2,
          "the three numbers are missing or not numbers (' 3 1 '): read as 3 1 -1"},
         {"no numbers", KOPF + "Apfel|der|apple|the|Essen|Sub.|drei\r\n", 2, "read as 0 0 -1"},

@@ -109,6 +109,21 @@ bool ist_vokabeldatei(const char* name) {
     return gleiche_datei(name, Aktuelles_File) || gleiche_datei(name, vok_backup_name(Aktuelles_File));
 }
 
+// An earlier report under the same name is replaced, as reports always were; any other file
+// that holds something (a key table, another vocabulary file, a letter) only when the user
+// says so, since nothing brings it back. A report begins with a tab or with "Immer" and a tab.
+bool fremde_datei(const char* name) {
+    struct stat st;
+    if (::stat(name, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) return false;
+    const int fd = ::open(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return false;  // the open for writing says why
+    char kopf[6] = {};
+    const ssize_t n = ::read(fd, kopf, sizeof kopf);
+    ::close(fd);
+    if (n >= 1 && kopf[0] == '\t') return false;
+    return !(n == 6 && std::memcmp(kopf, "Immer\t", 6) == 0);
+}
+
 }  // namespace
 
 namespace {
@@ -168,6 +183,12 @@ int16_t SetReportFile() {
         con_puts("   kein Report in diese Datei !   (Taste) \n");
         ReadKey();
         return -1;
+    }
+    if (fremde_datei(File)) {
+        con_puts("\n\n   Diese Datei besteht schon und ist kein Report:\n");
+        con_printf("   %s\n", con_name_to_cp437(File).c_str());
+        con_puts("   ( RET ) Ersetzen      ( )  Nicht ersetzen \n");
+        if (key_char(ReadKey()) != 13) return -1;
     }
     const int fd = ::open(File, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     Report_Datei = fd >= 0 ? new (std::nothrow) VokWriter(fd) : nullptr;

@@ -77,7 +77,7 @@ TEST(ReportFiles, EachReportByteForByte) {
         liste();
         std::strcpy(Lektion, f.lektion);
         const std::string pfad = dir + "/" + f.datei;
-        write_file(pfad, std::string(500, 'x'));  // an existing file is replaced
+        write_file(pfad, "\t" + std::string(500, 'x'));  // an earlier, longer report is replaced whole
         DialogRun run = run_dialog(keys(f.vorher + pfad + "\r" + f.nachher + "E"), [] { ReportDialog(); });
         SCOPED_TRACE(f.name);
         EXPECT_EQ(read_file(pfad), erwartet(f.datei));
@@ -206,6 +206,39 @@ TEST(ReportDialog, RefusesAVocabularyFileNotYetWritten) {
     run = run_dialog(keys("D" + dir + "/neues.txt\rE"), [] { ReportDialog(); });
     EXPECT_EQ(read_file(dir + "/neues.txt").substr(0, 9), "\tFalsche ");
     EXPECT_EQ(run.keys_left, 0u);
+}
+
+// An earlier report is replaced at once; a file that is no report only after Return.
+TEST(ReportDialog, AsksBeforeReplacingAFileThatIsNoReport) {
+    const std::string dir = make_scratch_dir("report-other-file");
+    const std::string tasten = dir + "/tasten.fkt", bericht = dir + "/bericht.txt", leer = dir + "/leer.txt";
+    const std::string tabelle = "132 148 129 142 153 154 225 0 0 0 0 0 0 0 0 0 0 0 0 0\r\n";
+    write_file(bericht, "\tAlt\r\n");
+    write_file(leer, "");
+    struct Fall {
+        std::string name, keys;
+        bool gefragt, ersetzt;
+    };
+    const Fall faelle[] = {
+        {tasten, "q", true, false},      // any other key keeps the file
+        {tasten, "\r", true, true},      // Return replaces it
+        {bericht, "", false, true},      // an earlier report: no question
+        {leer, "", false, true},         // an empty file holds nothing to lose
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name + " after " + printable(f.keys));
+        write_file(tasten, tabelle);
+        liste();
+        DialogRun run = run_dialog(keys("D" + f.name + "\r" + f.keys + "E"), [] { ReportDialog(); });
+        EXPECT_EQ(run.overruns, 0);
+        EXPECT_EQ(run.keys_left, 0u);
+        EXPECT_EQ(run.output.find("besteht schon und ist kein Report") != std::string::npos, f.gefragt);
+        const std::string jetzt = read_file(f.name);
+        EXPECT_EQ(jetzt.rfind("\tFalsche ", 0) == 0, f.ersetzt) << printable(jetzt);
+        if (!f.ersetzt) {
+            EXPECT_EQ(jetzt, tabelle);
+        }
+    }
 }
 
 TEST(ReportDialog, OffersTheDatabaseSelectionWhenNoFileIsSet) {

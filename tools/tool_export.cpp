@@ -6,6 +6,7 @@
 #include "tool.h"
 #include "tool_table.h"
 #include "vok_db.h"
+#include "vok_file.h"
 #include "vokabel.h"
 
 const char* const TOOL_COLUMNS[9] = {"word1", "article1", "meanings", "article2", "topic",
@@ -81,6 +82,11 @@ int tool_export(const std::vector<std::string>& args) {
     const TableFormat f = format == "csv" ? TableFormat::Csv : anki ? TableFormat::QuotedTsv : TableFormat::Tsv;
 
     if (!tool_load(a.positional[0], FirstAdd)) return TOOL_ERROR;
+    // The rows hold only what the reader took; say so, or a round trip drops lines unnoticed.
+    const VokReadStats gelesen = vok_file_last_read_stats();
+    if (gelesen.lines_skipped || gelesen.fields_cut)
+        tool_error("export: %s: %ld lines skipped, %ld texts cut by the reader; 'vokabel-tool check %s' lists them",
+                   a.positional[0].c_str(), gelesen.lines_skipped, gelesen.fields_cut, a.positional[0].c_str());
 
     std::string out;
     if (anki) {

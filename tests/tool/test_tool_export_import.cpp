@@ -112,6 +112,20 @@ TEST(ToolExport, RowsAreUtf8WithHeaderAndQuotesWhereNeeded) {
               "\"a, b\",-,\"x \"\"q\"\"\",-,L 2,-,32767,-5,0\r\n");
 }
 
+// Lines the reader cannot take are not in the rows; the export says so and still writes
+// the rest.
+TEST(ToolExport, SaysWhatTheReaderSkippedOrCut) {
+    const std::string dir = make_scratch_dir("tool-export-skipped");
+    write_file(dir + "/kaputt.vok", "D E tasten.fkt\r\nHaus|das|house|the|L1|s| 0 0 -1 \r\nnur|drei|Felder\r\n" +
+                                        std::string(70, 'w') + "|-|x|-|-|-| 0 0 -1 \r\n");
+    const ToolRun r = tool(dir, {"export", "kaputt.vok"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("Haus"), std::string::npos);
+    EXPECT_NE(r.err.find("kaputt.vok: 1 lines skipped, 1 texts cut by the reader; 'vokabel-tool check kaputt.vok'"),
+              std::string::npos)
+        << r.err;
+}
+
 TEST(ToolExport, AnkiHeadersAndTagsOfTheSelections) {
     const std::string dir = make_scratch_dir("tool-anki");
     write_vok(dir + "/f.vok", {

@@ -17,6 +17,9 @@
 #include <cstring>
 #include <string>
 
+#include <algorithm>
+#include <chrono>
+
 #include "console.h"
 #include "vok_db.h"
 #include "vok_file.h"
@@ -195,6 +198,20 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s: %ld records, %ld entries, peak %ld KiB\n", mode.c_str(), n,
                      entry_count(), peak_kib());
         return n < 0;
+    }
+    if (mode == "search" && argc == 3) {
+        // The search part alone: the best of 15 walks over the whole list for "*qqxq*".
+        if (ReadVokFile(argv[2], FirstAdd) < 0) return 1;
+        double best = 1e9;
+        for (int i = 0; i < 15; ++i) {
+            std::strcpy(s1, "*qqxq*");
+            s2[0] = a1[0] = a2[0] = thema[0] = art[0] = 0;
+            const auto t0 = std::chrono::steady_clock::now();
+            benchmark::DoNotOptimize(FindDatensatz(&Root));
+            best = std::min(best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+        }
+        std::fprintf(stderr, "search: %ld entries, best %.1f ms\n", entry_count(), best);
+        return 0;
     }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -44,8 +44,13 @@ struct Arena {
     std::vector<DUMMY*> free_records;
 
     std::vector<char*> text_blocks;
-    char* text_at = nullptr;  // the unused rest of the last text block
-    std::size_t text_left = 0;
+    // Language-1 words and the other texts fill blocks of their own, so that a walk over the
+    // words (a search, the order index) reads them side by side.
+    struct Stream {
+        char* at = nullptr;  // the unused rest of the stream's last block
+        std::size_t left = 0;
+        std::size_t blocks = 0;
+    } streams[2];
     std::vector<char*> free_texts[kReuseSizes];
     std::size_t bytes = 0;
 };
@@ -81,7 +86,7 @@ bool push(std::vector<T>& v, T x) {
     }
 }
 
-char* text_space(std::size_t size) {
+char* text_space(std::size_t size, Arena::Stream& st) {
     if (size < kReuseSizes && !arena.free_texts[size].empty()) {
         char* p = arena.free_texts[size].back();
         arena.free_texts[size].pop_back();
@@ -89,24 +94,33 @@ char* text_space(std::size_t size) {
         return p;
     }
     const std::size_t step = (size + kTextAlign - 1) / kTextAlign * kTextAlign;
-    if (step > arena.text_left) {
+    if (step > st.left) {
         // The rest of the old block is given up (less than a word's size).
         if (step > kTextBlock) return nullptr;  // no word is that long
-        char* b = static_cast<char*>(block_new(arena.text_blocks.size() >= 1));
+        char* b = static_cast<char*>(block_new(st.blocks >= 1));
         if (!b) return nullptr;
         if (!push(arena.text_blocks, b)) {
             block_delete(b);
             return nullptr;
         }
         arena.bytes += kTextBlock;
-        arena.text_at = b;
-        arena.text_left = kTextBlock;
+        st.at = b;
+        st.left = kTextBlock;
+        ++st.blocks;
         POISON(b, kTextBlock);
     }
-    char* p = arena.text_at;
-    arena.text_at += step;
-    arena.text_left -= step;
+    char* p = st.at;
+    st.at += step;
+    st.left -= step;
     UNPOISON(p, size);
+    return p;
+}
+
+char* text_copy(const char* text, std::size_t n, Arena::Stream& st) {
+    char* p = text_space(n + 1, st);
+    if (!p) return nullptr;
+    std::memcpy(p, text, n);
+    p[n] = 0;
     return p;
 }
 
@@ -141,13 +155,9 @@ void vok_arena_release_record(DUMMY* r) {
     push(arena.free_records, r);  // without room it stays unused until the list is emptied
 }
 
-char* vok_arena_text(const char* text, std::size_t n) {
-    char* p = text_space(n + 1);
-    if (!p) return nullptr;
-    std::memcpy(p, text, n);
-    p[n] = 0;
-    return p;
-}
+char* vok_arena_text(const char* text, std::size_t n) { return text_copy(text, n, arena.streams[1]); }
+
+char* vok_arena_word(const char* text, std::size_t n) { return text_copy(text, n, arena.streams[0]); }
 
 char* vok_arena_text(const char* text) { return vok_arena_text(text, std::strlen(text)); }
 
@@ -173,8 +183,7 @@ void vok_arena_clear() {
     for (auto& v : arena.free_texts) std::vector<char*>().swap(v);
     std::vector<DUMMY*>().swap(arena.free_records);
     arena.records_left = 0;
-    arena.text_at = nullptr;
-    arena.text_left = 0;
+    for (Arena::Stream& st : arena.streams) st = Arena::Stream{};
     arena.bytes = 0;
 }
 

@@ -16,6 +16,9 @@ void vok_arena_release_record(DUMMY* r);
 // A copy of text[0, n) with a terminator after it; null when memory ran out.
 char* vok_arena_text(const char* text, std::size_t n);
 char* vok_arena_text(const char* text);
+// vok_arena_text for a language-1 word: kept in blocks apart from the other texts, so that
+// walking the words of many entries reads little else.
+char* vok_arena_word(const char* text, std::size_t n);
 // Gives a word back. Its space (its length now plus the terminator: a word trimmed in place
 // gives back less than it took, which is safe) serves a later word of that size.
 void vok_arena_release_text(char* text);

@@ -32,6 +32,10 @@ char* new_text(const char* src, std::size_t n) {
 
 char* new_text(const char* src) { return new_text(src, std::strlen(src)); }
 
+char* new_word(const char* src, std::size_t n) {
+    return allocation_allowed() ? vok_arena_word(src, n) : nullptr;
+}
+
 void release_text(char* text) { vok_arena_release_text(text); }
 
 void free_record(DUMMY* p) {
@@ -187,7 +191,7 @@ void cut_and_mask() {
 DUMMY* make_record(std::size_t len1, std::size_t len2) {
     DUMMY* n = allocation_allowed() ? vok_arena_record() : nullptr;
     if (!n) return nullptr;
-    n->Sprache1 = new_text(s1, len1);
+    n->Sprache1 = new_word(s1, len1);
     n->Sprache2 = n->Sprache1 ? new_text(s2, len2) : nullptr;
     if (!n->Sprache1 || !n->Sprache2) {
         free_record(n);

@@ -54,6 +54,24 @@ TEST(VokArena, WordsTakeTheirLengthAndReleasedSpaceIsReused) {
     EXPECT_EQ(vok_arena_bytes(), 0u);
 }
 
+// Language-1 words lie side by side, whatever other texts come between them.
+TEST(VokArena, WordsLieApartFromTheOtherTexts) {
+    reset_program_state();
+    char* a = vok_arena_word("Haus", 4);
+    char* m = vok_arena_text("house,home");
+    char* b = vok_arena_word("Baum", 4);
+    EXPECT_STREQ(a, "Haus");
+    EXPECT_STREQ(m, "house,home");
+    EXPECT_STREQ(b, "Baum");
+    if (!kAsan) {
+        EXPECT_EQ(b - a, 5) << "the next word right behind the first";
+    }
+    vok_arena_release_text(a);
+    EXPECT_EQ(vok_arena_text("Zelt"), a);  // released space serves any text of its size
+    vok_arena_clear();
+    EXPECT_EQ(vok_arena_bytes(), 0u);
+}
+
 TEST(VokArena, EmptyingTheListDropsEveryBlock) {
     reset_program_state();
     for (int i = 0; i < 50000; ++i) {

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr std::size_t kStep = 4;             // entries between two checkpoints (a walk chases pointers)
+constexpr std::size_t kStep = 2;             // entries between two checkpoints (a walk chases pointers)
 constexpr long kLongWalk = 2 * long(kStep);  // a longer walk adds checkpoints along its way
 
 // The first kKeyLength weights of a word under vergleiche (every weight is 0 or a letter

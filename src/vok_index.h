@@ -2,7 +2,7 @@
 //
 // AddDatensatz must give the result of the walk from Root.Next (the first entry that does
 // not sort before the new word under vergleiche), but must not walk the whole list for every
-// entry. The index keeps checkpoints, every 4 entries in list order, each with the largest
+// entry. The index keeps checkpoints, every 2 entries in list order, each with the largest
 // word up to it (a running maximum: the entry that holds it, no key copied). The maxima grow
 // along the list whatever its order, so a binary search finds the first checkpoint whose
 // maximum does not sort before the word; every entry up to the checkpoint before it sorts

@@ -21,17 +21,8 @@ inline DUMMY* find_entry(const char* w1) {
     return nullptr;
 }
 
-// Adds an entry through the store as data entry would, with the given statistics.
-inline DUMMY* add_entry(const char* w1, const char* w2, const char* th = "L1", const char* ar = "s",
-                        int16_t test = 0, int16_t fehler = 0, int16_t flag = -1) {
-    set_working_fields(Fields(w1, w2).a1("der").a2("the").thema(th).art(ar).stats(test, fehler, flag));
-    AddDatensatz();
-    return find_entry(w1);
-}
-
 inline void clear_fields() { s1[0] = s2[0] = a1[0] = a2[0] = thema[0] = art[0] = 0; }
 
-using ::words;  // from test_state.h
 
 // One form: six fields typed in turn, each ended with Return.
 inline std::vector<uint16_t> form(const std::string& w1 = "", const std::string& art1 = "",
@@ -60,7 +51,5 @@ inline std::size_t count(const std::string& hay, const std::string& needle) {
     return n;
 }
 
-// Old name, to go: lines_of(bytes, "\r\n") from test_text.h.
-inline std::vector<std::string> lines_of(const std::string& bytes) { return ::lines_of(bytes, "\r\n"); }
 
 }  // namespace dialog_test

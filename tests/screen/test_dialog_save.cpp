@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "case_name.h"
 #include "dialog.h"
 #include "dialog_helpers.h"
 #include "pty_program.h"
@@ -172,7 +173,7 @@ INSTANTIATE_TEST_SUITE_P(
                       return mode_t(0755);
                   },
                   NOBODY, NOGROUP, 0640, false, {"engl.vok", "engl_vok"}}),
-    [](const ::testing::TestParamInfo<OwnerCase>& i) { return std::string(i.param.name); });
+    NameOfCase());
 
 // ---- a failed save offers another name ----------------------------------------------------
 
@@ -230,7 +231,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Choosing another file first saves the old one; the chosen file then is new.
         RescueCase{"BeforeAnotherFile", keys("A") + keys("/tmp/vokabel-nirgends/neu.vok\r"), keys("\033\033"),
                    [] { Hauptmenue(); }, 0}),
-    [](const ::testing::TestParamInfo<RescueCase>& i) { return std::string(i.param.name); });
+    NameOfCase());
 
 // ---- the file as read, after a load that lost lines ----------------------------------------
 
@@ -305,7 +306,8 @@ TEST(LockNotice, EscapeKeepsTheOldDataAnyOtherKeyTakesTheFile) {
         const std::string other = s / "other.vok";
         std::strcpy(Aktuelles_File, other.c_str());
         Aufruf = 17;
-        add_entry(Fields("Zug", "train").a1("der").a2("the").thema("L1").art("s"));  // unsaved: Escape must not save or drop it
+        // Unsaved: Escape must not save or drop it.
+        add_entry(Fields("Zug", "train").a1("der").a2("the").thema("L1").art("s"));
         DialogRun run = run_dialog(keys(file + "\r") + keys(key), [] { SelectDb(); });
         EXPECT_EQ(run.overruns, 0) << key;
         EXPECT_NE(run.output.find("(Prozess " + std::to_string(holder) + ")"), std::string::npos) << key;

@@ -72,7 +72,7 @@ TEST(FileNames, ANameFromTheCommandLineShowsItsUmlautsInTheNotices) {
     reset_program_state();
     const std::string missing = s / ("fehlt/" + WOERTER_FS);
     std::strcpy(Aktuelles_File, missing.c_str());
-    add_entry("Zug", "train");
+    add_entry(Fields("Zug", "train").a1("der").a2("the").thema("L1").art("s"));
     int16_t saved = 0;
     run = run_dialog(keys(" " + s.path + "/" + GROESSE_CP + "\r"), [&] { saved = Sichern(); });
     EXPECT_EQ(saved, 1);
@@ -99,7 +99,7 @@ TEST(FileNames, ANameTypedAtTheSelectionIsTheFileSystemsName) {
     run_dialog(keys(s.path + "/" + GROESSE_CP + "\rDeutsch\rEnglisch\r\r"), [&] { result = SelectDb(); });
     EXPECT_EQ(result, 1);
     EXPECT_EQ(std::string(Aktuelles_File), s / GROESSE_FS);
-    add_entry("Zug", "train");
+    add_entry(Fields("Zug", "train").a1("der").a2("the").thema("L1").art("s"));
     DialogRun run = run_dialog({}, [&] { EXPECT_EQ(Sichern(), 1); });
     EXPECT_EQ(run.overruns, 0) << run.output;
     EXPECT_EQ(read_file(s / GROESSE_FS), "Deutsch Englisch tasten.fkt\r\nZug|der|train|the|L1|Sub.| 0 0 -1 \r\n");
@@ -126,7 +126,7 @@ TEST(FileNames, AFileAnOlderVersionNamedInCodePage437IsStillFound) {
     ::unlink((s / GROESSE_FS).c_str());
     reset_program_state();
     std::strcpy(Aktuelles_File, (s / "fehlt/x.vok").c_str());
-    add_entry("Zug", "train");
+    add_entry(Fields("Zug", "train").a1("der").a2("the").thema("L1").art("s"));
     DialogRun run = run_dialog(keys(" " + s.path + "/" + GROESSE_CP + "\r"), [] { EXPECT_EQ(Sichern(), 1); });
     EXPECT_EQ(run.overruns, 0);
     EXPECT_NE(read_file(s / GROESSE_FS).find("Zug|"), std::string::npos);
@@ -136,7 +136,7 @@ TEST(FileNames, AFileAnOlderVersionNamedInCodePage437IsStillFound) {
 TEST(FileNames, ANameTypedForAMergeOpensTheUtf8File) {
     Scratch s;
     write_file(s / WOERTER_FS, OLD);
-    add_entry("Zug", "train");
+    add_entry(Fields("Zug", "train").a1("der").a2("the").thema("L1").art("s"));
     run_dialog(keys(s.path + "/" + WOERTER_CP + "\r"), [] { load_into(); });
     EXPECT_EQ(words(), "Auto|Zug");
 }
@@ -144,7 +144,7 @@ TEST(FileNames, ANameTypedForAMergeOpensTheUtf8File) {
 TEST(FileNames, AReportNamedWithUmlautsAndItsHeading) {
     Scratch s;
     std::strcpy(Aktuelles_File, (s / WOERTER_FS).c_str());
-    add_entry("Zug", "train");
+    add_entry(Fields("Zug", "train").a1("der").a2("the").thema("L1").art("s"));
     // "Übersicht.txt"; then one in a folder that is missing, named in the message as typed.
     const std::string typed = s.path + "/\232bersicht.txt";
     const std::string bad = s.path + "/fehlt/\232ber.txt";
@@ -173,7 +173,7 @@ TEST(FileNames, AKeyTableNamedWithUmlauts) {
     EXPECT_EQ(fkt[1], 132);
     EXPECT_EQ(fkt[3], 129);
     EXPECT_EQ(run.output.find("fopen failed"), std::string::npos) << run.output;
-    add_entry("Zug", "train");
+    add_entry(Fields("Zug", "train").a1("der").a2("the").thema("L1").art("s"));
     run_dialog({}, [] { EXPECT_EQ(Sichern(), 1); });
     EXPECT_EQ(read_file(s / "neu.vok").substr(0, 31), "Deutsch Englisch T\204ste.fkt\r\nZug");
 }

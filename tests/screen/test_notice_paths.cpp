@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "case_name.h"
 #include "dialog_helpers.h"
 #include "sichern.h"
 #include "test_files.h"
@@ -106,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(Lengths, RecoveryNoticePath,
                          ::testing::Values(PathCase{"Short", 0, 1, false}, PathCase{"TwoRows", 2, 2, false},
                                            PathCase{"ThreeRows", 3, 3, false},
                                            PathCase{"TooLongKeepsItsEnd", 8, 4, true}),
-                         [](const ::testing::TestParamInfo<PathCase>& i) { return std::string(i.param.name); });
+                         NameOfCase());
 
 // The copy of the file as read names the file that a short name links to: a long path.
 TEST(SaveNoticePath, TheFileAsReadStandsOnRowsOfItsOwn) {
@@ -119,7 +120,7 @@ TEST(SaveNoticePath, TheFileAsReadStandsOnRowsOfItsOwn) {
     ASSERT_LT(link.size(), sizeof Aktuelles_File);
     run_dialog({}, [&] { ReadVokFile(link.c_str(), FirstAdd); });
     std::strcpy(Aktuelles_File, link.c_str());
-    add_entry("Zug", "train");
+    add_entry(Fields("Zug", "train").a1("der").a2("the").thema("L1").art("s"));
 
     DialogRun run = run_dialog(keys(" "), [] { EXPECT_EQ(Sichern(), 1); });
     EXPECT_EQ(run.overruns, 0);
@@ -150,7 +151,7 @@ TEST(SaveNoticePath, ALongHintGoesOnBelowItsStart) {
         reset_program_state();
         run_dialog({}, [&] { ReadVokFile(file.c_str(), FirstAdd); });
         std::strcpy(Aktuelles_File, file.c_str());
-        add_entry("Zug", "train");
+        add_entry(Fields("Zug", "train").a1("der").a2("the").thema("L1").art("s"));
         DialogRun run = run_dialog(keys(" "), [] { Sichern(); });
         const Screen& sc = run.screen;
         int start = 0;

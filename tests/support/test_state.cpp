@@ -48,12 +48,6 @@ DUMMY* append_entry(const Fields& f) {
     return Data_Last_Entry;
 }
 
-void set_working_fields(const char* w1, const char* art1, const char* w2, const char* art2,
-                        const char* topic, const char* klasse, int16_t test, int16_t fehler,
-                        int16_t flag) {
-    set_working_fields(Fields(w1, w2).a1(art1).a2(art2).thema(topic).art(klasse).stats(test, fehler, flag));
-}
-
 std::string words() {
     std::string out;
     for (const DUMMY* e = Root.Next; e; e = e->Next) {

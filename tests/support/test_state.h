@@ -41,11 +41,6 @@ DUMMY* add_entry(const Fields& f);
 // new entry, null when the store refused it.
 DUMMY* append_entry(const Fields& f);
 
-// Old form, to go: set_working_fields(Fields(...)).
-void set_working_fields(const char* w1, const char* art1, const char* w2, const char* art2,
-                        const char* topic, const char* klasse, int16_t test = 0, int16_t fehler = 0,
-                        int16_t flag = -1);
-
 // The language-1 words of the list in list order, joined by "|": "Apfel|Haus".
 std::string words();
 // The number of entries in the list.

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "case_name.h"
 #include "learn_pipe.h"
 #include "tool_learn.h"
 #include "vok_save.h"
@@ -130,7 +131,7 @@ const Auswahlfall AUSWAHL[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Learn, Selection, testing::ValuesIn(AUSWAHL),
-                         [](const testing::TestParamInfo<Auswahlfall>& i) { return std::string(i.param.name); });
+                         NameOfCase());
 
 TEST(Learn, ShuffleWithASeedGivesTheSameOrderAsTheSeedSays) {
     const std::string dir = fixture("seed");
@@ -357,7 +358,7 @@ TEST_P(SignalEnd, WritesTheRecoveryCopyAndLeavesTheFile) {
 
 const Signalfall SIGNALE[] = {{"INT", SIGINT}, {"HUP", SIGHUP}, {"TERM", SIGTERM}};
 INSTANTIATE_TEST_SUITE_P(Learn, SignalEnd, testing::ValuesIn(SIGNALE),
-                         [](const testing::TestParamInfo<Signalfall>& i) { return std::string(i.param.name); });
+                         NameOfCase());
 
 TEST(Learn, AFileChangedOnDiskIsNotOverwritten) {
     const std::string dir = fixture("changed");

@@ -86,10 +86,3 @@ inline void write_vok(const std::string& path, const std::vector<Eintrag>& eintr
     WriteFile(path.c_str());
 }
 
-// Old name, to go: lines_of(text, "\n") or lines_of(text, "\r\n") from test_text.h.
-inline std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> v = lines_of(text, "\n");
-    for (std::string& l : v)
-        if (!l.empty() && l.back() == '\r') l.pop_back();
-    return v;
-}

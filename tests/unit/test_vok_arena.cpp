@@ -97,7 +97,8 @@ TEST(VokArena, ChurnReusesSpace) {
     std::mt19937 rng(5);
     auto word = [&] { return "w" + std::to_string(rng() % 300); };
     for (int i = 0; i < 300; ++i) {
-        set_working_fields(Fields(word().c_str(), ("m" + std::to_string(rng() % 5)).c_str()).a1("-").a2("-").thema("-").art("-"));
+        set_working_fields(Fields(word().c_str(), ("m" + std::to_string(rng() % 5)).c_str()).a1("-").a2("-")
+                .thema("-").art("-"));
         ASSERT_EQ(AddDatensatz(), 1);
     }
     std::size_t after_start = 0;
@@ -116,7 +117,8 @@ TEST(VokArena, ChurnReusesSpace) {
         default:
             break;
         }
-        set_working_fields(Fields(word().c_str(), ("m" + std::to_string(rng() % 9)).c_str()).a1("-").a2("-").thema("-").art("-"));
+        set_working_fields(Fields(word().c_str(), ("m" + std::to_string(rng() % 9)).c_str()).a1("-").a2("-")
+                .thema("-").art("-"));
         ASSERT_EQ(AddDatensatz(), 1);
         if (!Root.Next) {
             set_working_fields(Fields("a", "a").a1("-").a2("-").thema("-").art("-"));

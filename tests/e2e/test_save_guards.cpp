@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "holding_child.h"
 #include "pty_program.h"
 
 namespace {
@@ -233,22 +234,14 @@ TEST(SaveGuards, AKilledSavesTemporaryFileGoesAtTheNextSave) {
     // One that a running writer holds.
     const std::string held = f / ".vokabel-Xy34Zw";
     write_file(held, "being written");
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    const pid_t writer = ::fork();
-    if (writer == 0) {
+    HoldingChild writer([&] {
         const int fd = ::open(held.c_str(), O_RDWR);
         struct flock fl {};
         fl.l_type = F_WRLCK;
         fl.l_whence = SEEK_SET;
-        char c = ::fcntl(fd, F_SETLK, &fl) == 0 ? 'y' : 'n';
-        (void)!::write(ready[1], &c, 1);
-        ::pause();
-        ::_exit(0);
-    }
-    char c = 0;
-    ASSERT_EQ(::read(ready[0], &c, 1), 1);
-    ASSERT_EQ(c, 'y');
+        return ::fcntl(fd, F_SETLK, &fl) == 0;
+    });
+    ASSERT_TRUE(writer.holds);
 
     PtyProgram p({VOKABEL_BIN, FILE_NAME}, f.dir, f.env);
     type_entry(p, "Neuwort");
@@ -257,8 +250,7 @@ TEST(SaveGuards, AKilledSavesTemporaryFileGoesAtTheNextSave) {
     ASSERT_TRUE(p.wait_for_after(m, "Wahl :")) << p.report();
     EXPECT_FALSE(::access((f / ".vokabel-Ab12Cd").c_str(), F_OK) == 0) << "stale: removed";
     EXPECT_TRUE(::access(held.c_str(), F_OK) == 0) << "held: kept";
-    ::kill(writer, SIGKILL);
-    ::waitpid(writer, nullptr, 0);
+    writer.kill_now();
     p.send("E");
     EXPECT_EQ(p.wait_exit(), 0) << p.report();
 }

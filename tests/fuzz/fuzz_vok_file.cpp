@@ -84,14 +84,6 @@ void round_trip(const std::string& out, const char* when) {
     compare(before, take(), when);
 }
 
-// Two entries with the same word (the store's rule) in one run of equally weighing words.
-bool same_word_twice() {
-    for (const DUMMY* p = Root.Next; p; p = p->Next)
-        for (const DUMMY* q = p->Next; q && vergleiche(p->Sprache1, q->Sprache1) == 0; q = q->Next)
-            if (vok_same_word(p->Sprache1, q->Sprache1)) return true;
-    return false;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
@@ -133,7 +125,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     FUZZ_CHECK(added <= std::size_t(records), "more entries than records");
     // Words that weigh the same but are not the same word stay apart, as equal neighbours.
     FUZZ_CHECK(added < 2 || fuzz_list_order() >= 1, "AddDatensatz left the list out of order");
-    FUZZ_CHECK(!same_word_twice(), "AddDatensatz left a word twice");
+    const std::string twice = fuzz_word_twice();
+    FUZZ_CHECK(twice.empty(), "AddDatensatz left a word twice: " + twice);
     FUZZ_CHECK(Anzahl_Changes == (records > INT16_MAX ? INT16_MAX : records), "one change per record");
     round_trip(out, "AddDatensatz list saved and read back");
 

@@ -22,6 +22,7 @@
 #include "case_name.h"
 #include "dialog.h"
 #include "dialog_helpers.h"
+#include "holding_child.h"
 #include "pty_program.h"
 #include "sichern.h"
 #include "test_files.h"
@@ -289,18 +290,8 @@ TEST(LockNotice, EscapeKeepsTheOldDataAnyOtherKeyTakesTheFile) {
     Scratch s;
     const std::string file = s / "engl.vok";
     write_file(file, OLD);
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    const pid_t holder = ::fork();
-    if (holder == 0) {
-        char c = vok_lock(file.c_str()) == VOK_LOCK_TAKEN ? 'y' : 'n';
-        (void)!::write(ready[1], &c, 1);
-        ::pause();
-        ::_exit(0);
-    }
-    char c = 0;
-    ASSERT_EQ(::read(ready[0], &c, 1), 1);
-    ASSERT_EQ(c, 'y');
+    HoldingChild holder([&] { return vok_lock(file.c_str()) == VOK_LOCK_TAKEN; });
+    ASSERT_TRUE(holder.holds);
     for (const char* key : {"\033", " "}) {
         reset_program_state();
         const std::string other = s / "other.vok";
@@ -310,7 +301,7 @@ TEST(LockNotice, EscapeKeepsTheOldDataAnyOtherKeyTakesTheFile) {
         add_entry(Fields("Zug", "train").a1("der").a2("the").thema("L1").art("s"));
         DialogRun run = run_dialog(keys(file + "\r") + keys(key), [] { SelectDb(); });
         EXPECT_EQ(run.overruns, 0) << key;
-        EXPECT_NE(run.output.find("(Prozess " + std::to_string(holder) + ")"), std::string::npos) << key;
+        EXPECT_NE(run.output.find("(Prozess " + std::to_string(holder.pid) + ")"), std::string::npos) << key;
         if (key[0] == 27) {
             EXPECT_STREQ(Aktuelles_File, other.c_str());
             EXPECT_EQ(words(), "Zug");
@@ -322,8 +313,6 @@ TEST(LockNotice, EscapeKeepsTheOldDataAnyOtherKeyTakesTheFile) {
             EXPECT_NE(read_file(other).find("Zug|"), std::string::npos) << "saved before the other file";
         }
     }
-    ::kill(holder, SIGKILL);
-    ::waitpid(holder, nullptr, 0);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include <string>
 #include <utility>
 
+#include "holding_child.h"
 #include "test_files.h"
 #include "test_state.h"
 #include "vok_db.h"
@@ -168,24 +169,13 @@ TEST(VokSave, LockHeldByAnotherProcessNamesIt) {
     const std::string name = d / "engl.vok";
     put(name, "D E \r\n");
     ASSERT_EQ(::symlink("engl.vok", (d / "link.vok").c_str()), 0);
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        char c = vok_lock(name.c_str()) == VOK_LOCK_TAKEN ? 'y' : 'n';
-        (void)!::write(ready[1], &c, 1);
-        ::pause();
-        ::_exit(0);
-    }
-    char c = 0;
-    ASSERT_EQ(::read(ready[0], &c, 1), 1);
-    ASSERT_EQ(c, 'y');
+    HoldingChild child([&] { return vok_lock(name.c_str()) == VOK_LOCK_TAKEN; });
+    ASSERT_TRUE(child.holds);
     long holder = 0;
     EXPECT_EQ(vok_lock((d / "link.vok").c_str(), &holder), VOK_LOCK_HELD);
-    EXPECT_EQ(holder, long(child));
-    EXPECT_EQ(vok_lock_holder((d.path + "/./engl.vok").c_str()), long(child));
-    ::kill(child, SIGKILL);
-    ::waitpid(child, nullptr, 0);
+    EXPECT_EQ(holder, long(child.pid));
+    EXPECT_EQ(vok_lock_holder((d.path + "/./engl.vok").c_str()), long(child.pid));
+    child.kill_now();
     // Killed: the lock went with it.
     EXPECT_EQ(vok_lock(name.c_str(), &holder), VOK_LOCK_TAKEN);
     EXPECT_EQ(vok_lock_holder(name.c_str()), 0);

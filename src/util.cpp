@@ -55,9 +55,9 @@ const char* find_run(const char* text, std::size_t n, const char* run, std::size
     return nullptr;
 }
 
-}  // namespace
+std::uint64_t front_trims = 0;  // trims_at_front()
 
-std::uint64_t front_trims = 0;
+}  // namespace
 
 // trim, giving the new length.
 std::size_t trim_len(char* line) {

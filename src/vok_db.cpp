@@ -251,6 +251,19 @@ int16_t merge_meanings(const char* neu, const char* alt, char** out) {
     return *out ? 1 : -1;
 }
 
+// Joins the meanings of `neu` that `into` lacks to its list, for the merge report; gives
+// what merge_meanings gave (-1: memory ran out, `into` unchanged).
+int16_t merge_into(DUMMY* into, const char* neu) {
+    report_start(into, true);
+    char* merged = nullptr;
+    const int16_t r = merge_meanings(neu, into->Sprache2, &merged);
+    if (r == 1) {
+        release_text(into->Sprache2);
+        into->Sprache2 = merged;
+    }
+    return r;
+}
+
 // The example of a search, its patterns looked at once for the whole walk.
 struct Example {
     MatchPattern p[6];
@@ -373,19 +386,11 @@ int16_t ChangeDatensatz(DUMMY* ptr) {
     int16_t cmp = 1;
     DUMMY* e = vok_index_place(n->Sprache1, &cmp);
     if (DUMMY* same = cmp == 0 ? same_word_from(n->Sprache1, e) : nullptr) {
-        e = same;
-        char* merged = nullptr;
-        report_start(e, true);
-        const int16_t r = merge_meanings(n->Sprache2, e->Sprache2, &merged);
-        if (r == -1) {
+        if (merge_into(same, n->Sprache2) == -1) {
             relink_after(ptr, before);
             free_record(n);
             report_start(nullptr, false);
             return -1;
-        }
-        if (r == 1) {
-            release_text(e->Sprache2);
-            e->Sprache2 = merged;
         }
         free_record(n);
     } else {
@@ -402,14 +407,16 @@ void DeleteDatensatz(DUMMY* ptr) {
     if (!Root.Next) vok_arena_clear();  // the list is empty: every block goes
 }
 
-void AddMulti(DUMMY* pmem, DUMMY* pdata) {
-    report_start(pdata, true);
-    char* merged = nullptr;
-    if (merge_meanings(pmem->Sprache2, pdata->Sprache2, &merged) == 1) {
-        release_text(pdata->Sprache2);
-        pdata->Sprache2 = merged;
+void DeleteAb(DUMMY* after) {
+    DUMMY* p = after ? after->Next : Root.Next;
+    while (p) {
+        DUMMY* next = p->Next;  // taken first: the entry is released
+        DeleteDatensatz(p);
+        p = next;
     }
 }
+
+void AddMulti(DUMMY* pmem, DUMMY* pdata) { merge_into(pdata, pmem->Sprache2); }
 
 DUMMY* FindDatensatz(DUMMY* S) {
     const Example x = example();

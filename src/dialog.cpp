@@ -25,21 +25,6 @@ namespace {
 
 constexpr std::size_t SPRACHE_CAP = 40;  // language names typed for a new database
 
-void bestaetigen() {
-    con_puts("\n\tMeldung mit Tastendruck best\204tigen \n");
-    ReadKey();
-}
-
-// Deletes every entry after `after` (nullptr: the whole list).
-void loesche_ab(DUMMY* after) {
-    DUMMY* p = after ? after->Next : Root.Next;
-    while (p) {
-        DUMMY* next = p->Next;  // taken first: the entry is released
-        DeleteDatensatz(p);
-        p = next;
-    }
-}
-
 // The reader's own rule: only a regular file is read. fopen() would take a directory and
 // wait forever on a FIFO without a writer.
 bool laesst_sich_oeffnen(const char* name) {
@@ -66,7 +51,7 @@ bool LeseHinweis(const char* name) {
     con_puts("\tBeim n\204chsten Sichern fehlen sie in der Datei.\n");
     con_puts("\tWelche Zeilen es sind, zeigt :\n\n");
     con_printf("\t   vokabel-tool check %s\n", gezeigt.c_str());
-    bestaetigen();
+    Bestaetigen();
     return true;
 }
 
@@ -75,7 +60,7 @@ int16_t MemoryInfo() {
     con_puts("\tOh jeh kein freier Speicher mehr \n");
     con_puts("\tAbhilfe :\n\tSchaffen kleinerer Dateien \n");
     con_puts("\teventuelle RAM Disk entfernen \n");
-    bestaetigen();
+    Bestaetigen();
     return 1;
 }
 
@@ -119,7 +104,7 @@ int16_t SelectDb() {
         // Without a file name there is nowhere to save: unsaved entries stay in the list
         // and go into the chosen file, as on a first selection.
         if (Anzahl_Changes <= 0 || Aktuelles_File[0] != 0) {
-            loesche_ab(nullptr);
+            DeleteAb(nullptr);
             Anzahl_Changes = 0;
         }
     }
@@ -142,14 +127,14 @@ int16_t SelectDb() {
     if (!(gelesen == -1 && oeffnet) && NachDemLaden(Aktuelles_File)) return 1;
     if (gelesen > 0) return 1;
     if (gelesen == -1 && oeffnet) {
-        loesche_ab(vorher);
+        DeleteAb(vorher);
         kopfwerte_zurueck(alt_kopf);
         Titel("Einlesen/Erstellen ");
         con_printf("\n\tDie Datei %s\n", con_name_to_cp437(Aktuelles_File).c_str());
         con_puts("\tkonnte aus Speichermangel nur zum Teil gelesen werden.\n");
         con_puts("\tSie wird nicht geladen, damit sie nicht \201berschrieben wird.\n");
         Aktuelles_File[0] = 0;
-        bestaetigen();
+        Bestaetigen();
         return -1;
     }
 

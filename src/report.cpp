@@ -63,8 +63,7 @@ void report_schliessen() {
     con_puts("\n\n\n\tDer Report konnte nicht geschrieben werden !\n");
     con_printf("\tDatei : %s\n", con_name_to_cp437(report_name.c_str()).c_str());
     con_printf("\tGrund : %s\n", vok_file_reason(err));
-    con_puts("\n\tMeldung mit Tastendruck best\204tigen \n");
-    ReadKey();
+    Bestaetigen();
 }
 
 void report_lauf(Auswahl auswahl) {

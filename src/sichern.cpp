@@ -78,17 +78,12 @@ void zeige_text(const char* vorne, const std::string& text) {
     }
 }
 
-void bestaetigen() {
-    con_puts("\n\tMeldung mit Tastendruck best\204tigen \n");
-    ReadKey();
-}
-
 void zeige_fehler(const char* name, const std::string& why) {
     con_puts("\033[2J");
     con_puts("\n\n\n\tDie Daten konnten nicht gesichert werden !\n");
     con_printf("\tDatei : %s\n", con_name_to_cp437(name).c_str());
     if (!why.empty()) con_printf("\tGrund : %s\n", why.c_str());
-    bestaetigen();
+    Bestaetigen();
 }
 
 // Only Return writes over the other program's file.
@@ -119,15 +114,7 @@ void zeige_hinweis(const char* name, const VokSaveInfo& info) {
     con_printf("\n\n\n\tDie Daten sind in %s gesichert.\n", con_name_to_cp437(name).c_str());
     if (!info.orig.empty()) zeige_pfad("Die Datei wie gelesen steht in ", info.orig);
     if (!info.hinweis.empty()) zeige_text("Hinweis : ", info.hinweis);
-    bestaetigen();
-}
-
-void loesche_liste() {
-    for (DUMMY* p = Root.Next; p;) {
-        DUMMY* next = p->Next;  // taken first: the entry is released
-        DeleteDatensatz(p);
-        p = next;
-    }
+    Bestaetigen();
 }
 
 }  // namespace
@@ -213,7 +200,7 @@ bool NachDemLaden(const char* name) {
     con_puts("\t(RET)  Kopie laden (statt der Daten der Datei) \n");
     con_puts("\t()     Daten der Datei behalten \n");
     if (key_char(ReadKey()) != 13) return false;
-    loesche_liste();
+    DeleteAb(nullptr);
     const long n = ReadVokFile(copy.c_str(), FirstAdd);
     vok_save_loaded(name, gekuerzt);  // the next save goes into the file, not the copy
     // Counted as changes, so that the next save writes the list into the file.

@@ -407,6 +407,15 @@ void DeleteDatensatz(DUMMY* ptr) {
     if (!Root.Next) vok_arena_clear();  // the list is empty: every block goes
 }
 
+void DeleteAb(DUMMY* after) {
+    DUMMY* p = after ? after->Next : Root.Next;
+    while (p) {
+        DUMMY* next = p->Next;  // taken first: the entry is released
+        DeleteDatensatz(p);
+        p = next;
+    }
+}
+
 void AddMulti(DUMMY* pmem, DUMMY* pdata) { merge_into(pdata, pmem->Sprache2); }
 
 DUMMY* FindDatensatz(DUMMY* S) {

@@ -23,6 +23,8 @@ void UpdateDatensatz(DUMMY* ptr);
 // 1 when the changed entry was added again; -1 when memory ran out (the old entry then stays).
 int16_t ChangeDatensatz(DUMMY* ptr);
 void DeleteDatensatz(DUMMY* ptr);
+// Deletes every entry after `after` (nullptr: the whole list).
+void DeleteAb(DUMMY* after);
 void AddMulti(DUMMY* pmem, DUMMY* pdata);
 DUMMY* FindDatensatz(DUMMY* S);
 

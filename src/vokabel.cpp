@@ -52,6 +52,11 @@ void Titel(const char* text) {
                Lektion);
 }
 
+void Bestaetigen() {
+    con_puts("\n\tMeldung mit Tastendruck best\204tigen \n");
+    ReadKey();
+}
+
 void SetLektion() {
     Titel("LERNEN  Auswahl der Lektion");
     con_puts("\n     Setzen einer Lektion bewirkt folgendes :\n");

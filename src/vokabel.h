@@ -58,6 +58,8 @@ extern int16_t fkt[21];
 
 // Screen header of every screen.
 void Titel(const char* text);
+// The last line of a notice: waits for any key.
+void Bestaetigen();
 // Lesson selection ("F" in the main menu, "G" in the learning and report menus).
 void SetLektion();
 // The main menu loop; returns the exit status.

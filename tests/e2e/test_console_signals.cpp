@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "e2e_steps.h"
 #include "pty_program.h"
 
 namespace {
@@ -30,20 +31,6 @@ std::vector<std::string> program(const std::vector<std::string>& args, int limit
 
 // The recovery copy's own state folder stays inside the test's folder.
 std::vector<std::string> env_for(const std::string& dir) { return {"XDG_STATE_HOME=" + dir + "/state"}; }
-
-// Resets every entry's statistics (one change each) and comes back to the main menu.
-void make_changes(PtyProgram& p) {
-    const std::string title = "Zurücksetzen der Lernkontrollen";
-    ASSERT_TRUE(p.wait_for("Wahl :")) << p.report();
-    p.send("G");
-    ASSERT_TRUE(p.wait_for(title)) << p.report();
-    std::size_t before = p.mark();
-    p.send("\r\r\r\r\r\r");
-    ASSERT_TRUE(p.wait_for_after(before, title)) << p.report();
-    before = p.mark();
-    p.send("\033");
-    ASSERT_TRUE(p.wait_for_after(before, "Wahl :")) << p.report();
-}
 
 // The contents of the recovery copies of FILE_NAME beside it (named FILE_NAME.save...).
 std::vector<std::string> recovery_copies(const std::string& dir) {
@@ -96,7 +83,7 @@ TEST(SignalsThatEndTheProgram, SaveARecoveryCopyAndRestoreTheTerminal) {
         SCOPED_TRACE(s.name);
         std::string dir = example_dir("signal-ends");
         PtyProgram p(program({FILE_NAME}), dir, env_for(dir));
-        make_changes(p);
+        change_every_entry(p);
         kill(p.pid(), s.sig);
         EXPECT_EQ(p.wait_exit(), 0) << p.report();
         expect_recovered(dir);
@@ -108,7 +95,7 @@ TEST(SignalsThatEndTheProgram, StatusOneWhenNoCopyCouldBeWritten) {
     // Under a file-size limit of 0 no byte can be written anywhere.
     std::string dir = example_dir("signal-no-copy");
     PtyProgram p(program({FILE_NAME}, 0), dir, env_for(dir));
-    make_changes(p);
+    change_every_entry(p);
     kill(p.pid(), SIGTERM);
     EXPECT_EQ(p.wait_exit(), 1) << p.report();
     EXPECT_EQ(read_file(dir + "/" + FILE_NAME), read_file(example_file(FILE_NAME)));
@@ -147,7 +134,7 @@ TEST(Keys, CtrlBackslashIsAKeyAndTheProgramGoesOn) {
 TEST(FileSizeLimit, ASaveFailsWithItsReasonAndTheProgramGoesOn) {
     std::string dir = example_dir("file-size-limit");
     PtyProgram p(program({FILE_NAME}, 1), dir, env_for(dir));  // 1 KiB, the file has 2
-    make_changes(p);
+    change_every_entry(p);
     p.send("H");
     ASSERT_TRUE(p.wait_for("Grund : Datei zu groß")) << p.report();
     // Confirmed, the program offers another name; Escape saves nowhere.
@@ -234,7 +221,7 @@ TEST(StopAtOnce, DuringALongMerge) {
 TEST(StopAtOnce, WhileTheTerminalDoesNotDrain) {
     std::string dir = example_dir("stop-no-drain");
     PtyProgram p(program({FILE_NAME}), dir, env_for(dir));
-    make_changes(p);
+    change_every_entry(p);
     // Each key draws the menu again; far more than the terminal's buffer holds.
     p.send(std::string(300, 'x'));
     if (!blocked_in_write(p.pid(), 5000)) GTEST_SKIP() << "cannot tell that the program waits in write()";

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "e2e_steps.h"
 #include "pty_program.h"
 #include "util.h"
 
@@ -27,18 +28,9 @@ TEST(NewDatabase, CreatedTypedInWithUmlautsAndSavedOnLeaving) {
     {
         PtyProgram p({VOKABEL_BIN}, dir);
         ASSERT_TRUE(p.wait_for("Wahl :")) << p.report();
-        p.send("A");
-        ASSERT_TRUE(p.wait_for("Sprach Datei")) << p.report();
-        p.send("neu.vok\r");
-        ASSERT_TRUE(p.wait_for("Eingabe des Namens der 1. Sprache :")) << p.report();
-        p.send("Deutsch\r");
-        ASSERT_TRUE(p.wait_for("Eingabe des Namens der 2. Sprache :")) << p.report();
-        p.send("Englisch\r");
-        ASSERT_TRUE(p.wait_for("(RET)  Verwendung der Systembelegung")) << p.report();
-        std::size_t before = p.mark();
-        p.send("\r");
+        std::size_t before = create_database(p, "neu.vok");
+        ASSERT_FALSE(::testing::Test::HasFatalFailure());
         ASSERT_TRUE(p.wait_for_after(before, "1. Sprache : Deutsch     2. Sprache : Englisch")) << p.report();
-        ASSERT_TRUE(p.wait_for_after(before, "Wahl :")) << p.report();
 
         p.send("B");
         ASSERT_TRUE(p.wait_for("D A T E N E I N G A B E")) << p.report();

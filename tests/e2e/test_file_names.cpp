@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "e2e_steps.h"
 #include "pty_program.h"
 
 namespace {
@@ -20,16 +21,9 @@ TEST(FileNames, UmlautsInANameFromTheShellAndInATypedOne) {
     p.send(" ");
     ASSERT_TRUE(p.wait_for("Wahl :")) << p.report();
     // A: "Größe.vok" typed in the terminal's UTF-8, a new database, saved with H.
-    p.send("A");
-    ASSERT_TRUE(p.wait_for("Sprach Datei")) << p.report();
-    p.send("Gr\xc3\xb6\xc3\x9f" "e.vok\r");
-    ASSERT_TRUE(p.wait_for("Eingabe des Namens der 1. Sprache")) << p.report();
-    p.send("Deutsch\r");
-    ASSERT_TRUE(p.wait_for("Eingabe des Namens der 2. Sprache")) << p.report();
-    p.send("Englisch\r");
-    ASSERT_TRUE(p.wait_for("Systembelegung")) << p.report();
+    create_database(p, "Gr\xc3\xb6\xc3\x9f" "e.vok");
     const std::size_t before = p.mark();
-    p.send("\rH");
+    p.send("H");
     ASSERT_TRUE(p.wait_for_after(before, "Wahl :")) << p.report();
     p.send("E");
     EXPECT_EQ(p.wait_exit(), 0) << p.report();
@@ -45,14 +39,9 @@ TEST(FileNames, ATypedNameInALatin1Locale) {
     PtyProgram p({VOKABEL_BIN}, dir,
                  {"LOCPATH=" + dir, "LC_ALL=de_DE.ISO-8859-1", "XDG_STATE_HOME=" + dir + "/state"});
     ASSERT_TRUE(p.wait_for("Wahl :")) << p.report();
-    p.send("A");
-    ASSERT_TRUE(p.wait_for("Sprach Datei")) << p.report();
-    p.send("Gr\xf6\xdf" "e.vok\r");
-    ASSERT_TRUE(p.wait_for("Eingabe des Namens der 1. Sprache")) << p.report();
-    p.send("Deutsch\rEnglisch\r");
-    ASSERT_TRUE(p.wait_for("Systembelegung")) << p.report();
+    create_database(p, "Gr\xf6\xdf" "e.vok");
     const std::size_t before = p.mark();
-    p.send("\rH");
+    p.send("H");
     ASSERT_TRUE(p.wait_for_after(before, "Wahl :")) << p.report();
     p.send("E");
     EXPECT_EQ(p.wait_exit(), 0) << p.report();

@@ -9,24 +9,10 @@
 #include <functional>
 #include <string>
 
+#include "e2e_steps.h"
 #include "pty_program.h"
 
 namespace {
-
-// Resets every entry's statistics (one change each) and comes back to the main menu.
-void make_changes(PtyProgram& p) {
-    const std::string title = "Zurücksetzen der Lernkontrollen";
-    ASSERT_TRUE(p.wait_for("Wahl :")) << p.report();
-    p.send("G");
-    ASSERT_TRUE(p.wait_for(title)) << p.report();
-    // The pass ends with the empty form drawn again.
-    std::size_t before = p.mark();
-    p.send("\r\r\r\r\r\r");
-    ASSERT_TRUE(p.wait_for_after(before, title)) << p.report();
-    before = p.mark();
-    p.send("\033");
-    ASSERT_TRUE(p.wait_for_after(before, "Wahl :")) << p.report();
-}
 
 // The copy holds the list with every statistic reset; the file is untouched.
 void expect_recovered(const std::string& dir) {
@@ -58,7 +44,7 @@ TEST(Recovery, SignalsWriteTheCopy) {
         SCOPED_TRACE(way.name);
         std::string dir = example_dir("recovery");
         PtyProgram p({VOKABEL_BIN, "deutsch-englisch.vok"}, dir);
-        make_changes(p);
+        change_every_entry(p);
         way.stop(p);
         EXPECT_EQ(p.wait_exit(), 0) << p.report();
         expect_recovered(dir);

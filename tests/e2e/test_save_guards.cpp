@@ -31,16 +31,6 @@ struct Folder {
     std::string operator/(const std::string& name) const { return dir + "/" + name; }
 };
 
-std::set<std::string> names_in(const std::string& dir) {
-    std::set<std::string> out;
-    if (DIR* d = ::opendir(dir.c_str())) {
-        while (const dirent* e = ::readdir(d))
-            if (e->d_name[0] != '.' || (e->d_name[1] && e->d_name[1] != '.')) out.insert(e->d_name);
-        ::closedir(d);
-    }
-    return out;
-}
-
 // Types one entry through B and returns to the menu.
 void type_entry(PtyProgram& p, const std::string& word) {
     ASSERT_TRUE(p.wait_for("Wahl :")) << p.report();

@@ -94,6 +94,14 @@ std::string fuzz_word_twice() {
     return "";
 }
 
+std::vector<FuzzEntry> fuzz_entries() {
+    std::vector<FuzzEntry> v;
+    for (const DUMMY* p = Root.Next; p; p = p->Next)
+        v.push_back({p->Sprache1, p->Sprache2, p->Artikel1, p->Artikel2, p->Thema, p->Art, p->Anzahl_Test,
+                     p->Anzahl_Fehler, p->Last_Fehler_Flag});
+    return v;
+}
+
 void fuzz_clear_list() {
     while (Root.Next) DeleteDatensatz(Root.Next);
 }

@@ -2,7 +2,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "test_text.h"  // printable() shows bytes in a message
 
@@ -29,6 +31,16 @@ int fuzz_list_order();
 // message; empty when every word stands once. Different words that only sort as one may
 // stand side by side.
 std::string fuzz_word_twice();
+// One entry's texts and statistics, and the whole list as copies, to compare before and after.
+struct FuzzEntry {
+    std::string s1, s2, a1, a2, thema, art;
+    int16_t test, fehler, flag;
+    bool operator==(const FuzzEntry& o) const {
+        return s1 == o.s1 && s2 == o.s2 && a1 == o.a1 && a2 == o.a2 && thema == o.thema && art == o.art &&
+               test == o.test && fehler == o.fehler && flag == o.flag;
+    }
+};
+std::vector<FuzzEntry> fuzz_entries();
 // Deletes every entry.
 void fuzz_clear_list();
 

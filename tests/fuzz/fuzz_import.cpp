@@ -26,23 +26,6 @@
 
 namespace {
 
-struct Entry {
-    std::string s1, s2, a1, a2, thema, art;
-    int16_t test, fehler, flag;
-    bool operator==(const Entry& o) const {
-        return s1 == o.s1 && s2 == o.s2 && a1 == o.a1 && a2 == o.a2 && thema == o.thema && art == o.art &&
-               test == o.test && fehler == o.fehler && flag == o.flag;
-    }
-};
-
-std::vector<Entry> take() {
-    std::vector<Entry> v;
-    for (const DUMMY* p = Root.Next; p; p = p->Next)
-        v.push_back({p->Sprache1, p->Sprache2, p->Artikel1, p->Artikel2, p->Thema, p->Art, p->Anzahl_Test,
-                     p->Anzahl_Fehler, p->Last_Fehler_Flag});
-    return v;
-}
-
 void check_rows(const std::string& text, TableFormat f) {
     std::vector<TableRow> rows;
     std::string error;
@@ -126,14 +109,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     FUZZ_CHECK(fuzz_word_twice().empty(), "the same word twice: " + fuzz_word_twice());
 
     // Saved and read back: the same list and header.
-    const std::vector<Entry> before = take();
+    const std::vector<FuzzEntry> before = fuzz_entries();
     std::string why;
     FUZZ_CHECK(WriteFile(out.c_str(), &why) == 1, "WriteFile failed: " + why);
     FUZZ_CHECK(fuzz_read_file(out) == fuzz_file_image(), "the saved file is not the list");
     fuzz_clear_list();
     FUZZ_CHECK(ReadVokFile(out.c_str(), FirstAdd) == long(before.size()), "the saved file reads back short");
     fuzz_check_list("after reading the saved import back");
-    FUZZ_CHECK(take() == before, "the saved import reads back changed");
+    FUZZ_CHECK(fuzz_entries() == before, "the saved import reads back changed");
     fuzz_clear_list();
     return 0;
 }

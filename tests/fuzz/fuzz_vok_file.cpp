@@ -21,14 +21,7 @@
 
 namespace {
 
-struct Entry {
-    std::string s1, s2, a1, a2, thema, art;
-    int16_t test, fehler, flag;
-    bool operator==(const Entry& o) const {
-        return s1 == o.s1 && s2 == o.s2 && a1 == o.a1 && a2 == o.a2 && thema == o.thema && art == o.art &&
-               test == o.test && fehler == o.fehler && flag == o.flag;
-    }
-};
+using Entry = FuzzEntry;
 
 struct Snapshot {
     std::string sprache1, sprache2, tasten;
@@ -36,11 +29,7 @@ struct Snapshot {
 };
 
 Snapshot take() {
-    Snapshot s{Sprache1, Sprache2, tastatur_datei, {}};
-    for (const DUMMY* p = Root.Next; p; p = p->Next)
-        s.entries.push_back({p->Sprache1, p->Sprache2, p->Artikel1, p->Artikel2, p->Thema, p->Art, p->Anzahl_Test,
-                             p->Anzahl_Fehler, p->Last_Fehler_Flag});
-    return s;
+    return Snapshot{Sprache1, Sprache2, tastatur_datei, fuzz_entries()};
 }
 
 std::string describe(const Entry& e) {

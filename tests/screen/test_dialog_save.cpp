@@ -44,16 +44,6 @@ struct Scratch : ScratchDir {
     Scratch() : ScratchDir("vokdlg") { ::setenv("XDG_STATE_HOME", (path + "/state").c_str(), 1); }
 };
 
-std::set<std::string> names_in(const std::string& dir) {
-    std::set<std::string> out;
-    if (DIR* d = ::opendir(dir.c_str())) {
-        while (const dirent* e = ::readdir(d))
-            if (std::strcmp(e->d_name, ".") && std::strcmp(e->d_name, "..")) out.insert(e->d_name);
-        ::closedir(d);
-    }
-    return out;
-}
-
 // Loads file as the program does and adds one entry, as if it had been typed.
 void load_and_add(const std::string& file) {
     reset_program_state();

@@ -40,16 +40,6 @@ struct Scratch : ScratchDir {
     ~Scratch() { console_set_name_charset(nullptr); }
 };
 
-std::set<std::string> names_in(const std::string& dir) {
-    std::set<std::string> out;
-    if (DIR* d = ::opendir(dir.c_str())) {
-        while (const dirent* e = ::readdir(d))
-            if (std::strcmp(e->d_name, ".") && std::strcmp(e->d_name, "..")) out.insert(e->d_name);
-        ::closedir(d);
-    }
-    return out;
-}
-
 bool exists(const std::string& path) {
     struct stat st;
     return ::lstat(path.c_str(), &st) == 0;

@@ -1,9 +1,11 @@
 #include "test_files.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -69,4 +71,14 @@ std::string example_dir(const std::string& name) {
     const std::string dir = make_scratch_dir(name);
     for (const char* file : {"deutsch-englisch.vok", "tasten.fkt"}) write_file(dir + "/" + file, read_file(example_file(file)));
     return dir;
+}
+
+std::set<std::string> names_in(const std::string& dir) {
+    std::set<std::string> out;
+    if (DIR* d = ::opendir(dir.c_str())) {
+        while (const dirent* e = ::readdir(d))
+            if (std::strcmp(e->d_name, ".") && std::strcmp(e->d_name, "..")) out.insert(e->d_name);
+        ::closedir(d);
+    }
+    return out;
 }

@@ -1,6 +1,7 @@
 // Files for tests: scratch folders, whole files in and out, the bundled examples.
 #pragma once
 
+#include <set>
 #include <string>
 
 // A fresh folder of this process's own (mkdtemp, so parallel runs never meet), named
@@ -19,6 +20,9 @@ struct ScratchDir {
 // Whole file as bytes ("" when missing).
 std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& bytes);
+
+// The names in a folder, hidden ones included ("." and ".." not); empty when it cannot be read.
+std::set<std::string> names_in(const std::string& dir);
 
 // A bundled example file: examples/NAME in the source tree.
 std::string example_file(const std::string& name);

@@ -44,12 +44,6 @@ std::string get_file(const std::string& path) {
     return ss.str();
 }
 
-std::set<std::string> names_in(const std::string& dir) {
-    std::set<std::string> out;
-    for (const auto& e : fs::directory_iterator(dir)) out.insert(e.path().filename().string());
-    return out;
-}
-
 struct Entry {
     std::string w1, art1, w2, art2, topic, klasse;
     int test, fehler, flag;

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "stop_signals.h"
+
 namespace {
 
 constexpr int IN_FD = STDIN_FILENO;
@@ -30,20 +32,6 @@ volatile sig_atomic_t exiting = 0;
 volatile sig_atomic_t pending_resize = 0;
 volatile sig_atomic_t pending_repaint = 0;
 int wake[2] = {-1, -1};
-
-// Signals whose default action ends the program; the crash signals are apart.
-constexpr int STOP_SIGNALS[] = {
-    SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGVTALRM, SIGPROF,
-#ifdef SIGIO
-    SIGIO,
-#endif
-#ifdef SIGPWR
-    SIGPWR,
-#endif
-#ifdef SIGSTKFLT
-    SIGSTKFLT,
-#endif
-};
 
 void write_ignoring(int fd, const char* p, std::size_t n) {
     ssize_t ignored = ::write(fd, p, n);

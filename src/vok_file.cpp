@@ -22,6 +22,30 @@
 #include "vokabel.h"
 #include "vok_writer.h"
 
+// Sixteen bytes at a time where the processor has the instructions: a record line is short,
+// and a library search per field costs more in calling than in searching.
+bool vok_record_bars(const char* text, std::size_t n, const char* bar[6]) {
+    int found = 0;
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i pipe = _mm_set1_epi8('|');
+    for (; i + 16 <= n; i += 16) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+        unsigned mask = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, pipe)));
+        for (; mask; mask &= mask - 1) {
+            bar[found++] = text + i + unsigned(__builtin_ctz(mask));
+            if (found == 6) return true;
+        }
+    }
+#endif
+    for (; i < n; ++i)
+        if (text[i] == '|') {
+            bar[found++] = text + i;
+            if (found == 6) return true;
+        }
+    return false;
+}
+
 namespace {
 
 // ---------------------------------------------------------------------------------------
@@ -85,35 +109,10 @@ bool parse_number(const char*& p, const char* end, int16_t* out) {
 // A record line into the working fields, in one pass over it, and the lengths of the six
 // texts into len; false, with the working fields untouched, for a line of fewer than six "|"
 // (an empty line, plain text, binary data), which is no record.
-// The first six "|" of text[0, n) into bar; false when it has fewer. Sixteen bytes at a
-// time where the processor has the instructions: a record line is short, and a library
-// search per field costs more in calling than in searching.
-bool find_bars(const char* text, std::size_t n, const char* bar[6]) {
-    int found = 0;
-    std::size_t i = 0;
-#if defined(__SSE2__)
-    const __m128i pipe = _mm_set1_epi8('|');
-    for (; i + 16 <= n; i += 16) {
-        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
-        unsigned mask = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, pipe)));
-        for (; mask; mask &= mask - 1) {
-            bar[found++] = text + i + unsigned(__builtin_ctz(mask));
-            if (found == 6) return true;
-        }
-    }
-#endif
-    for (; i < n; ++i)
-        if (text[i] == '|') {
-            bar[found++] = text + i;
-            if (found == 6) return true;
-        }
-    return false;
-}
-
 bool read_record(const VokLine& line, std::size_t* len) {
     const char* bar[6];
     const char* const end = line.text + line.len;
-    if (!find_bars(line.text, line.len, bar)) return false;
+    if (!vok_record_bars(line.text, line.len, bar)) return false;
     // A text longer than the entry holds is cut to it (s2 takes the 79 characters of a
     // merged meaning list whole): the store would cut it so (the word-class letters that
     // AddDatensatz expands look at the first character only).

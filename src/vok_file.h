@@ -45,6 +45,10 @@ struct VokLineSplitter {
 // The next line into *out; false when the input is used up (a read error ends it too).
 bool vok_next_line(VokLineSplitter& s, VokLine* out);
 
+// The first six "|" of text[0, n) into bar; false when it has fewer, which makes the line
+// no record for the reader.
+bool vok_record_bars(const char* text, std::size_t n, const char* bar[6]);
+
 // What the last ReadVokFile left out: record lines with fewer than six "|" (empty lines
 // included; the header line is not counted), and texts longer than an entry holds (words of
 // the header longer than their value included), which were cut. A record line cut at

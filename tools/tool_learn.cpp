@@ -16,6 +16,7 @@
 #include <random>
 
 #include "learn.h"
+#include "stop_signals.h"
 #include "tool.h"
 #include "tool_learn.h"
 #include "util.h"
@@ -84,18 +85,11 @@ volatile sig_atomic_t gestoppt = 0;
 void auf_signal(int sig) { gestoppt = sig; }
 sigset_t warte_maske;  // the mask while waiting for input
 
-// Every signal whose default would end the run without a word.
-const int STOPPSIGNALE[] = {SIGINT,  SIGHUP,  SIGTERM,   SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGVTALRM,
-                            SIGPROF,
-#ifdef SIGPWR
-                            SIGPWR
-#endif
-};
 
 void signale_halten() {
     sigset_t halten;
     sigemptyset(&halten);
-    for (int sig : STOPPSIGNALE) {
+    for (int sig : STOP_SIGNALS) {
         sigaddset(&halten, sig);
         struct sigaction sa {};
         sa.sa_handler = auf_signal;  // no SA_RESTART: the wait for input must end
@@ -105,7 +99,7 @@ void signale_halten() {
     std::signal(SIGPIPE, SIG_IGN);
     std::signal(SIGXFSZ, SIG_IGN);  // over a file-size limit the save fails with its reason
     sigprocmask(SIG_BLOCK, &halten, &warte_maske);
-    for (int sig : STOPPSIGNALE) sigdelset(&warte_maske, sig);
+    for (int sig : STOP_SIGNALS) sigdelset(&warte_maske, sig);
 }
 
 // A signal that came together with input stays pending, since the wait returned for the
@@ -113,7 +107,7 @@ void signale_halten() {
 void wartende_signale() {
     sigset_t da;
     if (sigpending(&da) != 0) return;
-    for (int sig : STOPPSIGNALE)
+    for (int sig : STOP_SIGNALS)
         if (sigismember(&da, sig)) gestoppt = sig;
 }
 

@@ -3,8 +3,8 @@
 //
 // One pass over the file through the reader's own line splitter, and no entry is made: a
 // line's word (or meanings) is cut out as the reader cuts it into its working field and
-// matched there; only a line that fits is split whole. A line with fewer than six "|" is no
-// record for the reader and none here (the test compares with the reader line by line).
+// matched there; only a line that fits is cut into its other fields. Which lines are records
+// the reader decides (vok_record_bars).
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -70,32 +70,23 @@ bool eine_bedeutung_passt(const char* liste) {
     }
 }
 
-// Field i (0: word 1 ... 5: word class) of a line, cut to the reader's working field; false
-// when the line has fewer than i + 1 "|".
-bool feld(const VokLine& l, int i, char* out, std::size_t cap) {
-    const char* p = l.text;
-    const char* const end = l.text + l.len;
-    const char* bar = nullptr;
-    for (int k = 0; k <= i; ++k) {
-        if (bar) p = bar + 1;
-        bar = static_cast<const char*>(std::memchr(p, '|', std::size_t(end - p)));
-        if (!bar) return false;
-    }
-    const std::size_t n = std::min(std::size_t(bar - p), cap - 1);
+// Field i (0: word 1 ... 5: word class) of a record line whose six "|" are in bar, cut to
+// the reader's working field.
+void feld(const VokLine& l, const char* const bar[6], int i, char* out, std::size_t cap) {
+    const char* p = i == 0 ? l.text : bar[i - 1] + 1;
+    const std::size_t n = std::min(std::size_t(bar[i] - p), cap - 1);
     std::memcpy(out, p, n);
     out[n] = 0;
-    return true;
 }
 
-// A fitting line as word, article, meanings, word class and topic, each as an entry holds
-// it; false for no record.
-bool ausgeben(const VokLine& l) {
+// A fitting line as word, article, meanings, word class and topic, each as an entry holds it.
+void ausgeben(const VokLine& l, const char* const bar[6]) {
     char w[WORT_CAP], a[ARTIKEL_CAP], m[S2_CAP], k[ART_CAP], t[THEMA_CAP];
-    if (!feld(l, 5, k, sizeof k)) return false;  // six "|" make a record
-    feld(l, 0, w, sizeof w);
-    feld(l, 1, a, sizeof a);
-    feld(l, 2, m, sizeof m);
-    feld(l, 4, t, sizeof t);
+    feld(l, bar, 0, w, sizeof w);
+    feld(l, bar, 1, a, sizeof a);
+    feld(l, bar, 2, m, sizeof m);
+    feld(l, bar, 4, t, sizeof t);
+    feld(l, bar, 5, k, sizeof k);
     for (const char* x : {w, a, m, k}) {
         suche.out += cp437_to_utf8(x);
         suche.out += '\t';
@@ -106,7 +97,6 @@ bool ausgeben(const VokLine& l) {
         suche.write_failed = suche.write_failed || !tool_write_stdout(suche.out);
         suche.out.clear();
     }
-    return true;
 }
 
 bool durchsuchen(int fd) {
@@ -115,10 +105,18 @@ bool durchsuchen(int fd) {
     VokLine l;
     if (!vok_next_line(lines, &l)) return true;  // the header
     char text[S2_CAP];
+    const char* bar[6];
     while ((suche.limit < 0 || suche.gefunden < suche.limit) && vok_next_line(lines, &l)) {
-        const bool treffer = suche.bedeutungen ? feld(l, 2, text, sizeof text) && eine_bedeutung_passt(text)
-                                               : feld(l, 0, text, sizeof s1) && passt(text);
-        if (treffer && ausgeben(l)) ++suche.gefunden;
+        if (!vok_record_bars(l.text, l.len, bar)) continue;  // no record for the reader
+        if (suche.bedeutungen) {
+            feld(l, bar, 2, text, sizeof text);
+            if (!eine_bedeutung_passt(text)) continue;
+        } else {
+            feld(l, bar, 0, text, sizeof s1);
+            if (!passt(text)) continue;
+        }
+        ausgeben(l, bar);
+        ++suche.gefunden;
     }
     return true;
 }

@@ -59,6 +59,10 @@ struct VokReadStats {
 };
 VokReadStats vok_file_last_read_stats();
 
+// Opens name for reading when it is a regular file: a directory, a device or a FIFO counts as
+// a file that cannot be opened (reading /dev/zero would never end; O_NONBLOCK keeps open() of
+// a FIFO from waiting for a writer). The descriptor, or -1.
+int vok_open_regular(const char* name);
 // Reads File_Name, handing each record to eingabe (FirstAdd or AddDatensatz).
 // Result: the number of record lines, or -1 when the file cannot be opened or a step fails.
 long ReadVokFile(const char* File_Name, int16_t (*eingabe)());

@@ -6,8 +6,6 @@
 #include <cstring>
 #include <string>
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "console.h"
@@ -25,15 +23,13 @@ namespace {
 
 constexpr std::size_t SPRACHE_CAP = 40;  // language names typed for a new database
 
-// The reader's own rule: only a regular file is read. fopen() would take a directory and
-// wait forever on a FIFO without a writer.
+// The reader's own rule (vok_file_open): fopen() would take a directory and wait forever on
+// a FIFO without a writer.
 bool laesst_sich_oeffnen(const char* name) {
-    const int fd = ::open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = vok_file_open(name);
     if (fd < 0) return false;
-    struct stat st;
-    const bool regulaer = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
     ::close(fd);
-    return regulaer;
+    return true;
 }
 
 }  // namespace

@@ -11,11 +11,13 @@ dict=/usr/share/trans/de-en
 data=$here/data
 
 [ -r "$dict" ] || { echo "missing $dict: apt-get install trans-de-en" >&2; exit 1; }
-cmake -S "$root" -B "$build" -DVOKABEL_BENCH=ON >/dev/null
-cmake --build "$build" --target vokabel-tool vok_bench >/dev/null
+# Configured and made as run_bench.sh does, so that either may run first in the same build.
+cmake -S "$root" -B "$build" -DVOKABEL_BENCH=ON -DVOKABEL_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" -j6 --target vokabel-tool vok_bench >/dev/null
 if [ ! -f "$data/170k-sorted.vok" ]; then
   mkdir -p "$data"
-  python3 "$here/make_vok.py" convert "$dict" "$data/de-en-raw.vok"
-  "$build/bench/vok_bench" prepare "$data/de-en-raw.vok" "$data/170k-sorted.vok"
+  python3 "$here/make_vok.py" convert "$dict" "$data/raw.vok"
+  "$build/bench/vok_bench" prepare "$data/raw.vok" "$data/170k-sorted.vok"
+  rm -f "$data/raw.vok"
 fi
 python3 "$here/tool_bench.py" "$build/vokabel-tool" "$dict" "$data/170k-sorted.vok"

@@ -5,8 +5,9 @@
 //   vok_bench merge FILE        loads FILE, then merges FILE into it with AddDatensatz
 //   vok_bench floor FILE        only what any loader of the record must do: read the lines
 //                               and allocate a record and its two words for each
-// (bench/run_bench.sh makes the data; the timings against references are bench/ratios.py.)
+//   vok_bench search FILE       loads FILE, then the best of 15 searches for "*qqxq*"
 //   vok_bench [benchmark flags] the Google Benchmark cases below
+// (bench/run_bench.sh makes the data; the timings against references are bench/ratios.py.)
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>

@@ -138,8 +138,8 @@ int16_t read_tasten_bei(const char* name, const char* vok_file) {
     if (name[0] != '/' && slash) {
         const int here = open_table("", name);
         if (here >= 0) return read_table(here, name);
-        const int there = open_table(std::string(vok_file, slash + 1), name);
-        if (there >= 0) return read_table(there, name);
+        // Else the file's folder; where that has none either, read_table says so.
+        return read_table(open_table(std::string(vok_file, slash + 1), name), name);
     }
     return read_tasten(name);
 }

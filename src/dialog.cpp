@@ -23,10 +23,10 @@ namespace {
 
 constexpr std::size_t SPRACHE_CAP = 40;  // language names typed for a new database
 
-// The reader's own rule: only a regular file is read. fopen() would take a directory and
-// wait forever on a FIFO without a writer.
+// The reader's own rule (vok_file_open): fopen() would take a directory and wait forever on
+// a FIFO without a writer.
 bool laesst_sich_oeffnen(const char* name) {
-    const int fd = vok_open_regular(name);
+    const int fd = vok_file_open(name);
     if (fd < 0) return false;
     ::close(fd);
     return true;

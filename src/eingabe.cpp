@@ -95,8 +95,8 @@ static bool read_number(FILE* f, long long* value) {
 // locale's character set, else the code page 437 bytes as they stand. -1 when neither is one.
 static int open_table(const std::string& dir, const char* name) {
     const std::string fs = con_name_from_cp437(name);
-    int fd = vok_open_regular((dir + fs).c_str());
-    if (fd < 0 && fs != name) fd = vok_open_regular((dir + name).c_str());
+    int fd = vok_file_open((dir + fs).c_str());
+    if (fd < 0 && fs != name) fd = vok_file_open((dir + name).c_str());
     return fd;
 }
 

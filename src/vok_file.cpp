@@ -293,12 +293,17 @@ static void zeige_gelesen(long count) {
     con_printf("Bis jetzt gelesen %ld", count);
 }
 
-int vok_open_regular(const char* name) {
+int vok_file_open(const char* name, bool* not_regular) {
+    if (not_regular) *not_regular = false;
+    // O_NONBLOCK keeps open() of a FIFO from waiting for a writer.
     const int fd = ::open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return -1;
     struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const int err = errno;
         ::close(fd);
+        if (not_regular) *not_regular = true;
+        errno = err;
         return -1;
     }
     return fd;
@@ -307,7 +312,7 @@ int vok_open_regular(const char* name) {
 long ReadVokFile(const char* File_Name, int16_t (*eingabe)()) {
     last_stats = VokReadStats{0, 0};
     if (!File_Name || !eingabe) return -1;
-    const int fd = vok_open_regular(File_Name);
+    const int fd = vok_file_open(File_Name);
     if (fd < 0) return -1;
     VokLineSplitter lines(fd);
     if (!lines.ok()) {

@@ -15,6 +15,7 @@
 #include "util.h"
 #include "vok_db.h"
 #include "vok_file.h"
+#include "vok_save.h"
 
 int16_t Aufruf = 0;
 DUMMY Input;
@@ -130,6 +131,7 @@ int16_t SelectDb() {
         con_puts("\tkonnte aus Speichermangel nur zum Teil gelesen werden.\n");
         con_puts("\tSie wird nicht geladen, damit sie nicht \201berschrieben wird.\n");
         Aktuelles_File[0] = 0;
+        vok_unlock();  // not worked on: another start on it need not hear of this program
         Bestaetigen();
         return -1;
     }

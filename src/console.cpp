@@ -253,8 +253,6 @@ uint16_t script_key() {
 
 }  // namespace
 
-void con_write(const char* bytes, std::size_t n) { output(bytes, n, false); }
-
 void con_puts(const char* text) { output(text, std::strlen(text), false); }
 
 void con_data(const char* bytes, std::size_t n) { output(bytes, n, true); }

@@ -21,8 +21,6 @@ void con_puts(const char* text);
 // Places the cursor at row and column (from 1) and writes text there as data: the
 // "\033[%d;%dH%s" of the dialogs.
 void con_at(int row, int col, const char* text);
-// The program's own raw bytes, a byte 0 included (shown as a blank).
-void con_write(const char* bytes, std::size_t n);
 // Data printed as it stands: every byte is shown as its glyph (a byte 0 as a blank).
 void con_data(const char* bytes, std::size_t n);
 void con_data(const char* text);

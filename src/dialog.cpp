@@ -6,8 +6,6 @@
 #include <cstring>
 #include <string>
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "console.h"
@@ -17,6 +15,7 @@
 #include "util.h"
 #include "vok_db.h"
 #include "vok_file.h"
+#include "vok_save.h"
 
 int16_t Aufruf = 0;
 DUMMY Input;
@@ -25,15 +24,13 @@ namespace {
 
 constexpr std::size_t SPRACHE_CAP = 40;  // language names typed for a new database
 
-// The reader's own rule: only a regular file is read. fopen() would take a directory and
-// wait forever on a FIFO without a writer.
+// The reader's own rule (vok_file_open): fopen() would take a directory and wait forever on
+// a FIFO without a writer.
 bool laesst_sich_oeffnen(const char* name) {
-    const int fd = ::open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = vok_file_open(name);
     if (fd < 0) return false;
-    struct stat st;
-    const bool regulaer = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
     ::close(fd);
-    return regulaer;
+    return true;
 }
 
 }  // namespace
@@ -134,6 +131,7 @@ int16_t SelectDb() {
         con_puts("\tkonnte aus Speichermangel nur zum Teil gelesen werden.\n");
         con_puts("\tSie wird nicht geladen, damit sie nicht \201berschrieben wird.\n");
         Aktuelles_File[0] = 0;
+        vok_unlock();  // not worked on: another start on it need not hear of this program
         Bestaetigen();
         return -1;
     }

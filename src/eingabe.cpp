@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "console.h"
 #include "util.h"
+#include "vok_file.h"
 #include "vokabel.h"
 
 int16_t CheckFktTaste(uint16_t scann) {
@@ -90,25 +90,13 @@ static bool read_number(FILE* f, long long* value) {
     return true;
 }
 
-// Only a regular file is a key table: a FIFO would wait for a writer and /dev/stdin would
-// eat the keys. O_NONBLOCK keeps open() of a FIFO from waiting. -1 when it is none.
-static int open_regular(const char* name) {
-    const int fd = ::open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return -1;
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
+// Only a regular file is a key table: /dev/stdin would eat the keys.
 // The table named name (header text) in folder dir ("" or ending in "/"): its name in the
 // locale's character set, else the code page 437 bytes as they stand. -1 when neither is one.
 static int open_table(const std::string& dir, const char* name) {
     const std::string fs = con_name_from_cp437(name);
-    int fd = open_regular((dir + fs).c_str());
-    if (fd < 0 && fs != name) fd = open_regular((dir + name).c_str());
+    int fd = vok_file_open((dir + fs).c_str());
+    if (fd < 0 && fs != name) fd = vok_file_open((dir + name).c_str());
     return fd;
 }
 
@@ -138,8 +126,8 @@ int16_t read_tasten_bei(const char* name, const char* vok_file) {
     if (name[0] != '/' && slash) {
         const int here = open_table("", name);
         if (here >= 0) return read_table(here, name);
-        const int there = open_table(std::string(vok_file, slash + 1), name);
-        if (there >= 0) return read_table(there, name);
+        // Else the file's folder; where that has none either, read_table says so.
+        return read_table(open_table(std::string(vok_file, slash + 1), name), name);
     }
     return read_tasten(name);
 }

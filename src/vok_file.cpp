@@ -293,19 +293,27 @@ static void zeige_gelesen(long count) {
     con_printf("Bis jetzt gelesen %ld", count);
 }
 
-long ReadVokFile(const char* File_Name, int16_t (*eingabe)()) {
-    last_stats = VokReadStats{0, 0};
-    if (!File_Name || !eingabe) return -1;
-    // Only a regular file is read: a directory, a device or a FIFO counts as a file that
-    // cannot be opened (reading /dev/zero would never end). O_NONBLOCK keeps open() of a
-    // FIFO from waiting for a writer.
-    const int fd = ::open(File_Name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+int vok_file_open(const char* name, bool* not_regular) {
+    if (not_regular) *not_regular = false;
+    // O_NONBLOCK keeps open() of a FIFO from waiting for a writer.
+    const int fd = ::open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return -1;
     struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const int err = errno;
         ::close(fd);
+        if (not_regular) *not_regular = true;
+        errno = err;
         return -1;
     }
+    return fd;
+}
+
+long ReadVokFile(const char* File_Name, int16_t (*eingabe)()) {
+    last_stats = VokReadStats{0, 0};
+    if (!File_Name || !eingabe) return -1;
+    const int fd = vok_file_open(File_Name);
+    if (fd < 0) return -1;
     VokLineSplitter lines(fd);
     if (!lines.ok()) {
         ::close(fd);

@@ -59,6 +59,12 @@ struct VokReadStats {
 };
 VokReadStats vok_file_last_read_stats();
 
+// Opens name for reading as the reader does: only a regular file is read, so a directory, a
+// device or a FIFO counts as a file that cannot be opened (reading /dev/zero would never
+// end, a FIFO without a writer would wait). The descriptor, or -1: with errno set when the
+// open failed, with *not_regular (when given) set when the name is no regular file.
+int vok_file_open(const char* name, bool* not_regular = nullptr);
+
 // Reads File_Name, handing each record to eingabe (FirstAdd or AddDatensatz).
 // Result: the number of record lines, or -1 when the file cannot be opened or a step fails.
 long ReadVokFile(const char* File_Name, int16_t (*eingabe)());

@@ -143,16 +143,13 @@ void add_hinweis(VokSaveInfo* info, const std::string& text) {
 // The file as read, before the first save after a load that lost lines: NAME.orig, .orig.1...
 void keep_orig(const std::string& name, const struct stat& st, VokSaveInfo* info) {
     std::string fehler;
-    for (int i = 0; i < 1000; ++i) {
+    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) fehler = vok_file_reason(errno);
+    for (int i = 0; fd >= 0 && i < 1000; ++i) {
         const std::string to = name + ".orig" + (i ? "." + std::to_string(i) : std::string());
-        const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) {
-            fehler = vok_file_reason(errno);
-            break;
-        }
         const int err = vok_copy_to_new(fd, to, st.st_mode & 0777, st.st_gid);
-        ::close(fd);
         if (err == 0) {
+            ::close(fd);
             if (info) info->orig = to;
             orig_fuer.clear();  // once, also when the save itself fails after it
             return;
@@ -162,6 +159,7 @@ void keep_orig(const std::string& name, const struct stat& st, VokSaveInfo* info
             break;
         }
     }
+    if (fd >= 0) ::close(fd);
     add_hinweis(info, "Die Datei wie gelesen wurde nicht aufbewahrt (" +
                           (fehler.empty() ? std::string("kein freier Name") : fehler) + ")");
 }

@@ -5,8 +5,6 @@
 // line's word (or meanings) is cut out as the reader cuts it into its working field and
 // matched there; only a line that fits is cut into its other fields. Which lines are records
 // the reader decides (vok_record_bars).
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -183,13 +181,11 @@ int tool_lookup(const std::vector<std::string>& args) {
         }
         suche.muster.push_back(lookup_pattern(m.text));
     }
-    // Read as the reader reads: a regular file only.
     const std::string& name = a.positional[0];
-    const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    struct stat st;
-    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        tool_error("lookup: %s: %s", name.c_str(), fd < 0 ? std::strerror(errno) : "not a regular file");
-        if (fd >= 0) ::close(fd);
+    bool not_regular = false;
+    const int fd = vok_file_open(name.c_str(), &not_regular);
+    if (fd < 0) {
+        tool_error("lookup: %s: %s", name.c_str(), not_regular ? "not a regular file" : std::strerror(errno));
         return TOOL_ERROR;
     }
     const bool gelesen = durchsuchen(fd);

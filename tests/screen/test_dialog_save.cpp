@@ -224,6 +224,25 @@ INSTANTIATE_TEST_SUITE_P(
                    [] { Hauptmenue(); }, 0}),
     NameOfCase());
 
+// Escape after part of another name was typed saves nowhere: neither under the part typed
+// nor elsewhere; the file name and the count stay, and the menu comes back.
+TEST(AnotherName, EscapeInTheMiddleOfTheNameSavesNowhere) {
+    Scratch s;
+    reset_program_state();
+    const std::string bad = s / "vokabln/franz.vok";
+    std::strcpy(Aktuelles_File, bad.c_str());
+    add_entry(Fields("Zug", "train").a1("der").a2("the").thema("L1").art("s"));
+    Anzahl_Changes = 5;
+    DialogRun run = run_dialog(keys("Hx") + keys(s / "halb") + keys("\033") + keys("\033x"), [] { Hauptmenue(); });
+    EXPECT_EQ(run.overruns, 0);
+    EXPECT_EQ(run.keys_left, 0u);
+    EXPECT_EQ(count(run.output, "Sichern unter anderem Namen"), 1u);
+    EXPECT_GT(count(run.output, "Wahl : "), 1u) << "the menu after the Escape";
+    EXPECT_STREQ(Aktuelles_File, bad.c_str());
+    EXPECT_EQ(Anzahl_Changes, 5);
+    EXPECT_TRUE(names_in(s.path).empty());
+}
+
 // ---- the file as read, after a load that lost lines ----------------------------------------
 
 TEST(SaveAfterAPartialLoad, KeepsTheFileAsReadOnceUnderTheNextFreeOrigName) {

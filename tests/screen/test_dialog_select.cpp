@@ -401,6 +401,8 @@ TEST_P(SelectDbPartial, APartlyReadFileIsNotTaken) {
     EXPECT_STREQ(Sprache1, "Spanisch");
     EXPECT_STREQ(tastatur_datei, "alt.fkt");
     EXPECT_EQ(read_file(b), FIVE_VOK);
+    // Not worked on, so not marked as held: another start on it is not told of this program.
+    EXPECT_EQ(names_in(dir).count(".b.vok.lock"), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SelectDbPartial,

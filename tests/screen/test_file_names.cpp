@@ -14,6 +14,7 @@
 
 #include "dialog.h"
 #include "dialog_helpers.h"
+#include "eingabe.h"
 #include "report.h"
 #include "sichern.h"
 #include "test_files.h"
@@ -166,6 +167,26 @@ TEST(FileNames, AKeyTableNamedWithUmlauts) {
     add_entry(Fields("Zug", "train").a1("der").a2("the").thema("L1").art("s"));
     run_dialog({}, [] { EXPECT_EQ(Sichern(), 1); });
     EXPECT_EQ(read_file(s / "neu.vok").substr(0, 31), "Deutsch Englisch T\204ste.fkt\r\nZug");
+}
+
+// A full name field takes no more characters than always fit the name once converted (four
+// bytes each); Escape, also after some typing, leaves the name empty.
+TEST(FileNames, ANameFieldTakesWhatFitsOnceConvertedAndEscapeLeavesItEmpty) {
+    Scratch s;
+    struct Fall {
+        const char* typed;
+        int16_t result;
+        std::string name;
+    };
+    for (const Fall& f : {Fall{"\224\224\224x\r", 1, "\xc3\xb6\xc3\xb6"}, Fall{"ab\r", 1, "ab"},
+                          Fall{"\224\033", -1, ""}}) {
+        char name[9] = "vorher";
+        int16_t r = 0;
+        DialogRun run = run_dialog(keys(f.typed), [&] { r = EingabeName(name, sizeof name); });
+        EXPECT_EQ(run.keys_left, 0u) << f.typed;
+        EXPECT_EQ(r, f.result) << f.typed;
+        EXPECT_EQ(std::string(name), f.name) << f.typed;
+    }
 }
 
 }  // namespace

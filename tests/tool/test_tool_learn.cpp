@@ -356,7 +356,7 @@ TEST_P(SignalEnd, WritesTheRecoveryCopyAndLeavesTheFile) {
     EXPECT_NE(p.err().find("daten.vok.save"), std::string::npos) << p.err();
 }
 
-const Signalfall SIGNALE[] = {{"INT", SIGINT}, {"HUP", SIGHUP}, {"TERM", SIGTERM}};
+const Signalfall SIGNALE[] = {{"INT", SIGINT}, {"HUP", SIGHUP}, {"TERM", SIGTERM}, {"IO", SIGIO}};
 INSTANTIATE_TEST_SUITE_P(Learn, SignalEnd, testing::ValuesIn(SIGNALE),
                          NameOfCase());
 

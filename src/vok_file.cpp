@@ -110,9 +110,14 @@ bool parse_number(const char*& p, const char* end, int16_t* out) {
 // texts into len; false, with the working fields untouched, for a line of fewer than six "|"
 // (an empty line, plain text, binary data), which is no record.
 bool read_record(const VokLine& line, std::size_t* len) {
-    const char* bar[6];
+    const char* bar_found[6];
+    const char* const* bar = line.bar;
+    if (line.bars == 0) return false;
+    if (line.bars < 0) {
+        if (!vok_record_bars(line.text, line.len, bar_found)) return false;
+        bar = bar_found;
+    }
     const char* const end = line.text + line.len;
-    if (!vok_record_bars(line.text, line.len, bar)) return false;
     // A text longer than the entry holds is cut to it (s2 takes the 79 characters of a
     // merged meaning list whole): the store would cut it so (the word-class letters that
     // AddDatensatz expands look at the first character only).

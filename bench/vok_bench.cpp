@@ -6,6 +6,9 @@
 //   vok_bench floor FILE        only what any loader of the record must do: read the lines
 //                               and allocate a record and its two words for each
 //   vok_bench search FILE       loads FILE, then the best of 15 searches for "*qqxq*"
+//   vok_bench floors FILE       loads FILE, then the best of 15 walks that only follow the
+//                               list, touch each word, take each word's strlen: what any
+//                               search over the list costs at least
 //   vok_bench [benchmark flags] the Google Benchmark cases below
 // (bench/run_bench.sh makes the data; the timings against references are bench/ratios.py.)
 #include <benchmark/benchmark.h>
@@ -212,6 +215,30 @@ int main(int argc, char** argv) {
             best = std::min(best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
         }
         std::fprintf(stderr, "search: %ld entries, best %.1f ms\n", entry_count(), best);
+        return 0;
+    }
+    if (mode == "floors" && argc == 3) {
+        if (ReadVokFile(argv[2], FirstAdd) < 0) return 1;
+        auto best_of = [](auto f) {
+            double best = 1e9;
+            for (int i = 0; i < 15; ++i) {
+                const auto t0 = std::chrono::steady_clock::now();
+                benchmark::DoNotOptimize(f());
+                best = std::min(best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+            }
+            return best;
+        };
+        double w = best_of([] { long n = 0; for (DUMMY* e = Root.Next; e; e = e->Next) ++n; return n; });
+        double t = best_of([] { long n = 0; for (DUMMY* e = Root.Next; e; e = e->Next) n += e->Sprache1[0]; return n; });
+        double l = best_of([] { long n = 0; for (DUMMY* e = Root.Next; e; e = e->Next) n += std::strlen(e->Sprache1); return n; });
+        // How often the next entry, or its word, does not lie right behind the last one.
+        long record_jumps = 0, word_jumps = 0;
+        for (DUMMY* e = Root.Next; e && e->Next; e = e->Next) {
+            record_jumps += reinterpret_cast<char*>(e->Next) - reinterpret_cast<char*>(e) != sizeof(DUMMY);
+            word_jumps += e->Next->Sprache1 != e->Sprache1 + std::strlen(e->Sprache1) + 1;
+        }
+        std::fprintf(stderr, "walk %.1f ms, touch %.1f ms, strlen %.1f ms; jumps: %ld records, %ld words\n", w, t, l,
+                     record_jumps, word_jumps);
         return 0;
     }
     benchmark::Initialize(&argc, argv);

@@ -187,8 +187,9 @@ MatchPattern match_pattern(const char* ref) {
 #if defined(__SSE2__)
 namespace {
 
-// Reads whole aligned 16-byte blocks around a text, which never reach into another page;
-// the sanitizer would see the bytes past the terminator as a fault, so it looks away here.
+// Reads whole aligned 16-byte blocks around a text, or bytes past its terminator up to the
+// end of its page, which never reach into another page; the sanitizer would see those bytes
+// as a fault, so it looks away here.
 #if defined(__GNUC__) || defined(__clang__)
 #define VOK_WHOLE_BLOCKS __attribute__((no_sanitize("address")))
 #else
@@ -258,11 +259,57 @@ VOK_WHOLE_BLOCKS int run_in_untrimmed(const char* in, const MatchPattern& patter
     return -1;
 }
 
+// Bit i of the result: in[i] is the terminator or a tab, or RUN may start there (in[i] is
+// its first character and, for a RUN of two or more, in[i + 1] its second), for i < 32.
+VOK_WHOLE_BLOCKS inline unsigned stops32(const char* in, __m128i first, __m128i second, bool two) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i tab = _mm_set1_epi8('\t');
+    unsigned stops = 0;
+    for (int k = 0; k < 2; ++k) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 16 * k));
+        __m128i start = _mm_cmpeq_epi8(v, first);
+        if (two) {
+            const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 16 * k + 1));
+            start = _mm_and_si128(start, _mm_cmpeq_epi8(w, second));
+        }
+        const __m128i stop = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, zero), _mm_cmpeq_epi8(v, tab)), start);
+        stops |= unsigned(_mm_movemask_epi8(stop)) << (16 * k);
+    }
+    return stops;
+}
+
+// The quickest answer of Match for "*RUN*": true for a text that holds no tab and no place
+// where RUN may start and that trim leaves alone (most texts of a search): Match gives -1
+// and changes nothing. False for any other text (nothing decided). Entry texts are short:
+// unaligned loads from the text's start, 33 bytes at a time while they stay inside its
+// page (x86 pages are 4 KiB).
+VOK_WHOLE_BLOCKS inline bool run_cannot_match(const char* in, const MatchPattern& pattern) {
+    const __m128i first = _mm_set1_epi8(pattern.run[0]);
+    const bool two = pattern.run_len >= 2;
+    const __m128i second = _mm_set1_epi8(two ? pattern.run[1] : 0);
+    const std::size_t in_page = 4096 - (std::uintptr_t(in) & 4095);  // readable bytes from in
+    std::size_t n = 0;  // in[n] is the first stop
+    for (;; n += 32) {
+        if (n + 33 > in_page) return false;
+        if (const unsigned stops = stops32(in + n, first, second, two)) {
+            n += unsigned(__builtin_ctz(stops));
+            break;
+        }
+    }
+    return in[n] == 0 && (n == 0 || (in[0] != ' ' && in[n - 1] != ' ' && in[n - 1] != '\n'));
+}
+
 }  // namespace
 #endif
 
-int16_t Match(char* in, const MatchPattern& pattern) {
-    if (!pattern.run) return Match(in, pattern.ref);
+namespace {
+
+// Match for "*RUN*" on a text that the quickest test could not decide; kept out of Match so
+// that the quick test needs no stack frame.
+#if defined(__GNUC__) || defined(__clang__)
+__attribute__((noinline))
+#endif
+int16_t match_run(char* in, const MatchPattern& pattern) {
 #if defined(__SSE2__)
     if (const int r = run_in_untrimmed(in, pattern)) return int16_t(r);
 #endif
@@ -272,6 +319,16 @@ int16_t Match(char* in, const MatchPattern& pattern) {
     if (pattern.plen > tlen) return -1;
     const char* hit = find_run(in + 1, tlen - 1, pattern.run, pattern.run_len);
     return hit && to_pos(std::size_t(hit - (in + 1))) >= 0 ? 1 : -1;
+}
+
+}  // namespace
+
+int16_t Match(char* in, const MatchPattern& pattern) {
+    if (!pattern.run) return Match(in, pattern.ref);
+#if defined(__SSE2__)
+    if (run_cannot_match(in, pattern)) return -1;
+#endif
+    return match_run(in, pattern);
 }
 
 int16_t sonder(int16_t in) {

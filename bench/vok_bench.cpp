@@ -6,6 +6,13 @@
 //   vok_bench floor FILE        only what any loader of the record must do: read the lines
 //                               and allocate a record and its two words for each
 //   vok_bench search FILE       loads FILE, then the best of 15 searches for "*qqxq*"
+//   vok_bench report FILE [OUT] loads FILE, then the best of 7 reports of every entry
+//                               (lesson "*") into OUT (default /dev/null: the formatting)
+//   vok_bench lines FILE        loads FILE, then the best of 7 writes of its record lines
+//                               to /dev/null (the save's formatting, against the report's)
+//   vok_bench floors FILE       loads FILE, then the best of 15 walks that only follow the
+//                               list, touch each word, take each word's strlen: what any
+//                               search over the list costs at least
 //   vok_bench [benchmark flags] the Google Benchmark cases below
 // (bench/run_bench.sh makes the data; the timings against references are bench/ratios.py.)
 #include <benchmark/benchmark.h>
@@ -22,6 +29,7 @@
 #include <chrono>
 
 #include "console.h"
+#include "report.h"
 #include "vok_db.h"
 #include "vok_file.h"
 #include "vokabel.h"
@@ -212,6 +220,63 @@ int main(int argc, char** argv) {
             best = std::min(best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
         }
         std::fprintf(stderr, "search: %ld entries, best %.1f ms\n", entry_count(), best);
+        return 0;
+    }
+    if (mode == "report" && (argc == 3 || argc == 4)) {
+        if (ReadVokFile(argv[2], FirstAdd) < 0) return 1;
+        const char* out = argc == 4 ? argv[3] : "/dev/null";
+        double best = 1e9;
+        for (int i = 0; i < 7; ++i) {
+            std::strcpy(Lektion, "*");
+            const auto t0 = std::chrono::steady_clock::now();
+            const int fd = ::open(out, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+            if (fd < 0) return 1;
+            Report_Datei = new VokWriter(fd);
+            ReportLektion();
+            const int err = vok_writer_close(*Report_Datei);
+            delete Report_Datei;
+            Report_Datei = nullptr;
+            if (err) return 1;
+            best = std::min(best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+        }
+        std::fprintf(stderr, "report: %ld entries into %s, best %.1f ms\n", entry_count(), out, best);
+        return 0;
+    }
+    if (mode == "lines" && argc == 3) {
+        if (ReadVokFile(argv[2], FirstAdd) < 0) return 1;
+        double best = 1e9;
+        for (int i = 0; i < 7; ++i) {
+            const auto t0 = std::chrono::steady_clock::now();
+            const int fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+            if (fd < 0 || vok_file_write_list(fd, nullptr) != 0) return 1;
+            ::close(fd);
+            best = std::min(best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+        }
+        std::fprintf(stderr, "lines: %ld entries into /dev/null, best %.1f ms\n", entry_count(), best);
+        return 0;
+    }
+    if (mode == "floors" && argc == 3) {
+        if (ReadVokFile(argv[2], FirstAdd) < 0) return 1;
+        auto best_of = [](auto f) {
+            double best = 1e9;
+            for (int i = 0; i < 15; ++i) {
+                const auto t0 = std::chrono::steady_clock::now();
+                benchmark::DoNotOptimize(f());
+                best = std::min(best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+            }
+            return best;
+        };
+        double w = best_of([] { long n = 0; for (DUMMY* e = Root.Next; e; e = e->Next) ++n; return n; });
+        double t = best_of([] { long n = 0; for (DUMMY* e = Root.Next; e; e = e->Next) n += e->Sprache1[0]; return n; });
+        double l = best_of([] { long n = 0; for (DUMMY* e = Root.Next; e; e = e->Next) n += std::strlen(e->Sprache1); return n; });
+        // How often the next entry, or its word, does not lie right behind the last one.
+        long record_jumps = 0, word_jumps = 0;
+        for (DUMMY* e = Root.Next; e && e->Next; e = e->Next) {
+            record_jumps += reinterpret_cast<char*>(e->Next) - reinterpret_cast<char*>(e) != sizeof(DUMMY);
+            word_jumps += e->Next->Sprache1 != e->Sprache1 + std::strlen(e->Sprache1) + 1;
+        }
+        std::fprintf(stderr, "walk %.1f ms, touch %.1f ms, strlen %.1f ms; jumps: %ld records, %ld words\n", w, t, l,
+                     record_jumps, word_jumps);
         return 0;
     }
     benchmark::Initialize(&argc, argv);

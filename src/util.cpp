@@ -57,10 +57,40 @@ const char* find_run(const char* text, std::size_t n, const char* run, std::size
 
 std::uint64_t front_trims = 0;  // trims_at_front()
 
+#if defined(__SSE2__)
+// Whether trim leaves line as it is (no tab, no blank or line feed at its end, no blank at
+// its front), for a text under 32 bytes: two unaligned loads from its start, where they
+// stay inside its page (x86 pages are 4 KiB). *len is then its length. False: not decided.
+// The bytes past the terminator are read too, which the sanitizer would take for a fault.
+#if defined(__GNUC__) || defined(__clang__)
+__attribute__((no_sanitize("address")))
+#endif
+inline bool short_and_trimmed(const char* line, std::size_t* len) {
+    if ((std::uintptr_t(line) & 4095) > 4096 - 32) return false;
+    const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line));
+    const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + 16));
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i tab = _mm_set1_epi8('\t');
+    const unsigned ends = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v0, zero))) |
+                          unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v1, zero))) << 16;
+    const unsigned tabs = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v0, tab))) |
+                          unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v1, tab))) << 16;
+    if (!ends) return false;
+    const unsigned n = unsigned(__builtin_ctz(ends));
+    if (tabs & ((1u << n) - 1)) return false;
+    if (n > 0 && (line[0] == ' ' || line[n - 1] == ' ' || line[n - 1] == '\n')) return false;
+    *len = n;
+    return true;
+}
+#endif
+
 }  // namespace
 
 // trim, giving the new length.
 std::size_t trim_len(char* line) {
+#if defined(__SSE2__)
+    if (std::size_t n; short_and_trimmed(line, &n)) return n;
+#endif
     // One pass for the length and the tabs; most texts have neither tab nor blank to strip.
     std::size_t n = 0;
     for (char* p = line; *p; ++p, ++n)
@@ -108,6 +138,7 @@ int16_t is_substring(const char* in, const char* ref) {
 
 int16_t Match(char* in, const char* ref) {
     const std::size_t tlen = trim_len(in);
+    if (ref[0] == '*' && ref[1] == 0) return tlen > 0 ? 1 : -1;  // a lesson "*": every topic
     const std::size_t plen = std::strlen(ref);
     if (plen > tlen) return -1;
 
@@ -187,8 +218,9 @@ MatchPattern match_pattern(const char* ref) {
 #if defined(__SSE2__)
 namespace {
 
-// Reads whole aligned 16-byte blocks around a text, which never reach into another page;
-// the sanitizer would see the bytes past the terminator as a fault, so it looks away here.
+// Reads whole aligned 16-byte blocks around a text, or bytes past its terminator up to the
+// end of its page, which never reach into another page; the sanitizer would see those bytes
+// as a fault, so it looks away here.
 #if defined(__GNUC__) || defined(__clang__)
 #define VOK_WHOLE_BLOCKS __attribute__((no_sanitize("address")))
 #else
@@ -258,11 +290,57 @@ VOK_WHOLE_BLOCKS int run_in_untrimmed(const char* in, const MatchPattern& patter
     return -1;
 }
 
+// Bit i of the result: in[i] is the terminator or a tab, or RUN may start there (in[i] is
+// its first character and, for a RUN of two or more, in[i + 1] its second), for i < 32.
+VOK_WHOLE_BLOCKS inline unsigned stops32(const char* in, __m128i first, __m128i second, bool two) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i tab = _mm_set1_epi8('\t');
+    unsigned stops = 0;
+    for (int k = 0; k < 2; ++k) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 16 * k));
+        __m128i start = _mm_cmpeq_epi8(v, first);
+        if (two) {
+            const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 16 * k + 1));
+            start = _mm_and_si128(start, _mm_cmpeq_epi8(w, second));
+        }
+        const __m128i stop = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, zero), _mm_cmpeq_epi8(v, tab)), start);
+        stops |= unsigned(_mm_movemask_epi8(stop)) << (16 * k);
+    }
+    return stops;
+}
+
+// The quickest answer of Match for "*RUN*": true for a text that holds no tab and no place
+// where RUN may start and that trim leaves alone (most texts of a search): Match gives -1
+// and changes nothing. False for any other text (nothing decided). Entry texts are short:
+// unaligned loads from the text's start, 33 bytes at a time while they stay inside its
+// page (x86 pages are 4 KiB).
+VOK_WHOLE_BLOCKS inline bool run_cannot_match(const char* in, const MatchPattern& pattern) {
+    const __m128i first = _mm_set1_epi8(pattern.run[0]);
+    const bool two = pattern.run_len >= 2;
+    const __m128i second = _mm_set1_epi8(two ? pattern.run[1] : 0);
+    const std::size_t in_page = 4096 - (std::uintptr_t(in) & 4095);  // readable bytes from in
+    std::size_t n = 0;  // in[n] is the first stop
+    for (;; n += 32) {
+        if (n + 33 > in_page) return false;
+        if (const unsigned stops = stops32(in + n, first, second, two)) {
+            n += unsigned(__builtin_ctz(stops));
+            break;
+        }
+    }
+    return in[n] == 0 && (n == 0 || (in[0] != ' ' && in[n - 1] != ' ' && in[n - 1] != '\n'));
+}
+
 }  // namespace
 #endif
 
-int16_t Match(char* in, const MatchPattern& pattern) {
-    if (!pattern.run) return Match(in, pattern.ref);
+namespace {
+
+// Match for "*RUN*" on a text that the quickest test could not decide; kept out of Match so
+// that the quick test needs no stack frame.
+#if defined(__GNUC__) || defined(__clang__)
+__attribute__((noinline))
+#endif
+int16_t match_run(char* in, const MatchPattern& pattern) {
 #if defined(__SSE2__)
     if (const int r = run_in_untrimmed(in, pattern)) return int16_t(r);
 #endif
@@ -272,6 +350,16 @@ int16_t Match(char* in, const MatchPattern& pattern) {
     if (pattern.plen > tlen) return -1;
     const char* hit = find_run(in + 1, tlen - 1, pattern.run, pattern.run_len);
     return hit && to_pos(std::size_t(hit - (in + 1))) >= 0 ? 1 : -1;
+}
+
+}  // namespace
+
+int16_t Match(char* in, const MatchPattern& pattern) {
+    if (!pattern.run) return Match(in, pattern.ref);
+#if defined(__SSE2__)
+    if (run_cannot_match(in, pattern)) return -1;
+#endif
+    return match_run(in, pattern);
 }
 
 int16_t sonder(int16_t in) {

@@ -341,11 +341,31 @@ int16_t FirstAdd() {
     return 1;
 }
 
-int16_t vok_db_append_read(std::size_t len1, std::size_t len2) {
-    DUMMY* n = make_record(len1, len2);
-    if (!n) return -1;
+DUMMY* vok_db_append_texts(const VokRecordTexts& r) {
+    // The same allocations as make_record, so the test seam fails the same steps.
+    DUMMY* n = allocation_allowed() ? vok_arena_record() : nullptr;
+    if (!n) return nullptr;
+    n->Sprache1 = new_word(r.text[0], r.len[0]);
+    n->Sprache2 = n->Sprache1 ? new_text(r.text[2], r.len[2]) : nullptr;
+    if (!n->Sprache1 || !n->Sprache2) {
+        free_record(n);
+        return nullptr;
+    }
+    // Whole fields at once (a fixed size costs no branches), then the terminator.
+    std::memcpy(n->Artikel1, r.text[1], ARTIKEL_CAP);
+    n->Artikel1[r.len[1]] = 0;
+    std::memcpy(n->Artikel2, r.text[3], ARTIKEL_CAP);
+    n->Artikel2[r.len[3]] = 0;
+    std::memcpy(n->Thema, r.text[4], THEMA_CAP);
+    n->Thema[r.len[4]] = 0;
+    std::memcpy(n->Art, r.text[5], ART_CAP);
+    n->Art[r.len[5]] = 0;
+    n->Anzahl_Test = r.anzahl_test;
+    n->Anzahl_Fehler = r.anzahl_fehler;
+    n->Last_Fehler_Flag = r.last_fehler_flag;
+    n->Next = nullptr;
     link_before(n, nullptr);
-    return 1;
+    return n;
 }
 
 int16_t AddDatensatz() {

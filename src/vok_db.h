@@ -13,10 +13,17 @@
 #include "vokabel.h"
 
 int16_t FirstAdd();
-// FirstAdd for the file reader, whose working fields are terminated, cut to what the record
-// holds and free of "|" and line feeds already, with the lengths of s1 and s2: the fields
-// are not looked at again.
-int16_t vok_db_append_read(std::size_t len1, std::size_t len2);
+// FirstAdd for the file reader, straight from the texts of a line, without the working
+// fields: each text is cut to what the record holds and free of "|" and line feeds already,
+// and the ones the record keeps in place (Artikel1, Artikel2, Thema, Art) have as many bytes
+// readable as their field's size (a record line's texts are followed by a "|"). The new
+// entry, or null when memory ran out. The reader sets the working fields from the last one.
+struct VokRecordTexts {
+    const char* text[6];  // Sprache1, Artikel1, Sprache2, Artikel2, Thema, Art
+    std::size_t len[6];
+    int16_t anzahl_test, anzahl_fehler, last_fehler_flag;
+};
+DUMMY* vok_db_append_texts(const VokRecordTexts& r);
 int16_t AddDatensatz();
 void assign_data();
 void UpdateDatensatz(DUMMY* ptr);

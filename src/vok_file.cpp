@@ -106,44 +106,77 @@ bool parse_number(const char*& p, const char* end, int16_t* out) {
     return true;
 }
 
-// A record line into the working fields, in one pass over it, and the lengths of the six
-// texts into len; false, with the working fields untouched, for a line of fewer than six "|"
-// (an empty line, plain text, binary data), which is no record.
-bool read_record(const VokLine& line, std::size_t* len) {
-    const char* bar[6];
-    const char* const end = line.text + line.len;
-    if (!vok_record_bars(line.text, line.len, bar)) return false;
+// The three numbers after the sixth "|". A number that is missing or not a number takes a
+// new entry's value (0, 0, -1), not the previous record's; one beyond 16 bits is clamped.
+void read_numbers(const char* q, const char* end, VokRecordTexts* r) {
+    // A new entry's numbers, which most lines of a large list hold, at one look; the blank
+    // behind them ends the last number as the general way below would.
+    static const char kNew[8] = {' ', '0', ' ', '0', ' ', '-', '1', ' '};
+    r->anzahl_test = 0;
+    r->anzahl_fehler = 0;
+    r->last_fehler_flag = -1;
+    if (end - q >= 8 && std::memcmp(q, kNew, 8) == 0) return;
+    if (parse_number(q, end, &r->anzahl_test) && parse_number(q, end, &r->anzahl_fehler))
+        parse_number(q, end, &r->last_fehler_flag);
+}
+
+// A record line's six texts (cut to what the entry holds) and its numbers, in one pass over
+// it; false for a line of fewer than six "|" (an empty line, plain text, binary data), which
+// is no record. The texts point into the line.
+bool split_record(const VokLine& line, VokRecordTexts* r) {
+    const char* bar_found[6];
+    const char* const* bar = line.bar;
+    if (line.bars == 0) return false;
+    if (line.bars < 0) {
+        if (!vok_record_bars(line.text, line.len, bar_found)) return false;
+        bar = bar_found;
+    }
     // A text longer than the entry holds is cut to it (s2 takes the 79 characters of a
     // merged meaning list whole): the store would cut it so (the word-class letters that
     // AddDatensatz expands look at the first character only).
-    char* ziel[6] = {s1, a1, s2, a2, thema, art};
     constexpr std::size_t holds[6] = {WORT_CAP - 1, ARTIKEL_CAP - 1, S2_CAP - 1,
                                       ARTIKEL_CAP - 1, THEMA_CAP - 1, ART_CAP - 1};
     static_assert(sizeof s1 > holds[0] && sizeof a1 > holds[1] && sizeof s2 > holds[2] &&
                   sizeof a2 > holds[3] && sizeof thema > holds[4] && sizeof art > holds[5]);
-    const long cut_before = last_stats.fields_cut;
+    long cut = 0;
     const char* from = line.text;
     for (int i = 0; i < 6; ++i) {
-        std::size_t n = std::size_t(bar[i] - from);
-        if (n > holds[i]) {
-            n = holds[i];
-            ++last_stats.fields_cut;
-        }
-        std::memcpy(ziel[i], from, n);
-        ziel[i][n] = 0;
-        len[i] = n;
+        const std::size_t n = std::size_t(bar[i] - from);
+        cut += n > holds[i];
+        r->text[i] = from;
+        r->len[i] = n > holds[i] ? holds[i] : n;
         from = bar[i] + 1;
     }
-    // The three numbers after the sixth "|". A number that is missing or not a number takes a
-    // new entry's value (0, 0, -1), not the previous record's; one beyond 16 bits is clamped.
-    anzahl_test = 0;
-    anzahl_fehler = 0;
-    last_fehler_flag = -1;
-    const char* q = from;
-    if (parse_number(q, end, &anzahl_test) && parse_number(q, end, &anzahl_fehler))
-        parse_number(q, end, &last_fehler_flag);
-    if (line.cut && last_stats.fields_cut == cut_before) ++last_stats.fields_cut;
+    read_numbers(from, line.text + line.len, r);
+    if (line.cut && cut == 0) cut = 1;
+    last_stats.fields_cut += cut;
     return true;
+}
+
+// The texts and numbers of a record into the working fields.
+void to_working_fields(const VokRecordTexts& r) {
+    char* ziel[6] = {s1, a1, s2, a2, thema, art};
+    for (int i = 0; i < 6; ++i) {
+        std::memcpy(ziel[i], r.text[i], r.len[i]);
+        ziel[i][r.len[i]] = 0;
+    }
+    anzahl_test = r.anzahl_test;
+    anzahl_fehler = r.anzahl_fehler;
+    last_fehler_flag = r.last_fehler_flag;
+}
+
+// The working fields from an entry, as the line it came from would have set them.
+void working_fields_from(const DUMMY* e) {
+    const char* from[6] = {e->Sprache1, e->Artikel1, e->Sprache2, e->Artikel2, e->Thema, e->Art};
+    VokRecordTexts r{};
+    for (int i = 0; i < 6; ++i) {
+        r.text[i] = from[i];
+        r.len[i] = std::strlen(from[i]);
+    }
+    r.anzahl_test = e->Anzahl_Test;
+    r.anzahl_fehler = e->Anzahl_Fehler;
+    r.last_fehler_flag = e->Last_Fehler_Flag;
+    to_working_fields(r);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -327,25 +360,38 @@ long ReadVokFile(const char* File_Name, int16_t (*eingabe)()) {
     Titel("Einlesen von Daten");
 
     long count = 0;
+    const bool plain = eingabe == FirstAdd;
+    const DUMMY* last = nullptr;  // the last entry the plain way made
     while (vok_next_line(lines, &line)) {
         console_poll();
-        std::size_t len[6];
-        if (!read_record(line, len)) {
+        VokRecordTexts r;
+        if (!split_record(line, &r)) {
             ++last_stats.lines_skipped;
             continue;
         }
         ++count;
         if (count % 10 == 0) console_progress(count, zeige_gelesen);
-        // The fields of a line hold no "|" or line feed and are cut already: appending
-        // needs no second look at them.
-        const int16_t r = eingabe == FirstAdd ? vok_db_append_read(len[0], len[2]) : eingabe();
-        if (r == -1) {
+        // The texts of a line hold no "|" or line feed and are cut already: the plain way
+        // copies them once, from the line into the entry.
+        bool ok;
+        if (plain) {
+            const DUMMY* e = vok_db_append_texts(r);
+            ok = e != nullptr;
+            if (e) last = e;
+            else to_working_fields(r);  // as the step that failed left them
+        } else {
+            to_working_fields(r);
+            ok = eingabe() != -1;
+        }
+        if (!ok) {
             console_progress_end();
             MemoryInfo();
             count = -1;
+            last = nullptr;
             break;
         }
     }
+    if (last) working_fields_from(last);  // the working fields hold the last record
     console_progress_end();
     ::close(fd);
     // The file that becomes the list is what the next save checks against.

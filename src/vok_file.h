@@ -18,6 +18,10 @@ struct VokLine {
     std::size_t len;
     bool cut;          // longer than VOK_LINE_CAP: the rest of the line was skipped
     bool nul_dropped;  // held NUL bytes, which were dropped
+    // What the splitter already knows of the line's "|": -1 nothing (vok_record_bars tells),
+    // 0 fewer than six, 6 the first six are in bar.
+    int bars;
+    const char* bar[6];
 };
 
 // The reader's line splitter, over a file descriptor (read in large blocks, nothing copied
@@ -41,6 +45,7 @@ struct VokLineSplitter {
     bool at_end;         // the descriptor is used up
     bool skipping;       // the rest of a cut line is still to be skipped
     char* clean;         // a line with its NUL bytes dropped
+    std::size_t readable;  // data[0, readable) may be read, past len too (the block's padding)
 };
 // The next line into *out; false when the input is used up (a read error ends it too).
 bool vok_next_line(VokLineSplitter& s, VokLine* out);

@@ -1,8 +1,12 @@
 // The reader's line splitter: large blocks, lines handed out where they lie in the block.
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <unistd.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "vok_file.h"
 
@@ -12,6 +16,9 @@ namespace {
 // moved to the front.
 constexpr std::size_t kBlock = 256 * 1024;
 static_assert(kBlock > 2 * VOK_LINE_CAP);
+// How far the quick way looks from a line's start; the read buffer has as many bytes behind
+// its block (zeroed once), so the look never leaves it.
+constexpr std::size_t kWindow = 128;
 
 std::size_t find_nul(const VokLineSplitter& s, std::size_t from) {
     const void* z = std::memchr(s.data + from, 0, s.len - from);
@@ -45,15 +52,80 @@ bool fill(VokLineSplitter& s) {
     }
 }
 
+#if defined(__SSE2__)
+// The quick way for the common line: its line feed within kWindow bytes of its start, no NUL
+// byte in it. One pass over the window finds the line feed and every "|" at once, and the
+// first six "|" come out of the bit masks without a branch on where they lie (a branch per
+// "|" or per block mispredicts whenever the lines' shapes vary). False, with nothing
+// changed, for any other line: the general way below takes it.
+bool quick_line(VokLineSplitter& s, VokLine* out) {
+    if (s.skipping || s.readable - s.pos < kWindow) return false;
+    const char* const p = s.data + s.pos;
+    const __m128i bar = _mm_set1_epi8('|');
+    const __m128i lf = _mm_set1_epi8('\n');
+    std::uint64_t bars[2];
+    std::uint64_t lfs[2];
+    for (int h = 0; h < 2; ++h) {
+        std::uint64_t b = 0;
+        std::uint64_t l = 0;
+        for (int k = 0; k < 4; ++k) {
+            const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 64 * h + 16 * k));
+            b |= std::uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(c, bar)))) << (16 * k);
+            l |= std::uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(c, lf)))) << (16 * k);
+        }
+        bars[h] = b;
+        lfs[h] = l;
+    }
+    // Bytes from len on are padding or left from an earlier block: no line feed counts there.
+    const std::size_t valid = s.len - s.pos;
+    if (valid < 64) {
+        lfs[0] &= (std::uint64_t(1) << valid) - 1;
+        lfs[1] = 0;
+    } else if (valid < kWindow) {
+        lfs[1] &= (std::uint64_t(1) << (valid - 64)) - 1;
+    }
+    const bool second = lfs[0] == 0;
+    const std::uint64_t w = second ? lfs[1] : lfs[0];
+    if (w == 0) return false;
+    const std::size_t end = std::size_t(__builtin_ctzll(w)) + (second ? 64 : 0);
+    if (s.nul_at < s.pos + end) return false;
+
+    // Only the "|" before the line feed.
+    const std::uint64_t below = (std::uint64_t(1) << (end & 63)) - 1;
+    std::uint64_t lo = second ? bars[0] : bars[0] & below;
+    std::uint64_t hi = second ? bars[1] & below : 0;
+    std::uint64_t from = 0;  // the mask the last "|" was taken from; 0 when there was none
+    for (int i = 0; i < 6; ++i) {
+        const bool upper = lo == 0;
+        from = upper ? hi : lo;
+        // The top bit keeps the count defined when no "|" is left (the result is not used then).
+        const unsigned at = unsigned(__builtin_ctzll(from | (std::uint64_t(1) << 63))) + (upper ? 64 : 0);
+        out->bar[i] = p + at;
+        lo &= lo - 1;
+        hi = upper ? hi & (hi - 1) : hi;
+    }
+    std::size_t n = end;
+    if (n > 0 && p[n - 1] == '\r') --n;  // CR LF is one line end
+    out->text = p;
+    out->len = n;
+    out->cut = false;
+    out->nul_dropped = false;
+    out->bars = from ? 6 : 0;
+    s.pos += end + 1;  // nul_at lies behind the line feed
+    return true;
+}
+#endif
+
 }  // namespace
 
 VokLineSplitter::VokLineSplitter(int f)
-    : fd(f), own(new (std::nothrow) char[kBlock]), data(own), pos(0), len(0), nul_at(0),
-      at_end(false), skipping(false), clean(new (std::nothrow) char[VOK_LINE_CAP]) {}
+    : fd(f), own(new (std::nothrow) char[kBlock + kWindow]()), data(own), pos(0), len(0), nul_at(0),
+      at_end(false), skipping(false), clean(new (std::nothrow) char[VOK_LINE_CAP]),
+      readable(kBlock + kWindow) {}
 
 VokLineSplitter::VokLineSplitter(const char* bytes, std::size_t n)
     : fd(-1), own(nullptr), data(bytes), pos(0), len(n), nul_at(0), at_end(true),
-      skipping(false), clean(new (std::nothrow) char[VOK_LINE_CAP]) {
+      skipping(false), clean(new (std::nothrow) char[VOK_LINE_CAP]), readable(n) {
     nul_at = find_nul(*this, 0);
 }
 
@@ -66,6 +138,10 @@ bool VokLineSplitter::ok() const { return clean && (fd < 0 || own); }
 
 bool vok_next_line(VokLineSplitter& s, VokLine* out) {
     if (!s.ok()) return false;
+#if defined(__SSE2__)
+    if (quick_line(s, out)) return true;
+#endif
+    out->bars = -1;
     if (s.skipping) {  // the rest of a cut line, up to its line feed
         for (;;) {
             const void* lf = std::memchr(s.data + s.pos, '\n', s.len - s.pos);

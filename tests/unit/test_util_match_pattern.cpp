@@ -127,3 +127,105 @@ TEST(MatchPattern, TextAtTheEndOfReadableMemory) {
 }
 
 }  // namespace
+
+namespace {
+
+// Two pages, the second unreadable: a read past the first faults.
+struct GuardedPage {
+    long page = sysconf(_SC_PAGESIZE);
+    void* m = mmap(nullptr, std::size_t(2 * page), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    char* end = m == MAP_FAILED ? nullptr : static_cast<char*>(m) + page;  // first unreadable byte
+    bool ready = m != MAP_FAILED && mprotect(end, std::size_t(page), PROT_NONE) == 0;
+    ~GuardedPage() {
+        if (m != MAP_FAILED) munmap(m, std::size_t(2 * page));
+    }
+};
+
+}  // namespace
+
+// The run, a part of it or only its first character, at every place of texts longer and
+// shorter than the blocks the short way reads, ending at every distance from unreadable
+// memory: Match's result and trim, and no read past the readable page.
+TEST(MatchPattern, RunAtEveryPlaceNearUnreadableMemory) {
+    GuardedPage g;
+    ASSERT_TRUE(g.ready);
+    const std::vector<std::string> patterns = {"*q*", "*qz*", "*qzq*", "*qqqq*"};
+    long checked = 0;
+    long matched = 0;
+    for (const std::string& ref : patterns) {
+        const MatchPattern p = match_pattern(ref.c_str());
+        ASSERT_NE(p.run, nullptr) << ref;
+        const std::string run = ref.substr(1, ref.size() - 2);
+        for (std::size_t len = 0; len <= 70; ++len) {
+            for (std::size_t at = 0; at <= len; ++at) {
+                for (std::size_t part = 1; part <= run.size(); ++part) {
+                    std::string text(len, 'x');
+                    text.replace(at, std::min(part, len - at), run.substr(0, std::min(part, len - at)));
+                    if (len > 0 && (at + part) % 7 == 0) text[len - 1] = ' ';  // something to trim
+                    if (len > 2 && (at + part) % 11 == 0) text[1] = '\t';
+                    std::vector<char> want_text(text.begin(), text.end());
+                    want_text.push_back(0);
+                    const int16_t want = Match(want_text.data(), ref.c_str());
+                    matched += want == 1;
+                    for (std::size_t gap : {std::size_t(0), std::size_t(1), std::size_t(15), std::size_t(32), std::size_t(33)}) {
+                        char* t = g.end - gap - (text.size() + 1);
+                        std::memset(g.end - 100 - gap, 'q', 100 + gap);  // behind the text: the run's first character
+                        std::memcpy(t, text.c_str(), text.size() + 1);
+                        ASSERT_EQ(Match(t, p), want) << "'" << text << "' " << ref << " gap " << gap;
+                        ASSERT_STREQ(t, want_text.data()) << "'" << text << "' " << ref << " gap " << gap;
+                        ++checked;
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_GT(matched, 1000);  // the texts with the whole run inside were found
+    EXPECT_GT(checked, 50000);
+}
+
+namespace {
+
+// What trim makes of a text, written plainly.
+std::string trimmed(std::string t) {
+    for (char& c : t)
+        if (c == '\t') c = ' ';
+    if (!t.empty() && t.back() == '\n') t.pop_back();
+    while (!t.empty() && t.back() == ' ') t.pop_back();
+    std::size_t front = 0;
+    while (front < t.size() && t[front] == ' ') ++front;
+    return t.substr(front);
+}
+
+}  // namespace
+
+// Texts of every length around the 32 bytes trim looks at in one go, with something or
+// nothing to trim, ending at every distance from unreadable memory; and the lesson "*",
+// which takes every text that trim leaves non-empty.
+TEST(Trim, EveryLengthNearUnreadableMemory) {
+    GuardedPage g;
+    ASSERT_TRUE(g.ready);
+    long checked = 0;
+    for (std::size_t len = 0; len <= 40; ++len) {
+        const std::string plain(len, 'w');
+        std::vector<std::string> texts = {plain, " " + plain, plain + " ", plain + "\n", plain + " \n", "\t" + plain};
+        for (std::size_t at = 0; at < len; ++at) {
+            std::string t = plain;
+            t[at] = '\t';
+            texts.push_back(t);
+        }
+        for (const std::string& text : texts) {
+            for (std::size_t gap : {std::size_t(0), std::size_t(1), std::size_t(16), std::size_t(31), std::size_t(32)}) {
+                char* t = g.end - gap - (text.size() + 1);
+                std::memset(g.end - 64 - gap, '\t', 64 + gap);  // behind the text: tabs
+                std::memcpy(t, text.c_str(), text.size() + 1);
+                trim(t);
+                ASSERT_EQ(std::string(t), trimmed(text)) << "'" << text << "' gap " << gap;
+                std::memcpy(t, text.c_str(), text.size() + 1);
+                ASSERT_EQ(Match(t, "*"), trimmed(text).empty() ? -1 : 1) << "'" << text << "' gap " << gap;
+                ASSERT_EQ(std::string(t), trimmed(text)) << "'" << text << "' gap " << gap;
+                ++checked;
+            }
+        }
+    }
+    EXPECT_EQ(checked, 5 * (41 * 6 + 40 * 41 / 2));
+}

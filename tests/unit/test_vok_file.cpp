@@ -240,6 +240,125 @@ TEST_F(VokFile, StepOutOfMemoryStopsWithNoticeAndKeepsEarlierEntries) {
     EXPECT_EQ(script.next, 1u);  // the notice waited for its key
 }
 
+// FirstAdd through the working fields, as any other step is read: the way the plain load
+// must agree with.
+int16_t first_add_through_fields() { return FirstAdd(); }
+
+// What a load leaves: its result, the list, the counts and the working fields.
+struct LoadResult {
+    long count;
+    std::vector<Entry> list;
+    long skipped, cut;
+    Entry fields;
+    bool operator==(const LoadResult& o) const {
+        return count == o.count && list == o.list && skipped == o.skipped && cut == o.cut && fields == o.fields;
+    }
+};
+
+std::ostream& operator<<(std::ostream& os, const LoadResult& r) {
+    os << r.count << " records, " << r.skipped << " skipped, " << r.cut << " cut, fields " << r.fields << ":";
+    for (const Entry& e : r.list) os << " " << e;
+    return os;
+}
+
+TEST_F(VokFile, PlainLoadMakesWhatTheWorkingFieldsWayMakes) {
+    const std::string w80(80, 'w'), m90(90, 'm'), pad(70, 'p');
+    const std::vector<std::string> lines = {
+        "Haus|das|house, home|the|L1|Sub.| 0 0 -1 ",
+        "Haus|das|house|the|L1|Sub.| 0 0 -1",
+        "a|b|c|d|e|f| 0 0 -12 ",
+        "a|b|c|d|e|f| 0 0 -1x",
+        "a|b|c|d|e|f| 0 0 -1 9",
+        "a|b|c|d|e|f| 0 0  -1 ",
+        "a|b|c|d|e|f|\t0 0 -1 ",
+        "a|b|c|d|e|f| 3 1 1 ",
+        "a|b|c|d|e|f| 99999 -99999 7 ",
+        "a|b|c|d|e|f|",
+        "a|b|c|d|e|f| 1",
+        "a|b|c|d|e|f| x 2 3 ",
+        "a|b|c|d|e|f| 1 2 3 |g",
+        "a|b|c|d|e|f|g| 1 2 3 ",
+        "a|b|c|d|e| 1 2 3 ",
+        "",
+        "||||||",
+        "Wort|dies|" + m90 + "|jene|0123456789AB|Subst| 4 5 6 ",
+        w80 + "|der|" + m90 + "|die|L|Verb| 0 0 -1 ",
+        w80 + "|der|" + m90 + "|die|L|Verb| 0 0 -1 " + pad,
+        "car\rriage|-|re\rturn|-|-|-| 0 0 -1 \r",
+        std::string("nu\0l|d\0as|x|-|-|-| 0 0 -1 ", 25),
+        "lang|-|b|-|-|-| 0 0 -1 " + std::string(VOK_LINE_CAP, ' '),
+        "Tab\there|-|x|-|-|-| 2 2 2 ",
+    };
+    auto load = [&](const std::string& bytes, int16_t (*step)(), long fail_at) {
+        reset_program_state();
+        script = ConsoleScript{};
+        script.keys = {key_for_char('x')};
+        const std::string path = dir / "w.vok";
+        put_file(path, bytes);
+        vok_db_fail_allocation_after(fail_at);
+        LoadResult r;
+        r.count = ReadVokFile(path.c_str(), step);
+        vok_db_fail_allocation_after(-1);
+        r.list = entries();
+        r.skipped = vok_file_last_read_stats().lines_skipped;
+        r.cut = vok_file_last_read_stats().fields_cut;
+        r.fields = Entry{s1, a1, s2, a2, thema, art, anzahl_test, anzahl_fehler, last_fehler_flag};
+        return r;
+    };
+    // Each line alone, last in the file with and without a line end, and before another.
+    for (const std::string& line : lines) {
+        for (const std::string& bytes :
+             {"D E\r\n" + line + "\r\n", "D E\r\n" + line, "D E\r\n" + line + "\r\nz|-|y|-|-|-| 1 1 1 \r\n"}) {
+            EXPECT_EQ(load(bytes, FirstAdd, -1), load(bytes, first_add_through_fields, -1))
+                << testing::PrintToString(bytes.substr(0, 60));
+        }
+    }
+    // All of them many times over, shifted, so that each lies before a block's end somewhere;
+    // then the same file with memory running out at one step after another.
+    std::string bytes = "D E\r\n";
+    for (int shift = 0; bytes.size() < 700000; ++shift) {
+        bytes += std::string(std::size_t(shift % 97), 'x') + "|-|s|-|-|-| 0 0 -1 \n";
+        for (const std::string& line : lines) bytes += line + "\r\n";
+    }
+    EXPECT_EQ(load(bytes, FirstAdd, -1), load(bytes, first_add_through_fields, -1));
+    const std::string some = "D E\r\n" + lines[0] + "\r\n" + lines[17] + "\r\n" + lines[18] + "\r\n";
+    for (long fail_at = 0; fail_at < 3 * 3; ++fail_at) {  // three records of three allocations
+        const LoadResult plain = load(some, FirstAdd, fail_at);
+        EXPECT_EQ(plain, load(some, first_add_through_fields, fail_at)) << "failing at " << fail_at;
+        EXPECT_EQ(plain.count, -1) << "failing at " << fail_at;
+    }
+}
+
+TEST_F(VokFile, NumbersOfARecordLine) {
+    struct Case {
+        std::string numbers;
+        int test, fehler, flag;
+    };
+    const Case cases[] = {
+        {" 0 0 -1 ", 0, 0, -1},     {" 0 0 -1", 0, 0, -1},     {" 0 0 -12 ", 0, 0, -12},
+        {" 0 0 -1x", 0, 0, -1},     {" 0 0 -19", 0, 0, -19},   {" 0 0 -1 9", 0, 0, -1},
+        {" 0 0 -", 0, 0, -1},       {" 0 0 1 ", 0, 0, 1},      {" 0 0  -1 ", 0, 0, -1},
+        {"\t0\t0\t-1\t", 0, 0, -1}, {" 3 1 1 ", 3, 1, 1},      {" 99999 -99999 7 ", 32767, -32768, 7},
+        {"", 0, 0, -1},             {" 5", 5, 0, -1},          {" x 2 3 ", 0, 0, -1},
+        {" 1 2 3 |4", 1, 2, 3},     {"| 1 2 3 ", 0, 0, -1},    {" +4 -0 0012 ", 4, 0, 12},
+    };
+    for (const Case& c : cases) {
+        for (const char* end : {"\r\n", "\n", ""}) {
+            reset_program_state();
+            const std::string path = dir / "n.vok";
+            put_file(path, "D E\r\nw|-|m|-|-|-|" + c.numbers + end);
+            ASSERT_EQ(ReadVokFile(path.c_str(), FirstAdd), 1) << c.numbers;
+            ASSERT_EQ(entries().size(), 1u);
+            const Entry got = entries()[0];
+            EXPECT_EQ(got.test, c.test) << testing::PrintToString(c.numbers + end);
+            EXPECT_EQ(got.fehler, c.fehler) << testing::PrintToString(c.numbers + end);
+            EXPECT_EQ(got.flag, c.flag) << testing::PrintToString(c.numbers + end);
+            EXPECT_EQ(anzahl_test, c.test);
+            EXPECT_EQ(last_fehler_flag, c.flag);
+        }
+    }
+}
+
 TEST_F(VokFile, MergingExistingWordsAddsMeaningsAndCountsEachRecord) {
     set_working_fields(Fields("Haus", "house").a1("der").a2("the").thema("L1").art("Sub."));
     ASSERT_EQ(FirstAdd(), 1);

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -32,12 +33,33 @@ std::ostream& operator<<(std::ostream& os, const Got& g) {
               << "}";
 }
 
-std::vector<Got> from_memory(const std::string& bytes) {
-    VokLineSplitter s(bytes.data(), bytes.size());
+// Lines whose "|" the splitter had already found (the rest leave them to vok_record_bars).
+long lines_with_bars = 0;
+
+// Every line, and where the splitter found its "|" it must agree with vok_record_bars.
+std::vector<Got> collect(VokLineSplitter& s) {
     std::vector<Got> out;
     VokLine l;
-    while (vok_next_line(s, &l)) out.push_back({std::string(l.text, l.len), l.cut, l.nul_dropped});
+    while (vok_next_line(s, &l)) {
+        const std::string text(l.text, l.len);
+        if (l.bars >= 0) {
+            ++lines_with_bars;
+            const char* want[6];
+            const bool record = vok_record_bars(l.text, l.len, want);
+            EXPECT_EQ(l.bars, record ? 6 : 0) << testing::PrintToString(text);
+            for (int i = 0; record && l.bars == 6 && i < 6; ++i)
+                EXPECT_EQ(l.bar[i] - l.text, want[i] - l.text) << "bar " << i << " of " << testing::PrintToString(text);
+        } else {
+            EXPECT_EQ(l.bars, -1);
+        }
+        out.push_back({text, l.cut, l.nul_dropped});
+    }
     return out;
+}
+
+std::vector<Got> from_memory(const std::string& bytes) {
+    VokLineSplitter s(bytes.data(), bytes.size());
+    return collect(s);
 }
 
 // The same bytes through a pipe, written in pieces of `chunk` bytes, so that lines cross the
@@ -53,9 +75,7 @@ std::vector<Got> from_pipe(const std::string& bytes, std::size_t chunk) {
     ::lseek(fd, 0, SEEK_SET);
     ::unlink(tmp.c_str());
     VokLineSplitter s(fd);
-    std::vector<Got> out;
-    VokLine l;
-    while (vok_next_line(s, &l)) out.push_back({std::string(l.text, l.len), l.cut, l.nul_dropped});
+    std::vector<Got> out = collect(s);
     ::close(fd);
     return out;
 }
@@ -104,6 +124,74 @@ TEST(VokLines, BlocksAndMemoryGiveTheSameLines) {
         const std::vector<Got> want = from_memory(bytes);
         EXPECT_EQ(from_pipe(bytes, 4096 + rng() % 70000), want) << "round " << round;
     }
+}
+
+// Lines of every shape around the places where the splitter's quick look changes its way:
+// the line feed and the "|" at either side of 64 and 128 bytes, NUL and CR bytes, too few and
+// too many "|". Each line comes first (followed by enough bytes for the quick look), alone
+// (too near the end of the bytes for it) and at many places in front of a block's end.
+TEST(VokLines, LinesOfEveryShapeSplitTheSameEveryWay) {
+    auto bars_at = [](std::size_t len, std::vector<std::size_t> at) {
+        std::string t(len, 'w');
+        for (std::size_t i : at)
+            if (i < len) t[i] = '|';
+        return t;
+    };
+    const std::vector<std::string> lines = {
+        "",
+        "Haus|das|house|-|-|Sub.| 0 0 -1 \r",
+        "a|b|c|d|e|f",
+        "||||||",
+        "|||||",
+        "a|b|c|d|e| 0 0 -1 \r",
+        "a|b|c|d|e|f|g| 1 2 3 \r",
+        "a\r|b|c|d|e|f| 1\r",
+        "\r\r",
+        std::string("a|b|\0c|d|e|f| 1 2 3 \r", 22),
+        bars_at(62, {0, 10, 20, 30, 40, 61}),
+        bars_at(63, {1, 2, 3, 4, 62, 5}),
+        bars_at(64, {59, 60, 61, 62, 63}) + "\r",
+        bars_at(65, {60, 61, 62, 63, 64, 50}),
+        bars_at(100, {5, 63, 64, 65, 66, 99}) + "\r",
+        bars_at(126, {0, 1, 2, 3, 4, 125}),
+        bars_at(127, {0, 1, 2, 3, 4, 126}),
+        bars_at(128, {0, 1, 2, 3, 4, 127}),
+        bars_at(126, {64, 65, 66, 67, 68, 69, 70}) + "\r",
+        bars_at(300, {10, 20, 30, 40, 290, 299}),
+    };
+    // What the reader makes of a line: a CR before its line feed and every NUL byte dropped.
+    auto expected = [](const std::string& line) {
+        std::string t = !line.empty() && line.back() == '\r' ? line.substr(0, line.size() - 1) : line;
+        const std::size_t had = t.size();
+        t.erase(std::remove(t.begin(), t.end(), '\0'), t.end());
+        return Got{t, false, t.size() != had};
+    };
+    const std::string tail = "\n" + std::string(200, 'q') + "\n";
+    std::string all;
+    for (const std::string& line : lines) {
+        const Got got = expected(line);
+        const long before = lines_with_bars;
+        EXPECT_EQ(from_memory(line + tail).front(), got) << testing::PrintToString(line);
+        if (line.size() + 1 < 128 && !got.nul) {
+            EXPECT_GT(lines_with_bars, before) << "the quick look took no line";
+        }
+        if (!line.empty()) {
+            EXPECT_EQ(from_memory(line), (std::vector<Got>{got})) << testing::PrintToString(line);
+        }
+        EXPECT_EQ(from_memory(line + "\n"), (std::vector<Got>{got})) << testing::PrintToString(line);
+        all += line + "\n";
+    }
+    // The same lines again and again, so that each lands at many places before a block's end.
+    std::string bytes;
+    std::vector<Got> want;
+    for (std::size_t shift = 0; bytes.size() < 600000; ++shift) {
+        bytes += std::string(shift % 131, 'x') + "\n" + all;
+        want.push_back({std::string(shift % 131, 'x'), false, false});
+        for (const std::string& line : lines) want.push_back(expected(line));
+    }
+    EXPECT_EQ(from_memory(bytes), want);
+    for (std::size_t chunk : {std::size_t(1) << 20, std::size_t(4093), std::size_t(65537)})
+        EXPECT_EQ(from_pipe(bytes, chunk), want) << "pieces of " << chunk;
 }
 
 class VokReadCounts : public ::testing::Test {

@@ -86,7 +86,10 @@ bool push(std::vector<T>& v, T x) {
     }
 }
 
-char* text_space(std::size_t size, Arena::Stream& st) {
+// Space for size bytes; *room (when given) receives how many bytes from there may be written
+// (the rest of the block behind a fresh space, only size for reused space).
+char* text_space(std::size_t size, Arena::Stream& st, std::size_t* room = nullptr) {
+    if (room) *room = size;
     if (size < kReuseSizes && !arena.free_texts[size].empty()) {
         char* p = arena.free_texts[size].back();
         arena.free_texts[size].pop_back();
@@ -110,16 +113,26 @@ char* text_space(std::size_t size, Arena::Stream& st) {
         POISON(b, kTextBlock);
     }
     char* p = st.at;
+    if (room) *room = st.left;
     st.at += step;
     st.left -= step;
     UNPOISON(p, size);
     return p;
 }
 
-char* text_copy(const char* text, std::size_t n, Arena::Stream& st) {
-    char* p = text_space(n + 1, st);
+char* text_copy(const char* text, std::size_t n, std::size_t readable, Arena::Stream& st) {
+    std::size_t room;
+    char* p = text_space(n + 1, st, &room);
     if (!p) return nullptr;
-    std::memcpy(p, text, n);
+    if (n < VOK_ARENA_WIDE && readable >= VOK_ARENA_WIDE && room >= VOK_ARENA_WIDE) {
+        // The bytes behind the terminator are the block's unused rest.
+        UNPOISON(p, VOK_ARENA_WIDE);
+        std::memcpy(p, text, VOK_ARENA_WIDE);
+        POISON(p, VOK_ARENA_WIDE);
+        UNPOISON(p, n + 1);
+    } else {
+        std::memcpy(p, text, n);
+    }
     p[n] = 0;
     return p;
 }
@@ -155,9 +168,13 @@ void vok_arena_release_record(DUMMY* r) {
     push(arena.free_records, r);  // without room it stays unused until the list is emptied
 }
 
-char* vok_arena_text(const char* text, std::size_t n) { return text_copy(text, n, arena.streams[1]); }
+char* vok_arena_text(const char* text, std::size_t n, std::size_t readable) {
+    return text_copy(text, n, readable, arena.streams[1]);
+}
 
-char* vok_arena_word(const char* text, std::size_t n) { return text_copy(text, n, arena.streams[0]); }
+char* vok_arena_word(const char* text, std::size_t n, std::size_t readable) {
+    return text_copy(text, n, readable, arena.streams[0]);
+}
 
 char* vok_arena_text(const char* text) { return vok_arena_text(text, std::strlen(text)); }
 

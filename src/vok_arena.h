@@ -13,12 +13,15 @@
 // A record, uninitialised; null when memory ran out.
 DUMMY* vok_arena_record();
 void vok_arena_release_record(DUMMY* r);
+// A text shorter than this, with at least this many bytes readable at it (`readable`), is
+// copied in one piece of this size: a copy of a fixed size costs no branches on the length.
+constexpr std::size_t VOK_ARENA_WIDE = 80;
 // A copy of text[0, n) with a terminator after it; null when memory ran out.
-char* vok_arena_text(const char* text, std::size_t n);
+char* vok_arena_text(const char* text, std::size_t n, std::size_t readable = 0);
 char* vok_arena_text(const char* text);
 // vok_arena_text for a language-1 word: kept in blocks apart from the other texts, so that
 // walking the words of many entries reads little else.
-char* vok_arena_word(const char* text, std::size_t n);
+char* vok_arena_word(const char* text, std::size_t n, std::size_t readable = 0);
 // Gives a word back. Its space (its length now plus the terminator: a word trimmed in place
 // gives back less than it took, which is safe) serves a later word of that size.
 void vok_arena_release_text(char* text);

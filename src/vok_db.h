@@ -22,6 +22,7 @@ struct VokRecordTexts {
     const char* text[6];  // Sprache1, Artikel1, Sprache2, Artikel2, Thema, Art
     std::size_t len[6];
     int16_t anzahl_test, anzahl_fehler, last_fehler_flag;
+    const char* readable_end;  // the texts may be read up to here, past their ends too
 };
 DUMMY* vok_db_append_texts(const VokRecordTexts& r);
 int16_t AddDatensatz();

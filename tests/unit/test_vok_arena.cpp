@@ -54,6 +54,46 @@ TEST(VokArena, WordsTakeTheirLengthAndReleasedSpaceIsReused) {
     EXPECT_EQ(vok_arena_bytes(), 0u);
 }
 
+// A text copied in one wide piece (enough bytes readable behind it) is still exactly its
+// length: the piece's rest never reaches a neighbour, neither in reused space nor at a block's
+// end, where the plain copy takes over.
+TEST(VokArena, WideCopiesKeepNeighboursWhole) {
+    reset_program_state();
+    std::mt19937 rng(11);
+    std::string source(3 * VOK_ARENA_WIDE, 0);
+    for (char& c : source) c = char('a' + rng() % 26);
+    std::vector<std::pair<char*, std::string>> kept;
+    auto add = [&](bool word) {
+        const std::size_t n = rng() % (VOK_ARENA_WIDE + 5);
+        const std::size_t at = rng() % (source.size() - VOK_ARENA_WIDE - 5);
+        const std::size_t readable = source.size() - at;
+        char* p = word ? vok_arena_word(source.data() + at, n, readable) : vok_arena_text(source.data() + at, n, readable);
+        ASSERT_NE(p, nullptr);
+        kept.push_back({p, source.substr(at, n)});
+    };
+    // Past the first blocks' ends, then churn: release every third text, add again (reused
+    // space of the same size among neighbours that must stay whole).
+    while (vok_arena_bytes() < 3 * 2 * 1024 * 1024 + 1) {
+        add(true);
+        add(false);
+    }
+    for (int round = 0; round < 3; ++round) {
+        for (std::size_t i = std::size_t(round); i < kept.size(); i += 3) {
+            vok_arena_release_text(kept[i].first);
+            kept[i].first = nullptr;
+        }
+        std::vector<std::pair<char*, std::string>> left;
+        for (auto& k : kept)
+            if (k.first) left.push_back(k);
+        kept.swap(left);
+        for (int i = 0; i < 20000; ++i) add(i % 2 == 0);
+    }
+    std::size_t bad = 0;
+    for (const auto& k : kept) bad += k.first != k.second;
+    EXPECT_EQ(bad, 0u) << "of " << kept.size() << " texts";
+    vok_arena_clear();
+}
+
 // Language-1 words lie side by side, whatever other texts come between them.
 TEST(VokArena, WordsLieApartFromTheOtherTexts) {
     reset_program_state();

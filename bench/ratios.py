@@ -10,7 +10,8 @@ processes, best of a few runs, keys on standard input, screen output to /dev/nul
   save     the save part ("H" then "E", minus "E"), against "cp FILE" (the save syncs)
   merge    the merge part of "J" with the file itself (minus the load), against the load
   search   a search by example that matches nothing ("*qqxq*"): the whole run against
-           "grep qqxq FILE > OUT", and the search part (minus the load) alone
+           "grep qqxq FILE > OUT", and the search part alone: a run with SEARCHES such
+           searches minus the load (timed in the same rounds), divided by SEARCHES
   report   the report of every entry ("I", "I", lesson "*"), its part against the save part
   pty      the load in a pseudo-terminal of 80 x 25, against the same load to /dev/null
   memory   peak resident set size of the load, against the file's size
@@ -32,6 +33,11 @@ import struct
 
 RUNS_SMALL = 7
 RUNS_LARGE = 3
+# The search part is a few tens of milliseconds on top of a load of hundreds: it is taken
+# from runs that search SEARCHES times (each search walks the whole list again), divided by
+# SEARCHES, with the load timed in the same rounds, at least RUNS_PART times each.
+SEARCHES = 4
+RUNS_PART = 7
 
 
 def runs_for(size):
@@ -47,6 +53,25 @@ def timed(cmd, keys=b"", runs=3, before=None):
         subprocess.run(cmd, input=keys, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
         best = min(best, time.perf_counter() - start)
     return best
+
+
+def timed_rounds(jobs, runs):
+    """Best wall time of each (cmd, keys) in jobs, run one after the other in each round, so
+    that a slow phase of the machine hits all of them alike."""
+    best = [float("inf")] * len(jobs)
+    for _ in range(runs):
+        for i, (cmd, keys) in enumerate(jobs):
+            start = time.perf_counter()
+            subprocess.run(cmd, input=keys, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
+            best[i] = min(best[i], time.perf_counter() - start)
+    return best
+
+
+def search_keys(searches):
+    """"C", then searches for "*qqxq*" as word 1 (Return for a new search after each "not
+    found"), then Escape."""
+    one = b"*qqxq*\r\r\r\r\r\r\r"
+    return b"C" + one + (b"\r" + one) * (searches - 1) + b"\033E"
 
 
 def timed_shell(script, runs=3):
@@ -107,9 +132,11 @@ def measure(build, path, size):
         merge_whole = timed([vokabel, f], b"J" + path.encode() + b"\rQx", runs)
         merge = merge_whole - load
         res["merge"] = (merge / load, f"{merge*1000:.0f} / {load*1000:.0f} ms")
-        grep = timed_shell(f"grep qqxq {f} > {work}/grep.txt || true", runs)
-        search_whole = timed([vokabel, f], b"C*qqxq*\r\r\r\r\r\r\r\033E", runs)
-        search = max(search_whole - load, 1e-6)
+        search_whole = timed([vokabel, f], search_keys(1), runs)
+        grep, load_again, searches = timed_rounds([(["bash", "-c", f"grep qqxq {f} > {work}/grep.txt || true"], b""),
+                                                   ([vokabel, f], b"E"),
+                                                   ([vokabel, f], search_keys(SEARCHES))], max(runs, RUNS_PART))
+        search = max((searches - load_again) / SEARCHES, 1e-6)
         res["search"] = (search_whole / grep, f"{search_whole*1000:.0f} / {grep*1000:.1f} ms")
         res["search part"] = (search / grep, f"{search*1000:.1f} / {grep*1000:.1f} ms")
         rep = os.path.join(work, "report.txt")

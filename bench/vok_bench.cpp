@@ -6,6 +6,10 @@
 //   vok_bench floor FILE        only what any loader of the record must do: read the lines
 //                               and allocate a record and its two words for each
 //   vok_bench search FILE       loads FILE, then the best of 15 searches for "*qqxq*"
+//   vok_bench report FILE [OUT] loads FILE, then the best of 7 reports of every entry
+//                               (lesson "*") into OUT (default /dev/null: the formatting)
+//   vok_bench lines FILE        loads FILE, then the best of 7 writes of its record lines
+//                               to /dev/null (the save's formatting, against the report's)
 //   vok_bench floors FILE       loads FILE, then the best of 15 walks that only follow the
 //                               list, touch each word, take each word's strlen: what any
 //                               search over the list costs at least
@@ -25,6 +29,7 @@
 #include <chrono>
 
 #include "console.h"
+#include "report.h"
 #include "vok_db.h"
 #include "vok_file.h"
 #include "vokabel.h"
@@ -215,6 +220,39 @@ int main(int argc, char** argv) {
             best = std::min(best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
         }
         std::fprintf(stderr, "search: %ld entries, best %.1f ms\n", entry_count(), best);
+        return 0;
+    }
+    if (mode == "report" && (argc == 3 || argc == 4)) {
+        if (ReadVokFile(argv[2], FirstAdd) < 0) return 1;
+        const char* out = argc == 4 ? argv[3] : "/dev/null";
+        double best = 1e9;
+        for (int i = 0; i < 7; ++i) {
+            std::strcpy(Lektion, "*");
+            const auto t0 = std::chrono::steady_clock::now();
+            const int fd = ::open(out, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+            if (fd < 0) return 1;
+            Report_Datei = new VokWriter(fd);
+            ReportLektion();
+            const int err = vok_writer_close(*Report_Datei);
+            delete Report_Datei;
+            Report_Datei = nullptr;
+            if (err) return 1;
+            best = std::min(best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+        }
+        std::fprintf(stderr, "report: %ld entries into %s, best %.1f ms\n", entry_count(), out, best);
+        return 0;
+    }
+    if (mode == "lines" && argc == 3) {
+        if (ReadVokFile(argv[2], FirstAdd) < 0) return 1;
+        double best = 1e9;
+        for (int i = 0; i < 7; ++i) {
+            const auto t0 = std::chrono::steady_clock::now();
+            const int fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+            if (fd < 0 || vok_file_write_list(fd, nullptr) != 0) return 1;
+            ::close(fd);
+            best = std::min(best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+        }
+        std::fprintf(stderr, "lines: %ld entries into /dev/null, best %.1f ms\n", entry_count(), best);
         return 0;
     }
     if (mode == "floors" && argc == 3) {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdint>
 #include <cstdarg>
 #include <new>
 #include <cstdio>
@@ -13,6 +14,9 @@
 #include <cstring>
 #include <string>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "console.h"
 #include "dialog.h"
@@ -139,13 +143,8 @@ char* padded(char* p, const char* text, std::size_t width) {
     return p;
 }
 
-}  // namespace
-
-int16_t HandleReport(const DUMMY* entry) {
-    // "\t%-5s %-20s : %-5s %-20s \n" by hand, straight into the writer's buffer: the report of
-    // a whole dictionary is one line per entry.
-    if (!Report_Datei) return -1;
-    VokWriter& w = *Report_Datei;
+// "\t%-5s %-20s : %-5s %-20s \n" with CR LF, the general way: any length.
+int16_t report_line(VokWriter& w, const DUMMY* entry) {
     const std::size_t l1 = std::strlen(entry->Sprache1);
     const std::size_t l2 = std::strlen(entry->Sprache2);
     const std::size_t room = 1 + 5 + 1 + (l1 > 20 ? l1 : 20) + 3 + 5 + 1 + (l2 > 20 ? l2 : 20) + 3 +
@@ -168,6 +167,84 @@ int16_t HandleReport(const DUMMY* entry) {
     *p++ = '\n';
     w.len = std::size_t(p - w.data);
     return -1;
+}
+
+#if defined(__SSE2__)
+// The quick way writes whole blocks and lets the next part overwrite what lies past its end:
+// it needs this much room for a line.
+constexpr std::size_t kQuickRoom = 256;
+
+// An article (at most three characters in its array of four) padded to five: eight bytes
+// stored at once. False when the array holds no terminator.
+bool quick_article(char*& p, const char (&text)[ARTIKEL_CAP]) {
+    static_assert(ARTIKEL_CAP == 4, "an article array is read as four bytes");
+    std::uint32_t x;
+    std::memcpy(&x, text, 4);
+    const std::uint32_t zero = (x - 0x01010101u) & ~x & 0x80808080u;  // high bit of each 0 byte
+    if (!zero) return false;
+    const unsigned n = unsigned(__builtin_ctz(zero)) / 8;
+    const std::uint64_t keep = (std::uint64_t(1) << (8 * n)) - 1;
+    const std::uint64_t out = (std::uint64_t(x) & keep) | (0x2020202020202020ull & ~keep);
+    std::memcpy(p, &out, 8);
+    p += 5;
+    return true;
+}
+
+// A word padded to width (at most 32) from 64-byte loads that stay inside the word's page
+// (x86 pages are 4 KiB); the sanitizer would see the bytes past the terminator as a fault.
+// False (nothing written) for a word of 64 bytes or more or near the end of its page.
+__attribute__((no_sanitize("address"))) bool quick_word(char*& p, const char* text, std::size_t width) {
+    if ((std::uintptr_t(text) & 4095) > 4096 - 64) return false;
+    const __m128i zero = _mm_setzero_si128();
+    __m128i v[4];
+    std::uint64_t ends = 0;
+    for (int k = 0; k < 4; ++k) {
+        v[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + 16 * k));
+        ends |= std::uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v[k], zero)))) << (16 * k);
+    }
+    if (!ends) return false;
+    const std::size_t n = std::size_t(__builtin_ctzll(ends));
+    for (int k = 0; k < 4; ++k) _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 16 * k), v[k]);
+    const __m128i blanks = _mm_set1_epi8(' ');
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + n), blanks);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + n + 16), blanks);
+    p += n > width ? n : width;
+    return true;
+}
+
+// The line of report_line, for the usual entry: articles and words are stored in whole
+// blocks, no length is taken twice. False (nothing written) where the general way is needed.
+bool quick_line(VokWriter& w, const DUMMY* entry) {
+    if (w.err || w.cap - w.len < kQuickRoom) return false;
+    char* p = w.data + w.len;
+    *p++ = '\t';
+    if (!quick_article(p, entry->Artikel1)) return false;
+    *p++ = ' ';
+    if (!quick_word(p, entry->Sprache1, 20)) return false;
+    std::memcpy(p, " : ", 3);
+    p += 3;
+    if (!quick_article(p, entry->Artikel2)) return false;
+    *p++ = ' ';
+    if (!quick_word(p, entry->Sprache2, 20)) return false;
+    std::memcpy(p, " \r\n", 3);
+    p += 3;
+    w.len = std::size_t(p - w.data);
+    return true;
+}
+#endif
+
+}  // namespace
+
+int16_t HandleReport(const DUMMY* entry) {
+    // Straight into the writer's buffer: the report of a whole dictionary is one line per
+    // entry.
+    if (!Report_Datei) return -1;
+    VokWriter& w = *Report_Datei;
+#if defined(__SSE2__)
+    if (w.cap - w.len < kQuickRoom) vok_writer_flush(w);
+    if (quick_line(w, entry)) return -1;
+#endif
+    return report_line(w, entry);
 }
 
 int16_t SetReportFile() {

@@ -57,10 +57,40 @@ const char* find_run(const char* text, std::size_t n, const char* run, std::size
 
 std::uint64_t front_trims = 0;  // trims_at_front()
 
+#if defined(__SSE2__)
+// Whether trim leaves line as it is (no tab, no blank or line feed at its end, no blank at
+// its front), for a text under 32 bytes: two unaligned loads from its start, where they
+// stay inside its page (x86 pages are 4 KiB). *len is then its length. False: not decided.
+// The bytes past the terminator are read too, which the sanitizer would take for a fault.
+#if defined(__GNUC__) || defined(__clang__)
+__attribute__((no_sanitize("address")))
+#endif
+inline bool short_and_trimmed(const char* line, std::size_t* len) {
+    if ((std::uintptr_t(line) & 4095) > 4096 - 32) return false;
+    const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line));
+    const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + 16));
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i tab = _mm_set1_epi8('\t');
+    const unsigned ends = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v0, zero))) |
+                          unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v1, zero))) << 16;
+    const unsigned tabs = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v0, tab))) |
+                          unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v1, tab))) << 16;
+    if (!ends) return false;
+    const unsigned n = unsigned(__builtin_ctz(ends));
+    if (tabs & ((1u << n) - 1)) return false;
+    if (n > 0 && (line[0] == ' ' || line[n - 1] == ' ' || line[n - 1] == '\n')) return false;
+    *len = n;
+    return true;
+}
+#endif
+
 }  // namespace
 
 // trim, giving the new length.
 std::size_t trim_len(char* line) {
+#if defined(__SSE2__)
+    if (std::size_t n; short_and_trimmed(line, &n)) return n;
+#endif
     // One pass for the length and the tabs; most texts have neither tab nor blank to strip.
     std::size_t n = 0;
     for (char* p = line; *p; ++p, ++n)
@@ -108,6 +138,7 @@ int16_t is_substring(const char* in, const char* ref) {
 
 int16_t Match(char* in, const char* ref) {
     const std::size_t tlen = trim_len(in);
+    if (ref[0] == '*' && ref[1] == 0) return tlen > 0 ? 1 : -1;  // a lesson "*": every topic
     const std::size_t plen = std::strlen(ref);
     if (plen > tlen) return -1;
 

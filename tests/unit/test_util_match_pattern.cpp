@@ -182,3 +182,50 @@ TEST(MatchPattern, RunAtEveryPlaceNearUnreadableMemory) {
     EXPECT_GT(matched, 1000);  // the texts with the whole run inside were found
     EXPECT_GT(checked, 50000);
 }
+
+namespace {
+
+// What trim makes of a text, written plainly.
+std::string trimmed(std::string t) {
+    for (char& c : t)
+        if (c == '\t') c = ' ';
+    if (!t.empty() && t.back() == '\n') t.pop_back();
+    while (!t.empty() && t.back() == ' ') t.pop_back();
+    std::size_t front = 0;
+    while (front < t.size() && t[front] == ' ') ++front;
+    return t.substr(front);
+}
+
+}  // namespace
+
+// Texts of every length around the 32 bytes trim looks at in one go, with something or
+// nothing to trim, ending at every distance from unreadable memory; and the lesson "*",
+// which takes every text that trim leaves non-empty.
+TEST(Trim, EveryLengthNearUnreadableMemory) {
+    GuardedPage g;
+    ASSERT_TRUE(g.ready);
+    long checked = 0;
+    for (std::size_t len = 0; len <= 40; ++len) {
+        const std::string plain(len, 'w');
+        std::vector<std::string> texts = {plain, " " + plain, plain + " ", plain + "\n", plain + " \n", "\t" + plain};
+        for (std::size_t at = 0; at < len; ++at) {
+            std::string t = plain;
+            t[at] = '\t';
+            texts.push_back(t);
+        }
+        for (const std::string& text : texts) {
+            for (std::size_t gap : {std::size_t(0), std::size_t(1), std::size_t(16), std::size_t(31), std::size_t(32)}) {
+                char* t = g.end - gap - (text.size() + 1);
+                std::memset(g.end - 64 - gap, '\t', 64 + gap);  // behind the text: tabs
+                std::memcpy(t, text.c_str(), text.size() + 1);
+                trim(t);
+                ASSERT_EQ(std::string(t), trimmed(text)) << "'" << text << "' gap " << gap;
+                std::memcpy(t, text.c_str(), text.size() + 1);
+                ASSERT_EQ(Match(t, "*"), trimmed(text).empty() ? -1 : 1) << "'" << text << "' gap " << gap;
+                ASSERT_EQ(std::string(t), trimmed(text)) << "'" << text << "' gap " << gap;
+                ++checked;
+            }
+        }
+    }
+    EXPECT_EQ(checked, 5 * (41 * 6 + 40 * 41 / 2));
+}

@@ -28,5 +28,10 @@ void vok_arena_release_text(char* text);
 // Drops every block. Only when no entry is left.
 void vok_arena_clear();
 
+// About this many bytes of a file are coming into the list (a hint the reader gives): for a
+// large file the first blocks take huge pages too, so filling them costs a few page faults
+// instead of a thousand. Holds until vok_arena_clear.
+void vok_arena_expect(std::size_t bytes);
+
 // Bytes taken from the system for blocks, for the tests.
 std::size_t vok_arena_bytes();

@@ -341,6 +341,8 @@ int16_t FirstAdd() {
     return 1;
 }
 
+void vok_db_expect_read(std::size_t file_bytes) { vok_arena_expect(file_bytes); }
+
 DUMMY* vok_db_append_texts(const VokRecordTexts& r) {
     // The same allocations as make_record, so the test seam fails the same steps.
     DUMMY* n = allocation_allowed() ? vok_arena_record() : nullptr;

@@ -349,6 +349,8 @@ long ReadVokFile(const char* File_Name, int16_t (*eingabe)()) {
     if (!File_Name || !eingabe) return -1;
     const int fd = vok_file_open(File_Name);
     if (fd < 0) return -1;
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && st.st_size > 0) vok_db_expect_read(std::size_t(st.st_size));
     VokLineSplitter lines(fd);
     if (!lines.ok()) {
         ::close(fd);

@@ -84,9 +84,13 @@ def peak_kib(cmd, keys):
     return int(out.stderr.decode().split()[-1])
 
 
+# The last line of the main menu: once it is on the screen, the program waits for a key.
+MENU_PROMPT = b"Wahl : "
+
+
 def in_pty(cmd, runs):
-    """Best wall time of cmd in a pseudo-terminal of 80 x 25; "E" is typed whenever the
-    output rests, so that it is not taken before the program reads keys."""
+    """Best wall time of cmd in a pseudo-terminal of 80 x 25; "E" is typed as soon as the
+    main menu has been drawn (or, should it never show, after a second of silence)."""
     best = float("inf")
     env = dict(os.environ, TERM="xterm", LC_ALL="C.UTF-8")
     for _ in range(runs):
@@ -95,18 +99,27 @@ def in_pty(cmd, runs):
         start = time.perf_counter()
         p = subprocess.Popen(cmd, stdin=slave, stdout=slave, stderr=slave, env=env, start_new_session=True)
         os.close(slave)
+        seen = b""
+        typed = False
         while True:
-            r, _, _ = select.select([master], [], [], 0.02)
+            r, _, _ = select.select([master], [], [], 1.0)
             if r:
                 try:
-                    if not os.read(master, 1 << 16):
-                        break
+                    got = os.read(master, 1 << 16)
                 except OSError:
                     break
+                if not got:
+                    break
+                if not typed:
+                    seen = seen[-len(MENU_PROMPT):] + got
+                    if MENU_PROMPT in seen:
+                        os.write(master, b"E")
+                        typed = True
             else:
                 if p.poll() is not None:
                     break
                 os.write(master, b"E")
+                typed = True
         p.wait()
         best = min(best, time.perf_counter() - start)
         os.close(master)

@@ -13,6 +13,7 @@ processes, best of a few runs, keys on standard input, screen output to /dev/nul
            "grep qqxq FILE > OUT", and the search part alone: a run with SEARCHES such
            searches minus the load (timed in the same rounds), divided by SEARCHES
   report   the report of every entry ("I", "I", lesson "*"), its part against the save part
+           (the load, the save and the report timed in the same rounds)
   pty      the load in a pseudo-terminal of 80 x 25, against the same load to /dev/null
   memory   peak resident set size of the load, against the file's size
 
@@ -35,7 +36,8 @@ RUNS_SMALL = 7
 RUNS_LARGE = 3
 # The search part is a few tens of milliseconds on top of a load of hundreds: it is taken
 # from runs that search SEARCHES times (each search walks the whole list again), divided by
-# SEARCHES, with the load timed in the same rounds, at least RUNS_PART times each.
+# SEARCHES, with the load timed in the same rounds, at least RUNS_PART times each. The
+# report part and the save part it is compared with come from rounds of their own too.
 SEARCHES = 4
 RUNS_PART = 7
 
@@ -153,9 +155,12 @@ def measure(build, path, size):
         res["search"] = (search_whole / grep, f"{search_whole*1000:.0f} / {grep*1000:.1f} ms")
         res["search part"] = (search / grep, f"{search*1000:.1f} / {grep*1000:.1f} ms")
         rep = os.path.join(work, "report.txt")
-        report_whole = timed([vokabel, f], b"II" + rep.encode() + b"\r*\rEE", runs)
-        report = max(report_whole - load, 1e-6)
-        res["report"] = (report / save, f"{report*1000:.0f} / {save*1000:.0f} ms")
+        load_r, save_r, report_r = timed_rounds([([vokabel, f], b"E"), ([vokabel, f], b"HE"),
+                                                 ([vokabel, f], b"II" + rep.encode() + b"\r*\rEE")],
+                                                max(runs, RUNS_PART))
+        report = max(report_r - load_r, 1e-6)
+        save_again = max(save_r - load_r, 1e-6)
+        res["report"] = (report / save_again, f"{report*1000:.0f} / {save_again*1000:.0f} ms")
         tty = in_pty([vokabel, f], runs)
         res["pty"] = (tty / load, f"{tty*1000:.0f} / {load*1000:.0f} ms")
         peak = peak_kib([vokabel, f], b"E")

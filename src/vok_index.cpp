@@ -1,8 +1,11 @@
-// The order index: checkpoints with running maxima, binary search, short walk.
+// The order index: the list's front-runners in a B+ tree of word keys.
 #include "vok_index.h"
 
 #include <cstdint>
+#include <cstring>
 #include <new>
+
+#include <sys/mman.h>
 #include <unordered_set>
 #include <vector>
 
@@ -10,15 +13,11 @@
 
 namespace {
 
-constexpr std::size_t kStep = 2;             // entries between two checkpoints (a walk chases pointers)
-constexpr long kLongWalk = 2 * long(kStep);  // a longer walk adds checkpoints along its way
-
-// The first kKeyLength weights of a word under vergleiche (every weight is 0 or a letter
+// The first 2 x kKeyLength weights of a word under vergleiche (every weight is 0 or a letter
 // from "A" to "Z"), five bits each, the first one highest, 0 past the end: two words whose
-// keys differ compare as their keys, so most comparisons of the search need not read the
-// word (each such read is a miss in a long list).
+// keys differ compare as their keys, so most comparisons need not read the word (each such
+// read is a miss in a long list). The second half is looked at only where the first ties.
 constexpr int kKeyLength = 12;
-using Key = std::uint64_t;
 
 struct KeyCodes {
     unsigned char code[256];
@@ -31,83 +30,372 @@ struct KeyCodes {
 };
 const KeyCodes key_codes;
 
-Key key_of(const char* word) {
-    Key k = 0;
-    int i = 0;
-    for (; i < kKeyLength && *word; ++i, ++word) k = k << 5 | key_codes.code[(unsigned char)*word];
-    return k << (5 * (kKeyLength - i));
-}
-
-struct Checkpoint {
-    DUMMY* entry;
-    // The largest word up to and including `entry`: the word of the entry that holds it
-    // (its own text, which lives as long as the entry; the search reads it without going
-    // through the record), and its key.
-    const char* max;
-    Key key;
+struct Key {
+    std::uint64_t a;  // weights 1 to 12
+    std::uint64_t b;  // weights 13 to 24
 };
 
-// The checkpoints in list order, in buckets of kBucket to 2 kBucket, so that checkpoints
-// added in the middle (many words going into one stretch of the list) cost a bucket's share
-// and not the whole index's.
-constexpr std::size_t kBucket = 256;
-using Bucket = std::vector<Checkpoint>;
+Key key_of(const char* word) {
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(word);
+    Key k{0, 0};
+    int i = 0;
+    for (; i < kKeyLength && *p; ++i, ++p) k.a = k.a << 5 | key_codes.code[*p];
+    k.a <<= 5 * (kKeyLength - i);
+    if (i < kKeyLength) return k;
+    for (i = 0; i < kKeyLength && *p; ++i, ++p) k.b = k.b << 5 | key_codes.code[*p];
+    k.b <<= 5 * (kKeyLength - i);
+    return k;
+}
+
+// A node of the tree. A leaf holds front-runners in list order; an inner node holds, for
+// each child, the child's last front-runner (its keys and entry) and the child. The keys lie
+// apart from the entries, so a search step touches a line of keys only.
+constexpr int kCap = 64;
+constexpr int kFill = 56;  // a built leaf leaves room for a few entries before it splits
+constexpr int kMaxHeight = 16;
+
+struct alignas(64) Node {
+    int n = 0;  // slots used; in the line of the first keys
+    std::uint64_t ka[kCap];
+    std::uint64_t kb[kCap];
+    DUMMY* rec[kCap];
+};
+struct Inner : Node {
+    Node* child[kCap];
+};
+
+struct Step {
+    Node* node;
+    int i;  // the child taken, or the place in the leaf
+};
 
 struct Index {
     bool valid = false;
-    std::vector<Bucket> buckets;         // none empty
-    std::vector<const char*> last_max;   // each bucket's last maximum, side by side for the search
-    std::vector<Key> last_key;           // and its key
+    Node* root = nullptr;  // null: no front-runner (the list is empty)
+    int height = 0;        // inner levels above the leaves
     std::unordered_set<DUMMY*> watched;  // entries whose word trimming may still change
     std::uint64_t trims_seen = 0;        // trims_at_front() when the watched were last checked
+    std::uint64_t generation = 0;        // counts changes to the tree
 };
 Index idx;
 long comparisons = 0;
+long fail_after = -1;
 
-int16_t compare(const char* word, const char* other) {
-    ++comparisons;
-    return vergleiche(word, other);
+// The last place found, so that linking the new entry there needs no second search.
+struct LastPlace {
+    bool valid = false;
+    std::uint64_t generation = 0;
+    const char* word = nullptr;
+    DUMMY* entry = nullptr;
+    int16_t cmp = 1;
+    Key key{0, 0};
+    int depth = 0;
+    Step path[kMaxHeight + 1];
+};
+LastPlace last;
+
+// The nodes come from blocks of their own, on huge pages from the second block on: a search
+// goes down through nodes all over a large tree, and small pages would cost a page walk at
+// every step. A dropped index gives its blocks back whole; a spare node not used is kept
+// for the next one of its kind.
+constexpr std::size_t kPoolBlock = std::size_t(2) << 20;
+
+struct Pool {
+    std::vector<void*> blocks;
+    char* at = nullptr;
+    std::size_t left = 0;
+    void* spare[2] = {};  // a leaf and an inner node, given back unused
+};
+Pool pool;
+
+void* pool_block() {
+    const std::size_t span = 2 * kPoolBlock;
+    void* m = ::mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (m == MAP_FAILED) throw std::bad_alloc();
+    const std::uintptr_t from = std::uintptr_t(m);
+    const std::uintptr_t start = (from + kPoolBlock - 1) & ~std::uintptr_t(kPoolBlock - 1);
+    if (start > from) ::munmap(m, start - from);
+    if (from + span > start + kPoolBlock)
+        ::munmap(reinterpret_cast<void*>(start + kPoolBlock), from + span - start - kPoolBlock);
+    void* b = reinterpret_cast<void*>(start);
+#ifdef MADV_HUGEPAGE
+    if (!pool.blocks.empty()) ::madvise(b, kPoolBlock, MADV_HUGEPAGE);
+#endif
+    try {
+        pool.blocks.push_back(b);
+    } catch (const std::bad_alloc&) {
+        ::munmap(b, kPoolBlock);
+        throw;
+    }
+    return b;
 }
 
-// compare, with the words' keys.
-int16_t compare(const char* word, Key word_key, const char* other, Key other_key) {
+void pool_clear() {
+    for (void* b : pool.blocks) ::munmap(b, kPoolBlock);
+    std::vector<void*>().swap(pool.blocks);
+    pool = Pool{};
+}
+
+template <class T>
+T* new_node() {
+    if (fail_after >= 0 && fail_after-- == 0) throw std::bad_alloc();
+    static_assert(sizeof(T) % alignof(T) == 0 && alignof(T) <= 64);
+    void*& spare = pool.spare[sizeof(T) == sizeof(Node) ? 0 : 1];
+    void* p = spare;
+    spare = nullptr;
+    if (!p) {
+        if (pool.left < sizeof(T)) {
+            pool.at = static_cast<char*>(pool_block());
+            pool.left = kPoolBlock;
+        }
+        p = pool.at;
+        pool.at += sizeof(T);
+        pool.left -= sizeof(T);
+    }
+    return new (p) T;
+}
+
+template <class T>
+void give_back(T* node) {
+    pool.spare[sizeof(T) == sizeof(Node) ? 0 : 1] = node;
+}
+
+// The nodes that an insertion may need, made before the tree changes, so that running out
+// of memory leaves the tree whole (the index is then dropped).
+struct Spares {
+    Node* leaf = nullptr;
+    Inner* inner[kMaxHeight + 1] = {};
+    int inners = 0;
+    ~Spares() {
+        if (leaf) give_back(leaf);
+        if (inners > 0) give_back(inner[0]);  // the rest are few and go with the blocks
+    }
+    Node* take(bool want_inner) {
+        if (want_inner) return inner[--inners];
+        Node* n = leaf;
+        leaf = nullptr;
+        return n;
+    }
+};
+
+// The lines of a node's count and first keys, all at once: the search's steps then wait
+// for one of them at a time instead of one after the other.
+void prefetch_keys(const Node* node, bool inner) {
+    const char* p = reinterpret_cast<const char*>(node);
+    for (std::size_t at = 0; at < sizeof node->n + sizeof node->ka; at += 64) __builtin_prefetch(p + at);
+    // And what the step takes once it has its slot: the child, or the entry.
+    const char* q = inner ? reinterpret_cast<const char*>(static_cast<const Inner*>(node)->child)
+                          : reinterpret_cast<const char*>(node->rec);
+    for (std::size_t at = 0; at < sizeof node->rec; at += 64) __builtin_prefetch(q + at);
+}
+
+// Whether slot i of node (a front-runner, or a child's last one) sorts before the word.
+bool before(const Node* node, int i, const char* word, const Key& k) {
     ++comparisons;
-    if (word_key != other_key) return word_key > other_key ? 1 : -1;
+    if (node->kb[i] != k.b) return node->kb[i] < k.b;
+    return vergleiche(word, node->rec[i]->Sprache1) == 1;
+}
+
+// The first slot of node that does not sort before the word (node->n when none).
+int find(const Node* node, const char* word, const Key& k) {
+    // First by the first halves of the keys, without branches: the first slot not below...
+    const std::uint64_t* ka = node->ka;
+    int lo = 0;
+    for (int len = node->n; len > 0;) {
+        const int half = len / 2;
+        ++comparisons;
+        if (ka[lo + half] < k.a) {
+            lo += half + 1;
+            len -= half + 1;
+        } else {
+            len = half;
+        }
+    }
+    if (lo == node->n || ka[lo] != k.a) return lo;
+    // ...then, among the slots whose first halves tie, by the rest.
+    int hi = lo;
+    for (int len = node->n - lo; len > 0;) {
+        const int half = len / 2;
+        if (ka[hi + half] <= k.a) {
+            hi += half + 1;
+            len -= half + 1;
+        } else {
+            len = half;
+        }
+    }
+    while (lo < hi) {
+        const int mid = lo + (hi - lo) / 2;
+        if (before(node, mid, word, k))
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo;
+}
+
+void set_slot(Node* node, int i, const Key& k, DUMMY* e) {
+    node->ka[i] = k.a;
+    node->kb[i] = k.b;
+    node->rec[i] = e;
+}
+
+void copy_slot(Node* to, int j, const Node* from, int i) {
+    to->ka[j] = from->ka[i];
+    to->kb[j] = from->kb[i];
+    to->rec[j] = from->rec[i];
+}
+
+// Opens slot i of node (which has room), moving the slots from i on one up.
+void open_slot(Node* node, int i, bool inner) {
+    const int m = node->n - i;
+    std::memmove(node->ka + i + 1, node->ka + i, sizeof(std::uint64_t) * std::size_t(m));
+    std::memmove(node->kb + i + 1, node->kb + i, sizeof(std::uint64_t) * std::size_t(m));
+    std::memmove(node->rec + i + 1, node->rec + i, sizeof(DUMMY*) * std::size_t(m));
+    if (inner) {
+        Inner* in = static_cast<Inner*>(node);
+        std::memmove(in->child + i + 1, in->child + i, sizeof(Node*) * std::size_t(m));
+    }
+    ++node->n;
+}
+
+// The slots of the nodes above path[depth] that name its last front-runner follow it.
+void update_upwards(const Step* path, int depth) {
+    for (int d = depth; d > 0; --d) {
+        Node* node = path[d].node;
+        Step up = path[d - 1];
+        copy_slot(up.node, up.i, node, node->n - 1);
+        if (up.i != up.node->n - 1) break;
+    }
+}
+
+// Makes the nodes that inserting into path[depth].node needs: one for each full node from
+// there up, and a new root when every one is full.
+void make_spares(const Step* path, int depth, Spares& s) {
+    for (int d = depth; d >= 0 && path[d].node->n == kCap; --d) {
+        if (d == idx.height) {
+            s.leaf = new_node<Node>();
+        } else {
+            s.inner[s.inners] = new_node<Inner>();
+            ++s.inners;
+        }
+        if (d == 0) {
+            s.inner[s.inners] = new_node<Inner>();
+            ++s.inners;
+        }
+    }
+}
+
+// Puts slot (k, e, child) at place i of path[depth].node, splitting it when it is full.
+void insert_slot(Step* path, int depth, int i, const Key& k, DUMMY* e, Node* child, Spares& s) {
+    Node* node = path[depth].node;
+    const bool inner = depth < idx.height;
+    if (node->n == kCap) {
+        Node* right = s.take(inner);
+        Inner* top = depth == 0 ? static_cast<Inner*>(s.take(true)) : nullptr;
+        const int keep = kCap / 2;
+        right->n = kCap - keep;
+        std::memcpy(right->ka, node->ka + keep, sizeof(std::uint64_t) * std::size_t(right->n));
+        std::memcpy(right->kb, node->kb + keep, sizeof(std::uint64_t) * std::size_t(right->n));
+        std::memcpy(right->rec, node->rec + keep, sizeof(DUMMY*) * std::size_t(right->n));
+        if (inner)
+            std::memcpy(static_cast<Inner*>(right)->child, static_cast<Inner*>(node)->child + keep,
+                        sizeof(Node*) * std::size_t(right->n));
+        node->n = keep;
+        Node* target = node;
+        if (i > keep) {
+            target = right;
+            i -= keep;
+        }
+        open_slot(target, i, inner);
+        set_slot(target, i, k, e);
+        if (inner) static_cast<Inner*>(target)->child[i] = child;
+        if (depth == 0) {
+            top->n = 2;
+            copy_slot(top, 0, node, node->n - 1);
+            copy_slot(top, 1, right, right->n - 1);
+            top->child[0] = node;
+            top->child[1] = right;
+            idx.root = top;
+            ++idx.height;
+            return;
+        }
+        Step& up = path[depth - 1];
+        copy_slot(up.node, up.i, node, node->n - 1);
+        insert_slot(path, depth - 1, up.i + 1, Key{right->ka[right->n - 1], right->kb[right->n - 1]},
+                    right->rec[right->n - 1], right, s);
+        return;
+    }
+    open_slot(node, i, inner);
+    set_slot(node, i, k, e);
+    if (inner) static_cast<Inner*>(node)->child[i] = child;
+    if (i == node->n - 1) update_upwards(path, depth);
+}
+
+// The path to the last front-runner.
+int rightmost(Step* path) {
+    Node* node = idx.root;
+    for (int d = 0; d < idx.height; ++d) {
+        path[d] = Step{node, node->n - 1};
+        node = static_cast<Inner*>(node)->child[node->n - 1];
+    }
+    path[idx.height] = Step{node, node->n};
+    return idx.height;
+}
+
+int16_t compare_keyed(const char* word, const Key& k, const char* other, const Key& ok) {
+    if (k.a != ok.a) return k.a > ok.a ? 1 : -1;
+    if (k.b != ok.b) return k.b > ok.b ? 1 : -1;
     return vergleiche(word, other);
 }
 
 bool may_shift(const DUMMY* e) { return e->Sprache1[0] == ' ' || e->Sprache1[0] == '\t'; }
 
-// The larger of a running maximum and an entry's word; the earlier one when they are equal.
-const char* larger(const char* max, const DUMMY* e) {
-    if (!max) return e->Sprache1;
-    return vergleiche(e->Sprache1, max) == 1 ? e->Sprache1 : max;
-}
-
+// The front-runners of the list: the entries whose word sorts after every word before them.
+// The walk stops at the first entry that does not sort before the new word; everything before
+// it sorts before the word and so before it: it is a front-runner, and the first one that
+// does not sort before the word. So a search over the front-runners alone finds it.
 void build() {
     vok_index_drop();
     idx.valid = true;
     idx.trims_seen = trims_at_front();
+    ++idx.generation;
+    std::vector<Node*> level;  // the nodes of one level, not in a tree yet
+    std::vector<Node*> up;     // the level above, while it is made
+    int height = 0;
     try {
-        std::size_t i = 0;
         const char* max = nullptr;
+        Key max_key{0, 0};
         for (DUMMY* e = Root.Next; e; e = e->Next) {
-            max = larger(max, e);
             if (may_shift(e)) idx.watched.insert(e);
-            if (++i % kStep == 0) {
-                if (idx.buckets.empty() || idx.buckets.back().size() >= kBucket) {
-                    idx.buckets.emplace_back();
-                    idx.buckets.back().reserve(2 * kBucket);
-                }
-                idx.buckets.back().push_back(Checkpoint{e, max, key_of(max)});
+            const Key k = key_of(e->Sprache1);
+            if (max && compare_keyed(e->Sprache1, k, max, max_key) != 1) continue;
+            max = e->Sprache1;
+            max_key = k;
+            if (level.empty() || level.back()->n == kFill) {
+                level.push_back(nullptr);  // room first, so that the node is never lost
+                level.back() = new_node<Node>();
             }
+            Node* leaf = level.back();
+            set_slot(leaf, leaf->n++, k, e);
         }
-        for (const Bucket& b : idx.buckets) {
-            idx.last_max.push_back(b.back().max);
-            idx.last_key.push_back(b.back().key);
+        while (level.size() > 1) {
+            up.clear();
+            up.reserve(level.size() / kFill + 1);
+            for (std::size_t j = 0; j < level.size(); ++j) {
+                if (up.empty() || up.back()->n == kFill) up.push_back(new_node<Inner>());
+                Inner* in = static_cast<Inner*>(up.back());
+                const Node* c = level[j];
+                copy_slot(in, in->n, c, c->n - 1);
+                in->child[in->n++] = level[j];
+                level[j] = nullptr;  // owned by its parent now
+            }
+            level.swap(up);
+            ++height;
         }
+        idx.root = level.empty() ? nullptr : level[0];
+        idx.height = height;
     } catch (const std::bad_alloc&) {
-        vok_index_drop();  // the plain walk does without
+        vok_index_drop();  // the plain walk does without; the nodes go with their blocks
     }
 }
 
@@ -126,59 +414,68 @@ bool ready() {
     return idx.valid;
 }
 
-// `walked` entries after `start` all sort before the word searched for; every kStep-th of
-// them becomes a checkpoint, with the running maximum from `max` on, put in front of
-// checkpoint i of bucket b (b may be one past the last bucket: at the end).
-void add_checkpoints(std::size_t b, std::size_t i, DUMMY* start, const char* max, long walked) {
-    try {
-        Bucket neu;
-        DUMMY* e = start->Next;
-        for (long k = 1; k <= walked; ++k, e = e->Next) {
-            max = larger(max, e);
-            if (k % long(kStep) == 0) neu.push_back(Checkpoint{e, max, key_of(max)});
-        }
-        if (neu.empty()) return;
-        if (idx.buckets.empty()) idx.buckets.emplace_back();
-        if (b == idx.buckets.size()) {
-            b = idx.buckets.size() - 1;
-            i = idx.buckets[b].size();
-        }
-        if (idx.last_max.size() < idx.buckets.size()) {
-            idx.last_max.push_back(nullptr);
-            idx.last_key.push_back(0);
-        }
-        Bucket& bucket = idx.buckets[b];
-        bucket.insert(bucket.begin() + long(i), neu.begin(), neu.end());
-        if (bucket.size() > 2 * kBucket) {  // split in halves
-            Bucket rest(bucket.begin() + long(bucket.size() / 2), bucket.end());
-            bucket.resize(bucket.size() / 2);
-            idx.last_max.insert(idx.last_max.begin() + long(b) + 1, rest.back().max);
-            idx.last_key.insert(idx.last_key.begin() + long(b) + 1, rest.back().key);
-            idx.buckets.insert(idx.buckets.begin() + long(b) + 1, std::move(rest));
-        }
-        idx.last_max[b] = idx.buckets[b].back().max;
-        idx.last_key[b] = idx.buckets[b].back().key;
-    } catch (const std::bad_alloc&) {
-        vok_index_drop();
-    }
-}
-
 }  // namespace
 
+void vok_index_fail_allocation_after(long n) { fail_after = n < 0 ? -1 : n; }
+
 void vok_index_drop() {
+    last.valid = false;
     if (!idx.valid) return;  // already empty: deleting a whole list stays cheap
     idx.valid = false;
-    // Swapping with empty containers releases their memory without allocating.
-    std::vector<Bucket>().swap(idx.buckets);
-    std::vector<const char*>().swap(idx.last_max);
-    std::vector<Key>().swap(idx.last_key);
+    ++idx.generation;
+    pool_clear();
+    idx.root = nullptr;
+    idx.height = 0;
+    // Swapping with an empty set releases its memory without allocating.
     std::unordered_set<DUMMY*>().swap(idx.watched);
 }
 
 void vok_index_linked(DUMMY* e) {
-    if (!idx.valid || !may_shift(e)) return;
+    if (!idx.valid) return;
     try {
-        idx.watched.insert(e);
+        if (may_shift(e)) idx.watched.insert(e);
+        const bool placed = last.valid && last.generation == idx.generation && last.word == e->Sprache1 &&
+                            last.entry == e->Next;
+        last.valid = false;
+        if (placed && e->Next) {
+            // In front of the front-runner found: e is one now (everything before it sorts
+            // before it), and that one stays one only if it sorts after e.
+            ++idx.generation;
+            Step& at = last.path[last.depth];
+            if (last.cmp == 0) {
+                set_slot(at.node, at.i, last.key, e);
+                if (at.i == at.node->n - 1) update_upwards(last.path, last.depth);
+            } else {
+                Spares s;
+                make_spares(last.path, last.depth, s);
+                insert_slot(last.path, last.depth, at.i, last.key, e, nullptr, s);
+            }
+            return;
+        }
+        if (e->Next) {  // linked somewhere else: not kept up
+            vok_index_drop();
+            return;
+        }
+        // At the end: a front-runner when it sorts after the last one.
+        const Key k = key_of(e->Sprache1);
+        ++idx.generation;
+        if (!idx.root) {
+            Node* leaf = new_node<Node>();
+            set_slot(leaf, 0, k, e);
+            leaf->n = 1;
+            idx.root = leaf;
+            idx.height = 0;
+            return;
+        }
+        Step path[kMaxHeight + 1];
+        const int depth = rightmost(path);
+        const Node* leaf = path[depth].node;
+        const int j = leaf->n - 1;
+        if (compare_keyed(e->Sprache1, k, leaf->rec[j]->Sprache1, Key{leaf->ka[j], leaf->kb[j]}) == 1) {
+            Spares s;
+            make_spares(path, depth, s);
+            insert_slot(path, depth, leaf->n, k, e, nullptr, s);
+        }
     } catch (const std::bad_alloc&) {
         vok_index_drop();
     }
@@ -189,9 +486,11 @@ long vok_index_last_comparisons() { return comparisons; }
 DUMMY* vok_index_place(const char* word, int16_t* cmp) {
     *cmp = 1;
     comparisons = 0;
+    last.valid = false;
     if (!ready()) {
         for (DUMMY* e = Root.Next; e; e = e->Next) {
-            const int16_t c = compare(word, e->Sprache1);
+            ++comparisons;
+            const int16_t c = vergleiche(word, e->Sprache1);
             if (c != 1) {
                 *cmp = c;
                 return e;
@@ -199,43 +498,34 @@ DUMMY* vok_index_place(const char* word, int16_t* cmp) {
         }
         return nullptr;
     }
-    // The first checkpoint whose maximum does not sort before the word: every entry up to the
-    // one before it sorts before the word. First its bucket, by the bucket's last maximum.
-    const std::vector<Bucket>& bs = idx.buckets;
-    const Key key = key_of(word);
-    std::size_t b = 0;
-    std::size_t hi = bs.size();
-    while (b < hi) {
-        const std::size_t mid = b + (hi - b) / 2;
-        if (compare(word, key, idx.last_max[mid], idx.last_key[mid]) == 1)
-            b = mid + 1;
-        else
-            hi = mid;
-    }
-    std::size_t i = 0;
-    if (b < bs.size()) {
-        hi = bs[b].size() - 1;  // that one does not sort before the word
-        while (i < hi) {
-            const std::size_t mid = i + (hi - i) / 2;
-            if (compare(word, key, bs[b][mid].max, bs[b][mid].key) == 1)
-                i = mid + 1;
-            else
-                hi = mid;
+    const Key k = key_of(word);
+    DUMMY* e = nullptr;
+    int depth = 0;
+    if (idx.root) {
+        // Down the tree: into the first child whose last front-runner does not sort before
+        // the word, or the last child when there is none (then nothing in the leaf does).
+        Node* node = idx.root;
+        for (; depth < idx.height; ++depth) {
+            int i = find(node, word, k);
+            if (i == node->n) i = node->n - 1;
+            last.path[depth] = Step{node, i};
+            node = static_cast<Inner*>(node)->child[i];
+            prefetch_keys(node, depth + 1 < idx.height);
+        }
+        const int i = find(node, word, k);
+        last.path[depth] = Step{node, i};
+        if (i < node->n) {
+            e = node->rec[i];
+            ++comparisons;
+            *cmp = node->ka[i] != k.a || node->kb[i] != k.b ? int16_t(-1) : vergleiche(word, e->Sprache1);
         }
     }
-    // The checkpoint before it, or the start.
-    const Checkpoint* before = i > 0 ? &bs[b][i - 1] : b > 0 ? &bs[b - 1].back() : nullptr;
-    DUMMY* start = before ? before->entry : &Root;
-    const char* start_max = before ? before->max : nullptr;
-    long walked = 0;
-    DUMMY* e = start->Next;
-    for (; e; e = e->Next, ++walked) {
-        const int16_t c = compare(word, e->Sprache1);
-        if (c != 1) {
-            *cmp = c;
-            break;
-        }
-    }
-    if (walked > kLongWalk) add_checkpoints(b, i, start, start_max, walked);
+    last.valid = true;
+    last.generation = idx.generation;
+    last.word = word;
+    last.entry = e;
+    last.cmp = *cmp;
+    last.key = k;
+    last.depth = depth;
     return e;
 }

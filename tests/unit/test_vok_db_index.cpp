@@ -11,6 +11,7 @@
 #include "test_state.h"
 #include "util.h"
 #include "vok_db.h"
+#include "vok_index.h"
 #include "vokabel.h"
 
 namespace {
@@ -404,6 +405,101 @@ TEST(VokDbIndex, LongCommonFrontsGiveTheWalksPlace) {
             ref.add(w, t);
             ASSERT_TRUE(same_list(ref)) << "seed " << seed << " word " << i << " '" << w << "'";
         }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Words that agree in their first 20 to 30 characters and differ after (or only by
+// characters of weight 0): the keys the index keeps cover a front of fixed length, in two
+// halves, and where both halves tie the words decide.
+std::string long_front_word(std::mt19937& rng) {
+    static const char* fronts[] = {"Nichtantreten des Gegner", "Nichtantreten des Gegners",
+                                   "nichtantreten des gegners ", "Nichtantreten des Gegn\204rs",
+                                   "Arbeits\201bersetzungsbuero", "Arbeitsubersetzungsbuero",
+                                   "Arbeits\201bersetzungsb\201ro"};
+    std::uniform_int_distribution<int> front(0, int(sizeof fronts / sizeof *fronts) - 1);
+    return fronts[front(rng)] + random_word(rng);
+}
+
+// A list of `count` entries in a random order, as a file this program did not write, loaded
+// into the reference as well.
+void load_shuffled(Reference& ref, std::mt19937& rng, int count, int& tag_no) {
+    for (int i = 0; i < count; ++i) {
+        const std::string w = rng() % 3 == 0 ? long_front_word(rng) : ordered_word(int(rng() % 200000)) + random_word(rng);
+        const std::string t = "m" + std::to_string(tag_no++);
+        put_fields(w, t);
+        ASSERT_EQ(FirstAdd(), 1);
+        ref.list.push_back(RefEntry{w.empty() ? "-" : w, t});
+    }
+}
+
+// A long shuffled list merged into, as a file merged into itself and with new words: the
+// index grows many levels deep, splits at every level, and the list stays the walk's.
+TEST(VokDbIndex, ShuffledListMergedIntoKeepsTheWalksOrder) {
+    reset_program_state();
+    std::mt19937 rng(23);
+    Reference ref;
+    int tag_no = 0;
+    load_shuffled(ref, rng, 6000, tag_no);
+    if (HasFatalFailure()) return;
+    // The list's own words again (some merge, most go in as new entries), then new ones.
+    std::vector<std::string> words;
+    for (const RefEntry& e : ref.list) words.push_back(e.word);
+    for (int i = 0; i < 14000; ++i)
+        words.push_back(i % 2 ? long_front_word(rng) : ordered_word(int(rng() % 200000)) + random_word(rng));
+    long worst = 0;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        const std::string t = "n" + std::to_string(i);
+        put_fields(words[i], t);
+        ASSERT_EQ(AddDatensatz(), 1);
+        ref.add(words[i].empty() ? "-" : words[i], t);
+        worst = std::max(worst, vok_db_last_place_comparisons());
+        if (i % 1000 == 999) {
+            ASSERT_TRUE(same_list(ref)) << "after " << i + 1 << " words";
+        }
+    }
+    ASSERT_TRUE(same_list(ref));
+    EXPECT_LT(worst, 120);
+}
+
+// Memory running out inside the index, at every allocation of a build and of the insertions
+// that follow: the index is dropped, the walk does without, and the list is the walk's.
+TEST(VokDbIndex, IndexOutOfMemoryLeavesTheWalksList) {
+    for (long fail : {0L, 1L, 2L, 3L, 5L, 8L, 13L, 40L, 90L, 200L}) {
+        reset_program_state();
+        std::mt19937 rng(unsigned(31 + fail));
+        Reference ref;
+        int tag_no = 0;
+        load_shuffled(ref, rng, 3000, tag_no);
+        if (HasFatalFailure()) return;
+        vok_index_fail_allocation_after(fail);
+        for (int i = 0; i < 9000; ++i) {
+            const std::string w = i % 3 == 0 ? long_front_word(rng) : ordered_word(int(rng() % 200000));
+            const std::string t = "n" + std::to_string(i);
+            put_fields(w, t);
+            ASSERT_EQ(AddDatensatz(), 1);
+            ref.add(w, t);
+            if (i == 4000) {  // and once more in a fresh build
+                DeleteDatensatz(nth(7));
+                ref.list.erase(ref.list.begin() + 7);
+                vok_index_fail_allocation_after(fail / 2);
+            }
+        }
+        vok_index_fail_allocation_after(-1);
+        ASSERT_TRUE(same_list(ref)) << "failing allocation " << fail;
+        // Memory back: the index is built again and keeps the walk's order.
+        for (int i = 0; i < 300; ++i) {
+            const std::string w = long_front_word(rng);
+            const std::string t = "o" + std::to_string(i);
+            put_fields(w, t);
+            ASSERT_EQ(AddDatensatz(), 1);
+            ref.add(w, t);
+        }
+        ASSERT_TRUE(same_list(ref)) << "failing allocation " << fail << ", then memory back";
+        EXPECT_LT(vok_db_last_place_comparisons(), 100);
     }
 }
 

@@ -13,6 +13,7 @@ processes, best of a few runs, keys on standard input, screen output to /dev/nul
            "grep qqxq FILE > OUT", and the search part alone: a run with SEARCHES such
            searches minus the load (timed in the same rounds), divided by SEARCHES
   report   the report of every entry ("I", "I", lesson "*"), its part against the save part
+           (the load, the save and the report timed in the same rounds)
   pty      the load in a pseudo-terminal of 80 x 25, against the same load to /dev/null
   memory   peak resident set size of the load, against the file's size
 
@@ -35,7 +36,8 @@ RUNS_SMALL = 7
 RUNS_LARGE = 3
 # The search part is a few tens of milliseconds on top of a load of hundreds: it is taken
 # from runs that search SEARCHES times (each search walks the whole list again), divided by
-# SEARCHES, with the load timed in the same rounds, at least RUNS_PART times each.
+# SEARCHES, with the load timed in the same rounds, at least RUNS_PART times each. The
+# report part and the save part it is compared with come from rounds of their own too.
 SEARCHES = 4
 RUNS_PART = 7
 
@@ -84,9 +86,13 @@ def peak_kib(cmd, keys):
     return int(out.stderr.decode().split()[-1])
 
 
+# The last line of the main menu: once it is on the screen, the program waits for a key.
+MENU_PROMPT = b"Wahl : "
+
+
 def in_pty(cmd, runs):
-    """Best wall time of cmd in a pseudo-terminal of 80 x 25; "E" is typed whenever the
-    output rests, so that it is not taken before the program reads keys."""
+    """Best wall time of cmd in a pseudo-terminal of 80 x 25; "E" is typed as soon as the
+    main menu has been drawn (or, should it never show, after a second of silence)."""
     best = float("inf")
     env = dict(os.environ, TERM="xterm", LC_ALL="C.UTF-8")
     for _ in range(runs):
@@ -95,18 +101,27 @@ def in_pty(cmd, runs):
         start = time.perf_counter()
         p = subprocess.Popen(cmd, stdin=slave, stdout=slave, stderr=slave, env=env, start_new_session=True)
         os.close(slave)
+        seen = b""
+        typed = False
         while True:
-            r, _, _ = select.select([master], [], [], 0.02)
+            r, _, _ = select.select([master], [], [], 1.0)
             if r:
                 try:
-                    if not os.read(master, 1 << 16):
-                        break
+                    got = os.read(master, 1 << 16)
                 except OSError:
                     break
+                if not got:
+                    break
+                if not typed:
+                    seen = seen[-len(MENU_PROMPT):] + got
+                    if MENU_PROMPT in seen:
+                        os.write(master, b"E")
+                        typed = True
             else:
                 if p.poll() is not None:
                     break
                 os.write(master, b"E")
+                typed = True
         p.wait()
         best = min(best, time.perf_counter() - start)
         os.close(master)
@@ -140,9 +155,12 @@ def measure(build, path, size):
         res["search"] = (search_whole / grep, f"{search_whole*1000:.0f} / {grep*1000:.1f} ms")
         res["search part"] = (search / grep, f"{search*1000:.1f} / {grep*1000:.1f} ms")
         rep = os.path.join(work, "report.txt")
-        report_whole = timed([vokabel, f], b"II" + rep.encode() + b"\r*\rEE", runs)
-        report = max(report_whole - load, 1e-6)
-        res["report"] = (report / save, f"{report*1000:.0f} / {save*1000:.0f} ms")
+        load_r, save_r, report_r = timed_rounds([([vokabel, f], b"E"), ([vokabel, f], b"HE"),
+                                                 ([vokabel, f], b"II" + rep.encode() + b"\r*\rEE")],
+                                                max(runs, RUNS_PART))
+        report = max(report_r - load_r, 1e-6)
+        save_again = max(save_r - load_r, 1e-6)
+        res["report"] = (report / save_again, f"{report*1000:.0f} / {save_again*1000:.0f} ms")
         tty = in_pty([vokabel, f], runs)
         res["pty"] = (tty / load, f"{tty*1000:.0f} / {load*1000:.0f} ms")
         peak = peak_kib([vokabel, f], b"E")

@@ -30,9 +30,10 @@ constexpr std::size_t kTextAlign = 1;
 
 namespace {
 
-// Blocks of 2 MiB, from the second block of a kind on each one huge page where the system
-// gives them: a large list then costs a few hundred page faults instead of a hundred
-// thousand, and a small one takes only the pages it touches.
+// Blocks of 2 MiB, from the second block of a kind on (from the first when a large file is
+// coming, vok_arena_expect) each one huge page where the system gives them: a large list
+// then costs a few hundred page faults instead of a hundred thousand, and a small one takes
+// only the pages it touches.
 constexpr std::size_t kBlock = 2u << 20;
 constexpr std::size_t kRecordsPerBlock = kBlock / sizeof(DUMMY);
 constexpr std::size_t kTextBlock = kBlock;
@@ -53,6 +54,7 @@ struct Arena {
     } streams[2];
     std::vector<char*> free_texts[kReuseSizes];
     std::size_t bytes = 0;
+    bool large = false;  // a large list is coming: huge pages from the first block on
 };
 Arena arena;
 
@@ -86,7 +88,10 @@ bool push(std::vector<T>& v, T x) {
     }
 }
 
-char* text_space(std::size_t size, Arena::Stream& st) {
+// Space for size bytes; *room (when given) receives how many bytes from there may be written
+// (the rest of the block behind a fresh space, only size for reused space).
+char* text_space(std::size_t size, Arena::Stream& st, std::size_t* room = nullptr) {
+    if (room) *room = size;
     if (size < kReuseSizes && !arena.free_texts[size].empty()) {
         char* p = arena.free_texts[size].back();
         arena.free_texts[size].pop_back();
@@ -97,7 +102,7 @@ char* text_space(std::size_t size, Arena::Stream& st) {
     if (step > st.left) {
         // The rest of the old block is given up (less than a word's size).
         if (step > kTextBlock) return nullptr;  // no word is that long
-        char* b = static_cast<char*>(block_new(st.blocks >= 1));
+        char* b = static_cast<char*>(block_new(arena.large || st.blocks >= 1));
         if (!b) return nullptr;
         if (!push(arena.text_blocks, b)) {
             block_delete(b);
@@ -110,16 +115,26 @@ char* text_space(std::size_t size, Arena::Stream& st) {
         POISON(b, kTextBlock);
     }
     char* p = st.at;
+    if (room) *room = st.left;
     st.at += step;
     st.left -= step;
     UNPOISON(p, size);
     return p;
 }
 
-char* text_copy(const char* text, std::size_t n, Arena::Stream& st) {
-    char* p = text_space(n + 1, st);
+char* text_copy(const char* text, std::size_t n, std::size_t readable, Arena::Stream& st) {
+    std::size_t room;
+    char* p = text_space(n + 1, st, &room);
     if (!p) return nullptr;
-    std::memcpy(p, text, n);
+    if (n < VOK_ARENA_WIDE && readable >= VOK_ARENA_WIDE && room >= VOK_ARENA_WIDE) {
+        // The bytes behind the terminator are the block's unused rest.
+        UNPOISON(p, VOK_ARENA_WIDE);
+        std::memcpy(p, text, VOK_ARENA_WIDE);
+        POISON(p, VOK_ARENA_WIDE);
+        UNPOISON(p, n + 1);
+    } else {
+        std::memcpy(p, text, n);
+    }
     p[n] = 0;
     return p;
 }
@@ -134,7 +149,7 @@ DUMMY* vok_arena_record() {
         return r;
     }
     if (arena.records_left == 0) {
-        DUMMY* b = static_cast<DUMMY*>(block_new(arena.record_blocks.size() >= 1));
+        DUMMY* b = static_cast<DUMMY*>(block_new(arena.large || arena.record_blocks.size() >= 1));
         if (!b) return nullptr;
         if (!push(arena.record_blocks, b)) {
             block_delete(b);
@@ -155,9 +170,13 @@ void vok_arena_release_record(DUMMY* r) {
     push(arena.free_records, r);  // without room it stays unused until the list is emptied
 }
 
-char* vok_arena_text(const char* text, std::size_t n) { return text_copy(text, n, arena.streams[1]); }
+char* vok_arena_text(const char* text, std::size_t n, std::size_t readable) {
+    return text_copy(text, n, readable, arena.streams[1]);
+}
 
-char* vok_arena_word(const char* text, std::size_t n) { return text_copy(text, n, arena.streams[0]); }
+char* vok_arena_word(const char* text, std::size_t n, std::size_t readable) {
+    return text_copy(text, n, readable, arena.streams[0]);
+}
 
 char* vok_arena_text(const char* text) { return vok_arena_text(text, std::strlen(text)); }
 
@@ -185,6 +204,13 @@ void vok_arena_clear() {
     arena.records_left = 0;
     for (Arena::Stream& st : arena.streams) st = Arena::Stream{};
     arena.bytes = 0;
+    arena.large = false;
 }
 
 std::size_t vok_arena_bytes() { return arena.bytes; }
+
+void vok_arena_expect(std::size_t bytes) {
+    // A file's records take about its size, its texts half of it in two kinds: from 8 MiB on
+    // each kind fills its first block, so the huge pages cost no memory that would stay unused.
+    if (bytes >= 4 * kBlock) arena.large = true;
+}

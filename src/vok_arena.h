@@ -13,17 +13,25 @@
 // A record, uninitialised; null when memory ran out.
 DUMMY* vok_arena_record();
 void vok_arena_release_record(DUMMY* r);
+// A text shorter than this, with at least this many bytes readable at it (`readable`), is
+// copied in one piece of this size: a copy of a fixed size costs no branches on the length.
+constexpr std::size_t VOK_ARENA_WIDE = 80;
 // A copy of text[0, n) with a terminator after it; null when memory ran out.
-char* vok_arena_text(const char* text, std::size_t n);
+char* vok_arena_text(const char* text, std::size_t n, std::size_t readable = 0);
 char* vok_arena_text(const char* text);
 // vok_arena_text for a language-1 word: kept in blocks apart from the other texts, so that
 // walking the words of many entries reads little else.
-char* vok_arena_word(const char* text, std::size_t n);
+char* vok_arena_word(const char* text, std::size_t n, std::size_t readable = 0);
 // Gives a word back. Its space (its length now plus the terminator: a word trimmed in place
 // gives back less than it took, which is safe) serves a later word of that size.
 void vok_arena_release_text(char* text);
 // Drops every block. Only when no entry is left.
 void vok_arena_clear();
+
+// About this many bytes of a file are coming into the list (a hint the reader gives): for a
+// large file the first blocks take huge pages too, so filling them costs a few page faults
+// instead of a thousand. Holds until vok_arena_clear.
+void vok_arena_expect(std::size_t bytes);
 
 // Bytes taken from the system for blocks, for the tests.
 std::size_t vok_arena_bytes();

@@ -26,14 +26,14 @@ bool allocation_allowed() {
     return true;
 }
 
-char* new_text(const char* src, std::size_t n) {
-    return allocation_allowed() ? vok_arena_text(src, n) : nullptr;
+char* new_text(const char* src, std::size_t n, std::size_t readable = 0) {
+    return allocation_allowed() ? vok_arena_text(src, n, readable) : nullptr;
 }
 
 char* new_text(const char* src) { return new_text(src, std::strlen(src)); }
 
-char* new_word(const char* src, std::size_t n) {
-    return allocation_allowed() ? vok_arena_word(src, n) : nullptr;
+char* new_word(const char* src, std::size_t n, std::size_t readable = 0) {
+    return allocation_allowed() ? vok_arena_word(src, n, readable) : nullptr;
 }
 
 void release_text(char* text) { vok_arena_release_text(text); }
@@ -343,12 +343,14 @@ int16_t FirstAdd() {
     return 1;
 }
 
+void vok_db_expect_read(std::size_t file_bytes) { vok_arena_expect(file_bytes); }
+
 DUMMY* vok_db_append_texts(const VokRecordTexts& r) {
     // The same allocations as make_record, so the test seam fails the same steps.
     DUMMY* n = allocation_allowed() ? vok_arena_record() : nullptr;
     if (!n) return nullptr;
-    n->Sprache1 = new_word(r.text[0], r.len[0]);
-    n->Sprache2 = n->Sprache1 ? new_text(r.text[2], r.len[2]) : nullptr;
+    n->Sprache1 = new_word(r.text[0], r.len[0], std::size_t(r.readable_end - r.text[0]));
+    n->Sprache2 = n->Sprache1 ? new_text(r.text[2], r.len[2], std::size_t(r.readable_end - r.text[2])) : nullptr;
     if (!n->Sprache1 || !n->Sprache2) {
         free_record(n);
         return nullptr;

@@ -22,8 +22,11 @@ struct VokRecordTexts {
     const char* text[6];  // Sprache1, Artikel1, Sprache2, Artikel2, Thema, Art
     std::size_t len[6];
     int16_t anzahl_test, anzahl_fehler, last_fehler_flag;
+    const char* readable_end;  // the texts may be read up to here, past their ends too
 };
 DUMMY* vok_db_append_texts(const VokRecordTexts& r);
+// The reader is about to bring in a file of this many bytes (the store plans its memory).
+void vok_db_expect_read(std::size_t file_bytes);
 int16_t AddDatensatz();
 // AddDatensatz for the records of a whole file merged in: ReadVokFile(name, vok_db_merge_add),
 // then vok_db_merge_end(). Each call makes its record at once (the working fields are left

@@ -140,6 +140,7 @@ bool split_record(const VokLine& line, VokRecordTexts* r) {
                   sizeof a2 > holds[3] && sizeof thema > holds[4] && sizeof art > holds[5]);
     long cut = 0;
     const char* from = line.text;
+#pragma GCC unroll 6
     for (int i = 0; i < 6; ++i) {
         const std::size_t n = std::size_t(bar[i] - from);
         cut += n > holds[i];
@@ -148,6 +149,7 @@ bool split_record(const VokLine& line, VokRecordTexts* r) {
         from = bar[i] + 1;
     }
     read_numbers(from, line.text + line.len, r);
+    r->readable_end = line.text + line.readable;
     if (line.cut && cut == 0) cut = 1;
     last_stats.fields_cut += cut;
     return true;
@@ -169,6 +171,7 @@ void to_working_fields(const VokRecordTexts& r) {
 void working_fields_from(const DUMMY* e) {
     const char* from[6] = {e->Sprache1, e->Artikel1, e->Sprache2, e->Artikel2, e->Thema, e->Art};
     VokRecordTexts r{};
+    r.readable_end = nullptr;
     for (int i = 0; i < 6; ++i) {
         r.text[i] = from[i];
         r.len[i] = std::strlen(from[i]);
@@ -347,6 +350,8 @@ long ReadVokFile(const char* File_Name, int16_t (*eingabe)()) {
     if (!File_Name || !eingabe) return -1;
     const int fd = vok_file_open(File_Name);
     if (fd < 0) return -1;
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && st.st_size > 0) vok_db_expect_read(std::size_t(st.st_size));
     VokLineSplitter lines(fd);
     if (!lines.ok()) {
         ::close(fd);

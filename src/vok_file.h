@@ -9,6 +9,11 @@
 // file without line ends cannot take the memory. The writer never writes more than 186.
 constexpr std::size_t VOK_LINE_CAP = 64 * 1024;
 
+// Bytes readable from the start of a line that the splitter's quick way hands out (the line
+// itself, what follows it in the block, and the block's padding): enough that any text of a
+// record line can be copied in one fixed-size piece (see VOK_ARENA_WIDE).
+constexpr std::size_t VOK_LINE_READABLE = 256;
+
 // One line as the reader sees it: split at line feed, the carriage return before it dropped,
 // cut to VOK_LINE_CAP bytes, NUL bytes dropped;
 // a last line without a line end counts. `text` is not terminated and stays valid until the
@@ -22,6 +27,7 @@ struct VokLine {
     // 0 fewer than six, 6 the first six are in bar.
     int bars;
     const char* bar[6];
+    std::size_t readable;  // bytes readable from text on: len, or VOK_LINE_READABLE and more
 };
 
 // The reader's line splitter, over a file descriptor (read in large blocks, nothing copied

@@ -16,9 +16,10 @@ namespace {
 // moved to the front.
 constexpr std::size_t kBlock = 256 * 1024;
 static_assert(kBlock > 2 * VOK_LINE_CAP);
-// How far the quick way looks from a line's start; the read buffer has as many bytes behind
-// its block (zeroed once), so the look never leaves it.
+// How far the quick way looks from a line's start. The read buffer has VOK_LINE_READABLE bytes
+// behind its block, so neither the look nor a copy of a text in one piece leaves it.
 constexpr std::size_t kWindow = 128;
+static_assert(VOK_LINE_READABLE >= kWindow);
 
 std::size_t find_nul(const VokLineSplitter& s, std::size_t from) {
     const void* z = std::memchr(s.data + from, 0, s.len - from);
@@ -59,50 +60,57 @@ bool fill(VokLineSplitter& s) {
 // "|" or per block mispredicts whenever the lines' shapes vary). False, with nothing
 // changed, for any other line: the general way below takes it.
 bool quick_line(VokLineSplitter& s, VokLine* out) {
-    if (s.skipping || s.readable - s.pos < kWindow) return false;
+    if (s.skipping || s.readable - s.pos < VOK_LINE_READABLE) return false;
     const char* const p = s.data + s.pos;
     const __m128i bar = _mm_set1_epi8('|');
     const __m128i lf = _mm_set1_epi8('\n');
-    std::uint64_t bars[2];
-    std::uint64_t lfs[2];
-    for (int h = 0; h < 2; ++h) {
-        std::uint64_t b = 0;
-        std::uint64_t l = 0;
-        for (int k = 0; k < 4; ++k) {
-            const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 64 * h + 16 * k));
-            b |= std::uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(c, bar)))) << (16 * k);
-            l |= std::uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(c, lf)))) << (16 * k);
-        }
-        bars[h] = b;
-        lfs[h] = l;
-    }
+    auto masks = [&](const char* at, std::uint64_t* bars, std::uint64_t* lfs) {
+        const __m128i c0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        const __m128i c1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16));
+        const __m128i c2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 32));
+        const __m128i c3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 48));
+        auto bits = [](__m128i a, __m128i b, __m128i c, __m128i d, __m128i v) {
+            const std::uint64_t m0 = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(a, v)));
+            const std::uint64_t m1 = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(b, v)));
+            const std::uint64_t m2 = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(c, v)));
+            const std::uint64_t m3 = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(d, v)));
+            return m0 | m1 << 16 | m2 << 32 | m3 << 48;
+        };
+        *bars = bits(c0, c1, c2, c3, bar);
+        *lfs = bits(c0, c1, c2, c3, lf);
+    };
+    std::uint64_t bars0, bars1, lfs0, lfs1;
+    masks(p, &bars0, &lfs0);
+    masks(p + 64, &bars1, &lfs1);
     // Bytes from len on are padding or left from an earlier block: no line feed counts there.
     const std::size_t valid = s.len - s.pos;
     if (valid < 64) {
-        lfs[0] &= (std::uint64_t(1) << valid) - 1;
-        lfs[1] = 0;
+        lfs0 &= (std::uint64_t(1) << valid) - 1;
+        lfs1 = 0;
     } else if (valid < kWindow) {
-        lfs[1] &= (std::uint64_t(1) << (valid - 64)) - 1;
+        lfs1 &= (std::uint64_t(1) << (valid - 64)) - 1;
     }
-    const bool second = lfs[0] == 0;
-    const std::uint64_t w = second ? lfs[1] : lfs[0];
+    // Masks instead of conditions, so that the compiler makes no branches of them: all ones
+    // where the second half counts.
+    constexpr std::uint64_t kTop = std::uint64_t(1) << 63;  // keeps a count of no bits defined
+    const std::uint64_t second = -std::uint64_t(lfs0 == 0);
+    const std::uint64_t w = (lfs1 & second) | (lfs0 & ~second);
     if (w == 0) return false;
-    const std::size_t end = std::size_t(__builtin_ctzll(w)) + (second ? 64 : 0);
+    const std::size_t end = std::size_t(__builtin_ctzll(w | kTop)) + std::size_t(second & 64);
     if (s.nul_at < s.pos + end) return false;
 
     // Only the "|" before the line feed.
     const std::uint64_t below = (std::uint64_t(1) << (end & 63)) - 1;
-    std::uint64_t lo = second ? bars[0] : bars[0] & below;
-    std::uint64_t hi = second ? bars[1] & below : 0;
+    std::uint64_t lo = bars0 & (below | second);
+    std::uint64_t hi = bars1 & below & second;
     std::uint64_t from = 0;  // the mask the last "|" was taken from; 0 when there was none
+#pragma GCC unroll 6
     for (int i = 0; i < 6; ++i) {
-        const bool upper = lo == 0;
-        from = upper ? hi : lo;
-        // The top bit keeps the count defined when no "|" is left (the result is not used then).
-        const unsigned at = unsigned(__builtin_ctzll(from | (std::uint64_t(1) << 63))) + (upper ? 64 : 0);
-        out->bar[i] = p + at;
+        const std::uint64_t upper = -std::uint64_t(lo == 0);
+        from = (hi & upper) | (lo & ~upper);
+        out->bar[i] = p + (unsigned(__builtin_ctzll(from | kTop)) + (upper & 64));
         lo &= lo - 1;
-        hi = upper ? hi & (hi - 1) : hi;
+        hi ^= hi & (0 - hi) & upper;
     }
     std::size_t n = end;
     if (n > 0 && p[n - 1] == '\r') --n;  // CR LF is one line end
@@ -111,6 +119,7 @@ bool quick_line(VokLineSplitter& s, VokLine* out) {
     out->cut = false;
     out->nul_dropped = false;
     out->bars = from ? 6 : 0;
+    out->readable = s.readable - s.pos;
     s.pos += end + 1;  // nul_at lies behind the line feed
     return true;
 }
@@ -119,9 +128,13 @@ bool quick_line(VokLineSplitter& s, VokLine* out) {
 }  // namespace
 
 VokLineSplitter::VokLineSplitter(int f)
-    : fd(f), own(new (std::nothrow) char[kBlock + kWindow]()), data(own), pos(0), len(0), nul_at(0),
+    : fd(f), own(new (std::nothrow) char[kBlock + VOK_LINE_READABLE]), data(own), pos(0), len(0), nul_at(0),
       at_end(false), skipping(false), clean(new (std::nothrow) char[VOK_LINE_CAP]),
-      readable(kBlock + kWindow) {}
+      readable(kBlock + VOK_LINE_READABLE) {
+    // The quick look ignores what it finds from len on; only the padding, which no read
+    // ever fills, needs a value once.
+    if (own) std::memset(own + kBlock, 0, VOK_LINE_READABLE);
+}
 
 VokLineSplitter::VokLineSplitter(const char* bytes, std::size_t n)
     : fd(-1), own(nullptr), data(bytes), pos(0), len(n), nul_at(0), at_end(true),
@@ -205,12 +218,14 @@ bool vok_next_line(VokLineSplitter& s, VokLine* out) {
     out->len = n;
     out->cut = cut;
     out->nul_dropped = false;
+    out->readable = n;
     if (s.nul_at < start + n) {
         std::size_t k = 0;
         for (std::size_t i = start; i < start + n; ++i)
             if (s.data[i]) s.clean[k++] = s.data[i];
         out->text = s.clean;
         out->len = k;
+        out->readable = k;
         out->nul_dropped = true;
     }
     if (s.nul_at < s.pos) s.nul_at = find_nul(s, s.pos);

@@ -3,7 +3,10 @@
 // released space caught as with the heap.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -52,6 +55,94 @@ TEST(VokArena, WordsTakeTheirLengthAndReleasedSpaceIsReused) {
     vok_arena_release_record(r);
     vok_arena_clear();
     EXPECT_EQ(vok_arena_bytes(), 0u);
+}
+
+// A text copied in one wide piece (enough bytes readable behind it) is still exactly its
+// length: the piece's rest never reaches a neighbour, neither in reused space nor at a block's
+// end, where the plain copy takes over.
+TEST(VokArena, WideCopiesKeepNeighboursWhole) {
+    reset_program_state();
+    std::mt19937 rng(11);
+    std::string source(3 * VOK_ARENA_WIDE, 0);
+    for (char& c : source) c = char('a' + rng() % 26);
+    std::vector<std::pair<char*, std::string>> kept;
+    auto add = [&](bool word) {
+        const std::size_t n = rng() % (VOK_ARENA_WIDE + 5);
+        const std::size_t at = rng() % (source.size() - VOK_ARENA_WIDE - 5);
+        const std::size_t readable = source.size() - at;
+        char* p = word ? vok_arena_word(source.data() + at, n, readable) : vok_arena_text(source.data() + at, n, readable);
+        ASSERT_NE(p, nullptr);
+        kept.push_back({p, source.substr(at, n)});
+    };
+    // Past the first blocks' ends, then churn: release every third text, add again (reused
+    // space of the same size among neighbours that must stay whole).
+    while (vok_arena_bytes() < 3 * 2 * 1024 * 1024 + 1) {
+        add(true);
+        add(false);
+    }
+    for (int round = 0; round < 3; ++round) {
+        for (std::size_t i = std::size_t(round); i < kept.size(); i += 3) {
+            vok_arena_release_text(kept[i].first);
+            kept[i].first = nullptr;
+        }
+        std::vector<std::pair<char*, std::string>> left;
+        for (auto& k : kept)
+            if (k.first) left.push_back(k);
+        kept.swap(left);
+        for (int i = 0; i < 20000; ++i) add(i % 2 == 0);
+    }
+    std::size_t bad = 0;
+    for (const auto& k : kept) bad += k.first != k.second;
+    EXPECT_EQ(bad, 0u) << "of " << kept.size() << " texts";
+    vok_arena_clear();
+}
+
+// The VmFlags of the mapping that holds p ("" when /proc/self/smaps does not say).
+std::string vm_flags_at(const void* p) {
+    std::ifstream smaps("/proc/self/smaps");
+    std::string line;
+    bool inside = false;
+    const auto at = reinterpret_cast<std::uintptr_t>(p);
+    while (std::getline(smaps, line)) {
+        unsigned long from = 0, to = 0;
+        char dash = 0;
+        std::istringstream head(line);
+        if (head >> std::hex >> from >> dash >> to && dash == '-' && line.find(':') > line.find(' ')) {
+            inside = from <= at && at < to;
+        } else if (inside && line.rfind("VmFlags:", 0) == 0) {
+            return line;
+        }
+    }
+    return "";
+}
+
+// A large file coming asks for huge pages from the first block of each kind on; a small one
+// (and the next list after an emptied one) leaves the first blocks to small pages.
+TEST(VokArena, ALargeFileTakesHugePagesFromTheFirstBlock) {
+    reset_program_state();
+    auto first_blocks = [] {
+        const char* word = vok_arena_word("Haus", 4);
+        const char* text = vok_arena_text("house", 5);
+        const DUMMY* record = vok_arena_record();
+        return std::vector<std::string>{vm_flags_at(word), vm_flags_at(text), vm_flags_at(record)};
+    };
+    vok_db_expect_read(64 * 1024);
+    const std::vector<std::string> small = first_blocks();
+    if (small[0].empty()) GTEST_SKIP() << "/proc/self/smaps shows no VmFlags";
+    for (const std::string& f : small) EXPECT_EQ(f.find(" hg"), std::string::npos) << f;
+    vok_arena_clear();
+    vok_db_expect_read(64 * 1024 * 1024);
+    const std::vector<std::string> large = first_blocks();
+    const bool marked = large[0].find(" hg") != std::string::npos;
+    if (!marked) {
+        vok_arena_clear();
+        GTEST_SKIP() << "the system marks no huge-page ranges";
+    }
+    for (const std::string& f : large) EXPECT_NE(f.find(" hg"), std::string::npos) << f;
+    vok_arena_clear();
+    const std::vector<std::string> again = first_blocks();
+    for (const std::string& f : again) EXPECT_EQ(f.find(" hg"), std::string::npos) << f;
+    vok_arena_clear();
 }
 
 // Language-1 words lie side by side, whatever other texts come between them.

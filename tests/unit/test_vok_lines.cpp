@@ -42,6 +42,13 @@ std::vector<Got> collect(VokLineSplitter& s) {
     VokLine l;
     while (vok_next_line(s, &l)) {
         const std::string text(l.text, l.len);
+        // What the line says may be read can be (the sanitizer checks it).
+        EXPECT_GE(l.readable, l.len);
+        if (l.bars >= 0) {
+            EXPECT_GE(l.readable, VOK_LINE_READABLE);
+        }
+        for (std::size_t i = 0; i < l.readable; i += 64) (void)*static_cast<const volatile char*>(l.text + i);
+        if (l.readable > 0) (void)*static_cast<const volatile char*>(l.text + l.readable - 1);
         if (l.bars >= 0) {
             ++lines_with_bars;
             const char* want[6];
@@ -166,7 +173,7 @@ TEST(VokLines, LinesOfEveryShapeSplitTheSameEveryWay) {
         t.erase(std::remove(t.begin(), t.end(), '\0'), t.end());
         return Got{t, false, t.size() != had};
     };
-    const std::string tail = "\n" + std::string(200, 'q') + "\n";
+    const std::string tail = "\n" + std::string(VOK_LINE_READABLE + 40, 'q') + "\n";
     std::string all;
     for (const std::string& line : lines) {
         const Got got = expected(line);

@@ -2,7 +2,7 @@
 //
 //   vok_bench prepare RAW OUT   merges RAW into an empty list with AddDatensatz, saves OUT
 //   vok_bench load FILE         loads FILE with FirstAdd, reports peak memory on stderr
-//   vok_bench merge FILE        loads FILE, then merges FILE into it with AddDatensatz
+//   vok_bench merge FILE        loads FILE, then merges FILE into it as "J" does
 //   vok_bench floor FILE        only what any loader of the record must do: read the lines
 //                               and allocate a record and its two words for each
 //   vok_bench search FILE       loads FILE, then the best of 15 searches for "*qqxq*"
@@ -203,7 +203,10 @@ int main(int argc, char** argv) {
     }
     if ((mode == "load" || mode == "merge") && argc == 3) {
         long n = ReadVokFile(argv[2], FirstAdd);
-        if (n >= 0 && mode == "merge") n = ReadVokFile(argv[2], AddDatensatz);
+        if (n >= 0 && mode == "merge") {
+            n = ReadVokFile(argv[2], vok_db_merge_add);
+            vok_db_merge_end();
+        }
         std::fprintf(stderr, "%s: %ld records, %ld entries, peak %ld KiB\n", mode.c_str(), n,
                      entry_count(), peak_kib());
         return n < 0;

@@ -166,7 +166,8 @@ int16_t load_into() {
     con_puts("hinzuzuladenden\n");
     con_puts("Sprach Datei \n\n");
     if (EingabeName(filename, sizeof filename, true) == -1) return -1;
-    ReadVokFile(filename, AddDatensatz);
+    ReadVokFile(filename, vok_db_merge_add);
+    vok_db_merge_end();
     LeseHinweis(filename);
     return 1;
 }

@@ -299,6 +299,7 @@ long vok_db_last_place_comparisons() { return vok_index_last_comparisons(); }
 const VokMergeReport& vok_db_last_merge() { return last_merge; }
 
 DUMMY* vok_db_find_word(const char* word) {
+    vok_db_merge_end();  // a merge's records first
     int16_t cmp = 1;
     DUMMY* e = vok_index_place(word, &cmp);
     return cmp == 0 ? same_word_from(word, e) : nullptr;
@@ -333,6 +334,7 @@ void assign_data() {
 }
 
 int16_t FirstAdd() {
+    vok_db_merge_end();  // a merge's records first
     terminate_working_fields();
     cut_and_mask();
     DUMMY* n = make_record();
@@ -370,22 +372,94 @@ DUMMY* vok_db_append_texts(const VokRecordTexts& r) {
     return n;
 }
 
-int16_t AddDatensatz() {
+namespace {
+
+// The record AddDatensatz makes from the working fields; null when memory ran out.
+DUMMY* record_to_add() {
     CountChange();
     assign_data();
     report_start(nullptr, false);
-    DUMMY* n = make_record();
-    if (!n) return -1;
+    return make_record();
+}
+
+// The rest of AddDatensatz for record n: merged into the entry with the same word (true), or
+// linked in.
+bool add_record(DUMMY* n) {
     int16_t cmp = 1;
     DUMMY* e = vok_index_place(n->Sprache1, &cmp);
     if (DUMMY* same = cmp == 0 ? same_word_from(n->Sprache1, e) : nullptr) {
         AddMulti(n, same);
         free_record(n);
-        return 1;
+        return true;
     }
     link_before(n, e);  // before the first entry that does not sort before it
     report_start(n, false);
+    return false;
+}
+
+// The records of a merge made but not added yet, oldest first, each with its look-ahead.
+constexpr int kAhead = 16;
+struct Pending {
+    DUMMY* record;
+    VokIndexAhead ahead;
+};
+Pending pending[kAhead];
+int pending_first = 0;
+int pending_count = 0;
+
+// How many of the last records merged, roughly (0 to kMergeScoreMax). Where most merge (a
+// file in order merged with a list that has its words), each record's memory goes back at
+// once and the next one takes it while it is in the cache; looking ahead would keep a few
+// records apart and grow the memory instead, and the search finds its nodes in the cache
+// anyway. So such a stretch is added one by one.
+constexpr int kMergeScoreMax = 64;
+int merge_score = 0;
+
+void count_merge(bool merged) {
+    if (merged)
+        merge_score += merge_score < kMergeScoreMax;
+    else
+        merge_score -= merge_score > 0;
+}
+
+void add_oldest_pending() {
+    DUMMY* n = pending[pending_first].record;
+    pending_first = (pending_first + 1) % kAhead;
+    --pending_count;
+    count_merge(add_record(n));
+}
+
+}  // namespace
+
+int16_t AddDatensatz() {
+    vok_db_merge_end();  // a merge's records first
+    DUMMY* n = record_to_add();
+    if (!n) return -1;
+    add_record(n);
     return 1;
+}
+
+int16_t vok_db_merge_add() {
+    if (merge_score > kMergeScoreMax / 2) {
+        vok_db_merge_end();
+        DUMMY* n = record_to_add();
+        if (!n) return -1;
+        count_merge(add_record(n));
+        return 1;
+    }
+    DUMMY* n = record_to_add();
+    if (!n) return -1;
+    for (int j = 0; j < pending_count; ++j) vok_index_ahead_step(&pending[(pending_first + j) % kAhead].ahead);
+    if (pending_count == kAhead) add_oldest_pending();
+    Pending& p = pending[(pending_first + pending_count) % kAhead];
+    p.record = n;
+    vok_index_ahead_start(&p.ahead, n->Sprache1);
+    ++pending_count;
+    return 1;
+}
+
+void vok_db_merge_end() {
+    while (pending_count > 0) add_oldest_pending();
 }
 
 void UpdateDatensatz(DUMMY* ptr) {
@@ -398,6 +472,7 @@ void UpdateDatensatz(DUMMY* ptr) {
 // The result of deleting ptr and then adding the working fields, but every allocation is
 // made before ptr is released, so running out of memory leaves ptr as it was.
 int16_t ChangeDatensatz(DUMMY* ptr) {
+    vok_db_merge_end();  // a merge's records first
     CountChange();
     assign_data();
     report_start(nullptr, false);
@@ -424,6 +499,7 @@ int16_t ChangeDatensatz(DUMMY* ptr) {
 }
 
 void DeleteDatensatz(DUMMY* ptr) {
+    vok_db_merge_end();  // a merge's records first
     unlink(ptr);
     free_record(ptr);
     if (!Root.Next) vok_arena_clear();  // the list is empty: every block goes
@@ -441,6 +517,7 @@ void DeleteAb(DUMMY* after) {
 void AddMulti(DUMMY* pmem, DUMMY* pdata) { merge_into(pdata, pmem->Sprache2); }
 
 DUMMY* FindDatensatz(DUMMY* S) {
+    vok_db_merge_end();  // a merge's records first
     const Example x = example();
     for (DUMMY* e = S->Next; e; e = e->Next)
         if (fits(e, x)) return e;

@@ -28,6 +28,15 @@ DUMMY* vok_db_append_texts(const VokRecordTexts& r);
 // The reader is about to bring in a file of this many bytes (the store plans its memory).
 void vok_db_expect_read(std::size_t file_bytes);
 int16_t AddDatensatz();
+// AddDatensatz for the records of a whole file merged in: ReadVokFile(name, vok_db_merge_add),
+// then vok_db_merge_end(). Each call makes its record at once (the working fields are left
+// as AddDatensatz leaves them; -1 when memory ran out) but adds it to the list a few calls
+// later, while the searches of the records after it already ask for what they will need:
+// a long list then waits for memory once for several records instead of once for each.
+// vok_db_merge_end adds the rest; the list is then what AddDatensatz for each would have
+// made. The other calls of the store (the plain load excepted) add the rest first as well.
+int16_t vok_db_merge_add();
+void vok_db_merge_end();
 void assign_data();
 void UpdateDatensatz(DUMMY* ptr);
 // 1 when the changed entry was added again; -1 when memory ran out (the old entry then stays).

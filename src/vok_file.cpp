@@ -140,6 +140,7 @@ bool split_record(const VokLine& line, VokRecordTexts* r) {
                   sizeof a2 > holds[3] && sizeof thema > holds[4] && sizeof art > holds[5]);
     long cut = 0;
     const char* from = line.text;
+#pragma GCC unroll 6
     for (int i = 0; i < 6; ++i) {
         const std::size_t n = std::size_t(bar[i] - from);
         cut += n > holds[i];

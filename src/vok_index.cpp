@@ -76,6 +76,7 @@ struct Index {
     std::unordered_set<DUMMY*> watched;  // entries whose word trimming may still change
     std::uint64_t trims_seen = 0;        // trims_at_front() when the watched were last checked
     std::uint64_t generation = 0;        // counts changes to the tree
+    std::uint64_t epoch = 1;             // counts builds and drops: nodes of an old one are gone
 };
 Index idx;
 long comparisons = 0;
@@ -183,10 +184,15 @@ struct Spares {
 void prefetch_keys(const Node* node, bool inner) {
     const char* p = reinterpret_cast<const char*>(node);
     for (std::size_t at = 0; at < sizeof node->n + sizeof node->ka; at += 64) __builtin_prefetch(p + at);
-    // And what the step takes once it has its slot: the child, or the entry.
-    const char* q = inner ? reinterpret_cast<const char*>(static_cast<const Inner*>(node)->child)
-                          : reinterpret_cast<const char*>(node->rec);
-    for (std::size_t at = 0; at < sizeof node->rec; at += 64) __builtin_prefetch(q + at);
+    // And what the step takes once it has its slot: the child, or the entry and the second
+    // key halves (a leaf's neighbours share long fronts).
+    if (inner) {
+        const char* q = reinterpret_cast<const char*>(static_cast<const Inner*>(node)->child);
+        for (std::size_t at = 0; at < sizeof node->rec; at += 64) __builtin_prefetch(q + at);
+    } else {
+        const char* q = reinterpret_cast<const char*>(node->kb);
+        for (std::size_t at = 0; at < sizeof node->kb + sizeof node->rec; at += 64) __builtin_prefetch(q + at);
+    }
 }
 
 // Whether slot i of node (a front-runner, or a child's last one) sorts before the word.
@@ -359,6 +365,7 @@ void build() {
     idx.valid = true;
     idx.trims_seen = trims_at_front();
     ++idx.generation;
+    ++idx.epoch;
     std::vector<Node*> level;  // the nodes of one level, not in a tree yet
     std::vector<Node*> up;     // the level above, while it is made
     int height = 0;
@@ -423,6 +430,7 @@ void vok_index_drop() {
     if (!idx.valid) return;  // already empty: deleting a whole list stays cheap
     idx.valid = false;
     ++idx.generation;
+    ++idx.epoch;
     pool_clear();
     idx.root = nullptr;
     idx.height = 0;
@@ -482,6 +490,144 @@ void vok_index_linked(DUMMY* e) {
 }
 
 long vok_index_last_comparisons() { return comparisons; }
+
+namespace {
+
+enum AheadStage { kDone, kKeys, kSecondHalves, kProbe, kProbeRecord, kProbeWord, kChild, kEntry, kAround };
+
+void prefetch_line(const void* p) { __builtin_prefetch(p); }
+
+// The count and the first key halves of a node, which the step after reads.
+void prefetch_first_halves(const Node* node) {
+    const char* p = reinterpret_cast<const char*>(node);
+    for (std::size_t at = 0; at < sizeof node->n + sizeof node->ka; at += 64) prefetch_line(p + at);
+}
+
+// The slot where the search of a node ended: on into the child, or to the entry.
+void ahead_slot_found(VokIndexAhead* a, const Node* node, int i) {
+    if (a->levels > 0) {
+        if (i == node->n) i = node->n - 1;
+        a->probe = i;
+        a->stage = kChild;
+        prefetch_line(&static_cast<const Inner*>(node)->child[i]);
+    } else if (i < node->n) {
+        a->probe = i;
+        a->stage = kEntry;
+        prefetch_line(&node->rec[i]);
+    } else {
+        a->stage = kDone;
+    }
+}
+
+// The next word probe among the slots lo..hi whose keys tie with the word's.
+void ahead_probe(VokIndexAhead* a, const Node* node) {
+    if (a->lo >= a->hi) {
+        ahead_slot_found(a, node, a->lo);
+        return;
+    }
+    a->probe = a->lo + (a->hi - a->lo) / 2;
+    a->stage = kProbe;
+    prefetch_line(&node->rec[a->probe]);
+}
+
+void ahead_one_step(VokIndexAhead* a) {
+    const Node* node = static_cast<const Node*>(a->node);
+    switch (a->stage) {
+    case kKeys: {
+        int lo = 0;
+        for (int len = node->n; len > 0;) {
+            const int half = len / 2;
+            if (node->ka[lo + half] < a->ka) {
+                lo += half + 1;
+                len -= half + 1;
+            } else {
+                len = half;
+            }
+        }
+        if (lo == node->n || node->ka[lo] != a->ka) {
+            ahead_slot_found(a, node, lo);
+            return;
+        }
+        int hi = lo;
+        while (hi < node->n && node->ka[hi] == a->ka) ++hi;
+        a->lo = lo;
+        a->hi = hi;
+        a->stage = kSecondHalves;
+        for (int i = lo; i < hi; i += 8) prefetch_line(&node->kb[i]);
+        prefetch_line(&node->kb[hi - 1]);
+        return;
+    }
+    case kSecondHalves: {
+        int lo = a->lo;
+        while (lo < a->hi && node->kb[lo] < a->kb) ++lo;
+        int hi = lo;
+        while (hi < a->hi && node->kb[hi] == a->kb) ++hi;
+        a->lo = lo;
+        a->hi = hi;
+        ahead_probe(a, node);
+        return;
+    }
+    case kProbe:
+        a->stage = kProbeRecord;
+        prefetch_line(node->rec[a->probe]);
+        return;
+    case kProbeRecord:
+        a->stage = kProbeWord;
+        prefetch_line(node->rec[a->probe]->Sprache1);
+        return;
+    case kProbeWord:
+        if (vergleiche(a->word, node->rec[a->probe]->Sprache1) == 1)
+            a->lo = a->probe + 1;
+        else
+            a->hi = a->probe;
+        ahead_probe(a, node);
+        return;
+    case kChild: {
+        const Node* child = static_cast<const Inner*>(node)->child[a->probe];
+        a->node = child;
+        --a->levels;
+        a->stage = kKeys;
+        prefetch_first_halves(child);
+        return;
+    }
+    case kEntry:
+        a->entry = node->rec[a->probe];
+        a->stage = kAround;
+        prefetch_line(a->entry);
+        return;
+    case kAround:
+        // What linking in front of the entry, or merging into it, reads and writes.
+        prefetch_line(a->entry->Last);
+        prefetch_line(a->entry->Sprache1);
+        prefetch_line(a->entry->Sprache2);
+        a->stage = kDone;
+        return;
+    default:
+        a->stage = kDone;
+        return;
+    }
+}
+
+}  // namespace
+
+void vok_index_ahead_start(VokIndexAhead* a, const char* word) {
+    const Key k = key_of(word);
+    *a = VokIndexAhead{word, k.a, k.b, idx.root, nullptr, idx.epoch, idx.height, kDone, 0, 0, 0};
+    if (!idx.valid || !idx.root) return;
+    a->stage = kKeys;
+    // The few nodes two levels and more above the leaves stay in the cache: through them at once.
+    while (a->stage != kDone && !(a->stage == kKeys && a->levels < 2)) ahead_one_step(a);
+    if (a->stage == kKeys) prefetch_first_halves(static_cast<const Node*>(a->node));
+}
+
+void vok_index_ahead_step(VokIndexAhead* a) {
+    if (a->stage == kDone) return;
+    if (a->epoch != idx.epoch || !idx.valid) {  // its nodes and entries may be gone
+        a->stage = kDone;
+        return;
+    }
+    ahead_one_step(a);
+}
 
 DUMMY* vok_index_place(const char* word, int16_t* cmp) {
     *cmp = 1;

@@ -36,6 +36,25 @@ void vok_index_linked(DUMMY* e);
 // Before unlinking an entry, and after a word changed in place other than by trimming.
 void vok_index_drop();
 
+// Looking ahead for words still to come (a file merged in): the search for the word, taken
+// a step at a time, each step asking the processor for the one line (of a node, an entry or
+// a word) that the next step reads, so that no step waits for memory. Step it once between
+// two records, a dozen times before vok_index_place comes to the word: the nodes, entries
+// and words that place and the linking read are then in the cache. Only a hint: the result
+// is vok_index_place's in any case; a step after the index was dropped or built anew stops.
+struct VokIndexAhead {
+    const char* word;
+    std::uint64_t ka, kb;  // its keys
+    const void* node;      // the node searched
+    DUMMY* entry;          // the entry found
+    std::uint64_t epoch;   // the index the node and the entry belong to
+    int levels;            // levels below the node (0: a leaf)
+    int stage;
+    int lo, hi, probe;     // the slots still in question, the slot looked at
+};
+void vok_index_ahead_start(VokIndexAhead* a, const char* word);
+void vok_index_ahead_step(VokIndexAhead* a);
+
 // The word comparisons made by the last vok_index_place, for the tests.
 long vok_index_last_comparisons();
 // Test seam: the n-th allocation of the index from now on fails (0 = the next one); -1 turns

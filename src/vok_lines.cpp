@@ -104,6 +104,7 @@ bool quick_line(VokLineSplitter& s, VokLine* out) {
     std::uint64_t lo = bars0 & (below | second);
     std::uint64_t hi = bars1 & below & second;
     std::uint64_t from = 0;  // the mask the last "|" was taken from; 0 when there was none
+#pragma GCC unroll 6
     for (int i = 0; i < 6; ++i) {
         const std::uint64_t upper = -std::uint64_t(lo == 0);
         from = (hi & upper) | (lo & ~upper);

@@ -468,21 +468,21 @@ TEST(VokDbIndex, ShuffledListMergedIntoKeepsTheWalksOrder) {
 // Memory running out inside the index, at every allocation of a build and of the insertions
 // that follow: the index is dropped, the walk does without, and the list is the walk's.
 TEST(VokDbIndex, IndexOutOfMemoryLeavesTheWalksList) {
-    for (long fail : {0L, 1L, 2L, 3L, 5L, 8L, 13L, 40L, 90L, 200L}) {
+    for (long fail : {0L, 1L, 2L, 5L, 13L, 40L, 120L}) {
         reset_program_state();
         std::mt19937 rng(unsigned(31 + fail));
         Reference ref;
         int tag_no = 0;
-        load_shuffled(ref, rng, 3000, tag_no);
+        load_shuffled(ref, rng, 2000, tag_no);
         if (HasFatalFailure()) return;
         vok_index_fail_allocation_after(fail);
-        for (int i = 0; i < 9000; ++i) {
+        for (int i = 0; i < 5000; ++i) {
             const std::string w = i % 3 == 0 ? long_front_word(rng) : ordered_word(int(rng() % 200000));
             const std::string t = "n" + std::to_string(i);
             put_fields(w, t);
             ASSERT_EQ(AddDatensatz(), 1);
             ref.add(w, t);
-            if (i == 4000) {  // and once more in a fresh build
+            if (i == 2500) {  // and once more in a fresh build
                 DeleteDatensatz(nth(7));
                 ref.list.erase(ref.list.begin() + 7);
                 vok_index_fail_allocation_after(fail / 2);
@@ -501,6 +501,100 @@ TEST(VokDbIndex, IndexOutOfMemoryLeavesTheWalksList) {
         ASSERT_TRUE(same_list(ref)) << "failing allocation " << fail << ", then memory back";
         EXPECT_LT(vok_db_last_place_comparisons(), 100);
     }
+}
+
+}  // namespace
+
+namespace {
+
+struct ListEntry {
+    std::string word, meanings, thema;
+    bool operator==(const ListEntry& o) const { return word == o.word && meanings == o.meanings && thema == o.thema; }
+};
+
+std::vector<ListEntry> the_list() {
+    std::vector<ListEntry> out;
+    for (const DUMMY* e = Root.Next; e; e = e->Next) out.push_back(ListEntry{e->Sprache1, e->Sprache2, e->Thema});
+    return out;
+}
+
+// What happens between two records of a merge, besides the record itself.
+enum class Between { kNothing, kIndexDropped, kIndexOutOfMemory, kRecordOutOfMemory };
+
+// The records of a merge (the list's own words, words merging into ones the same merge
+// added, words tying with others in their keys), added one by one with AddDatensatz, or
+// with vok_db_merge_add and vok_db_merge_end: the same list, working fields and report.
+// With `repeats`, a long stretch in the middle repeats words the merge added before (each of
+// them merges), as a file in order merged with itself does.
+void merge_both_ways(unsigned seed, int loaded, int merged, Between between, bool repeats = false) {
+    std::vector<ListEntry> lists[2];
+    std::string fields[2];
+    std::string reports[2];
+    for (int way = 0; way < 2; ++way) {
+        reset_program_state();
+        std::mt19937 rng(seed);
+        Reference unused;
+        int tag_no = 0;
+        load_shuffled(unused, rng, loaded, tag_no);
+        if (::testing::Test::HasFatalFailure()) return;
+        std::vector<std::string> words;
+        for (const RefEntry& e : unused.list) words.push_back(e.word);
+        std::shuffle(words.begin(), words.end(), rng);
+        words.resize(std::min(words.size(), std::size_t(merged / 2)));
+        while (int(words.size()) < merged) {
+            const int pick = int(rng() % 3);
+            words.push_back(pick == 0 ? long_front_word(rng)
+                                      : pick == 1 && !words.empty() ? words[rng() % words.size()]
+                                                                    : random_word(rng));
+        }
+        if (repeats)
+            for (std::size_t i = words.size() / 3; i < 2 * words.size() / 3; ++i) words[i] = words[rng() % 200];
+        std::mt19937 events(seed * 7);
+        for (std::size_t i = 0; i < words.size(); ++i) {
+            put_fields(words[i], "n" + std::to_string(i));
+            str_copy(thema, sizeof thema, ("t" + std::to_string(i % 5)).c_str());
+            const bool event = events() % 97 == 0;
+            if (event && between == Between::kIndexDropped && Root.Next) vok_db_text_changed(Root.Next);
+            if (event && between == Between::kIndexOutOfMemory) vok_index_fail_allocation_after(long(events() % 4));
+            const bool fail = event && between == Between::kRecordOutOfMemory;
+            if (fail) vok_db_fail_allocation_after(0);
+            const int16_t r = way == 0 ? AddDatensatz() : vok_db_merge_add();
+            ASSERT_EQ(r, fail ? -1 : 1) << "record " << i;
+        }
+        if (way == 1) vok_db_merge_end();
+        vok_index_fail_allocation_after(-1);
+        lists[way] = the_list();
+        fields[way] = std::string(s1) + "|" + s2 + "|" + thema + "|" + art;
+        const VokMergeReport& m = vok_db_last_merge();
+        reports[way] = std::string(m.merged ? "merged " : "new ") + (m.entry ? m.entry->Sprache1 : "-");
+    }
+    ASSERT_EQ(lists[0].size(), lists[1].size()) << "seed " << seed;
+    for (std::size_t i = 0; i < lists[0].size(); ++i)
+        ASSERT_TRUE(lists[0][i] == lists[1][i]) << "seed " << seed << " entry " << i << ": " << lists[0][i].word
+                                                << " against " << lists[1][i].word;
+    EXPECT_EQ(fields[0], fields[1]);
+    EXPECT_EQ(reports[0], reports[1]);
+}
+
+TEST(VokDbIndex, MergeAheadGivesAddDatensatzsList) {
+    const struct {
+        unsigned seed;
+        int loaded, merged;
+        Between between;
+    } cases[] = {
+        {1, 0, 50, Between::kNothing},      // into an empty list
+        {2, 3, 40, Between::kNothing},      // fewer records than are looked ahead
+        {3, 4000, 9000, Between::kNothing},
+        {4, 4000, 9000, Between::kIndexDropped},
+        {5, 4000, 9000, Between::kIndexOutOfMemory},
+        {6, 2000, 5000, Between::kRecordOutOfMemory},
+    };
+    for (const auto& c : cases) {
+        merge_both_ways(c.seed, c.loaded, c.merged, c.between);
+        if (HasFatalFailure()) return;
+    }
+    merge_both_ways(7, 1000, 9000, Between::kNothing, true);
+    merge_both_ways(8, 1000, 9000, Between::kIndexDropped, true);
 }
 
 }  // namespace

@@ -13,7 +13,7 @@ processes, best of a few runs, keys on standard input, screen output to /dev/nul
            "grep qqxq FILE > OUT", and the search part alone: a run with SEARCHES such
            searches minus the load (timed in the same rounds), divided by SEARCHES
   report   the report of every entry ("I", "I", lesson "*"), its part against the save part
-           (the load, the save and the report timed in the same rounds)
+           (the load, the save and the report timed in the same rounds, each run after a sync)
   pty      the load in a pseudo-terminal of 80 x 25, against the same load to /dev/null
   memory   peak resident set size of the load, against the file's size
 
@@ -38,7 +38,7 @@ RUNS_LARGE = 3
 # from runs that search SEARCHES times (each search walks the whole list again), divided by
 # SEARCHES, with the load timed in the same rounds, at least RUNS_PART times each. The
 # report part and the save part it is compared with come from rounds of their own too.
-SEARCHES = 4
+SEARCHES = 8
 RUNS_PART = 7
 
 
@@ -57,12 +57,16 @@ def timed(cmd, keys=b"", runs=3, before=None):
     return best
 
 
-def timed_rounds(jobs, runs):
+def timed_rounds(jobs, runs, settle=False):
     """Best wall time of each (cmd, keys) in jobs, run one after the other in each round, so
-    that a slow phase of the machine hits all of them alike."""
+    that a slow phase of the machine hits all of them alike. settle: every run starts with
+    nothing left to write back (os.sync(), not timed), so that one run's files being written
+    out do not slow the next."""
     best = [float("inf")] * len(jobs)
     for _ in range(runs):
         for i, (cmd, keys) in enumerate(jobs):
+            if settle:
+                os.sync()
             start = time.perf_counter()
             subprocess.run(cmd, input=keys, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
             best[i] = min(best[i], time.perf_counter() - start)
@@ -157,7 +161,7 @@ def measure(build, path, size):
         rep = os.path.join(work, "report.txt")
         load_r, save_r, report_r = timed_rounds([([vokabel, f], b"E"), ([vokabel, f], b"HE"),
                                                  ([vokabel, f], b"II" + rep.encode() + b"\r*\rEE")],
-                                                max(runs, RUNS_PART))
+                                                max(runs, RUNS_PART), settle=True)
         report = max(report_r - load_r, 1e-6)
         save_again = max(save_r - load_r, 1e-6)
         res["report"] = (report / save_again, f"{report*1000:.0f} / {save_again*1000:.0f} ms")

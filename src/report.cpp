@@ -30,6 +30,11 @@ VokWriter* Report_Datei = nullptr;
 namespace {
 
 std::string report_name;  // of the open report, for the message when it fails
+// The open report is a regular file, written over its earlier content and cut to the new
+// length when it is closed: writing over pages the system still holds is many times cheaper
+// than freeing them all (O_TRUNC) and taking new ones, and a report is mostly written again
+// under the name it had.
+bool report_in_place = false;
 
 // The vocabulary file's name for a heading: the report is code page 437 text.
 std::string datei() { return con_name_to_cp437(Aktuelles_File); }
@@ -59,7 +64,11 @@ void report_printf(const char* fmt, ...) {
 
 // Closes the report; one not written whole is shown as a failed save is, until a key.
 void report_schliessen() {
-    const int err = vok_writer_close(*Report_Datei);
+    int err = vok_writer_flush(*Report_Datei);
+    // Whatever happened, what is left of an earlier report goes.
+    if (report_in_place && ::ftruncate(Report_Datei->fd, off_t(Report_Datei->written)) != 0 && !err) err = errno;
+    const int close_err = vok_writer_close(*Report_Datei);
+    if (!err) err = close_err;
     delete Report_Datei;
     Report_Datei = nullptr;
     if (!err) return;
@@ -266,7 +275,9 @@ int16_t SetReportFile() {
         con_puts("   ( RET ) Ersetzen      ( )  Nicht ersetzen \n");
         if (key_char(ReadKey()) != 13) return -1;
     }
-    const int fd = ::open(File, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    const int fd = ::open(File, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    struct stat st;
+    report_in_place = fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
     Report_Datei = fd >= 0 ? new (std::nothrow) VokWriter(fd) : nullptr;
     if (!Report_Datei) {
         if (fd >= 0) ::close(fd);

@@ -102,6 +102,39 @@ TEST(ReportFiles, EmptyListWritesTheHeadingAlone) {
     EXPECT_EQ(read_file(pfad), erwartet("A_leer.txt"));
 }
 
+// A report written where an earlier one lies replaces it whole, whether that one was
+// shorter, as long, longer, or longer than the writer's buffer; a link to it sees the same.
+TEST(ReportFiles, AnEarlierReportIsReplacedWhole) {
+    const std::string dir = make_scratch_dir("report-again");
+    reset_program_state();
+    std::strcpy(Sprache1, "Deutsch");
+    std::strcpy(Sprache2, "Englisch");
+    std::strcpy(Aktuelles_File, "deutsch.vok");
+    for (int i = 0; i < 12000; ++i) {  // a report of several buffers
+        const std::string w = "Wort" + std::to_string(i);
+        ASSERT_NE(append_entry(Fields(w.c_str(), "word").a1("der").a2("the").thema("L1").art("Sub.")), nullptr);
+    }
+    std::strcpy(Lektion, "*");
+    const std::string frisch = dir + "/frisch.txt";
+    run_dialog(keys("i" + frisch + "\rE"), [] { ReportDialog(); });
+    const std::string want = read_file(frisch);
+    ASSERT_GT(want.size(), 600000u);
+    const std::size_t sizes[] = {0, 1, 5000, want.size() - 1, want.size(), want.size() + 1, 3u << 20};
+    for (std::size_t size : sizes) {
+        const std::string pfad = dir + "/r.txt";
+        const std::string link = dir + "/link.txt";
+        std::string vorher = "\t" + std::string(size, 'x');
+        write_file(pfad, vorher);
+        unlink(link.c_str());
+        ASSERT_EQ(::link(pfad.c_str(), link.c_str()), 0);
+        DialogRun run = run_dialog(keys("i" + pfad + "\rE"), [] { ReportDialog(); });
+        EXPECT_TRUE(read_file(pfad) == want) << "earlier report of " << size << " bytes, now "
+                                             << read_file(pfad).size() << " bytes";
+        EXPECT_TRUE(read_file(link) == want) << size;
+        EXPECT_EQ(run.output.find("Der Report konnte nicht geschrieben werden"), std::string::npos);
+    }
+}
+
 TEST(ReportDialog, MenuAndFileNameScreen) {
     liste();
     DialogRun run = run_dialog(keys("HA\033E"), [] { ReportDialog(); });

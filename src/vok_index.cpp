@@ -55,7 +55,8 @@ constexpr int kFill = 56;  // a built leaf leaves room for a few entries before 
 constexpr int kMaxHeight = 16;
 
 struct alignas(64) Node {
-    int n = 0;  // slots used; in the line of the first keys
+    int n = 0;                 // slots used; in the line of the first keys
+    std::uint32_t version = 0;  // counts changes, so that a search looked ahead knows it still holds
     std::uint64_t ka[kCap];
     std::uint64_t kb[kCap];
     DUMMY* rec[kCap];
@@ -63,6 +64,8 @@ struct alignas(64) Node {
 struct Inner : Node {
     Node* child[kCap];
 };
+
+static_assert(sizeof(VokIndexAhead::path) / sizeof(VokIndexAhead::path[0]) == kMaxHeight + 1);
 
 struct Step {
     Node* node;
@@ -241,12 +244,14 @@ int find(const Node* node, const char* word, const Key& k) {
 }
 
 void set_slot(Node* node, int i, const Key& k, DUMMY* e) {
+    ++node->version;
     node->ka[i] = k.a;
     node->kb[i] = k.b;
     node->rec[i] = e;
 }
 
 void copy_slot(Node* to, int j, const Node* from, int i) {
+    ++to->version;
     to->ka[j] = from->ka[i];
     to->kb[j] = from->kb[i];
     to->rec[j] = from->rec[i];
@@ -254,6 +259,7 @@ void copy_slot(Node* to, int j, const Node* from, int i) {
 
 // Opens slot i of node (which has room), moving the slots from i on one up.
 void open_slot(Node* node, int i, bool inner) {
+    ++node->version;
     const int m = node->n - i;
     std::memmove(node->ka + i + 1, node->ka + i, sizeof(std::uint64_t) * std::size_t(m));
     std::memmove(node->kb + i + 1, node->kb + i, sizeof(std::uint64_t) * std::size_t(m));
@@ -279,6 +285,7 @@ void update_upwards(const Step* path, int depth) {
 // there up, and a new root when every one is full.
 void make_spares(const Step* path, int depth, Spares& s) {
     for (int d = depth; d >= 0 && path[d].node->n == kCap; --d) {
+        if (d == 0 && idx.height == kMaxHeight) throw std::bad_alloc();  // never so deep: drop
         if (d == idx.height) {
             s.leaf = new_node<Node>();
         } else {
@@ -308,6 +315,7 @@ void insert_slot(Step* path, int depth, int i, const Key& k, DUMMY* e, Node* chi
             std::memcpy(static_cast<Inner*>(right)->child, static_cast<Inner*>(node)->child + keep,
                         sizeof(Node*) * std::size_t(right->n));
         node->n = keep;
+        ++node->version;
         Node* target = node;
         if (i > keep) {
             target = right;
@@ -506,15 +514,24 @@ void prefetch_first_halves(const Node* node) {
 
 // The slot where the search of a node ended: on into the child, or to the entry.
 void ahead_slot_found(VokIndexAhead* a, const Node* node, int i) {
+    if (a->levels > 0 && i == node->n) i = node->n - 1;
+    a->path[a->depth].i = i;
+    ++a->depth;
+    if (a->levels == 0) a->found = true;
     if (a->levels > 0) {
-        if (i == node->n) i = node->n - 1;
         a->probe = i;
         a->stage = kChild;
         prefetch_line(&static_cast<const Inner*>(node)->child[i]);
     } else if (i < node->n) {
         a->probe = i;
         a->stage = kEntry;
-        prefetch_line(&node->rec[i]);
+        // And the slots from there on, which the new entry's slot moves up.
+        for (int j = i; j < node->n; j += 8) {
+            prefetch_line(&node->kb[j]);
+            prefetch_line(&node->rec[j]);
+        }
+        prefetch_line(&node->kb[node->n - 1]);
+        prefetch_line(&node->rec[node->n - 1]);
     } else {
         a->stage = kDone;
     }
@@ -535,6 +552,9 @@ void ahead_one_step(VokIndexAhead* a) {
     const Node* node = static_cast<const Node*>(a->node);
     switch (a->stage) {
     case kKeys: {
+        VokIndexAheadStep& at = a->path[a->depth];
+        at.node = node;
+        at.version = node->version;
         long probes = 0;
         const int lo = first_not_below(node->ka, node->n, a->ka, &probes);
         if (lo == node->n || node->ka[lo] != a->ka) {
@@ -604,7 +624,17 @@ void ahead_one_step(VokIndexAhead* a) {
 
 void vok_index_ahead_start(VokIndexAhead* a, const char* word) {
     const Key k = key_of(word);
-    *a = VokIndexAhead{word, k.a, k.b, idx.root, nullptr, idx.epoch, idx.height, kDone, 0, 0, 0};
+    a->word = word;
+    a->ka = k.a;
+    a->kb = k.b;
+    a->node = idx.root;
+    a->entry = nullptr;
+    a->epoch = idx.epoch;
+    a->levels = idx.height;
+    a->stage = kDone;
+    a->depth = 0;
+    a->found = false;
+    if (idx.height > kMaxHeight) return;
     if (!idx.valid || !idx.root) return;
     a->stage = kKeys;
     // The few nodes two levels and more above the leaves stay in the cache: through them at once.
@@ -651,7 +681,7 @@ DUMMY* place(const char* word, const Key* known, int16_t* cmp) {
             if (i == node->n) i = node->n - 1;
             last.path[depth] = Step{node, i};
             node = static_cast<Inner*>(node)->child[i];
-            prefetch_keys(node, depth + 1 < idx.height);
+            if (!known) prefetch_keys(node, depth + 1 < idx.height);  // else looked ahead for
         }
         const int i = find(node, word, k);
         last.path[depth] = Step{node, i};
@@ -677,5 +707,30 @@ DUMMY* vok_index_place(const char* word, int16_t* cmp) { return place(word, null
 
 DUMMY* vok_index_place_ahead(const VokIndexAhead* a, int16_t* cmp) {
     const Key k{a->ka, a->kb};
-    return place(a->word, &k, cmp);
+    // Where no node on the way down changed since the look-ahead searched it, its result is
+    // the search's: the search reads those nodes only.
+    bool holds = a->found && ready() && a->epoch == idx.epoch && a->depth == idx.height + 1 &&
+                 a->path[0].node == idx.root;
+    for (int d = 0; holds && d < a->depth; ++d)
+        holds = static_cast<const Node*>(a->path[d].node)->version == a->path[d].version;
+    if (!holds) return place(a->word, &k, cmp);
+    comparisons = 1;
+    for (int d = 0; d < a->depth; ++d)
+        last.path[d] = Step{const_cast<Node*>(static_cast<const Node*>(a->path[d].node)), a->path[d].i};
+    const Node* leaf = static_cast<const Node*>(a->path[a->depth - 1].node);
+    const int i = a->path[a->depth - 1].i;
+    DUMMY* e = nullptr;
+    *cmp = 1;
+    if (i < leaf->n) {
+        e = leaf->rec[i];
+        *cmp = leaf->ka[i] != k.a || leaf->kb[i] != k.b ? int16_t(-1) : vergleiche(a->word, e->Sprache1);
+    }
+    last.valid = true;
+    last.generation = idx.generation;
+    last.word = a->word;
+    last.entry = e;
+    last.cmp = *cmp;
+    last.key = k;
+    last.depth = a->depth - 1;
+    return e;
 }

@@ -42,6 +42,11 @@ void vok_index_drop();
 // two records, a dozen times before vok_index_place comes to the word: the nodes, entries
 // and words that place and the linking read are then in the cache. Only a hint: the result
 // is vok_index_place's in any case; a step after the index was dropped or built anew stops.
+struct VokIndexAheadStep {
+    const void* node;
+    std::uint32_t version;  // the node's when it was searched
+    int i;                  // the slot taken
+};
 struct VokIndexAhead {
     const char* word;
     std::uint64_t ka, kb;  // its keys
@@ -51,6 +56,9 @@ struct VokIndexAhead {
     int levels;            // levels below the node (0: a leaf)
     int stage;
     int lo, hi, probe;     // the slots still in question, the slot looked at
+    int depth;             // steps in path
+    bool found;            // the search reached its slot in a leaf
+    VokIndexAheadStep path[17];
 };
 void vok_index_ahead_start(VokIndexAhead* a, const char* word);
 void vok_index_ahead_step(VokIndexAhead* a);

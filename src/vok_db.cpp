@@ -383,10 +383,10 @@ DUMMY* record_to_add() {
 }
 
 // The rest of AddDatensatz for record n: merged into the entry with the same word (true), or
-// linked in.
-bool add_record(DUMMY* n) {
+// linked in. `ahead`: the look-ahead for its word, if any.
+bool add_record(DUMMY* n, const VokIndexAhead* ahead = nullptr) {
     int16_t cmp = 1;
-    DUMMY* e = vok_index_place(n->Sprache1, &cmp);
+    DUMMY* e = ahead ? vok_index_place_ahead(ahead, &cmp) : vok_index_place(n->Sprache1, &cmp);
     if (DUMMY* same = cmp == 0 ? same_word_from(n->Sprache1, e) : nullptr) {
         AddMulti(n, same);
         free_record(n);
@@ -423,10 +423,10 @@ void count_merge(bool merged) {
 }
 
 void add_oldest_pending() {
-    DUMMY* n = pending[pending_first].record;
+    const Pending p = pending[pending_first];
     pending_first = (pending_first + 1) % kAhead;
     --pending_count;
-    count_merge(add_record(n));
+    count_merge(add_record(p.record, &p.ahead));
 }
 
 }  // namespace

@@ -202,33 +202,9 @@ bool before(const Node* node, int i, const char* word, const Key& k) {
     return vergleiche(word, node->rec[i]->Sprache1) == 1;
 }
 
-// The first slot of node that does not sort before the word (node->n when none).
-int find(const Node* node, const char* word, const Key& k) {
-    // First by the first halves of the keys, without branches: the first slot not below...
-    const std::uint64_t* ka = node->ka;
-    int lo = 0;
-    for (int len = node->n; len > 0;) {
-        const int half = len / 2;
-        ++comparisons;
-        if (ka[lo + half] < k.a) {
-            lo += half + 1;
-            len -= half + 1;
-        } else {
-            len = half;
-        }
-    }
-    if (lo == node->n || ka[lo] != k.a) return lo;
-    // ...then, among the slots whose first halves tie, by the rest.
-    int hi = lo;
-    for (int len = node->n - lo; len > 0;) {
-        const int half = len / 2;
-        if (ka[hi + half] <= k.a) {
-            hi += half + 1;
-            len -= half + 1;
-        } else {
-            len = half;
-        }
-    }
+// Among slots lo..hi of node, whose first key halves tie with the word's, the first that
+// does not sort before the word.
+int tie_break(const Node* node, int lo, int hi, const char* word, const Key& k) {
     while (lo < hi) {
         const int mid = lo + (hi - lo) / 2;
         if (before(node, mid, word, k))
@@ -237,6 +213,31 @@ int find(const Node* node, const char* word, const Key& k) {
             hi = mid;
     }
     return lo;
+}
+
+// The first slot of node that does not sort before the word (node->n when none).
+// The first of n keys (n > 0) not below key, or n; without branches, which a search down a
+// tree of random words would mostly guess wrong.
+int first_not_below(const std::uint64_t* keys, int n, std::uint64_t key, long* probes) {
+    const std::uint64_t* base = keys;
+    for (; n > 1; n -= n / 2, ++*probes) base = base[n / 2] < key ? base + n / 2 : base;
+    ++*probes;
+    return int(base - keys) + (*base < key);
+}
+
+// The first of n keys (n > 0) above key, or n.
+int first_above(const std::uint64_t* keys, int n, std::uint64_t key) {
+    const std::uint64_t* base = keys;
+    for (; n > 1; n -= n / 2) base = base[n / 2] <= key ? base + n / 2 : base;
+    return int(base - keys) + (*base <= key);
+}
+
+int find(const Node* node, const char* word, const Key& k) {
+    // First by the first halves of the keys: the first slot not below...
+    const int lo = first_not_below(node->ka, node->n, k.a, &comparisons);
+    if (lo == node->n || node->ka[lo] != k.a) return lo;
+    // ...then, among the slots whose first halves tie, by the rest.
+    return tie_break(node, lo, lo + first_above(node->ka + lo, node->n - lo, k.a), word, k);
 }
 
 void set_slot(Node* node, int i, const Key& k, DUMMY* e) {
@@ -534,22 +535,13 @@ void ahead_one_step(VokIndexAhead* a) {
     const Node* node = static_cast<const Node*>(a->node);
     switch (a->stage) {
     case kKeys: {
-        int lo = 0;
-        for (int len = node->n; len > 0;) {
-            const int half = len / 2;
-            if (node->ka[lo + half] < a->ka) {
-                lo += half + 1;
-                len -= half + 1;
-            } else {
-                len = half;
-            }
-        }
+        long probes = 0;
+        const int lo = first_not_below(node->ka, node->n, a->ka, &probes);
         if (lo == node->n || node->ka[lo] != a->ka) {
             ahead_slot_found(a, node, lo);
             return;
         }
-        int hi = lo;
-        while (hi < node->n && node->ka[hi] == a->ka) ++hi;
+        const int hi = lo + first_above(node->ka + lo, node->n - lo, a->ka);
         a->lo = lo;
         a->hi = hi;
         a->stage = kSecondHalves;
@@ -629,7 +621,10 @@ void vok_index_ahead_step(VokIndexAhead* a) {
     ahead_one_step(a);
 }
 
-DUMMY* vok_index_place(const char* word, int16_t* cmp) {
+namespace {
+
+// vok_index_place, with the word's keys when they are known (null: not yet).
+DUMMY* place(const char* word, const Key* known, int16_t* cmp) {
     *cmp = 1;
     comparisons = 0;
     last.valid = false;
@@ -644,7 +639,7 @@ DUMMY* vok_index_place(const char* word, int16_t* cmp) {
         }
         return nullptr;
     }
-    const Key k = key_of(word);
+    const Key k = known ? *known : key_of(word);
     DUMMY* e = nullptr;
     int depth = 0;
     if (idx.root) {
@@ -674,4 +669,13 @@ DUMMY* vok_index_place(const char* word, int16_t* cmp) {
     last.key = k;
     last.depth = depth;
     return e;
+}
+
+}  // namespace
+
+DUMMY* vok_index_place(const char* word, int16_t* cmp) { return place(word, nullptr, cmp); }
+
+DUMMY* vok_index_place_ahead(const VokIndexAhead* a, int16_t* cmp) {
+    const Key k{a->ka, a->kb};
+    return place(a->word, &k, cmp);
 }

@@ -54,6 +54,8 @@ struct VokIndexAhead {
 };
 void vok_index_ahead_start(VokIndexAhead* a, const char* word);
 void vok_index_ahead_step(VokIndexAhead* a);
+// vok_index_place for the word looked ahead for, with the keys the look-ahead has.
+DUMMY* vok_index_place_ahead(const VokIndexAhead* a, int16_t* cmp);
 
 // The word comparisons made by the last vok_index_place, for the tests.
 long vok_index_last_comparisons();

@@ -35,6 +35,7 @@ std::string report_name;  // of the open report, for the message when it fails
 // than freeing them all (O_TRUNC) and taking new ones, and a report is mostly written again
 // under the name it had.
 bool report_in_place = false;
+off_t report_earlier_size = 0;  // of the earlier content: past what is written, it goes
 
 // The vocabulary file's name for a heading: the report is code page 437 text.
 std::string datei() { return con_name_to_cp437(Aktuelles_File); }
@@ -66,7 +67,9 @@ void report_printf(const char* fmt, ...) {
 void report_schliessen() {
     int err = vok_writer_flush(*Report_Datei);
     // Whatever happened, what is left of an earlier report goes.
-    if (report_in_place && ::ftruncate(Report_Datei->fd, off_t(Report_Datei->written)) != 0 && !err) err = errno;
+    const off_t written = off_t(Report_Datei->written);
+    if (report_in_place && report_earlier_size > written && ::ftruncate(Report_Datei->fd, written) != 0 && !err)
+        err = errno;
     const int close_err = vok_writer_close(*Report_Datei);
     if (!err) err = close_err;
     delete Report_Datei;
@@ -278,6 +281,7 @@ int16_t SetReportFile() {
     const int fd = ::open(File, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
     struct stat st;
     report_in_place = fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    report_earlier_size = report_in_place ? st.st_size : 0;
     Report_Datei = fd >= 0 ? new (std::nothrow) VokWriter(fd) : nullptr;
     if (!Report_Datei) {
         if (fd >= 0) ::close(fd);

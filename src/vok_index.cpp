@@ -604,14 +604,17 @@ void ahead_one_step(VokIndexAhead* a) {
     }
     case kEntry:
         a->entry = node->rec[a->probe];
+        a->tie = node->ka[a->probe] == a->ka && node->kb[a->probe] == a->kb;
         a->stage = kAround;
         prefetch_line(a->entry);
         return;
     case kAround:
         // What linking in front of the entry, or merging into it, reads and writes.
         prefetch_line(a->entry->Last);
-        prefetch_line(a->entry->Sprache1);
-        prefetch_line(a->entry->Sprache2);
+        if (a->tie) {  // the same word perhaps: merging reads the entry's texts
+            prefetch_line(a->entry->Sprache1);
+            prefetch_line(a->entry->Sprache2);
+        }
         a->stage = kDone;
         return;
     default:

@@ -58,6 +58,7 @@ struct VokIndexAhead {
     int lo, hi, probe;     // the slots still in question, the slot looked at
     int depth;             // steps in path
     bool found;            // the search reached its slot in a leaf
+    bool tie;              // the entry found has the word's keys
     VokIndexAheadStep path[17];
 };
 void vok_index_ahead_start(VokIndexAhead* a, const char* word);

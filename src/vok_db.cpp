@@ -339,7 +339,7 @@ int16_t FirstAdd() {
     cut_and_mask();
     DUMMY* n = make_record();
     if (!n) return -1;
-    link_before(n, nullptr);  // behind every checkpoint: the index stays right
+    link_before(n, nullptr);  // at the end: the index keeps up with it
     return 1;
 }
 

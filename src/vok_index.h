@@ -59,11 +59,13 @@ struct VokIndexAhead {
     int depth;             // steps in path
     bool found;            // the search reached its slot in a leaf
     bool tie;              // the entry found has the word's keys
-    VokIndexAheadStep path[17];
+    VokIndexAheadStep path[17];  // the nodes gone through, from the root
 };
 void vok_index_ahead_start(VokIndexAhead* a, const char* word);
 void vok_index_ahead_step(VokIndexAhead* a);
-// vok_index_place for the word looked ahead for, with the keys the look-ahead has.
+// vok_index_place for the word looked ahead for, with the keys the look-ahead has. Where no
+// node on the look-ahead's way down changed since it went through it (each node counts its
+// changes), the search would read the same nodes again: the look-ahead's slot is taken.
 DUMMY* vok_index_place_ahead(const VokIndexAhead* a, int16_t* cmp);
 
 // The word comparisons made by the last vok_index_place, for the tests.

@@ -657,6 +657,54 @@ void vok_index_ahead_step(VokIndexAhead* a) {
 namespace {
 
 // vok_index_place, with the word's keys when they are known (null: not yet).
+// The way down of the last search, with the change counts its nodes had: a word that falls
+// inside the same leaf (after its first front-runner, not after its last) has its slot there
+// while no node on the way changed. A file in order merged in goes from one leaf to the next.
+struct Finger {
+    std::uint64_t epoch = 0;
+    int depth = -1;
+    Step path[kMaxHeight + 1];
+    std::uint32_t version[kMaxHeight + 1];
+};
+Finger finger;
+
+// Whether slot i of node sorts before the word, by the keys and where they tie the words.
+bool slot_before(const Node* node, int i, const char* word, const Key& k) {
+    ++comparisons;
+    if (node->ka[i] != k.a) return node->ka[i] < k.a;
+    return before(node, i, word, k);
+}
+
+// The end of a search that found slot last.path[depth].i: remembered for the linking and as
+// the next search's finger.
+DUMMY* found(const char* word, const Key& k, DUMMY* e, int16_t cmp, int depth) {
+    last.valid = true;
+    last.generation = idx.generation;
+    last.word = word;
+    last.entry = e;
+    last.cmp = cmp;
+    last.key = k;
+    last.depth = depth;
+    finger.epoch = idx.epoch;
+    finger.depth = idx.root ? depth : -1;  // no way down in an empty tree
+    for (int d = 0; d <= finger.depth; ++d) {
+        finger.path[d] = last.path[d];
+        finger.version[d] = last.path[d].node->version;
+    }
+    return e;
+}
+
+// The search's slot from the finger, or -1 when the finger does not hold for the word.
+int from_finger(const char* word, const Key& k) {
+    if (finger.epoch != idx.epoch || finger.depth != idx.height || !idx.root || finger.path[0].node != idx.root)
+        return -1;
+    for (int d = 0; d <= finger.depth; ++d)
+        if (finger.path[d].node->version != finger.version[d]) return -1;
+    const Node* leaf = finger.path[finger.depth].node;
+    if (leaf->n < 2 || !slot_before(leaf, 0, word, k) || slot_before(leaf, leaf->n - 1, word, k)) return -1;
+    return find(leaf, word, k);  // after slot 0, and not after the last slot
+}
+
 DUMMY* place(const char* word, const Key* known, int16_t* cmp) {
     *cmp = 1;
     comparisons = 0;
@@ -675,6 +723,16 @@ DUMMY* place(const char* word, const Key* known, int16_t* cmp) {
     const Key k = known ? *known : key_of(word);
     DUMMY* e = nullptr;
     int depth = 0;
+    if (const int i = from_finger(word, k); i >= 0) {
+        depth = finger.depth;
+        for (int d = 0; d < depth; ++d) last.path[d] = finger.path[d];
+        Node* leaf = finger.path[depth].node;
+        last.path[depth] = Step{leaf, i};
+        e = leaf->rec[i];  // i < n: the last slot does not sort before the word
+        ++comparisons;
+        *cmp = leaf->ka[i] != k.a || leaf->kb[i] != k.b ? int16_t(-1) : vergleiche(word, e->Sprache1);
+        return found(word, k, e, *cmp, depth);
+    }
     if (idx.root) {
         // Down the tree: into the first child whose last front-runner does not sort before
         // the word, or the last child when there is none (then nothing in the leaf does).
@@ -694,14 +752,7 @@ DUMMY* place(const char* word, const Key* known, int16_t* cmp) {
             *cmp = node->ka[i] != k.a || node->kb[i] != k.b ? int16_t(-1) : vergleiche(word, e->Sprache1);
         }
     }
-    last.valid = true;
-    last.generation = idx.generation;
-    last.word = word;
-    last.entry = e;
-    last.cmp = *cmp;
-    last.key = k;
-    last.depth = depth;
-    return e;
+    return found(word, k, e, *cmp, depth);
 }
 
 }  // namespace
@@ -728,12 +779,5 @@ DUMMY* vok_index_place_ahead(const VokIndexAhead* a, int16_t* cmp) {
         e = leaf->rec[i];
         *cmp = leaf->ka[i] != k.a || leaf->kb[i] != k.b ? int16_t(-1) : vergleiche(a->word, e->Sprache1);
     }
-    last.valid = true;
-    last.generation = idx.generation;
-    last.word = a->word;
-    last.entry = e;
-    last.cmp = *cmp;
-    last.key = k;
-    last.depth = a->depth - 1;
-    return e;
+    return found(a->word, k, e, *cmp, a->depth - 1);
 }

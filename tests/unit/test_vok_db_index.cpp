@@ -598,3 +598,89 @@ TEST(VokDbIndex, MergeAheadGivesAddDatensatzsList) {
 }
 
 }  // namespace
+
+namespace {
+
+// Words coming in order, as a file in order merged into a list in order: most merge into the
+// entry with the same word, some go in between, some tie with their neighbours in long
+// fronts; the search starts from the leaf of the one before where it can, and the list is
+// the walk's.
+TEST(VokDbIndex, WordsInOrderGiveTheWalksList) {
+    for (unsigned seed = 1; seed <= 3; ++seed) {
+        reset_program_state();
+        std::mt19937 rng(seed);
+        Reference ref;
+        std::vector<std::string> words;
+        for (int i = 0; i < 3000; ++i) {
+            words.push_back(ordered_word(4 * i) + (i % 7 == 0 ? "verkehrsmittelweg" + std::to_string(i % 3) : ""));
+            if (i % 11 == 0) words.push_back(words.back() + "\204");  // the same by weight, not the same word
+        }
+        for (const std::string& w : words) {
+            put_fields(w, "m");
+            ASSERT_EQ(FirstAdd(), 1);
+            ref.list.push_back(RefEntry{w, "m"});
+        }
+        std::vector<std::string> merged;
+        for (std::size_t i = 0; i < words.size(); ++i) {
+            if (rng() % 4 != 0) merged.push_back(words[i]);  // the same word
+            if (rng() % 5 == 0) merged.push_back(words[i] + "b");  // in between
+            if (rng() % 9 == 0) merged.push_back(words[i] + " ");   // the same word, a blank behind
+        }
+        for (std::size_t i = 0; i < merged.size(); ++i) {
+            const std::string t = "n" + std::to_string(i);
+            put_fields(merged[i], t);
+            ASSERT_EQ(AddDatensatz(), 1);
+            ref.add(merged[i], t);
+            if (i % 500 == 0) {
+                ASSERT_TRUE(same_list(ref)) << "seed " << seed << " after " << i;
+            }
+        }
+        ASSERT_TRUE(same_list(ref)) << "seed " << seed;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Words coming in falling order, each in front of the one before and behind the entries of
+// a long first stretch: inside the same leaf, far right in its parent, again and again while
+// it splits, and its parents with it; where a search starts from the leaf of the one before,
+// the way down to it must still be the tree's.
+TEST(VokDbIndex, WordsInFallingOrderKeepTheTreeWhole) {
+    reset_program_state();
+    constexpr int kFirst = 5400;  // two levels of nodes above the leaves, the last leaf far right in its parent
+    for (int i = 0; i < kFirst; ++i) {
+        put_fields("a" + ordered_word(i), "m");
+        ASSERT_EQ(FirstAdd(), 1);
+    }
+    for (int i = 0; i < 100; ++i) {
+        put_fields("c" + ordered_word(i), "m");
+        ASSERT_EQ(FirstAdd(), 1);
+    }
+    constexpr int kWords = 40000;
+    for (int n = kWords - 1; n >= 0; --n) {
+        put_fields("b" + ordered_word(n), "n");
+        ASSERT_EQ(AddDatensatz(), 1);
+    }
+    // Each went in front of the one before it: the new words in order behind the first stretch.
+    const DUMMY* e = Root.Next;
+    for (int i = 0; i < kFirst; ++i, e = e->Next) ASSERT_EQ("a" + ordered_word(i), e->Sprache1);
+    for (int n = 0; n < kWords; ++n, e = e->Next) {
+        ASSERT_NE(e, nullptr);
+        ASSERT_EQ("b" + ordered_word(n), e->Sprache1) << "entry " << n;
+    }
+    for (int i = 0; i < 100; ++i, e = e->Next) {
+        ASSERT_NE(e, nullptr);
+        ASSERT_EQ("c" + ordered_word(i), e->Sprache1);
+    }
+    EXPECT_EQ(e, nullptr);
+    // And the tree still finds every place: each word once more merges into its entry.
+    for (int n = 0; n < kWords; n += 7) {
+        put_fields("b" + ordered_word(n), "o");
+        ASSERT_EQ(AddDatensatz(), 1);
+        ASSERT_TRUE(vok_db_last_merge().merged) << ordered_word(n);
+    }
+}
+
+}  // namespace

@@ -382,6 +382,18 @@ DUMMY* record_to_add() {
     return make_record();
 }
 
+// The last record that vok_db_merge_texts made, and that record once it merged into an
+// entry: the reader copies its fields into the working fields after the last line, so it
+// is kept until the next record is made (which then takes its memory, as after a release
+// at once) or the merge ends.
+const DUMMY* texts_last = nullptr;
+DUMMY* texts_kept = nullptr;
+
+void release_kept() {
+    if (texts_kept) free_record(texts_kept);
+    texts_kept = nullptr;
+}
+
 // The rest of AddDatensatz for record n: merged into the entry with the same word (true), or
 // linked in. `ahead`: the look-ahead for its word, if any.
 bool add_record(DUMMY* n, const VokIndexAhead* ahead = nullptr) {
@@ -389,7 +401,10 @@ bool add_record(DUMMY* n, const VokIndexAhead* ahead = nullptr) {
     DUMMY* e = ahead ? vok_index_place_ahead(ahead, &cmp) : vok_index_place(n->Sprache1, &cmp);
     if (DUMMY* same = cmp == 0 ? same_word_from(n->Sprache1, e) : nullptr) {
         AddMulti(n, same);
-        free_record(n);
+        if (n == texts_last)
+            texts_kept = n;
+        else
+            free_record(n);
         return true;
     }
     link_before(n, e);  // before the first entry that does not sort before it
@@ -429,6 +444,79 @@ void add_oldest_pending() {
     count_merge(add_record(p.record, &p.ahead));
 }
 
+// The rest of vok_db_merge_add for its record n.
+void merge_record(DUMMY* n) {
+    for (int j = 0; j < pending_count; ++j) vok_index_ahead_step(&pending[(pending_first + j) % kAhead].ahead);
+    if (pending_count == kAhead) add_oldest_pending();
+    Pending& p = pending[(pending_first + pending_count) % kAhead];
+    p.record = n;
+    vok_index_ahead_start(&p.ahead, n->Sprache1);
+    ++pending_count;
+}
+
+// Where most records merge, one by one (see merge_score).
+bool merging_one_by_one() { return merge_score > kMergeScoreMax / 2; }
+
+// A fixed field of the record from a text of a line (len < cap, cap bytes readable).
+void put_field(char* field, std::size_t cap, const char* text, std::size_t len) {
+    std::memcpy(field, text, cap);
+    field[len] = 0;
+}
+
+// The record that record_to_add makes from the working fields that the reader would set
+// from these texts: assign_data's defaults ("-" for a text left empty, the lesson for an
+// empty topic, the word class spelled out from its letter), copied once from the line. The
+// texts of a line hold no "|", line feed or NUL and are cut already, so cut_and_mask has
+// nothing to do for them. The same allocations as make_record; null when memory ran out.
+DUMMY* record_from_texts(const VokRecordTexts& r) {
+    static const char kNone[16] = "-";  // as many bytes readable as any fixed field
+    static_assert(sizeof kNone >= ARTIKEL_CAP && sizeof kNone >= THEMA_CAP && sizeof kNone >= ART_CAP);
+    DUMMY* n = allocation_allowed() ? vok_arena_record() : nullptr;
+    if (!n) return nullptr;
+    auto readable = [&](int i) { return std::size_t(r.readable_end - r.text[i]); };
+    n->Sprache1 = r.len[0] ? new_word(r.text[0], r.len[0], readable(0)) : new_word(kNone, 1);
+    if (n->Sprache1) n->Sprache2 = r.len[2] ? new_text(r.text[2], r.len[2], readable(2)) : new_text(kNone, 1);
+    else n->Sprache2 = nullptr;
+    if (!n->Sprache1 || !n->Sprache2) {
+        free_record(n);
+        return nullptr;
+    }
+    put_field(n->Artikel1, ARTIKEL_CAP, r.len[1] ? r.text[1] : kNone, r.len[1] ? r.len[1] : 1);
+    put_field(n->Artikel2, ARTIKEL_CAP, r.len[3] ? r.text[3] : kNone, r.len[3] ? r.len[3] : 1);
+    if (r.len[4]) {
+        put_field(n->Thema, THEMA_CAP, r.text[4], r.len[4]);
+    } else {  // as assign_data and cut_and_mask make it of the lesson
+        char t[sizeof thema];
+        str_copy(t, sizeof t, Lektion);
+        if (!t[0]) std::strcpy(t, "-");
+        cut(t, THEMA_CAP - 1);
+        mask_separators(t);
+        std::memcpy(n->Thema, t, THEMA_CAP);
+    }
+    static const char kKlassen[8][ART_CAP] = {"-", "Sub.", "Verb", "Eig.", "Adv.", "Kon.", "Pr\204.", "Idi."};
+    int klasse = -1;
+    switch (r.len[5] ? r.text[5][0] : 0) {
+    case 0: klasse = 0; break;
+    case 'S': case 's': klasse = 1; break;
+    case 'V': case 'v': klasse = 2; break;
+    case 'E': case 'e': klasse = 3; break;
+    case 'A': case 'a': klasse = 4; break;
+    case 'K': case 'k': klasse = 5; break;
+    case 'P': case 'p': klasse = 6; break;
+    case 'I': case 'i': klasse = 7; break;
+    default: break;
+    }
+    if (klasse >= 0)
+        std::memcpy(n->Art, kKlassen[klasse], ART_CAP);
+    else
+        put_field(n->Art, ART_CAP, r.text[5], r.len[5]);
+    n->Anzahl_Test = r.anzahl_test;
+    n->Anzahl_Fehler = r.anzahl_fehler;
+    n->Last_Fehler_Flag = r.last_fehler_flag;
+    n->Next = nullptr;
+    return n;
+}
+
 }  // namespace
 
 int16_t AddDatensatz() {
@@ -440,7 +528,7 @@ int16_t AddDatensatz() {
 }
 
 int16_t vok_db_merge_add() {
-    if (merge_score > kMergeScoreMax / 2) {
+    if (merging_one_by_one()) {
         vok_db_merge_end();
         DUMMY* n = record_to_add();
         if (!n) return -1;
@@ -449,17 +537,34 @@ int16_t vok_db_merge_add() {
     }
     DUMMY* n = record_to_add();
     if (!n) return -1;
-    for (int j = 0; j < pending_count; ++j) vok_index_ahead_step(&pending[(pending_first + j) % kAhead].ahead);
-    if (pending_count == kAhead) add_oldest_pending();
-    Pending& p = pending[(pending_first + pending_count) % kAhead];
-    p.record = n;
-    vok_index_ahead_start(&p.ahead, n->Sprache1);
-    ++pending_count;
+    merge_record(n);
     return 1;
+}
+
+const DUMMY* vok_db_merge_texts(const VokRecordTexts& r) {
+    // As vok_db_merge_add after the reader's copy into the working fields.
+    const bool one_by_one = merging_one_by_one();
+    if (one_by_one) {
+        while (pending_count > 0) add_oldest_pending();
+    }
+    release_kept();  // its memory goes to this record
+    texts_last = nullptr;
+    CountChange();
+    report_start(nullptr, false);
+    DUMMY* n = record_from_texts(r);
+    if (!n) return nullptr;
+    texts_last = n;
+    if (one_by_one)
+        count_merge(add_record(n));
+    else
+        merge_record(n);
+    return n;
 }
 
 void vok_db_merge_end() {
     while (pending_count > 0) add_oldest_pending();
+    release_kept();
+    texts_last = nullptr;
 }
 
 void UpdateDatensatz(DUMMY* ptr) {

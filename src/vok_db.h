@@ -36,6 +36,13 @@ int16_t AddDatensatz();
 // vok_db_merge_end adds the rest; the list is then what AddDatensatz for each would have
 // made. The other calls of the store (the plain load excepted) add the rest first as well.
 int16_t vok_db_merge_add();
+// vok_db_merge_add for the reader, straight from the texts of a line (as vok_db_append_texts
+// takes them), without the working fields: the record is what vok_db_merge_add makes of the
+// working fields these texts would fill. The record made, valid until the next call or
+// vok_db_merge_end (one that merged into an entry is kept until then), so that the reader
+// can set the working fields from the last one; null when memory ran out (the reader then
+// fills the working fields from the texts and calls assign_data, as AddDatensatz leaves them).
+const DUMMY* vok_db_merge_texts(const VokRecordTexts& r);
 void vok_db_merge_end();
 void assign_data();
 void UpdateDatensatz(DUMMY* ptr);

@@ -366,7 +366,8 @@ long ReadVokFile(const char* File_Name, int16_t (*eingabe)()) {
 
     long count = 0;
     const bool plain = eingabe == FirstAdd;
-    const DUMMY* last = nullptr;  // the last entry the plain way made
+    const bool merge = eingabe == vok_db_merge_add;
+    const DUMMY* last = nullptr;  // the last record the plain way or the merge way made
     while (vok_next_line(lines, &line)) {
         console_poll();
         VokRecordTexts r;
@@ -384,6 +385,15 @@ long ReadVokFile(const char* File_Name, int16_t (*eingabe)()) {
             ok = e != nullptr;
             if (e) last = e;
             else to_working_fields(r);  // as the step that failed left them
+        } else if (merge) {  // the same: the record straight from the texts
+            const DUMMY* e = vok_db_merge_texts(r);
+            ok = e != nullptr;
+            if (e) {
+                last = e;
+            } else {  // as the step that failed left them
+                to_working_fields(r);
+                assign_data();
+            }
         } else {
             to_working_fields(r);
             ok = eingabe() != -1;

@@ -329,6 +329,92 @@ TEST_F(VokFile, PlainLoadMakesWhatTheWorkingFieldsWayMakes) {
     }
 }
 
+// vok_db_merge_add through the working fields, as any other step is read: the way the merge
+// straight from the line must agree with.
+int16_t merge_add_through_fields() { return vok_db_merge_add(); }
+
+TEST_F(VokFile, MergeMakesWhatTheWorkingFieldsWayMakes) {
+    const std::string w80(80, 'w'), m90(90, 'm');
+    std::vector<std::string> lines = {
+        "Haus|das|house, home|the|L1|Sub.| 0 0 -1 ",
+        "Haus|das|house, flat|the|L1|Sub.| 1 2 3 ",
+        "Haus||||||",
+        "||||||",
+        "|-|x|-|-|-| 0 0 -1 ",
+        "Baum|der|tree|the||| 0 0 -1 ",
+        "Wort|dies|" + m90 + "|jene|0123456789AB|Subst| 4 5 6 ",
+        w80 + "|der|" + m90 + "|die|L|Verb| 0 0 -1 ",
+        "car\rriage|-|re\rturn|-|-|-| 0 0 -1 \r",
+        std::string("nu\0l|d\0as|x|-|-|-| 0 0 -1 ", 25),
+        "lang|-|b|-|-|-| 0 0 -1 " + std::string(VOK_LINE_CAP, ' '),
+        "a|b|c|d|e|f| 0 0 -1",
+    };
+    // Every letter of a word class, both cases, alone and as a longer text, and others.
+    for (const char* klasse : {"S", "s", "V", "v", "E", "e", "A", "a", "K", "k", "P", "p", "I", "i", "X",
+                               "x", "Sxyz", "pron", "-", "\204", "Q."})
+        lines.push_back(std::string("k") + klasse + "|-|m|-|T|" + klasse + "| 0 0 -1 ");
+    const std::string before = "D E\r\nHaus|das|house|the|L0|Sub.| 0 0 -1 \r\nBaum|-|wood|-|-|-| 0 0 -1 \r\n";
+    auto merge = [&](const std::string& bytes, int16_t (*step)(), const char* lesson, long fail_at) {
+        reset_program_state();
+        script = ConsoleScript{};
+        script.keys = {key_for_char('x')};
+        const std::string old_path = dir / "alt.vok";
+        put_file(old_path, before);
+        EXPECT_EQ(ReadVokFile(old_path.c_str(), FirstAdd), 2);
+        str_copy(Lektion, sizeof Lektion, lesson);
+        Anzahl_Changes = 0;
+        const std::string path = dir / "neu.vok";
+        put_file(path, bytes);
+        vok_db_fail_allocation_after(fail_at);
+        LoadResult r;
+        r.count = ReadVokFile(path.c_str(), step);
+        vok_db_merge_end();  // as the dialog does
+        vok_db_fail_allocation_after(-1);
+        r.list = entries();
+        r.skipped = vok_file_last_read_stats().lines_skipped;
+        r.cut = vok_file_last_read_stats().fields_cut;
+        r.fields = Entry{s1, a1, s2, a2, thema, art, anzahl_test, anzahl_fehler, last_fehler_flag};
+        const VokMergeReport& m = vok_db_last_merge();
+        const std::string report = std::to_string(Anzahl_Changes) + (m.merged ? " merged " : " new ") +
+                                   (m.entry ? m.entry->Sprache1 : "none") + " " + std::to_string(m.left_out) +
+                                   " " + m.left_out_text;
+        return std::make_pair(r, report);
+    };
+    const char* lessons[] = {"", "Lektion 7", "L|eins\nzwei und noch viel mehr dazu"};
+    // Each line alone, last in the file with and without a line end, and before another.
+    for (const char* lesson : lessons)
+        for (const std::string& line : lines)
+            for (const std::string& bytes : {"D E\r\n" + line + "\r\n", "D E\r\n" + line,
+                                             "D E\r\n" + line + "\r\nHaus|-|y|-|-|-| 1 1 1 \r\n"}) {
+                EXPECT_EQ(merge(bytes, vok_db_merge_add, lesson, -1), merge(bytes, merge_add_through_fields, lesson, -1))
+                    << testing::PrintToString(bytes.substr(0, 60)) << " lesson " << lesson;
+            }
+    // Long stretches of records that merge (added one by one) and of new ones (looked ahead),
+    // ending in a record that merges and in one that does not.
+    std::string bytes = "D E\r\n";
+    for (int i = 0; i < 3000; ++i) {
+        const bool merging = i / 300 % 2 == 1;
+        bytes += (merging ? "Haus" : "w" + std::to_string(i * 7919 % 3001)) + "|-|m" + std::to_string(i % 5) +
+                 "|-||" + (i % 3 ? "v" : "") + "| 0 0 -1 \r\n";
+        if (i % 17 == 0) bytes += lines[std::size_t(i) % lines.size()] + "\r\n";
+    }
+    for (const std::string& tail : {std::string("Haus|-|m1|-|-|-| 0 0 -1 \r\n"), std::string("neu|-|m|-|-|-| 0 0 -1 \r\n")})
+        for (const char* lesson : lessons)
+            EXPECT_EQ(merge(bytes + tail, vok_db_merge_add, lesson, -1),
+                      merge(bytes + tail, merge_add_through_fields, lesson, -1));
+    // Memory running out at one step after another: each of the three allocations of a
+    // record stops the read; a merged meaning list that cannot be made does not.
+    std::string some = "D E\r\n";
+    for (std::size_t i = 0; i < 8; ++i) some += lines[i] + "\r\n";
+    int stopped = 0;
+    for (long fail_at = 0; fail_at < 8 * 3 + 8; ++fail_at) {
+        const auto ahead = merge(some, vok_db_merge_add, "L", fail_at);
+        EXPECT_EQ(ahead, merge(some, merge_add_through_fields, "L", fail_at)) << "failing at " << fail_at;
+        stopped += ahead.first.count == -1;
+    }
+    EXPECT_EQ(stopped, 8 * 3);
+}
+
 TEST_F(VokFile, NumbersOfARecordLine) {
     struct Case {
         std::string numbers;

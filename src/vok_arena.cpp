@@ -33,7 +33,8 @@ namespace {
 // Blocks of 2 MiB, from the second block of a kind on (from the first when a large file is
 // coming, vok_arena_expect) each one huge page where the system gives them: a large list
 // then costs a few hundred page faults instead of a hundred thousand, and a small one takes
-// only the pages it touches.
+// only the pages it touches. The last block of a large read, which the file fills only in
+// part, takes small pages (huge_block).
 constexpr std::size_t kBlock = 2u << 20;
 constexpr std::size_t kRecordsPerBlock = kBlock / sizeof(DUMMY);
 constexpr std::size_t kTextBlock = kBlock;
@@ -55,6 +56,11 @@ struct Arena {
     std::vector<char*> free_texts[kReuseSizes];
     std::size_t bytes = 0;
     bool large = false;  // a large list is coming: huge pages from the first block on
+    // The read of a large file: its size, how much of it is read, and the bytes each kind
+    // (records, language-1 words, other texts) took from fresh blocks since it started.
+    std::size_t expected = 0;
+    std::size_t read = 0;
+    std::size_t carved[3] = {0, 0, 0};
 };
 Arena arena;
 
@@ -78,6 +84,20 @@ void* block_new(bool huge) {
 
 void block_delete(void* b) { ::munmap(b, kBlock); }
 
+enum Kind { kRecords = 0, kWords = 1, kTexts = 2 };
+
+// Whether the next block of a kind takes a huge page: outside a large read from its second
+// block on; in a large read its first block, and later ones that the rest of the file will
+// fill at least by half, judged by what the kind took for the part read so far.
+bool huge_block(Kind kind, std::size_t blocks_of_kind) {
+    if (!arena.large) return blocks_of_kind >= 1;
+    const std::size_t took = arena.carved[kind];
+    if (took == 0 || arena.read == 0) return true;
+    if (arena.read >= arena.expected) return false;  // the rest is in the read buffer already
+    const double coming = double(took) * double(arena.expected - arena.read) / double(arena.read);
+    return coming >= double(kBlock / 2);
+}
+
 template <typename T>
 bool push(std::vector<T>& v, T x) {
     try {
@@ -90,7 +110,7 @@ bool push(std::vector<T>& v, T x) {
 
 // Space for size bytes; *room (when given) receives how many bytes from there may be written
 // (the rest of the block behind a fresh space, only size for reused space).
-char* text_space(std::size_t size, Arena::Stream& st, std::size_t* room = nullptr) {
+char* text_space(std::size_t size, Arena::Stream& st, Kind kind, std::size_t* room = nullptr) {
     if (room) *room = size;
     if (size < kReuseSizes && !arena.free_texts[size].empty()) {
         char* p = arena.free_texts[size].back();
@@ -102,7 +122,7 @@ char* text_space(std::size_t size, Arena::Stream& st, std::size_t* room = nullpt
     if (step > st.left) {
         // The rest of the old block is given up (less than a word's size).
         if (step > kTextBlock) return nullptr;  // no word is that long
-        char* b = static_cast<char*>(block_new(arena.large || st.blocks >= 1));
+        char* b = static_cast<char*>(block_new(huge_block(kind, st.blocks)));
         if (!b) return nullptr;
         if (!push(arena.text_blocks, b)) {
             block_delete(b);
@@ -118,13 +138,14 @@ char* text_space(std::size_t size, Arena::Stream& st, std::size_t* room = nullpt
     if (room) *room = st.left;
     st.at += step;
     st.left -= step;
+    arena.carved[kind] += step;
     UNPOISON(p, size);
     return p;
 }
 
-char* text_copy(const char* text, std::size_t n, std::size_t readable, Arena::Stream& st) {
+char* text_copy(const char* text, std::size_t n, std::size_t readable, Arena::Stream& st, Kind kind) {
     std::size_t room;
-    char* p = text_space(n + 1, st, &room);
+    char* p = text_space(n + 1, st, kind, &room);
     if (!p) return nullptr;
     if (n < VOK_ARENA_WIDE && readable >= VOK_ARENA_WIDE && room >= VOK_ARENA_WIDE) {
         // The bytes behind the terminator are the block's unused rest.
@@ -149,7 +170,7 @@ DUMMY* vok_arena_record() {
         return r;
     }
     if (arena.records_left == 0) {
-        DUMMY* b = static_cast<DUMMY*>(block_new(arena.large || arena.record_blocks.size() >= 1));
+        DUMMY* b = static_cast<DUMMY*>(block_new(huge_block(kRecords, arena.record_blocks.size())));
         if (!b) return nullptr;
         if (!push(arena.record_blocks, b)) {
             block_delete(b);
@@ -160,6 +181,7 @@ DUMMY* vok_arena_record() {
         POISON(b, kRecordsPerBlock * sizeof(DUMMY));
     }
     DUMMY* r = arena.record_blocks.back() + (kRecordsPerBlock - arena.records_left--);
+    arena.carved[kRecords] += sizeof *r;
     UNPOISON(r, sizeof *r);
     return r;
 }
@@ -171,11 +193,11 @@ void vok_arena_release_record(DUMMY* r) {
 }
 
 char* vok_arena_text(const char* text, std::size_t n, std::size_t readable) {
-    return text_copy(text, n, readable, arena.streams[1]);
+    return text_copy(text, n, readable, arena.streams[1], kTexts);
 }
 
 char* vok_arena_word(const char* text, std::size_t n, std::size_t readable) {
-    return text_copy(text, n, readable, arena.streams[0]);
+    return text_copy(text, n, readable, arena.streams[0], kWords);
 }
 
 char* vok_arena_text(const char* text) { return vok_arena_text(text, std::strlen(text)); }
@@ -204,7 +226,7 @@ void vok_arena_clear() {
     arena.records_left = 0;
     for (Arena::Stream& st : arena.streams) st = Arena::Stream{};
     arena.bytes = 0;
-    arena.large = false;
+    vok_arena_expect(0);
 }
 
 std::size_t vok_arena_bytes() { return arena.bytes; }
@@ -212,5 +234,10 @@ std::size_t vok_arena_bytes() { return arena.bytes; }
 void vok_arena_expect(std::size_t bytes) {
     // A file's records take about its size, its texts half of it in two kinds: from 8 MiB on
     // each kind fills its first block, so the huge pages cost no memory that would stay unused.
-    if (bytes >= 4 * kBlock) arena.large = true;
+    arena.large = bytes >= 4 * kBlock;
+    arena.expected = bytes;
+    arena.read = 0;
+    for (std::size_t& c : arena.carved) c = 0;
 }
+
+void vok_arena_progress(std::size_t bytes_read) { arena.read = bytes_read; }

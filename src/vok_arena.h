@@ -28,10 +28,13 @@ void vok_arena_release_text(char* text);
 // Drops every block. Only when no entry is left.
 void vok_arena_clear();
 
-// About this many bytes of a file are coming into the list (a hint the reader gives): for a
-// large file the first blocks take huge pages too, so filling them costs a few page faults
-// instead of a thousand. Holds until vok_arena_clear.
+// About this many bytes of a file are coming into the list (a hint the reader gives; 0 when
+// the read is over): for a large file the first blocks take huge pages too, so filling them
+// costs a few page faults instead of a thousand. While it reads on, the reader says how much
+// of the file it has read (vok_arena_progress): a block that the rest of the file will not
+// fill by half takes small pages, so that only its used part costs memory.
 void vok_arena_expect(std::size_t bytes);
+void vok_arena_progress(std::size_t bytes_read);
 
 // Bytes taken from the system for blocks, for the tests.
 std::size_t vok_arena_bytes();

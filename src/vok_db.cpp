@@ -345,6 +345,8 @@ int16_t FirstAdd() {
 
 void vok_db_expect_read(std::size_t file_bytes) { vok_arena_expect(file_bytes); }
 
+void vok_db_read_progress(std::size_t bytes_read) { vok_arena_progress(bytes_read); }
+
 DUMMY* vok_db_append_texts(const VokRecordTexts& r) {
     // The same allocations as make_record, so the test seam fails the same steps.
     DUMMY* n = allocation_allowed() ? vok_arena_record() : nullptr;

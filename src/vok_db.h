@@ -25,8 +25,10 @@ struct VokRecordTexts {
     const char* readable_end;  // the texts may be read up to here, past their ends too
 };
 DUMMY* vok_db_append_texts(const VokRecordTexts& r);
-// The reader is about to bring in a file of this many bytes (the store plans its memory).
+// The reader is about to bring in a file of this many bytes (the store plans its memory; 0
+// when the read is over), and has read this many of them so far.
 void vok_db_expect_read(std::size_t file_bytes);
+void vok_db_read_progress(std::size_t bytes_read);
 int16_t AddDatensatz();
 // AddDatensatz for the records of a whole file merged in: ReadVokFile(name, vok_db_merge_add),
 // then vok_db_merge_end(). Each call makes its record at once (the working fields are left

@@ -352,6 +352,10 @@ long ReadVokFile(const char* File_Name, int16_t (*eingabe)()) {
     if (fd < 0) return -1;
     struct stat st;
     if (::fstat(fd, &st) == 0 && st.st_size > 0) vok_db_expect_read(std::size_t(st.st_size));
+    // However the read ends, the store stops planning for it.
+    struct ReadOver {
+        ~ReadOver() { vok_db_expect_read(0); }
+    } read_over;
     VokLineSplitter lines(fd);
     if (!lines.ok()) {
         ::close(fd);
@@ -368,8 +372,10 @@ long ReadVokFile(const char* File_Name, int16_t (*eingabe)()) {
     const bool plain = eingabe == FirstAdd;
     const bool merge = eingabe == vok_db_merge_add;
     const DUMMY* last = nullptr;  // the last record the plain way or the merge way made
+    std::size_t told = 0;         // how much of the file the store knows to be read
     while (vok_next_line(lines, &line)) {
         console_poll();
+        if (lines.bytes_read != told) vok_db_read_progress(told = lines.bytes_read);
         VokRecordTexts r;
         if (!split_record(line, &r)) {
             ++last_stats.lines_skipped;

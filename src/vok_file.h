@@ -52,6 +52,7 @@ struct VokLineSplitter {
     bool skipping;       // the rest of a cut line is still to be skipped
     char* clean;         // a line with its NUL bytes dropped
     std::size_t readable;  // data[0, readable) may be read, past len too (the block's padding)
+    std::size_t bytes_read;  // from the descriptor so far
 };
 // The next line into *out; false when the input is used up (a read error ends it too).
 bool vok_next_line(VokLineSplitter& s, VokLine* out);

@@ -48,6 +48,7 @@ bool fill(VokLineSplitter& s) {
         }
         const std::size_t old_len = s.len;
         s.len += std::size_t(n);
+        s.bytes_read += std::size_t(n);
         if (!had_nul) s.nul_at = find_nul(s, old_len);
         return true;
     }
@@ -130,7 +131,7 @@ bool quick_line(VokLineSplitter& s, VokLine* out) {
 VokLineSplitter::VokLineSplitter(int f)
     : fd(f), own(new (std::nothrow) char[kBlock + VOK_LINE_READABLE]), data(own), pos(0), len(0), nul_at(0),
       at_end(false), skipping(false), clean(new (std::nothrow) char[VOK_LINE_CAP]),
-      readable(kBlock + VOK_LINE_READABLE) {
+      readable(kBlock + VOK_LINE_READABLE), bytes_read(0) {
     // The quick look ignores what it finds from len on; only the padding, which no read
     // ever fills, needs a value once.
     if (own) std::memset(own + kBlock, 0, VOK_LINE_READABLE);
@@ -138,7 +139,7 @@ VokLineSplitter::VokLineSplitter(int f)
 
 VokLineSplitter::VokLineSplitter(const char* bytes, std::size_t n)
     : fd(-1), own(nullptr), data(bytes), pos(0), len(n), nul_at(0), at_end(true),
-      skipping(false), clean(new (std::nothrow) char[VOK_LINE_CAP]), readable(n) {
+      skipping(false), clean(new (std::nothrow) char[VOK_LINE_CAP]), readable(n), bytes_read(n) {
     nul_at = find_nul(*this, 0);
 }
 

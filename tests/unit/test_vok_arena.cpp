@@ -145,6 +145,45 @@ TEST(VokArena, ALargeFileTakesHugePagesFromTheFirstBlock) {
     vok_arena_clear();
 }
 
+// During a large read a block takes a huge page only when the rest of the file will fill it
+// at least by half, as far as the part read so far tells; once the read is over, blocks take
+// them from the second of a kind on again.
+TEST(VokArena, ABlockTheRestOfAFileWillNotFillTakesSmallPages) {
+    reset_program_state();
+    constexpr std::size_t kMiB = 1024 * 1024;
+    constexpr std::size_t kPerBlock = 2 * kMiB / sizeof(DUMMY);
+    auto records = [](std::size_t n) {
+        const DUMMY* last = nullptr;
+        for (std::size_t i = 0; i < n; ++i) last = vok_arena_record();
+        return last;
+    };
+    auto huge = [](const void* p) { return vm_flags_at(p).find(" hg") != std::string::npos; };
+    vok_db_expect_read(64 * kMiB);
+    const DUMMY* first = records(1);
+    if (vm_flags_at(first).empty()) GTEST_SKIP() << "/proc/self/smaps shows no VmFlags";
+    if (!huge(first)) {
+        vok_arena_clear();
+        GTEST_SKIP() << "the system marks no huge-page ranges";
+    }
+    // A quarter read and one block of records made: three more are coming.
+    vok_db_read_progress(16 * kMiB);
+    EXPECT_TRUE(huge(records(kPerBlock))) << "second block";
+    // Nearly all read: the next block would stay almost empty.
+    vok_db_read_progress(63 * kMiB);
+    EXPECT_FALSE(huge(records(kPerBlock))) << "third block";
+    // Words and other texts are judged by what they took themselves.
+    vok_db_expect_read(64 * kMiB);
+    vok_db_read_progress(60 * kMiB);
+    const std::string word(100, 'w');
+    const char* w = nullptr;
+    for (std::size_t taken = 0; taken <= 2 * kMiB; taken += word.size() + 1) w = vok_arena_word(word.c_str(), word.size());
+    EXPECT_FALSE(huge(w)) << "a second block of words at the end of the file";
+    // The read is over: the old rule again.
+    vok_db_expect_read(0);
+    EXPECT_TRUE(huge(records(kPerBlock))) << "a block after the read";
+    vok_arena_clear();
+}
+
 // Language-1 words lie side by side, whatever other texts come between them.
 TEST(VokArena, WordsLieApartFromTheOtherTexts) {
     reset_program_state();

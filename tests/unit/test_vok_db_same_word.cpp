@@ -76,7 +76,7 @@ TEST(SameWordPlace, FindWordGivesTheEntryAnAddWouldMergeInto) {
     load("H\224lle", "hell");
     load("Zebra", "zebra");
     load("H\201lle", "cover");
-    for (int i = 0; i < 100; ++i) {  // long enough for checkpoints
+    for (int i = 0; i < 100; ++i) {  // long enough for more than one node of the order index
         const std::string w = "W" + std::to_string(1000 + i);
         load(w.c_str(), "w");
     }

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -13,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "guarded_page.h"
 #include "report.h"
 #include "test_files.h"
 #include "vok_writer.h"
@@ -20,23 +20,6 @@
 
 namespace {
 
-// Two pages, the second unreadable: a read past the first faults.
-struct GuardedPage {
-    long page = sysconf(_SC_PAGESIZE);
-    void* m = mmap(nullptr, std::size_t(2 * page), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    char* end = m == MAP_FAILED ? nullptr : static_cast<char*>(m) + page;  // first unreadable byte
-    bool ready = m != MAP_FAILED && mprotect(end, std::size_t(page), PROT_NONE) == 0;
-    ~GuardedPage() {
-        if (m != MAP_FAILED) munmap(m, std::size_t(2 * page));
-    }
-    // text copied so that it ends gap bytes before the unreadable page.
-    char* place(const std::string& text, std::size_t gap) {
-        char* t = end - gap - (text.size() + 1);
-        std::memset(t, 'Z', text.size() + 1 + gap);  // past the terminator: more letters
-        std::memcpy(t, text.c_str(), text.size() + 1);
-        return t;
-    }
-};
 
 std::string expected_line(const char* a1, const char* w1, const char* a2, const char* w2) {
     std::vector<char> buf(std::strlen(w1) + std::strlen(w2) + 64);

@@ -5,10 +5,9 @@
 #include <cstring>
 #include <random>
 #include <string>
-#include <sys/mman.h>
-#include <unistd.h>
 #include <vector>
 
+#include "guarded_page.h"
 #include "util.h"
 
 namespace {
@@ -105,12 +104,8 @@ TEST(MatchPattern, LongTextsAtEveryOffsetAgreeWithMatch) {
 
 // A text that ends where the readable memory ends is read without a fault.
 TEST(MatchPattern, TextAtTheEndOfReadableMemory) {
-    const long page = sysconf(_SC_PAGESIZE);
-    ASSERT_GT(page, 0);
-    void* m = mmap(nullptr, std::size_t(2 * page), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    ASSERT_NE(m, MAP_FAILED);
-    char* second = static_cast<char*>(m) + page;
-    ASSERT_EQ(mprotect(second, std::size_t(page), PROT_NONE), 0);
+    GuardedPage g;
+    ASSERT_TRUE(g.ready);
     struct Case {
         const char* text;
         const char* ref;
@@ -118,28 +113,9 @@ TEST(MatchPattern, TextAtTheEndOfReadableMemory) {
     };
     const Case cases[] = {{"xaus", "*au*", 1}, {"Haus", "*Ha*", -1}, {"Haus", "*us*", 1}, {"Hausbau", "*bau*", 1}, {"", "*a*", -1}};
     for (const Case& c : cases) {
-        const std::size_t size = std::strlen(c.text) + 1;
-        char* t = second - size;
-        std::memcpy(t, c.text, size);
-        EXPECT_EQ(Match(t, match_pattern(c.ref)), c.result) << c.text << " " << c.ref;
+        EXPECT_EQ(Match(g.place(c.text), match_pattern(c.ref)), c.result) << c.text << " " << c.ref;
     }
-    munmap(m, std::size_t(2 * page));
 }
-
-}  // namespace
-
-namespace {
-
-// Two pages, the second unreadable: a read past the first faults.
-struct GuardedPage {
-    long page = sysconf(_SC_PAGESIZE);
-    void* m = mmap(nullptr, std::size_t(2 * page), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    char* end = m == MAP_FAILED ? nullptr : static_cast<char*>(m) + page;  // first unreadable byte
-    bool ready = m != MAP_FAILED && mprotect(end, std::size_t(page), PROT_NONE) == 0;
-    ~GuardedPage() {
-        if (m != MAP_FAILED) munmap(m, std::size_t(2 * page));
-    }
-};
 
 }  // namespace
 

@@ -125,6 +125,15 @@ TEST(SaveKilled, FileIsAlwaysOldOrNewWhole) {
     }
 }
 
+// How long a save ("H" until the menu is back) takes here, in ms; -1 when it never ends.
+int64_t timed_save(PtyProgram& p) {
+    const std::size_t before = p.mark();
+    const int64_t start = now_ms();
+    p.send("H");
+    if (!p.wait_for_after(before, "Wahl :", 20000)) return -1;
+    return now_ms() - start;
+}
+
 // A stop signal during a save gives up the save (or lets it end) and then writes the recovery
 // copy: the file is old or new and whole, no temporary file stays, the copy holds the new list.
 TEST(SaveKilled, StopSignalDuringASave) {
@@ -138,11 +147,8 @@ TEST(SaveKilled, StopSignalDuringASave) {
         write_file(file, old_content);
         PtyProgram p({VOKABEL_BIN, "deutsch.vok"}, dir, {"XDG_STATE_HOME=" + dir + "/state"});
         load_and_change(p);
-        const std::size_t before = p.mark();
-        const int64_t start = now_ms();
-        p.send("H");
-        ASSERT_TRUE(p.wait_for_after(before, "Wahl :", 20000)) << p.report();
-        save_ms = now_ms() - start;
+        save_ms = timed_save(p);
+        ASSERT_GE(save_ms, 0) << p.report();
         p.send("E");
         ASSERT_EQ(p.wait_exit(20000), 0) << p.report();
     }
@@ -193,11 +199,8 @@ TEST(SaveKilled, InPlaceRewriteKilledLeavesTheNewContentWhole) {
         ASSERT_EQ(link(file.c_str(), (dir + "/zweit.vok").c_str()), 0);
         PtyProgram p({VOKABEL_BIN, "deutsch.vok"}, dir, env);
         load_and_change(p);
-        const std::size_t before = p.mark();
-        const int64_t start = now_ms();
-        p.send("H");
-        ASSERT_TRUE(p.wait_for_after(before, "Wahl :", 20000)) << p.report();
-        save_ms = now_ms() - start;
+        save_ms = timed_save(p);
+        ASSERT_GE(save_ms, 0) << p.report();
         ASSERT_EQ(read_file(dir + "/zweit.vok"), new_content);
         p.send("E");
         ASSERT_EQ(p.wait_exit(20000), 0) << p.report();

@@ -22,11 +22,7 @@ TEST(FileNames, UmlautsInANameFromTheShellAndInATypedOne) {
     ASSERT_TRUE(p.wait_for("Wahl :")) << p.report();
     // A: "Größe.vok" typed in the terminal's UTF-8, a new database, saved with H.
     create_database(p, "Gr\xc3\xb6\xc3\x9f" "e.vok");
-    const std::size_t before = p.mark();
-    p.send("H");
-    ASSERT_TRUE(p.wait_for_after(before, "Wahl :")) << p.report();
-    p.send("E");
-    EXPECT_EQ(p.wait_exit(), 0) << p.report();
+    save_and_leave(p);
     EXPECT_EQ(read_file(dir + "/Gr\xc3\xb6\xc3\x9f" "e.vok"), "Deutsch Englisch tasten.fkt\r\n") << p.report();
 }
 
@@ -40,11 +36,7 @@ TEST(FileNames, ATypedNameInALatin1Locale) {
                  {"LOCPATH=" + dir, "LC_ALL=de_DE.ISO-8859-1", "XDG_STATE_HOME=" + dir + "/state"});
     ASSERT_TRUE(p.wait_for("Wahl :")) << p.report();
     create_database(p, "Gr\xf6\xdf" "e.vok");
-    const std::size_t before = p.mark();
-    p.send("H");
-    ASSERT_TRUE(p.wait_for_after(before, "Wahl :")) << p.report();
-    p.send("E");
-    EXPECT_EQ(p.wait_exit(), 0) << p.report();
+    save_and_leave(p);
     EXPECT_EQ(read_file(dir + "/Gr\xf6\xdf" "e.vok"), "Deutsch Englisch \r\n") << p.report();
 }
 

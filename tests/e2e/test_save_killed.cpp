@@ -47,6 +47,15 @@ int64_t now_ms() {
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
+// How long a save ("H" until the menu is back) takes here, in ms; -1 when it never ends.
+int64_t timed_save(PtyProgram& p) {
+    const std::size_t before = p.mark();
+    const int64_t start = now_ms();
+    p.send("H");
+    if (!p.wait_for_after(before, "Wahl :", 20000)) return -1;
+    return now_ms() - start;
+}
+
 // Loads the file, resets every statistic (one change per entry), and returns at the menu.
 void load_and_change(PtyProgram& p) {
     const std::string title = "Zur\303\274cksetzen der Lernkontrollen";
@@ -74,11 +83,8 @@ TEST(SaveKilled, FileIsAlwaysOldOrNewWhole) {
     {
         PtyProgram p({VOKABEL_BIN, "deutsch.vok"}, dir);
         load_and_change(p);
-        const std::size_t before = p.mark();
-        int64_t start = now_ms();
-        p.send("H");
-        ASSERT_TRUE(p.wait_for_after(before, "Wahl :", 20000)) << p.report();
-        save_ms = now_ms() - start;
+        save_ms = timed_save(p);
+        ASSERT_GE(save_ms, 0) << p.report();
         p.send("\033");
         ASSERT_TRUE(p.wait_for("Sollen die Daten gesichert werden", 20000)) << p.report();
         p.send("x");
@@ -123,15 +129,6 @@ TEST(SaveKilled, FileIsAlwaysOldOrNewWhole) {
         p.send("E");
         EXPECT_EQ(p.wait_exit(20000), 0) << p.report();
     }
-}
-
-// How long a save ("H" until the menu is back) takes here, in ms; -1 when it never ends.
-int64_t timed_save(PtyProgram& p) {
-    const std::size_t before = p.mark();
-    const int64_t start = now_ms();
-    p.send("H");
-    if (!p.wait_for_after(before, "Wahl :", 20000)) return -1;
-    return now_ms() - start;
 }
 
 // A stop signal during a save gives up the save (or lets it end) and then writes the recovery

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "e2e_steps.h"
 #include "pty_program.h"
 
 namespace {
@@ -15,12 +16,8 @@ const std::string EIGEN = "120 121 122 0 0 0 0 0 0 0\r\n0 0 0 0 0 0 0 0 0 0\r\n"
 const std::string TASTEN = "65 66 67 0 0 0 0 0 0 0\r\n0 0 0 0 0 0 0 0 0 0\r\n";  // A B C
 
 // Saves with "H" and leaves; the first line of the file afterwards.
-std::string save_and_leave(PtyProgram& p, const std::string& file) {
-    const std::size_t before = p.mark();
-    p.send("H");
-    EXPECT_TRUE(p.wait_for_after(before, "Wahl :")) << p.report();
-    p.send("E");
-    EXPECT_EQ(p.wait_exit(), 0) << p.report();
+std::string header_after_saving(PtyProgram& p, const std::string& file) {
+    save_and_leave(p);
     std::string bytes = read_file(file);
     return bytes.substr(0, bytes.find("\r\n"));
 }
@@ -33,7 +30,7 @@ TEST(StartKeyTable, StartedFromAnotherFolderTheTableBesideTheFileIsFound) {
     PtyProgram p({VOKABEL_BIN, dir + "/a.vok"}, elsewhere);
     ASSERT_TRUE(p.wait_for("Wahl :")) << p.report();
     EXPECT_EQ(p.screen().row(3), "        x  y  z") << p.report();
-    EXPECT_EQ(save_and_leave(p, dir + "/a.vok"), "Deutsch Englisch eigen.fkt");
+    EXPECT_EQ(header_after_saving(p, dir + "/a.vok"), "Deutsch Englisch eigen.fkt");
 }
 
 TEST(StartKeyTable, AHeaderWithoutATableGetsTastenFkt) {
@@ -43,7 +40,7 @@ TEST(StartKeyTable, AHeaderWithoutATableGetsTastenFkt) {
     PtyProgram p({VOKABEL_BIN, "a.vok"}, dir);
     ASSERT_TRUE(p.wait_for("Wahl :")) << p.report();
     EXPECT_EQ(p.screen().row(3), "        A  B  C") << p.report();
-    EXPECT_EQ(save_and_leave(p, dir + "/a.vok"), "Deutsch Englisch ");
+    EXPECT_EQ(header_after_saving(p, dir + "/a.vok"), "Deutsch Englisch ");
 }
 
 TEST(StartKeyTable, AHeaderWithoutATableFindsTastenFktBesideTheFile) {
@@ -68,7 +65,7 @@ TEST(StartKeyTable, AFifoOrTheInputIsNoTable) {
         PtyProgram p({VOKABEL_BIN, "a.vok"}, dir);
         ASSERT_TRUE(p.wait_for("Wahl :")) << name << "\n" << p.report();
         EXPECT_EQ(p.screen().row(3), "") << name << "\n" << p.report();
-        EXPECT_EQ(save_and_leave(p, dir + "/a.vok"), "Deutsch Englisch " + name);
+        EXPECT_EQ(header_after_saving(p, dir + "/a.vok"), "Deutsch Englisch " + name);
     }
 }
 

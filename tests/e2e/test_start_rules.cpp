@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "e2e_steps.h"
 #include "pty_program.h"
 
 namespace {
@@ -53,11 +54,7 @@ TEST(StartRules, AMissingFileStartsEmptyAndTheFirstSaveCreatesIt) {
     EXPECT_EQ(p.screen().row(3), "") << p.report();
     EXPECT_EQ(p.screen().row(8), NO_NAMES) << p.report();
     // The name was taken all the same: "H" saves into it.
-    const std::size_t before = p.mark();
-    p.send("H");
-    ASSERT_TRUE(p.wait_for_after(before, "Wahl :")) << p.report();
-    p.send("E");
-    EXPECT_EQ(p.wait_exit(), 0) << p.report();
+    save_and_leave(p);
     EXPECT_EQ(read_file(dir + "/neu.vok"), "  \r\n");
 }
 

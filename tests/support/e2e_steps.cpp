@@ -33,3 +33,11 @@ std::size_t create_database(PtyProgram& p, const std::string& typed_name) {
     }();
     return before;
 }
+
+void save_and_leave(PtyProgram& p) {
+    const std::size_t before = p.mark();
+    p.send("H");
+    ASSERT_TRUE(p.wait_for_after(before, "Wahl :")) << p.report();
+    p.send("E");
+    EXPECT_EQ(p.wait_exit(), 0) << p.report();
+}

@@ -13,3 +13,6 @@ void change_every_entry(PtyProgram& p);
 // "Deutsch"/"Englisch" with the built-in key table, back to the menu. Returns the mark taken
 // before that last Return, for waits on what the menu then shows.
 std::size_t create_database(PtyProgram& p, const std::string& typed_name);
+
+// From the main menu: "H" saves, back to the menu, "E" leaves; the program ends with 0.
+void save_and_leave(PtyProgram& p);

@@ -315,6 +315,9 @@ const char* vok_file_reason(int err) {
 }
 
 int vok_file_write_list(int fd, bool (*stop)()) {
+    // A stop signal in the middle of a merge writes the recovery copy from here: the records
+    // read but not added yet belong to the list too.
+    vok_db_merge_end();
     VokWriter w(fd);
     w.write_behind = true;  // every save syncs the file when it is complete
     return write_all(w, stop);

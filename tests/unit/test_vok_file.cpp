@@ -464,6 +464,28 @@ TEST_F(VokFile, MergingExistingWordsAddsMeaningsAndCountsEachRecord) {
     EXPECT_EQ(Anzahl_Changes, 3);
 }
 
+// A stop signal during a merge writes the list where it stands (the recovery copy): the
+// records already read are in it, also those that a merge adds a few records later.
+TEST_F(VokFile, ListWrittenDuringAMergeHoldsEveryRecordRead) {
+    set_working_fields(Fields("Haus", "house"));
+    ASSERT_EQ(FirstAdd(), 1);
+    for (const char* w : {"Baum", "Zelt", "Apfel", "Kind", "Tisch"}) {
+        set_working_fields(Fields(w, "x"));
+        ASSERT_EQ(vok_db_merge_add(), 1) << w;
+    }
+    const std::string out = dir / "kopie.vok";
+    const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(vok_file_write_list(fd), 0);
+    ::close(fd);
+    const std::string saved = read_file(out);
+    for (const char* w : {"Apfel|", "Baum|", "Haus|", "Kind|", "Tisch|", "Zelt|"})
+        EXPECT_NE(saved.find(std::string("\n") + w), std::string::npos) << w << " in " << saved;
+    EXPECT_EQ(words(), "Apfel|Baum|Haus|Kind|Tisch|Zelt");
+    vok_db_merge_end();
+    EXPECT_EQ(entry_count(), 6u);
+}
+
 TEST_F(VokFile, MergeAppliesDefaultsAndOrder) {
     const std::string src = dir / "roh.vok";
     put_file(src, "D E\r\nZug||train||||\r\nApfel|der|apple|an||s| 1 1 1 \r\n");

@@ -309,6 +309,26 @@ bool vok_same_word(const char* a, const char* b) {
     return vergleiche(a, b) == 0 && same_where_weightless(a, b);
 }
 
+namespace {
+
+// The word class a typed first letter stands for (nothing typed: "-"); null for any other
+// letter, whose text stays as it is.
+const char* word_class(char first) {
+    switch (first) {
+    case 0: return "-";
+    case 'S': case 's': return "Sub.";
+    case 'V': case 'v': return "Verb";
+    case 'E': case 'e': return "Eig.";
+    case 'A': case 'a': return "Adv.";
+    case 'K': case 'k': return "Kon.";
+    case 'P': case 'p': return "Pr\204.";
+    case 'I': case 'i': return "Idi.";
+    default: return nullptr;
+    }
+}
+
+}  // namespace
+
 void assign_data() {
     terminate_working_fields();
     if (!a1[0]) std::strcpy(a1, "-");
@@ -317,19 +337,7 @@ void assign_data() {
     if (!s2[0]) std::strcpy(s2, "-");
     if (!thema[0]) str_copy(thema, sizeof thema, Lektion);  // a longer lesson is cut to 19
     if (!thema[0]) std::strcpy(thema, "-");
-    const char* klasse = nullptr;
-    switch (art[0]) {
-    case 0: klasse = "-"; break;
-    case 'S': case 's': klasse = "Sub."; break;
-    case 'V': case 'v': klasse = "Verb"; break;
-    case 'E': case 'e': klasse = "Eig."; break;
-    case 'A': case 'a': klasse = "Adv."; break;
-    case 'K': case 'k': klasse = "Kon."; break;
-    case 'P': case 'p': klasse = "Pr\204."; break;
-    case 'I': case 'i': klasse = "Idi."; break;
-    default: break;
-    }
-    if (klasse) std::strcpy(art, klasse);
+    if (const char* klasse = word_class(art[0])) std::strcpy(art, klasse);
     cut_and_mask();
 }
 
@@ -495,21 +503,8 @@ DUMMY* record_from_texts(const VokRecordTexts& r) {
         mask_separators(t);
         std::memcpy(n->Thema, t, THEMA_CAP);
     }
-    static const char kKlassen[8][ART_CAP] = {"-", "Sub.", "Verb", "Eig.", "Adv.", "Kon.", "Pr\204.", "Idi."};
-    int klasse = -1;
-    switch (r.len[5] ? r.text[5][0] : 0) {
-    case 0: klasse = 0; break;
-    case 'S': case 's': klasse = 1; break;
-    case 'V': case 'v': klasse = 2; break;
-    case 'E': case 'e': klasse = 3; break;
-    case 'A': case 'a': klasse = 4; break;
-    case 'K': case 'k': klasse = 5; break;
-    case 'P': case 'p': klasse = 6; break;
-    case 'I': case 'i': klasse = 7; break;
-    default: break;
-    }
-    if (klasse >= 0)
-        std::memcpy(n->Art, kKlassen[klasse], ART_CAP);
+    if (const char* klasse = word_class(r.len[5] ? r.text[5][0] : 0))
+        std::strcpy(n->Art, klasse);
     else
         put_field(n->Art, ART_CAP, r.text[5], r.len[5]);
     n->Anzahl_Test = r.anzahl_test;
@@ -546,9 +541,7 @@ int16_t vok_db_merge_add() {
 const DUMMY* vok_db_merge_texts(const VokRecordTexts& r) {
     // As vok_db_merge_add after the reader's copy into the working fields.
     const bool one_by_one = merging_one_by_one();
-    if (one_by_one) {
-        while (pending_count > 0) add_oldest_pending();
-    }
+    if (one_by_one) vok_db_merge_end();
     release_kept();  // its memory goes to this record
     texts_last = nullptr;
     CountChange();

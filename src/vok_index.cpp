@@ -218,7 +218,6 @@ int tie_break(const Node* node, int lo, int hi, const char* word, const Key& k) 
     return lo;
 }
 
-// The first slot of node that does not sort before the word (node->n when none).
 // The first of n keys (n > 0) not below key, or n; without branches, which a search down a
 // tree of random words would mostly guess wrong.
 int first_not_below(const std::uint64_t* keys, int n, std::uint64_t key, long* probes) {
@@ -235,6 +234,7 @@ int first_above(const std::uint64_t* keys, int n, std::uint64_t key) {
     return int(base - keys) + (*base <= key);
 }
 
+// The first slot of node that does not sort before the word (node->n when none).
 int find(const Node* node, const char* word, const Key& k) {
     // First by the first halves of the keys: the first slot not below...
     const int lo = first_not_below(node->ka, node->n, k.a, &comparisons);

@@ -7,6 +7,7 @@
 
 #include "util.h"
 #include "vok_arena.h"
+#include "vok_batch.h"
 #include "vok_index.h"
 
 namespace {
@@ -105,9 +106,11 @@ DUMMY* same_word_from(const char* word, DUMMY* e) {
 // ---------------------------------------------------------------------------------------
 // Linking.
 
-// Links n in front of e, or at the end when e is null. The walk put it there, so the list
-// keeps as many neighbours out of order as before.
-void link_before(DUMMY* n, DUMMY* e) {
+// How many entries the list holds (whether a merge's batch is large against it).
+std::size_t list_length = 0;
+
+// Links n in front of e, or at the end when e is null, without telling the index.
+void link_quiet(DUMMY* n, DUMMY* e) {
     if (!e) {
         n->Next = nullptr;
         if (!Data_Last_Entry) {
@@ -124,11 +127,19 @@ void link_before(DUMMY* n, DUMMY* e) {
         n->Last = e->Last;
         e->Last = n;
     }
+    ++list_length;
+}
+
+// Links n in front of e, or at the end when e is null. The walk put it there, so the list
+// keeps as many neighbours out of order as before.
+void link_before(DUMMY* n, DUMMY* e) {
+    link_quiet(n, e);
     vok_index_linked(n);
 }
 
 void unlink(DUMMY* ptr) {
     vok_index_drop();
+    --list_length;
     if (!ptr->Next) {
         Data_Last_Entry = ptr->Last;
         Data_Last_Entry->Next = nullptr;
@@ -142,6 +153,7 @@ void unlink(DUMMY* ptr) {
 // Puts ptr back behind `before`, where unlink took it from.
 void relink_after(DUMMY* ptr, DUMMY* before) {
     vok_index_drop();
+    ++list_length;
     ptr->Last = before;
     ptr->Next = before->Next;
     if (ptr->Next)
@@ -351,10 +363,6 @@ int16_t FirstAdd() {
     return 1;
 }
 
-void vok_db_expect_read(std::size_t file_bytes) { vok_arena_expect(file_bytes); }
-
-void vok_db_read_progress(std::size_t bytes_read) { vok_arena_progress(bytes_read); }
-
 DUMMY* vok_db_append_texts(const VokRecordTexts& r) {
     // The same allocations as make_record, so the test seam fails the same steps.
     DUMMY* n = allocation_allowed() ? vok_arena_record() : nullptr;
@@ -404,11 +412,9 @@ void release_kept() {
     texts_kept = nullptr;
 }
 
-// The rest of AddDatensatz for record n: merged into the entry with the same word (true), or
-// linked in. `ahead`: the look-ahead for its word, if any.
-bool add_record(DUMMY* n, const VokIndexAhead* ahead = nullptr) {
-    int16_t cmp = 1;
-    DUMMY* e = ahead ? vok_index_place_ahead(ahead, &cmp) : vok_index_place(n->Sprache1, &cmp);
+// The rest of AddDatensatz for record n, for which the walk stopped at e (cmp: their
+// comparison): merged into the entry with the same word (true), or linked in front of e.
+bool merge_or_link(DUMMY* n, DUMMY* e, int16_t cmp, void (*link)(DUMMY*, DUMMY*)) {
     if (DUMMY* same = cmp == 0 ? same_word_from(n->Sprache1, e) : nullptr) {
         AddMulti(n, same);
         if (n == texts_last)
@@ -417,27 +423,26 @@ bool add_record(DUMMY* n, const VokIndexAhead* ahead = nullptr) {
             free_record(n);
         return true;
     }
-    link_before(n, e);  // before the first entry that does not sort before it
+    link(n, e);  // before the first entry that does not sort before it
     report_start(n, false);
     return false;
 }
 
-// The records of a merge made but not added yet, oldest first, each with its look-ahead.
-constexpr int kAhead = 16;
-struct Pending {
-    DUMMY* record;
-    VokIndexAhead ahead;
-};
-Pending pending[kAhead];
-int pending_first = 0;
-int pending_count = 0;
+bool add_record(DUMMY* n) {
+    int16_t cmp = 1;
+    DUMMY* e = vok_index_place(n->Sprache1, &cmp);
+    return merge_or_link(n, e, cmp, link_before);
+}
 
 // How many of the last records merged, roughly (0 to kMergeScoreMax). Where most merge (a
-// file in order merged with a list that has its words), each record's memory goes back at
-// once and the next one takes it while it is in the cache; looking ahead would keep a few
-// records apart and grow the memory instead, and the search finds its nodes in the cache
-// anyway. So such a stretch is added one by one.
+// file in order merged with a list that has its words), each record is added at once: its
+// memory goes back at once and the next one takes it while it is in the cache. Elsewhere
+// the records are gathered (vok_batch) and added at the end in the order of their words,
+// which gives the list that adding them as they came gives (see add_batch). Whether a
+// gathered record merges shows only then, so every kProbeEvery-th one is looked up in the
+// list as it stands.
 constexpr int kMergeScoreMax = 64;
+constexpr std::size_t kProbeEvery = 16;
 int merge_score = 0;
 
 void count_merge(bool merged) {
@@ -447,25 +452,88 @@ void count_merge(bool merged) {
         merge_score -= merge_score > 0;
 }
 
-void add_oldest_pending() {
-    const Pending p = pending[pending_first];
-    pending_first = (pending_first + 1) % kAhead;
-    --pending_count;
-    count_merge(add_record(p.record, &p.ahead));
-}
-
-// The rest of vok_db_merge_add for its record n.
-void merge_record(DUMMY* n) {
-    for (int j = 0; j < pending_count; ++j) vok_index_ahead_step(&pending[(pending_first + j) % kAhead].ahead);
-    if (pending_count == kAhead) add_oldest_pending();
-    Pending& p = pending[(pending_first + pending_count) % kAhead];
-    p.record = n;
-    vok_index_ahead_start(&p.ahead, n->Sprache1);
-    ++pending_count;
-}
-
-// Where most records merge, one by one (see merge_score).
 bool merging_one_by_one() { return merge_score > kMergeScoreMax / 2; }
+
+// Whether record n would merge into an entry of the list as it stands.
+bool would_merge(const DUMMY* n) {
+    int16_t cmp = 1;
+    DUMMY* e = vok_index_place(n->Sprache1, &cmp);
+    return cmp == 0 && same_word_from(n->Sprache1, e) != nullptr;
+}
+
+// The last call of the merge gathered its record: the merge report is that record's, once
+// the batch is added.
+bool report_in_batch = false;
+
+// A batch at least this long, and a quarter of the list or more, goes in without the index
+// keeping up; the index is built anew at its next use.
+constexpr std::size_t kBatchPastIndex = 4096;
+constexpr std::size_t kPrefetchAhead = 16;
+
+// Adds the gathered records in the order of their words, those that vergleiche calls equal
+// as they came. That is the list that adding them as they came makes: a record goes in
+// front of the first front-runner (vok_index.h) that does not sort before it, and the
+// records before it in this order sort before it, so none of them is that front-runner,
+// whenever it is added. So each goes where the list before the batch would put it (the
+// index, not changed until the end, tells where), unless records of the batch equal to it
+// under vergleiche were linked: then in front of the last of them, which stands first.
+// The merge report is then the one that adding the last record to come gives.
+void add_batch() {
+    const std::size_t count = vok_batch_size();
+    if (count == 0) return;
+    const bool report_from_batch = report_in_batch;
+    report_in_batch = false;
+    const VokMergeReport before = last_merge;
+    VokMergeReport of_last = before;
+    vok_batch_sort();
+    const VokBatchItem* items = vok_batch_items();
+    if (count >= kBatchPastIndex && count * 4 >= list_length) {
+        DUMMY* stop = nullptr;   // where the last record's walk stopped
+        VokIndexKey stop_key{};  // the key of its word: equal to that record's under vergleiche
+        bool linked = false;
+        for (std::size_t i = 0; i < count; ++i) {
+            // In this order the records lie all over memory: ask for each a few ahead.
+            if (i + kPrefetchAhead < count) __builtin_prefetch(items[i + kPrefetchAhead].record, 1);
+            DUMMY* n = items[i].record;
+            int16_t cmp = 0;
+            DUMMY* e = stop;
+            if (!stop || vok_index_compare(n->Sprache1, items[i].key, stop->Sprache1, stop_key) != 0) {
+                e = vok_index_place_keyed(n->Sprache1, items[i].key, &cmp);
+                stop = nullptr;
+            }
+            const bool merged = merge_or_link(n, e, cmp, link_quiet);
+            count_merge(merged);
+            if (!merged) {
+                stop = n;
+                stop_key = items[i].key;
+                linked = true;
+            } else if (!stop) {  // e holds a word equal to n's
+                stop = e;
+                stop_key = vok_index_key(e->Sprache1);
+            }
+            if (items[i].order == count - 1) of_last = last_merge;
+        }
+        if (linked) vok_index_drop();
+    } else {
+        for (std::size_t i = 0; i < count; ++i) {
+            count_merge(add_record(items[i].record));
+            if (items[i].order == count - 1) of_last = last_merge;
+        }
+    }
+    vok_batch_clear();
+    last_merge = report_from_batch ? of_last : before;
+}
+
+// The rest of vok_db_merge_add for its record n, when records are gathered.
+void gather(DUMMY* n) {
+    if (!vok_batch_push(n)) {  // no room for it: the batch and it go in now
+        add_batch();
+        count_merge(add_record(n));
+        return;
+    }
+    report_in_batch = true;
+    if (vok_batch_size() % kProbeEvery == 0) count_merge(would_merge(n));
+}
 
 // A fixed field of the record from a text of a line (len < cap, cap bytes readable).
 void put_field(char* field, std::size_t cap, const char* text, std::size_t len) {
@@ -516,6 +584,13 @@ DUMMY* record_from_texts(const VokRecordTexts& r) {
 
 }  // namespace
 
+void vok_db_expect_read(std::size_t file_bytes) {
+    if (file_bytes > 0) merge_score = 0;  // a merge that starts judges its own records
+    vok_arena_expect(file_bytes);
+}
+
+void vok_db_read_progress(std::size_t bytes_read) { vok_arena_progress(bytes_read); }
+
 int16_t AddDatensatz() {
     vok_db_merge_end();  // a merge's records first
     DUMMY* n = record_to_add();
@@ -525,6 +600,7 @@ int16_t AddDatensatz() {
 }
 
 int16_t vok_db_merge_add() {
+    report_in_batch = false;
     if (merging_one_by_one()) {
         vok_db_merge_end();
         DUMMY* n = record_to_add();
@@ -534,12 +610,13 @@ int16_t vok_db_merge_add() {
     }
     DUMMY* n = record_to_add();
     if (!n) return -1;
-    merge_record(n);
+    gather(n);
     return 1;
 }
 
 const DUMMY* vok_db_merge_texts(const VokRecordTexts& r) {
     // As vok_db_merge_add after the reader's copy into the working fields.
+    report_in_batch = false;
     const bool one_by_one = merging_one_by_one();
     if (one_by_one) vok_db_merge_end();
     release_kept();  // its memory goes to this record
@@ -552,12 +629,12 @@ const DUMMY* vok_db_merge_texts(const VokRecordTexts& r) {
     if (one_by_one)
         count_merge(add_record(n));
     else
-        merge_record(n);
+        gather(n);
     return n;
 }
 
 void vok_db_merge_end() {
-    while (pending_count > 0) add_oldest_pending();
+    add_batch();
     release_kept();
     texts_last = nullptr;
 }
@@ -602,7 +679,10 @@ void DeleteDatensatz(DUMMY* ptr) {
     vok_db_merge_end();  // a merge's records first
     unlink(ptr);
     free_record(ptr);
-    if (!Root.Next) vok_arena_clear();  // the list is empty: every block goes
+    if (!Root.Next) {  // the list is empty: every block goes
+        list_length = 0;
+        vok_arena_clear();
+    }
 }
 
 void DeleteAb(DUMMY* after) {

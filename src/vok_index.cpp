@@ -30,10 +30,7 @@ struct KeyCodes {
 };
 const KeyCodes key_codes;
 
-struct Key {
-    std::uint64_t a;  // weights 1 to 12
-    std::uint64_t b;  // weights 13 to 24
-};
+using Key = VokIndexKey;
 
 Key key_of(const char* word) {
     const unsigned char* p = reinterpret_cast<const unsigned char*>(word);
@@ -432,6 +429,12 @@ bool ready() {
 
 }  // namespace
 
+VokIndexKey vok_index_key(const char* word) { return key_of(word); }
+
+int16_t vok_index_compare(const char* word, const VokIndexKey& k, const char* other, const VokIndexKey& ok) {
+    return compare_keyed(word, k, other, ok);
+}
+
 void vok_index_fail_allocation_after(long n) { fail_after = n < 0 ? -1 : n; }
 
 void vok_index_drop() {
@@ -758,6 +761,8 @@ DUMMY* place(const char* word, const Key* known, int16_t* cmp) {
 }  // namespace
 
 DUMMY* vok_index_place(const char* word, int16_t* cmp) { return place(word, nullptr, cmp); }
+
+DUMMY* vok_index_place_keyed(const char* word, const VokIndexKey& k, int16_t* cmp) { return place(word, &k, cmp); }
 
 DUMMY* vok_index_place_ahead(const VokIndexAhead* a, int16_t* cmp) {
     const Key k{a->ka, a->kb};

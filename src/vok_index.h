@@ -27,9 +27,21 @@
 
 #include "vokabel.h"
 
+// The weights of a word's first 24 characters under vergleiche, packed into two numbers:
+// two words whose keys differ compare as their keys do, so a comparison reads the words
+// only where the keys tie.
+struct VokIndexKey {
+    std::uint64_t a;  // weights 1 to 12
+    std::uint64_t b;  // weights 13 to 24
+};
+VokIndexKey vok_index_key(const char* word);
+// vergleiche(word, other), given their keys.
+int16_t vok_index_compare(const char* word, const VokIndexKey& k, const char* other, const VokIndexKey& ok);
 // The place of word by the walk: the first entry E for which vergleiche(word, E's word) is
 // not 1, or null when every entry sorts before it. *cmp receives that comparison (1 for null).
 DUMMY* vok_index_place(const char* word, int16_t* cmp);
+// vok_index_place for a word whose key is known already.
+DUMMY* vok_index_place_keyed(const char* word, const VokIndexKey& k, int16_t* cmp);
 // After linking e into the list (where the last vok_index_place for its word put it, or at
 // the end; anywhere else drops the index).
 void vok_index_linked(DUMMY* e);

@@ -25,18 +25,23 @@ struct VokRecordTexts {
     const char* readable_end;  // the texts may be read up to here, past their ends too
 };
 DUMMY* vok_db_append_texts(const VokRecordTexts& r);
-// The reader is about to bring in a file of this many bytes (the store plans its memory; 0
-// when the read is over), and has read this many of them so far.
+// The reader is about to bring in a file of this many bytes (the store plans its memory, and
+// a merge starts judging afresh whether its records merge; 0 when the read is over), and
+// has read this many of them so far.
 void vok_db_expect_read(std::size_t file_bytes);
 void vok_db_read_progress(std::size_t bytes_read);
 int16_t AddDatensatz();
 // AddDatensatz for the records of a whole file merged in: ReadVokFile(name, vok_db_merge_add),
 // then vok_db_merge_end(). Each call makes its record at once (the working fields are left
-// as AddDatensatz leaves them; -1 when memory ran out) but adds it to the list a few calls
-// later, while the searches of the records after it already ask for what they will need:
-// a long list then waits for memory once for several records instead of once for each.
-// vok_db_merge_end adds the rest; the list is then what AddDatensatz for each would have
-// made. The other calls of the store (the plain load excepted) add the rest first as well.
+// as AddDatensatz leaves them; -1 when memory ran out). Where the records mostly merge into
+// entries with their words, each is added at once; elsewhere they are gathered and added
+// in the order of their words when the merge ends, so that they go one after the other into
+// the same few places of the list instead of each to a place of its own. vok_db_merge_end
+// adds what is gathered; the list and the merge report are then what AddDatensatz for each
+// would have made. The other calls of the store (the plain load excepted) add it first as
+// well. Running out of memory while records are gathered stops the read, as before: the
+// records read up to then go in, as they would have one by one; the meaning lists of the
+// records that merge are made when they are added, after the records.
 int16_t vok_db_merge_add();
 // vok_db_merge_add for the reader, straight from the texts of a line (as vok_db_append_texts
 // takes them), without the working fields: the record is what vok_db_merge_add makes of the

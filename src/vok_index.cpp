@@ -53,7 +53,7 @@ constexpr int kMaxHeight = 16;
 
 struct alignas(64) Node {
     int n = 0;                 // slots used; in the line of the first keys
-    std::uint32_t version = 0;  // counts changes, so that a search looked ahead knows it still holds
+    std::uint32_t version = 0;  // counts changes, so that the finger knows it still holds
     std::uint64_t ka[kCap];
     std::uint64_t kb[kCap];
     DUMMY* rec[kCap];
@@ -61,8 +61,6 @@ struct alignas(64) Node {
 struct Inner : Node {
     Node* child[kCap];
 };
-
-static_assert(sizeof(VokIndexAhead::path) / sizeof(VokIndexAhead::path[0]) == kMaxHeight + 1);
 
 struct Step {
     Node* node;
@@ -505,161 +503,6 @@ long vok_index_last_comparisons() { return comparisons; }
 
 namespace {
 
-enum AheadStage { kDone, kKeys, kSecondHalves, kProbe, kProbeRecord, kProbeWord, kChild, kEntry, kAround };
-
-void prefetch_line(const void* p) { __builtin_prefetch(p); }
-
-// The count and the first key halves of a node, which the step after reads.
-void prefetch_first_halves(const Node* node) {
-    const char* p = reinterpret_cast<const char*>(node);
-    for (std::size_t at = 0; at < sizeof node->n + sizeof node->ka; at += 64) prefetch_line(p + at);
-}
-
-// The slot where the search of a node ended: on into the child, or to the entry.
-void ahead_slot_found(VokIndexAhead* a, const Node* node, int i) {
-    if (a->levels > 0 && i == node->n) i = node->n - 1;
-    a->path[a->depth].i = i;
-    ++a->depth;
-    if (a->levels == 0) a->found = true;
-    if (a->levels > 0) {
-        a->probe = i;
-        a->stage = kChild;
-        prefetch_line(&static_cast<const Inner*>(node)->child[i]);
-    } else if (i < node->n) {
-        a->probe = i;
-        a->stage = kEntry;
-        // And the slots from there on, which the new entry's slot moves up.
-        for (int j = i; j < node->n; j += 8) {
-            prefetch_line(&node->kb[j]);
-            prefetch_line(&node->rec[j]);
-        }
-        prefetch_line(&node->kb[node->n - 1]);
-        prefetch_line(&node->rec[node->n - 1]);
-    } else {
-        a->stage = kDone;
-    }
-}
-
-// The next word probe among the slots lo..hi whose keys tie with the word's.
-void ahead_probe(VokIndexAhead* a, const Node* node) {
-    if (a->lo >= a->hi) {
-        ahead_slot_found(a, node, a->lo);
-        return;
-    }
-    a->probe = a->lo + (a->hi - a->lo) / 2;
-    a->stage = kProbe;
-    prefetch_line(&node->rec[a->probe]);
-}
-
-void ahead_one_step(VokIndexAhead* a) {
-    const Node* node = static_cast<const Node*>(a->node);
-    switch (a->stage) {
-    case kKeys: {
-        VokIndexAheadStep& at = a->path[a->depth];
-        at.node = node;
-        at.version = node->version;
-        long probes = 0;
-        const int lo = first_not_below(node->ka, node->n, a->ka, &probes);
-        if (lo == node->n || node->ka[lo] != a->ka) {
-            ahead_slot_found(a, node, lo);
-            return;
-        }
-        const int hi = lo + first_above(node->ka + lo, node->n - lo, a->ka);
-        a->lo = lo;
-        a->hi = hi;
-        a->stage = kSecondHalves;
-        for (int i = lo; i < hi; i += 8) prefetch_line(&node->kb[i]);
-        prefetch_line(&node->kb[hi - 1]);
-        return;
-    }
-    case kSecondHalves: {
-        int lo = a->lo;
-        while (lo < a->hi && node->kb[lo] < a->kb) ++lo;
-        int hi = lo;
-        while (hi < a->hi && node->kb[hi] == a->kb) ++hi;
-        a->lo = lo;
-        a->hi = hi;
-        ahead_probe(a, node);
-        return;
-    }
-    case kProbe:
-        a->stage = kProbeRecord;
-        prefetch_line(node->rec[a->probe]);
-        return;
-    case kProbeRecord:
-        a->stage = kProbeWord;
-        prefetch_line(node->rec[a->probe]->Sprache1);
-        return;
-    case kProbeWord:
-        if (vergleiche(a->word, node->rec[a->probe]->Sprache1) == 1)
-            a->lo = a->probe + 1;
-        else
-            a->hi = a->probe;
-        ahead_probe(a, node);
-        return;
-    case kChild: {
-        const Node* child = static_cast<const Inner*>(node)->child[a->probe];
-        a->node = child;
-        --a->levels;
-        a->stage = kKeys;
-        prefetch_first_halves(child);
-        return;
-    }
-    case kEntry:
-        a->entry = node->rec[a->probe];
-        a->tie = node->ka[a->probe] == a->ka && node->kb[a->probe] == a->kb;
-        a->stage = kAround;
-        prefetch_line(a->entry);
-        return;
-    case kAround:
-        // What linking in front of the entry, or merging into it, reads and writes.
-        prefetch_line(a->entry->Last);
-        if (a->tie) {  // the same word perhaps: merging reads the entry's texts
-            prefetch_line(a->entry->Sprache1);
-            prefetch_line(a->entry->Sprache2);
-        }
-        a->stage = kDone;
-        return;
-    default:
-        a->stage = kDone;
-        return;
-    }
-}
-
-}  // namespace
-
-void vok_index_ahead_start(VokIndexAhead* a, const char* word) {
-    const Key k = key_of(word);
-    a->word = word;
-    a->ka = k.a;
-    a->kb = k.b;
-    a->node = idx.root;
-    a->entry = nullptr;
-    a->epoch = idx.epoch;
-    a->levels = idx.height;
-    a->stage = kDone;
-    a->depth = 0;
-    a->found = false;
-    if (idx.height > kMaxHeight) return;
-    if (!idx.valid || !idx.root) return;
-    a->stage = kKeys;
-    // The few nodes two levels and more above the leaves stay in the cache: through them at once.
-    while (a->stage != kDone && !(a->stage == kKeys && a->levels < 2)) ahead_one_step(a);
-    if (a->stage == kKeys) prefetch_first_halves(static_cast<const Node*>(a->node));
-}
-
-void vok_index_ahead_step(VokIndexAhead* a) {
-    if (a->stage == kDone) return;
-    if (a->epoch != idx.epoch || !idx.valid) {  // its nodes and entries may be gone
-        a->stage = kDone;
-        return;
-    }
-    ahead_one_step(a);
-}
-
-namespace {
-
-// vok_index_place, with the word's keys when they are known (null: not yet).
 // The way down of the last search, with the change counts its nodes had: a word that falls
 // inside the same leaf (after its first front-runner, not after its last) has its slot there
 // while no node on the way changed. A file in order merged in goes from one leaf to the next.
@@ -708,6 +551,7 @@ int from_finger(const char* word, const Key& k) {
     return find(leaf, word, k);  // after slot 0, and not after the last slot
 }
 
+// vok_index_place, with the word's keys when they are known (null: not yet).
 DUMMY* place(const char* word, const Key* known, int16_t* cmp) {
     *cmp = 1;
     comparisons = 0;
@@ -745,7 +589,7 @@ DUMMY* place(const char* word, const Key* known, int16_t* cmp) {
             if (i == node->n) i = node->n - 1;
             last.path[depth] = Step{node, i};
             node = static_cast<Inner*>(node)->child[i];
-            if (!known) prefetch_keys(node, depth + 1 < idx.height);  // else looked ahead for
+            prefetch_keys(node, depth + 1 < idx.height);
         }
         const int i = find(node, word, k);
         last.path[depth] = Step{node, i};
@@ -763,26 +607,3 @@ DUMMY* place(const char* word, const Key* known, int16_t* cmp) {
 DUMMY* vok_index_place(const char* word, int16_t* cmp) { return place(word, nullptr, cmp); }
 
 DUMMY* vok_index_place_keyed(const char* word, const VokIndexKey& k, int16_t* cmp) { return place(word, &k, cmp); }
-
-DUMMY* vok_index_place_ahead(const VokIndexAhead* a, int16_t* cmp) {
-    const Key k{a->ka, a->kb};
-    // Where no node on the way down changed since the look-ahead searched it, its result is
-    // the search's: the search reads those nodes only.
-    bool holds = a->found && ready() && a->epoch == idx.epoch && a->depth == idx.height + 1 &&
-                 a->path[0].node == idx.root;
-    for (int d = 0; holds && d < a->depth; ++d)
-        holds = static_cast<const Node*>(a->path[d].node)->version == a->path[d].version;
-    if (!holds) return place(a->word, &k, cmp);
-    comparisons = 1;
-    for (int d = 0; d < a->depth; ++d)
-        last.path[d] = Step{const_cast<Node*>(static_cast<const Node*>(a->path[d].node)), a->path[d].i};
-    const Node* leaf = static_cast<const Node*>(a->path[a->depth - 1].node);
-    const int i = a->path[a->depth - 1].i;
-    DUMMY* e = nullptr;
-    *cmp = 1;
-    if (i < leaf->n) {
-        e = leaf->rec[i];
-        *cmp = leaf->ka[i] != k.a || leaf->kb[i] != k.b ? int16_t(-1) : vergleiche(a->word, e->Sprache1);
-    }
-    return found(a->word, k, e, *cmp, a->depth - 1);
-}

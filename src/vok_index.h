@@ -48,38 +48,6 @@ void vok_index_linked(DUMMY* e);
 // Before unlinking an entry, and after a word changed in place other than by trimming.
 void vok_index_drop();
 
-// Looking ahead for words still to come (a file merged in): the search for the word, taken
-// a step at a time, each step asking the processor for the one line (of a node, an entry or
-// a word) that the next step reads, so that no step waits for memory. Step it once between
-// two records, a dozen times before vok_index_place comes to the word: the nodes, entries
-// and words that place and the linking read are then in the cache. Only a hint: the result
-// is vok_index_place's in any case; a step after the index was dropped or built anew stops.
-struct VokIndexAheadStep {
-    const void* node;
-    std::uint32_t version;  // the node's when it was searched
-    int i;                  // the slot taken
-};
-struct VokIndexAhead {
-    const char* word;
-    std::uint64_t ka, kb;  // its keys
-    const void* node;      // the node searched
-    DUMMY* entry;          // the entry found
-    std::uint64_t epoch;   // the index the node and the entry belong to
-    int levels;            // levels below the node (0: a leaf)
-    int stage;
-    int lo, hi, probe;     // the slots still in question, the slot looked at
-    int depth;             // steps in path
-    bool found;            // the search reached its slot in a leaf
-    bool tie;              // the entry found has the word's keys
-    VokIndexAheadStep path[17];  // the nodes gone through, from the root
-};
-void vok_index_ahead_start(VokIndexAhead* a, const char* word);
-void vok_index_ahead_step(VokIndexAhead* a);
-// vok_index_place for the word looked ahead for, with the keys the look-ahead has. Where no
-// node on the look-ahead's way down changed since it went through it (each node counts its
-// changes), the search would read the same nodes again: the look-ahead's slot is taken.
-DUMMY* vok_index_place_ahead(const VokIndexAhead* a, int16_t* cmp);
-
 // The word comparisons made by the last vok_index_place, for the tests.
 long vok_index_last_comparisons();
 // Test seam: the n-th allocation of the index from now on fails (0 = the next one); -1 turns

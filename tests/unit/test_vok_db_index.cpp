@@ -10,6 +10,7 @@
 
 #include "test_state.h"
 #include "util.h"
+#include "vok_batch.h"
 #include "vok_db.h"
 #include "vok_index.h"
 #include "vokabel.h"
@@ -519,14 +520,18 @@ std::vector<ListEntry> the_list() {
 }
 
 // What happens between two records of a merge, besides the record itself.
-enum class Between { kNothing, kIndexDropped, kIndexOutOfMemory, kRecordOutOfMemory };
+enum class Between { kNothing, kIndexDropped, kIndexOutOfMemory, kRecordOutOfMemory, kBatchFull };
+// And at the end of the merge (before vok_db_merge_end): nothing, or the index dropped and
+// its next build running out of memory.
+enum class AtEnd { kNothing, kIndexOutOfMemory };
 
 // The records of a merge (the list's own words, words merging into ones the same merge
 // added, words tying with others in their keys), added one by one with AddDatensatz, or
 // with vok_db_merge_add and vok_db_merge_end: the same list, working fields and report.
 // With `repeats`, a long stretch in the middle repeats words the merge added before (each of
 // them merges), as a file in order merged with itself does.
-void merge_both_ways(unsigned seed, int loaded, int merged, Between between, bool repeats = false) {
+void merge_both_ways(unsigned seed, int loaded, int merged, Between between, bool repeats = false,
+                     AtEnd at_end = AtEnd::kNothing) {
     std::vector<ListEntry> lists[2];
     std::string fields[2];
     std::string reports[2];
@@ -556,13 +561,19 @@ void merge_both_ways(unsigned seed, int loaded, int merged, Between between, boo
             const bool event = events() % 97 == 0;
             if (event && between == Between::kIndexDropped && Root.Next) vok_db_text_changed(Root.Next);
             if (event && between == Between::kIndexOutOfMemory) vok_index_fail_allocation_after(long(events() % 4));
+            if (event && between == Between::kBatchFull) vok_batch_fail_growth_after(0);
             const bool fail = event && between == Between::kRecordOutOfMemory;
             if (fail) vok_db_fail_allocation_after(0);
             const int16_t r = way == 0 ? AddDatensatz() : vok_db_merge_add();
             ASSERT_EQ(r, fail ? -1 : 1) << "record " << i;
         }
+        if (at_end == AtEnd::kIndexOutOfMemory && Root.Next) {
+            vok_db_text_changed(Root.Next);
+            vok_index_fail_allocation_after(0);
+        }
         if (way == 1) vok_db_merge_end();
         vok_index_fail_allocation_after(-1);
+        vok_batch_fail_growth_after(-1);
         lists[way] = the_list();
         fields[way] = std::string(s1) + "|" + s2 + "|" + thema + "|" + art;
         const VokMergeReport& m = vok_db_last_merge();
@@ -588,6 +599,7 @@ TEST(VokDbIndex, MergeAheadGivesAddDatensatzsList) {
         {4, 4000, 9000, Between::kIndexDropped},
         {5, 4000, 9000, Between::kIndexOutOfMemory},
         {6, 2000, 5000, Between::kRecordOutOfMemory},
+        {9, 2000, 70000, Between::kBatchFull},  // also once the batch is large
     };
     for (const auto& c : cases) {
         merge_both_ways(c.seed, c.loaded, c.merged, c.between);
@@ -595,6 +607,8 @@ TEST(VokDbIndex, MergeAheadGivesAddDatensatzsList) {
     }
     merge_both_ways(7, 1000, 9000, Between::kNothing, true);
     merge_both_ways(8, 1000, 9000, Between::kIndexDropped, true);
+    merge_both_ways(10, 4000, 9000, Between::kNothing, false, AtEnd::kIndexOutOfMemory);
+    merge_both_ways(11, 100, 9000, Between::kNothing, true, AtEnd::kIndexOutOfMemory);
 }
 
 }  // namespace

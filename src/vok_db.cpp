@@ -468,6 +468,7 @@ bool report_in_batch = false;
 // A batch at least this long, and a quarter of the list or more, goes in without the index
 // keeping up; the index is built anew at its next use.
 constexpr std::size_t kBatchPastIndex = 4096;
+std::size_t batch_past_index = kBatchPastIndex;
 constexpr std::size_t kPrefetchAhead = 16;
 
 // Adds the gathered records in the order of their words, those that vergleiche calls equal
@@ -487,7 +488,7 @@ void add_batch() {
     VokMergeReport of_last = before;
     vok_batch_sort();
     const VokBatchItem* items = vok_batch_items();
-    if (count >= kBatchPastIndex && count * 4 >= list_length) {
+    if (count >= batch_past_index && count * 4 >= list_length) {
         DUMMY* stop = nullptr;   // where the last record's walk stopped
         VokIndexKey stop_key{};  // the key of its word: equal to that record's under vergleiche
         bool linked = false;
@@ -590,6 +591,8 @@ void vok_db_expect_read(std::size_t file_bytes) {
 }
 
 void vok_db_read_progress(std::size_t bytes_read) { vok_arena_progress(bytes_read); }
+
+void vok_db_batch_past_index_from(std::size_t n) { batch_past_index = n ? n : kBatchPastIndex; }
 
 int16_t AddDatensatz() {
     vok_db_merge_end();  // a merge's records first

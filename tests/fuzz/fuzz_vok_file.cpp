@@ -1,7 +1,8 @@
 // Arbitrary bytes as a vocabulary file.
 //
-// Each input is read five ways: into an empty list with FirstAdd; merged with AddDatensatz
-// into that list; into an empty list with AddDatensatz; merged with AddDatensatz into the
+// Each input is read six ways: into an empty list with FirstAdd; merged with AddDatensatz
+// into that list, and as "J" merges (which must give the same list); into an empty list
+// with AddDatensatz; merged with AddDatensatz into the
 // list that this made (which must change nothing); and with FirstAdd while the store runs
 // out of memory at some point. After
 // every read the list's invariants are checked, and each list that was read is saved and read
@@ -105,6 +106,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     // both stay, as equal neighbours, but the list stays ascending.
     FUZZ_CHECK(fuzz_list_order() >= std::min(first_order, 1), "merging broke the order");
     FUZZ_CHECK(Anzahl_Changes == (records > INT16_MAX ? INT16_MAX : records), "one change per record");
+
+    // The same again the way "J" merges (records gathered and added in the order of their
+    // words, past the index or through it by the input's length): the list AddDatensatz made.
+    {
+        const Snapshot by_add = take();
+        fuzz_clear_list();
+        FUZZ_CHECK(ReadVokFile(in.c_str(), FirstAdd) == records, "FirstAdd again");
+        vok_db_batch_past_index_from(size % 2 ? 1 : std::size_t(-1));
+        Anzahl_Changes = 0;
+        FUZZ_CHECK(ReadVokFile(in.c_str(), vok_db_merge_add) == records, "merging the file as J does");
+        vok_db_merge_end();
+        vok_db_batch_past_index_from(0);
+        fuzz_check_list("after merging the file as J does");
+        compare(by_add, take(), "merging the file as J does");
+        FUZZ_CHECK(Anzahl_Changes == (records > INT16_MAX ? INT16_MAX : records), "one change per record as J merges");
+    }
 
     // AddDatensatz into an empty list: ordered, every word once.
     fuzz_clear_list();

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "fail_seam.h"
 #include "util.h"
 
 #include <sys/mman.h>
@@ -17,20 +18,10 @@ constexpr std::size_t kFirstBytes = std::size_t(2) << 20;
 VokBatchItem* items = nullptr;
 std::size_t count = 0;
 std::size_t capacity = 0;  // items
-long fail_after = -1;
-
-bool growth_allowed() {
-    if (fail_after < 0) return true;
-    if (fail_after == 0) {
-        fail_after = -1;
-        return false;
-    }
-    --fail_after;
-    return true;
-}
+FailSeam growth_seam;
 
 bool grow() {
-    if (!growth_allowed()) return false;
+    if (!growth_seam.allows()) return false;
     const std::size_t old_bytes = capacity * sizeof(VokBatchItem);
     const std::size_t new_bytes = old_bytes ? 2 * old_bytes : kFirstBytes;
     void* m = old_bytes ? ::mremap(items, old_bytes, new_bytes, MREMAP_MAYMOVE)
@@ -152,4 +143,4 @@ void vok_batch_clear() {
     count = capacity = 0;
 }
 
-void vok_batch_fail_growth_after(long n) { fail_after = n < 0 ? -1 : n; }
+void vok_batch_fail_growth_after(long n) { growth_seam.fail_after(n); }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "fail_seam.h"
 #include "util.h"
 #include "vok_arena.h"
 #include "vok_batch.h"
@@ -15,17 +16,9 @@ namespace {
 // ---------------------------------------------------------------------------------------
 // Allocation, with the test seam that makes one allocation fail.
 
-long fail_after = -1;
+FailSeam allocation_seam;
 
-bool allocation_allowed() {
-    if (fail_after < 0) return true;
-    if (fail_after == 0) {
-        fail_after = -1;
-        return false;
-    }
-    --fail_after;
-    return true;
-}
+bool allocation_allowed() { return allocation_seam.allows(); }
 
 char* new_text(const char* src, std::size_t n, std::size_t readable = 0) {
     return allocation_allowed() ? vok_arena_text(src, n, readable) : nullptr;
@@ -302,7 +295,7 @@ void CountChange() {
     if (Anzahl_Changes < INT16_MAX) ++Anzahl_Changes;
 }
 
-void vok_db_fail_allocation_after(long n) { fail_after = n < 0 ? -1 : n; }
+void vok_db_fail_allocation_after(long n) { allocation_seam.fail_after(n); }
 
 void vok_db_text_changed(DUMMY*) { vok_index_drop(); }
 

@@ -9,6 +9,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "fail_seam.h"
 #include "util.h"
 
 namespace {
@@ -78,7 +79,7 @@ struct Index {
 };
 Index idx;
 long comparisons = 0;
-long fail_after = -1;
+FailSeam allocation_seam;
 
 // The last place found, so that linking the new entry there needs no second search.
 struct LastPlace {
@@ -137,7 +138,7 @@ void pool_clear() {
 
 template <class T>
 T* new_node() {
-    if (fail_after >= 0 && fail_after-- == 0) throw std::bad_alloc();
+    if (!allocation_seam.allows()) throw std::bad_alloc();
     static_assert(sizeof(T) % alignof(T) == 0 && alignof(T) <= 64);
     void*& spare = pool.spare[sizeof(T) == sizeof(Node) ? 0 : 1];
     void* p = spare;
@@ -433,7 +434,7 @@ int16_t vok_index_compare(const char* word, const VokIndexKey& k, const char* ot
     return compare_keyed(word, k, other, ok);
 }
 
-void vok_index_fail_allocation_after(long n) { fail_after = n < 0 ? -1 : n; }
+void vok_index_fail_allocation_after(long n) { allocation_seam.fail_after(n); }
 
 void vok_index_drop() {
     last.valid = false;

@@ -166,8 +166,9 @@ int16_t load_into() {
     con_puts("hinzuzuladenden\n");
     con_puts("Sprach Datei \n\n");
     if (EingabeName(filename, sizeof filename, true) == -1) return -1;
-    ReadVokFile(filename, vok_db_merge_add);
+    const long read = ReadVokFile(filename, vok_db_merge_add);
     vok_db_merge_end();
+    if (read != -1 && vok_db_merge_ran_out()) MemoryInfo();  // said already when the read stopped
     LeseHinweis(filename);
     return 1;
 }

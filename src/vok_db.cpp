@@ -405,23 +405,27 @@ void release_kept() {
     texts_kept = nullptr;
 }
 
+// What became of a record added.
+enum class Added { kLinked, kMerged, kMergeOutOfMemory };
+
 // The rest of AddDatensatz for record n, for which the walk stopped at e (cmp: their
-// comparison): merged into the entry with the same word (true), or linked in front of e.
-bool merge_or_link(DUMMY* n, DUMMY* e, int16_t cmp, void (*link)(DUMMY*, DUMMY*)) {
+// comparison): merged into the entry with the same word (kMergeOutOfMemory when its new meaning
+// list could not be made: the entry stays as it was), or linked in front of e.
+Added merge_or_link(DUMMY* n, DUMMY* e, int16_t cmp, void (*link)(DUMMY*, DUMMY*)) {
     if (DUMMY* same = cmp == 0 ? same_word_from(n->Sprache1, e) : nullptr) {
-        AddMulti(n, same);
+        const int16_t r = merge_into(same, n->Sprache2);
         if (n == texts_last)
             texts_kept = n;
         else
             free_record(n);
-        return true;
+        return r == -1 ? Added::kMergeOutOfMemory : Added::kMerged;
     }
     link(n, e);  // before the first entry that does not sort before it
     report_start(n, false);
-    return false;
+    return Added::kLinked;
 }
 
-bool add_record(DUMMY* n) {
+Added add_record(DUMMY* n) {
     int16_t cmp = 1;
     DUMMY* e = vok_index_place(n->Sprache1, &cmp);
     return merge_or_link(n, e, cmp, link_before);
@@ -437,9 +441,13 @@ bool add_record(DUMMY* n) {
 constexpr int kMergeScoreMax = 64;
 constexpr std::size_t kProbeEvery = 16;
 int merge_score = 0;
+// Since the read began: the meanings of a record could not be joined to the entry with its
+// word, as memory ran out.
+bool merge_ran_out = false;
 
-void count_merge(bool merged) {
-    if (merged)
+void count_merge(Added added) {
+    if (added == Added::kMergeOutOfMemory) merge_ran_out = true;
+    if (added != Added::kLinked)
         merge_score += merge_score < kMergeScoreMax;
     else
         merge_score -= merge_score > 0;
@@ -453,6 +461,8 @@ bool would_merge(const DUMMY* n) {
     DUMMY* e = vok_index_place(n->Sprache1, &cmp);
     return cmp == 0 && same_word_from(n->Sprache1, e) != nullptr;
 }
+
+void count_probe(bool merges) { count_merge(merges ? Added::kMerged : Added::kLinked); }
 
 // The last call of the merge gathered its record: the merge report is that record's, once
 // the batch is added.
@@ -495,9 +505,9 @@ void add_batch() {
                 e = vok_index_place_keyed(n->Sprache1, items[i].key, &cmp);
                 stop = nullptr;
             }
-            const bool merged = merge_or_link(n, e, cmp, link_quiet);
-            count_merge(merged);
-            if (!merged) {
+            const Added added = merge_or_link(n, e, cmp, link_quiet);
+            count_merge(added);
+            if (added == Added::kLinked) {
                 stop = n;
                 stop_key = items[i].key;
                 linked = true;
@@ -526,7 +536,7 @@ void gather(DUMMY* n) {
         return;
     }
     report_in_batch = true;
-    if (vok_batch_size() % kProbeEvery == 0) count_merge(would_merge(n));
+    if (vok_batch_size() % kProbeEvery == 0) count_probe(would_merge(n));
 }
 
 // A fixed field of the record from a text of a line (len < cap, cap bytes readable).
@@ -579,7 +589,10 @@ DUMMY* record_from_texts(const VokRecordTexts& r) {
 }  // namespace
 
 void vok_db_expect_read(std::size_t file_bytes) {
-    if (file_bytes > 0) merge_score = 0;  // a merge that starts judges its own records
+    if (file_bytes > 0) {  // a merge that starts judges its own records
+        merge_score = 0;
+        merge_ran_out = false;
+    }
     vok_arena_expect(file_bytes);
 }
 
@@ -591,8 +604,7 @@ int16_t AddDatensatz() {
     vok_db_merge_end();  // a merge's records first
     DUMMY* n = record_to_add();
     if (!n) return -1;
-    add_record(n);
-    return 1;
+    return add_record(n) == Added::kMergeOutOfMemory ? int16_t(-1) : int16_t(1);
 }
 
 int16_t vok_db_merge_add() {
@@ -634,6 +646,8 @@ void vok_db_merge_end() {
     release_kept();
     texts_last = nullptr;
 }
+
+bool vok_db_merge_ran_out() { return merge_ran_out; }
 
 void UpdateDatensatz(DUMMY* ptr) {
     ptr->Anzahl_Test = anzahl_test;

@@ -30,6 +30,8 @@ DUMMY* vok_db_append_texts(const VokRecordTexts& r);
 // has read this many of them so far.
 void vok_db_expect_read(std::size_t file_bytes);
 void vok_db_read_progress(std::size_t bytes_read);
+// -1 when memory ran out: for the new entry, or for the meaning list of the entry with the
+// same word that it joins (that entry then stays as it was).
 int16_t AddDatensatz();
 // AddDatensatz for the records of a whole file merged in: ReadVokFile(name, vok_db_merge_add),
 // then vok_db_merge_end(). Each call makes its record at once (the working fields are left
@@ -51,6 +53,10 @@ int16_t vok_db_merge_add();
 // fills the working fields from the texts and calls assign_data, as AddDatensatz leaves them).
 const DUMMY* vok_db_merge_texts(const VokRecordTexts& r);
 void vok_db_merge_end();
+// After vok_db_merge_end: whether the meanings of a record that joined the entry with its
+// word could not be added to it, as memory ran out (that entry stays as it was; the read
+// goes on).
+bool vok_db_merge_ran_out();
 void assign_data();
 void UpdateDatensatz(DUMMY* ptr);
 // 1 when the changed entry was added again; -1 when memory ran out (the old entry then stays).

@@ -200,6 +200,22 @@ TEST(DatenEingabe, NoMemoryShowsTheNoticeAndEnds) {
     EXPECT_EQ(Anzahl_Changes, 1);  // the store counted the failed entry; the dialog did not go on
 }
 
+// A word that is there already, whose new meanings cannot be joined to it: the same notice,
+// and the entry as it was.
+TEST(DatenEingabe, NoMemoryForTheJoinedMeaningsShowsTheNotice) {
+    reset_program_state();
+    std::strcpy(Aktuelles_File, "unbenutzt.vok");
+    add_entry(Fields("Alt", "old").a1("der").a2("the").thema("L1").art("s"));
+    vok_db_fail_allocation_after(3);  // the record and its two texts, then the joined list
+    std::vector<uint16_t> script = form("Alt", "", "aged") + keys("\r") + keys("x");
+    DialogRun run = run_dialog(script, [] { DatenEingabe(); });
+    vok_db_fail_allocation_after(-1);
+    EXPECT_EQ(run.keys_left, 0u);
+    EXPECT_TRUE(run.screen.contains("Oh jeh kein freier Speicher mehr")) << run.screen.dump();
+    EXPECT_EQ(words(), "Alt");
+    EXPECT_STREQ(Root.Next->Sprache2, "old");
+}
+
 TEST(DatenEingabe, OpensTheSelectionWithoutAFileAndGoesOnAfterEscape) {
     reset_program_state();
     DialogRun run = run_dialog(keys("\033") + form("Haus", "", "house") + keys("\r\033"), [] { DatenEingabe(); });

@@ -92,6 +92,23 @@ TEST_P(LoadNotice, ACleanFileShowsNone) {
     EXPECT_EQ(words(), "Zug");
 }
 
+// J of a file whose record joins an entry with its word, when memory for the joined meanings
+// runs out: the notice that memory ran out, then the menu goes on; the entry is as it was.
+TEST(LoadNoticeMerge, MeaningsThatCouldNotBeJoinedAreSaid) {
+    reset_program_state();
+    add_entry(Fields("Zug", "draught"));
+    std::string dir = make_scratch_dir("load-notice-memory");
+    write_file(dir + "/gut.vok", CLEAN);
+    InFolder in(dir);
+    vok_db_fail_allocation_after(3);  // the record and its two texts, then the joined list
+    DialogRun run = run_dialog(keys("gut.vok\r") + keys("x"), [] { load_into(); });
+    vok_db_fail_allocation_after(-1);
+    EXPECT_EQ(run.keys_left, 0u);
+    EXPECT_NE(run.output.find("Oh jeh kein freier Speicher mehr"), std::string::npos) << run.output;
+    EXPECT_EQ(words(), "Zug");
+    EXPECT_STREQ(Root.Next->Sprache2, "draught");
+}
+
 INSTANTIATE_TEST_SUITE_P(Loads, LoadNotice, ::testing::Values(Fall{"Select", true}, Fall{"Merge", false}),
                          NameOfCase());
 

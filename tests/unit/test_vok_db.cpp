@@ -372,13 +372,15 @@ TEST(VokDbFirstAdd, OutOfMemoryLinksNothing) {
     }
 }
 
-TEST(VokDbAddMulti, OutOfMemoryKeepsOldMeaningsAndReportsSuccess) {
+// The typed meanings are not in the list then: the caller must say so.
+TEST(VokDbAddMulti, OutOfMemoryKeepsOldMeaningsAndSaysSo) {
     reset_program_state();
     add("Haus", "house");
     const char* before = Root.Next->Sprache2;
     set_working_fields(Fields("Haus", "home"));
     vok_db_fail_allocation_after(3);  // record, two words, then the merged list
-    EXPECT_EQ(AddDatensatz(), 1);
+    EXPECT_EQ(AddDatensatz(), -1);
+    EXPECT_EQ(words(), "Haus");
     EXPECT_EQ(Root.Next->Sprache2, before);
     EXPECT_STREQ(Root.Next->Sprache2, "house");
 }

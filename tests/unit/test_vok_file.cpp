@@ -464,6 +464,26 @@ TEST_F(VokFile, MergingExistingWordsAddsMeaningsAndCountsEachRecord) {
     EXPECT_EQ(Anzahl_Changes, 3);
 }
 
+// A merged record whose meanings cannot be joined to the entry with its word, as memory
+// runs out: the entry stays as it was, the read goes on, and the merge says so at its end.
+TEST_F(VokFile, MergeSaysWhenMeaningsCouldNotBeJoined) {
+    const std::string src = dir / "dazu.vok";
+    put_file(src, "D E\r\nHaus|das|home|the|-|-| 0 0 -1 \r\nZug|der|train|the|-|-| 0 0 -1 \r\n");
+    for (const bool fail : {false, true}) {
+        reset_program_state();
+        set_working_fields(Fields("Haus", "house"));
+        ASSERT_EQ(FirstAdd(), 1);
+        // Two records of three allocations each, then Haus's new meaning list.
+        if (fail) vok_db_fail_allocation_after(6);
+        EXPECT_EQ(ReadVokFile(src.c_str(), vok_db_merge_add), 2);
+        vok_db_merge_end();
+        vok_db_fail_allocation_after(-1);
+        EXPECT_EQ(vok_db_merge_ran_out(), fail);
+        EXPECT_EQ(words(), "Haus|Zug");
+        EXPECT_STREQ(Root.Next->Sprache2, fail ? "house" : "house,home");
+    }
+}
+
 // A stop signal during a merge writes the list where it stands (the recovery copy): the
 // records already read are in it, also those that a merge adds a few records later.
 TEST_F(VokFile, ListWrittenDuringAMergeHoldsEveryRecordRead) {

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
-#include <vector>
+#include <array>
 
 #include "fail_seam.h"
 #include "util.h"
@@ -106,14 +106,14 @@ void vok_batch_sort() {
     // each bucket, small enough to stay in the cache, by the whole order.
     constexpr int kBucketBits = 12;
     constexpr int kShift = 60 - kBucketBits;  // the keys' first halves hold 60 bits
-    static_assert(sizeof(VokIndexKey::a) * 8 >= 60);
     if (count < (std::size_t(1) << kBucketBits)) {
         std::sort(items, items + count, ByKey{});
         sort_ties();
         return;
     }
-    std::vector<std::size_t> next(std::size_t(1) << kBucketBits, 0);
-    std::vector<std::size_t> end(next.size(), 0);
+    // Kept outside the stack and the heap: the sort cannot run out of memory.
+    static std::array<std::size_t, std::size_t(1) << kBucketBits> next, end;
+    end.fill(0);
     auto bucket = [](const VokBatchItem& x) { return std::size_t(x.key.a >> kShift); };
     for (std::size_t i = 0; i < count; ++i) ++end[bucket(items[i])];
     std::size_t at = 0;

@@ -6,6 +6,8 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <fcntl.h>
@@ -218,8 +220,72 @@ char* put_number(char* p, int16_t value) {
     return p;
 }
 
+#if defined(__SSE2__)
+// The record line in whole blocks, no length taken: each text is loaded 16 bytes at a time
+// and stored as loaded, the piece after it writes over what lies past its end. The fixed
+// fields are loaded inside the record; the words (shorter than 64 bytes) by 64 bytes that
+// stay inside their page (x86 pages are 4 KiB), where the sanitizer would see the bytes past
+// the terminator as a fault. So the lines' changing lengths cost no branches. False (nothing
+// written) where the general way is needed.
+constexpr std::size_t kQuickRoom = 2 * 64 + 4 * 16 + 3 * 7 + 4;
+static_assert(offsetof(DUMMY, Artikel1) + 16 <= sizeof(DUMMY) && offsetof(DUMMY, Artikel2) + 16 <= sizeof(DUMMY) &&
+              offsetof(DUMMY, Thema) + 16 <= sizeof(DUMMY) && offsetof(DUMMY, Art) + 16 <= sizeof(DUMMY));
+
+char* quick_field(char* p, const char* field) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(field));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+    // A field ends inside its capacity, at most 10 bytes.
+    const unsigned ends = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128()))) | 0x8000u;
+    return p + __builtin_ctz(ends);
+}
+
+__attribute__((no_sanitize("address"))) char* quick_word(char* p, const char* text) {
+    if ((std::uintptr_t(text) & 4095) > 4096 - 64) return nullptr;
+    const __m128i zero = _mm_setzero_si128();
+    __m128i v[4];
+    std::uint64_t ends = 0;
+    for (int k = 0; k < 4; ++k) {
+        v[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + 16 * k));
+        ends |= std::uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v[k], zero)))) << (16 * k);
+    }
+    if (!ends) return nullptr;
+    for (int k = 0; k < 4; ++k) _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 16 * k), v[k]);
+    return p + __builtin_ctzll(ends);
+}
+
+bool quick_record(VokWriter& w, const DUMMY* e) {
+    char* p = w.data + w.len;
+    p = quick_word(p, e->Sprache1);
+    if (!p) return false;
+    *p++ = '|';
+    p = quick_field(p, e->Artikel1);
+    *p++ = '|';
+    p = quick_word(p, e->Sprache2);
+    if (!p) return false;
+    *p++ = '|';
+    p = quick_field(p, e->Artikel2);
+    *p++ = '|';
+    p = quick_field(p, e->Thema);
+    *p++ = '|';
+    p = quick_field(p, e->Art);
+    *p++ = '|';
+    p = put_number(p, e->Anzahl_Test);
+    p = put_number(p, e->Anzahl_Fehler);
+    p = put_number(p, e->Last_Fehler_Flag);
+    *p++ = ' ';
+    *p++ = '\r';
+    *p++ = '\n';
+    w.len = std::size_t(p - w.data);
+    return true;
+}
+#endif
+
 // One record line, "%s|%s|%s|%s|%s|%s| %d %d %d \r\n", by hand, straight into the buffer.
 void put_record(VokWriter& w, const DUMMY* e) {
+#if defined(__SSE2__)
+    if (w.cap - w.len < kQuickRoom) vok_writer_flush(w);
+    if (!w.err && w.cap - w.len >= kQuickRoom && quick_record(w, e)) return;
+#endif
     // Besides the two words: the short texts, the separators and the numbers.
     constexpr std::size_t kRest = 2 * ARTIKEL_CAP + THEMA_CAP + ART_CAP + 6 + 4 + 3 * 6 + 2;
     const std::size_t l1 = std::strlen(e->Sprache1);

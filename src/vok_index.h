@@ -31,8 +31,8 @@
 // two words whose keys differ compare as their keys do, so a comparison reads the words
 // only where the keys tie.
 struct VokIndexKey {
-    std::uint64_t a;  // weights 1 to 12
-    std::uint64_t b;  // weights 13 to 24
+    std::uint64_t a;  // weights 1 to 12, five bits each in the low 60 bits, the first highest
+    std::uint64_t b;  // weights 13 to 24, the same way
 };
 VokIndexKey vok_index_key(const char* word);
 // vergleiche(word, other), given their keys.

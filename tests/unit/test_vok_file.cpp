@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "console.h"
+#include "guarded_page.h"
 #include "test_files.h"
 #include "test_state.h"
 #include "util.h"
@@ -462,6 +463,52 @@ TEST_F(VokFile, MergingExistingWordsAddsMeaningsAndCountsEachRecord) {
     EXPECT_STREQ(Data_Last_Entry->Sprache2, "child,kid");
     EXPECT_EQ(Root.Next->Anzahl_Test, 0);
     EXPECT_EQ(Anzahl_Changes, 3);
+}
+
+// The line of a record whose words have every length and end right before unreadable memory
+// or farther from it, with short texts of every length: as printf writes it.
+TEST_F(VokFile, RecordLinesOfEveryLengthEveryPlace) {
+    GuardedPage g;
+    ASSERT_TRUE(g.ready);
+    const std::string out = dir / "zeilen.vok";
+    const char* const shorts[] = {"", "d", "de", "der"};
+    const char* const topics[] = {"", "L", "Lektion", "Lektion 9"};
+    const char* const classes[] = {"", "S", "Sub", "Sub."};
+    for (std::size_t len = 0; len <= 79; ++len) {
+        std::string word;
+        for (std::size_t i = 0; i < len; ++i) word += char('a' + i % 26);
+        for (std::size_t gap : {std::size_t(0), std::size_t(1), std::size_t(15), std::size_t(63), std::size_t(64),
+                                std::size_t(200)}) {
+            for (int side = 0; side < 2; ++side) {
+                std::string other = side ? "Haus" : "house";
+                DUMMY e{};
+                char* w = g.place(word, gap);
+                e.Sprache1 = side == 0 ? w : other.data();
+                e.Sprache2 = side == 0 ? other.data() : w;
+                const std::size_t k = len + gap + std::size_t(side);
+                std::strcpy(e.Artikel1, shorts[k % 4]);
+                std::strcpy(e.Artikel2, shorts[(k + 1) % 4]);
+                std::strcpy(e.Thema, topics[(k + 2) % 4]);
+                std::strcpy(e.Art, classes[(k + 3) % 4]);
+                e.Anzahl_Test = int16_t(k % 3 == 0 ? 0 : int(k) * 331);
+                e.Anzahl_Fehler = int16_t(k % 5);
+                e.Last_Fehler_Flag = int16_t(k % 2 ? -1 : -int(k));
+                Root.Next = &e;  // a list of this one record, only while it is written
+                const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+                ASSERT_GE(fd, 0);
+                const int err = vok_file_write_list(fd);
+                ::close(fd);
+                Root.Next = nullptr;
+                ASSERT_EQ(err, 0);
+                char want[256];
+                std::snprintf(want, sizeof want, "%s|%s|%s|%s|%s|%s| %d %d %d \r\n", e.Sprache1, e.Artikel1, e.Sprache2,
+                              e.Artikel2, e.Thema, e.Art, e.Anzahl_Test, e.Anzahl_Fehler, e.Last_Fehler_Flag);
+                const std::string got = read_file(out);
+                const std::size_t line = got.find("\r\n") + 2;
+                ASSERT_EQ(got.substr(line), want) << "length " << len << " gap " << gap << " side " << side;
+            }
+        }
+    }
 }
 
 // A merged record whose meanings cannot be joined to the entry with its word, as memory

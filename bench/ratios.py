@@ -37,7 +37,8 @@ RUNS_LARGE = 3
 # The search part is a few tens of milliseconds on top of a load of hundreds: it is taken
 # from runs that search SEARCHES times (each search walks the whole list again), divided by
 # SEARCHES, with the load timed in the same rounds, at least RUNS_PART times each. The
-# report part and the save part it is compared with come from rounds of their own too.
+# report part and the save part it is compared with come from rounds of their own too, and
+# so do the save part against `cp`+sync and the load in a pseudo-terminal against the load.
 SEARCHES = 8
 RUNS_PART = 7
 
@@ -132,6 +133,16 @@ def in_pty(cmd, runs):
     return best
 
 
+def pty_rounds(cmd, runs):
+    """Best wall times of cmd in a pseudo-terminal and of the same load to /dev/null, one
+    after the other in each round."""
+    best_pty = best_load = float("inf")
+    for _ in range(runs):
+        best_load = min(best_load, timed(cmd, b"E", runs=1))
+        best_pty = min(best_pty, in_pty(cmd, 1))
+    return best_pty, best_load
+
+
 def measure(build, path, size):
     vokabel = os.path.join(build, "vokabel")
     runs = runs_for(size)
@@ -144,9 +155,10 @@ def measure(build, path, size):
         wc = timed(["wc", "-l", f], runs=runs)
         load = timed([vokabel, f], b"E", runs)
         res["load"] = (load / wc, f"{load*1000:.0f} / {wc*1000:.1f} ms")
-        cp = timed(["bash", "-c", f"cp {f} {work}/kopie && sync -d {work}/kopie"], runs=runs)
-        save_whole = timed([vokabel, f], b"HE", runs)
-        save = max(save_whole - load, 1e-6)
+        cp, load_s, save_whole = timed_rounds([(["bash", "-c", f"cp {f} {work}/kopie && sync -d {work}/kopie"], b""),
+                                               ([vokabel, f], b"E"), ([vokabel, f], b"HE")],
+                                              max(runs, RUNS_PART), settle=True)
+        save = max(save_whole - load_s, 1e-6)
         res["save"] = (save / cp, f"{save*1000:.0f} / {cp*1000:.0f} ms")
         merge_whole = timed([vokabel, f], b"J" + path.encode() + b"\rQx", runs)
         merge = merge_whole - load
@@ -165,8 +177,8 @@ def measure(build, path, size):
         report = max(report_r - load_r, 1e-6)
         save_again = max(save_r - load_r, 1e-6)
         res["report"] = (report / save_again, f"{report*1000:.0f} / {save_again*1000:.0f} ms")
-        tty = in_pty([vokabel, f], runs)
-        res["pty"] = (tty / load, f"{tty*1000:.0f} / {load*1000:.0f} ms")
+        tty, load_p = pty_rounds([vokabel, f], max(runs, RUNS_PART))
+        res["pty"] = (tty / load_p, f"{tty*1000:.0f} / {load_p*1000:.0f} ms")
         peak = peak_kib([vokabel, f], b"E")
         res["memory"] = (peak * 1024 / size_bytes, f"{peak/1024:.0f} MiB / {size_bytes/1048576:.1f} MiB")
         return res

@@ -2,9 +2,10 @@
 //
 // Bringing many entries in (a merged file, an import): fill the working fields and call
 // AddDatensatz for each; vok_db_last_merge then tells whether the entry joined one with the
-// same word, which one, and which meanings were left out. Finding the place costs a binary
-// search over the order index and a short walk, on a list in order or not, so a whole
-// dictionary goes in in n log n. vok_db_find_word looks a word up the same way.
+// same word, which one, and which meanings were left out. Finding the place costs one search
+// down the order index (vok_index.h), on a list in order or not, so a whole dictionary goes
+// in in n log n. vok_db_find_word looks a word up the same way. A whole file merged in goes
+// through vok_db_merge_add (below).
 #pragma once
 
 #include <cstddef>

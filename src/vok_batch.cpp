@@ -2,13 +2,13 @@
 #include "vok_batch.h"
 
 #include <algorithm>
-#include <cstring>
 #include <array>
+#include <cstring>
+
+#include <sys/mman.h>
 
 #include "fail_seam.h"
 #include "util.h"
-
-#include <sys/mman.h>
 
 namespace {
 

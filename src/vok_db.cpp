@@ -4,6 +4,9 @@
 
 #include <cstring>
 #include <initializer_list>
+#include <new>
+#include <string>
+#include <unordered_map>
 
 #include "fail_seam.h"
 #include "util.h"
@@ -94,6 +97,19 @@ DUMMY* same_word_from(const char* word, DUMMY* e) {
     for (; e && vergleiche(word, e->Sprache1) == 0; e = e->Next)
         if (same_where_weightless(word, e->Sprache1)) return e;
     return nullptr;
+}
+
+// What same_where_weightless compares of a word: blanks and tabs at either end left out,
+// each character of weight 0 as it is, each other one as a NUL (which no text holds). Two
+// words that vergleiche calls equal are the same word exactly when these keys are equal.
+std::string same_word_key(const char* word) {
+    while (end_blank(*word)) ++word;
+    std::size_t n = std::strlen(word);
+    while (n > 0 && end_blank(word[n - 1])) --n;
+    std::string key(word, n);
+    for (char& c : key)
+        if (sonder((unsigned char)c) != 0) c = 0;
+    return key;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -408,11 +424,11 @@ void release_kept() {
 // What became of a record added.
 enum class Added { kLinked, kMerged, kMergeOutOfMemory };
 
-// The rest of AddDatensatz for record n, for which the walk stopped at e (cmp: their
-// comparison): merged into the entry with the same word (kMergeOutOfMemory when its new meaning
-// list could not be made: the entry stays as it was), or linked in front of e.
-Added merge_or_link(DUMMY* n, DUMMY* e, int16_t cmp, void (*link)(DUMMY*, DUMMY*)) {
-    if (DUMMY* same = cmp == 0 ? same_word_from(n->Sprache1, e) : nullptr) {
+// The rest of AddDatensatz for record n, for which the walk stopped at e: merged into
+// `same`, the entry with the same word (kMergeOutOfMemory when its new meaning list could not
+// be made: the entry stays as it was), or, without one, linked in front of e.
+Added merge_or_link(DUMMY* n, DUMMY* e, DUMMY* same, void (*link)(DUMMY*, DUMMY*)) {
+    if (same) {
         const int16_t r = merge_into(same, n->Sprache2);
         if (n == texts_last)
             texts_kept = n;
@@ -428,7 +444,7 @@ Added merge_or_link(DUMMY* n, DUMMY* e, int16_t cmp, void (*link)(DUMMY*, DUMMY*
 Added add_record(DUMMY* n) {
     int16_t cmp = 1;
     DUMMY* e = vok_index_place(n->Sprache1, &cmp);
-    return merge_or_link(n, e, cmp, link_before);
+    return merge_or_link(n, e, cmp == 0 ? same_word_from(n->Sprache1, e) : nullptr, link_before);
 }
 
 // How many of the last records merged, roughly (0 to kMergeScoreMax). Where most merge (a
@@ -473,6 +489,47 @@ bool report_in_batch = false;
 constexpr std::size_t kBatchPastIndex = 4096;
 std::size_t batch_past_index = kBatchPastIndex;
 constexpr std::size_t kPrefetchAhead = 16;
+// A run of records that vergleiche calls equal but that are not the same word (words that
+// differ in digits only, say) would have each walk the whole run to find none: from this
+// many on, their same-word keys find the entry at once.
+constexpr std::size_t kKeyedFrom = 32;
+
+// The entries of a run that vergleiche calls equal, by their same-word keys: the first of
+// each key in the list (the one same_word_from would find).
+struct SameWords {
+    std::unordered_map<std::string, DUMMY*> first;
+    bool on = false;      // it holds the whole run
+    bool failed = false;  // memory ran out: the run is walked
+    std::size_t linked = 0;  // records of the batch linked into the run
+
+    void clear() {
+        first.clear();
+        on = failed = false;
+        linked = 0;
+    }
+    DUMMY* find(const char* word, DUMMY* run) {
+        if (!on) return same_word_from(word, run);
+        const auto it = first.find(same_word_key(word));
+        return it == first.end() ? nullptr : it->second;
+    }
+    // After linking n at the front of the run.
+    void linked_first(DUMMY* n) {
+        if (failed) return;
+        try {
+            if (on) {
+                first.emplace(same_word_key(n->Sprache1), n);
+            } else if (++linked >= kKeyedFrom) {
+                for (DUMMY* e = n; e && vergleiche(n->Sprache1, e->Sprache1) == 0; e = e->Next)
+                    first.emplace(same_word_key(e->Sprache1), e);  // the first of a key stays
+                on = true;
+            }
+        } catch (const std::bad_alloc&) {
+            first.clear();
+            on = false;
+            failed = true;
+        }
+    }
+};
 
 // Adds the gathered records in the order of their words, those that vergleiche calls equal
 // as they came. That is the list that adding them as they came makes: a record goes in
@@ -494,6 +551,7 @@ void add_batch() {
     if (count >= batch_past_index && count * 4 >= list_length) {
         DUMMY* stop = nullptr;   // where the last record's walk stopped
         VokIndexKey stop_key{};  // the key of its word: equal to that record's under vergleiche
+        SameWords run;           // the entries from stop on that vergleiche calls equal to it
         bool linked = false;
         for (std::size_t i = 0; i < count; ++i) {
             // In this order the records lie all over memory: ask for each a few ahead.
@@ -504,13 +562,16 @@ void add_batch() {
             if (!stop || vok_index_compare(n->Sprache1, items[i].key, stop->Sprache1, stop_key) != 0) {
                 e = vok_index_place_keyed(n->Sprache1, items[i].key, &cmp);
                 stop = nullptr;
+                run.clear();
             }
-            const Added added = merge_or_link(n, e, cmp, link_quiet);
+            DUMMY* same = cmp == 0 ? run.find(n->Sprache1, e) : nullptr;
+            const Added added = merge_or_link(n, e, same, link_quiet);
             count_merge(added);
             if (added == Added::kLinked) {
                 stop = n;
                 stop_key = items[i].key;
                 linked = true;
+                run.linked_first(n);
             } else if (!stop) {  // e holds a word equal to n's
                 stop = e;
                 stop_key = vok_index_key(e->Sprache1);

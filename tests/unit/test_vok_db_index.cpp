@@ -587,6 +587,38 @@ void merge_both_ways(unsigned seed, int loaded, int merged, Between between, boo
     EXPECT_EQ(reports[0], reports[1]);
 }
 
+// Long runs of words that vergleiche calls equal, most of them not the same word (they differ
+// in digits, umlauts and blanks inside), some the same (case, blanks at the ends), merged
+// into a list that holds such a run already: the list AddDatensatz makes.
+TEST(VokDbIndex, MergeOfLongRunsOfEqualWordsGivesAddDatensatzsList) {
+    std::vector<ListEntry> lists[2];
+    for (int way = 0; way < 2; ++way) {
+        reset_program_state();
+        std::mt19937 rng(42);
+        auto word = [&] {
+            static const char* fronts[] = {"w", "W", " w", "w ", "x", "w"};
+            std::string w = fronts[rng() % 6];
+            for (int d = int(rng() % 3); d >= 0; --d) w += char('0' + rng() % 4);
+            if (rng() % 4 == 0) w += " ";
+            return w;
+        };
+        for (int i = 0; i < 60; ++i) {
+            put_fields(word(), "alt" + std::to_string(i));
+            ASSERT_EQ(AddDatensatz(), 1);
+        }
+        for (int i = 0; i < 6000; ++i) {
+            put_fields(word(), "n" + std::to_string(i % 40));
+            ASSERT_EQ(way == 0 ? AddDatensatz() : vok_db_merge_add(), 1) << i;
+        }
+        if (way == 1) vok_db_merge_end();
+        lists[way] = the_list();
+    }
+    ASSERT_EQ(lists[0].size(), lists[1].size());
+    for (std::size_t i = 0; i < lists[0].size(); ++i)
+        ASSERT_TRUE(lists[0][i] == lists[1][i]) << "entry " << i << ": " << lists[0][i].word << " against "
+                                                << lists[1][i].word;
+}
+
 TEST(VokDbIndex, MergeAheadGivesAddDatensatzsList) {
     const struct {
         unsigned seed;

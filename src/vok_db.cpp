@@ -508,9 +508,17 @@ struct SameWords {
         linked = 0;
     }
     DUMMY* find(const char* word, DUMMY* run) {
-        if (!on) return same_word_from(word, run);
-        const auto it = first.find(same_word_key(word));
-        return it == first.end() ? nullptr : it->second;
+        if (on) {
+            try {
+                const auto it = first.find(same_word_key(word));
+                return it == first.end() ? nullptr : it->second;
+            } catch (const std::bad_alloc&) {  // the key: walk the run instead, from now on
+                first.clear();
+                on = false;
+                failed = true;
+            }
+        }
+        return same_word_from(word, run);
     }
     // After linking n at the front of the run.
     void linked_first(DUMMY* n) {

@@ -202,21 +202,13 @@ bool quick_article(char*& p, const char (&text)[ARTIKEL_CAP]) {
     return true;
 }
 
-// A word padded to width (at most 32) from 64-byte loads that stay inside the word's page
-// (x86 pages are 4 KiB); the sanitizer would see the bytes past the terminator as a fault.
-// False (nothing written) for a word of 64 bytes or more or near the end of its page.
-__attribute__((no_sanitize("address"))) bool quick_word(char*& p, const char* text, std::size_t width) {
-    if ((std::uintptr_t(text) & 4095) > 4096 - 64) return false;
-    const __m128i zero = _mm_setzero_si128();
-    __m128i v[4];
-    std::uint64_t ends = 0;
-    for (int k = 0; k < 4; ++k) {
-        v[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + 16 * k));
-        ends |= std::uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v[k], zero)))) << (16 * k);
-    }
-    if (!ends) return false;
-    const std::size_t n = std::size_t(__builtin_ctzll(ends));
-    for (int k = 0; k < 4; ++k) _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 16 * k), v[k]);
+// A word padded to width (at most 32), loaded whole (vok_load_text64). False (nothing
+// written) for a word of 64 bytes or more or near the end of its page.
+bool quick_word(char*& p, const char* text, std::size_t width) {
+    VokText64 t;
+    if (!vok_load_text64(text, &t)) return false;
+    const std::size_t n = t.len;
+    vok_store_text64(p, t);
     const __m128i blanks = _mm_set1_epi8(' ');
     _mm_storeu_si128(reinterpret_cast<__m128i*>(p + n), blanks);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(p + n + 16), blanks);

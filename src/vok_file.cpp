@@ -223,10 +223,9 @@ char* put_number(char* p, int16_t value) {
 #if defined(__SSE2__)
 // The record line in whole blocks, no length taken: each text is loaded 16 bytes at a time
 // and stored as loaded, the piece after it writes over what lies past its end. The fixed
-// fields are loaded inside the record; the words (shorter than 64 bytes) by 64 bytes that
-// stay inside their page (x86 pages are 4 KiB), where the sanitizer would see the bytes past
-// the terminator as a fault. So the lines' changing lengths cost no branches. False (nothing
-// written) where the general way is needed.
+// fields are loaded inside the record, the words (shorter than 64 bytes) as vok_load_text64
+// loads them. So the lines' changing lengths cost no branches. False (nothing written)
+// where the general way is needed.
 constexpr std::size_t kQuickRoom = 2 * 64 + 4 * 16 + 3 * 7 + 4;
 static_assert(offsetof(DUMMY, Artikel1) + 16 <= sizeof(DUMMY) && offsetof(DUMMY, Artikel2) + 16 <= sizeof(DUMMY) &&
               offsetof(DUMMY, Thema) + 16 <= sizeof(DUMMY) && offsetof(DUMMY, Art) + 16 <= sizeof(DUMMY));
@@ -239,18 +238,11 @@ char* quick_field(char* p, const char* field) {
     return p + __builtin_ctz(ends);
 }
 
-__attribute__((no_sanitize("address"))) char* quick_word(char* p, const char* text) {
-    if ((std::uintptr_t(text) & 4095) > 4096 - 64) return nullptr;
-    const __m128i zero = _mm_setzero_si128();
-    __m128i v[4];
-    std::uint64_t ends = 0;
-    for (int k = 0; k < 4; ++k) {
-        v[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + 16 * k));
-        ends |= std::uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v[k], zero)))) << (16 * k);
-    }
-    if (!ends) return nullptr;
-    for (int k = 0; k < 4; ++k) _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 16 * k), v[k]);
-    return p + __builtin_ctzll(ends);
+char* quick_word(char* p, const char* text) {
+    VokText64 t;
+    if (!vok_load_text64(text, &t)) return nullptr;
+    vok_store_text64(p, t);
+    return p + t.len;
 }
 
 bool quick_record(VokWriter& w, const DUMMY* e) {

@@ -53,3 +53,34 @@ void vok_put_padded(VokWriter& w, const char* text, std::size_t width);
 int vok_writer_flush(VokWriter& w);
 // Flushes and closes fd (a failing close counts as a failure too). 0, or the first errno.
 int vok_writer_close(VokWriter& w);
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+
+// A text shorter than 64 bytes, loaded whole into four 16-byte blocks for a line written in
+// whole pieces: the loads stay inside the text's page (x86 pages are 4 KiB), where the
+// sanitizer would see the bytes past the terminator as a fault.
+struct VokText64 {
+    __m128i v[4];
+    std::size_t len;  // the bytes before the terminator
+};
+
+// False (nothing loaded) for a text of 64 bytes or more or near the end of its page.
+__attribute__((no_sanitize("address"))) inline bool vok_load_text64(const char* text, VokText64* t) {
+    if ((reinterpret_cast<std::uintptr_t>(text) & 4095) > 4096 - 64) return false;
+    const __m128i zero = _mm_setzero_si128();
+    std::uint64_t ends = 0;
+    for (int k = 0; k < 4; ++k) {
+        t->v[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + 16 * k));
+        ends |= std::uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(t->v[k], zero)))) << (16 * k);
+    }
+    if (!ends) return false;
+    t->len = std::size_t(__builtin_ctzll(ends));
+    return true;
+}
+
+// All 64 bytes at p, the text and what followed it: the next piece writes over the rest.
+inline void vok_store_text64(char* p, const VokText64& t) {
+    for (int k = 0; k < 4; ++k) _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 16 * k), t.v[k]);
+}
+#endif

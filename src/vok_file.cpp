@@ -220,12 +220,39 @@ char* put_number(char* p, int16_t value) {
     return p;
 }
 
+// A record line, "%s|%s|%s|%s|%s|%s| %d %d %d \r\n", at p: the words and the short fields
+// copied by word and field, each of which gives the end of what it copied, or null (nothing
+// counted) where it cannot copy its text; the end of the line, or null.
+template <class Word, class Field>
+char* record_line(char* p, const DUMMY* e, Word word, Field field) {
+    p = word(p, e->Sprache1);
+    if (!p) return nullptr;
+    *p++ = '|';
+    p = field(p, e->Artikel1);
+    *p++ = '|';
+    p = word(p, e->Sprache2);
+    if (!p) return nullptr;
+    *p++ = '|';
+    p = field(p, e->Artikel2);
+    *p++ = '|';
+    p = field(p, e->Thema);
+    *p++ = '|';
+    p = field(p, e->Art);
+    *p++ = '|';
+    p = put_number(p, e->Anzahl_Test);
+    p = put_number(p, e->Anzahl_Fehler);
+    p = put_number(p, e->Last_Fehler_Flag);
+    *p++ = ' ';
+    *p++ = '\r';
+    *p++ = '\n';
+    return p;
+}
+
 #if defined(__SSE2__)
 // The record line in whole blocks, no length taken: each text is loaded 16 bytes at a time
 // and stored as loaded, the piece after it writes over what lies past its end. The fixed
 // fields are loaded inside the record, the words (shorter than 64 bytes) as vok_load_text64
-// loads them. So the lines' changing lengths cost no branches. False (nothing written)
-// where the general way is needed.
+// loads them. So the lines' changing lengths cost no branches.
 constexpr std::size_t kQuickRoom = 2 * 64 + 4 * 16 + 3 * 7 + 4;
 static_assert(offsetof(DUMMY, Artikel1) + 16 <= sizeof(DUMMY) && offsetof(DUMMY, Artikel2) + 16 <= sizeof(DUMMY) &&
               offsetof(DUMMY, Thema) + 16 <= sizeof(DUMMY) && offsetof(DUMMY, Art) + 16 <= sizeof(DUMMY));
@@ -238,96 +265,59 @@ char* quick_field(char* p, const char* field) {
     return p + __builtin_ctz(ends);
 }
 
+// Null for a word of 64 bytes or more or near the end of its page.
 char* quick_word(char* p, const char* text) {
     VokText64 t;
     if (!vok_load_text64(text, &t)) return nullptr;
     vok_store_text64(p, t);
     return p + t.len;
 }
-
-bool quick_record(VokWriter& w, const DUMMY* e) {
-    char* p = w.data + w.len;
-    p = quick_word(p, e->Sprache1);
-    if (!p) return false;
-    *p++ = '|';
-    p = quick_field(p, e->Artikel1);
-    *p++ = '|';
-    p = quick_word(p, e->Sprache2);
-    if (!p) return false;
-    *p++ = '|';
-    p = quick_field(p, e->Artikel2);
-    *p++ = '|';
-    p = quick_field(p, e->Thema);
-    *p++ = '|';
-    p = quick_field(p, e->Art);
-    *p++ = '|';
-    p = put_number(p, e->Anzahl_Test);
-    p = put_number(p, e->Anzahl_Fehler);
-    p = put_number(p, e->Last_Fehler_Flag);
-    *p++ = ' ';
-    *p++ = '\r';
-    *p++ = '\n';
-    w.len = std::size_t(p - w.data);
-    return true;
-}
 #endif
 
-// One record line, "%s|%s|%s|%s|%s|%s| %d %d %d \r\n", by hand, straight into the buffer.
+char* copy_word(char* p, const char* text) {
+    const std::size_t n = std::strlen(text);
+    std::memcpy(p, text, n);
+    return p + n;
+}
+
+// One record line, straight into the buffer.
 void put_record(VokWriter& w, const DUMMY* e) {
 #if defined(__SSE2__)
     if (w.cap - w.len < kQuickRoom) vok_writer_flush(w);
-    if (!w.err && w.cap - w.len >= kQuickRoom && quick_record(w, e)) return;
-#endif
-    // Besides the two words: the short texts, the separators and the numbers.
-    constexpr std::size_t kRest = 2 * ARTIKEL_CAP + THEMA_CAP + ART_CAP + 6 + 4 + 3 * 6 + 2;
-    const std::size_t l1 = std::strlen(e->Sprache1);
-    const std::size_t l2 = std::strlen(e->Sprache2);
-    if (w.cap - w.len < kRest + l1 + l2) {
-        vok_writer_flush(w);
-        if (w.err || w.cap - w.len < kRest + l1 + l2) {  // a failure, or no room at all
-            vok_put(w, e->Sprache1);
-            vok_put(w, '|');
-            vok_put(w, e->Artikel1);
-            vok_put(w, '|');
-            vok_put(w, e->Sprache2);
-            vok_put(w, '|');
-            vok_put(w, e->Artikel2);
-            vok_put(w, '|');
-            vok_put(w, e->Thema);
-            vok_put(w, '|');
-            vok_put(w, e->Art);
-            vok_put(w, "| ", 2);
-            vok_put_number(w, e->Anzahl_Test);
-            vok_put(w, ' ');
-            vok_put_number(w, e->Anzahl_Fehler);
-            vok_put(w, ' ');
-            vok_put_number(w, e->Last_Fehler_Flag);
-            vok_put(w, " \r\n", 3);
+    if (!w.err && w.cap - w.len >= kQuickRoom) {
+        if (char* end = record_line(w.data + w.len, e, quick_word, quick_field)) {
+            w.len = std::size_t(end - w.data);
             return;
         }
     }
-    char* p = w.data + w.len;
-    std::memcpy(p, e->Sprache1, l1);
-    p += l1;
-    *p++ = '|';
-    p = put_short(p, e->Artikel1);
-    *p++ = '|';
-    std::memcpy(p, e->Sprache2, l2);
-    p += l2;
-    *p++ = '|';
-    p = put_short(p, e->Artikel2);
-    *p++ = '|';
-    p = put_short(p, e->Thema);
-    *p++ = '|';
-    p = put_short(p, e->Art);
-    *p++ = '|';
-    p = put_number(p, e->Anzahl_Test);
-    p = put_number(p, e->Anzahl_Fehler);
-    p = put_number(p, e->Last_Fehler_Flag);
-    *p++ = ' ';
-    *p++ = '\r';
-    *p++ = '\n';
-    w.len = std::size_t(p - w.data);
+#endif
+    // Besides the two words: the short texts, the separators and the numbers.
+    constexpr std::size_t kRest = 2 * ARTIKEL_CAP + THEMA_CAP + ART_CAP + 6 + 4 + 3 * 6 + 2;
+    const std::size_t room = kRest + std::strlen(e->Sprache1) + std::strlen(e->Sprache2);
+    if (w.cap - w.len < room) vok_writer_flush(w);
+    if (!w.err && w.cap - w.len >= room) {
+        w.len = std::size_t(record_line(w.data + w.len, e, copy_word, put_short) - w.data);
+        return;
+    }
+    // A failure, or no room at all.
+    vok_put(w, e->Sprache1);
+    vok_put(w, '|');
+    vok_put(w, e->Artikel1);
+    vok_put(w, '|');
+    vok_put(w, e->Sprache2);
+    vok_put(w, '|');
+    vok_put(w, e->Artikel2);
+    vok_put(w, '|');
+    vok_put(w, e->Thema);
+    vok_put(w, '|');
+    vok_put(w, e->Art);
+    vok_put(w, "| ", 2);
+    vok_put_number(w, e->Anzahl_Test);
+    vok_put(w, ' ');
+    vok_put_number(w, e->Anzahl_Fehler);
+    vok_put(w, ' ');
+    vok_put_number(w, e->Last_Fehler_Flag);
+    vok_put(w, " \r\n", 3);
 }
 
 // 0, or the errno of the failure.

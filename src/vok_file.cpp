@@ -221,10 +221,11 @@ char* put_number(char* p, int16_t value) {
 }
 
 // A record line, "%s|%s|%s|%s|%s|%s| %d %d %d \r\n", at p: the words and the short fields
-// copied by word and field, each of which gives the end of what it copied, or null (nothing
-// counted) where it cannot copy its text; the end of the line, or null.
+// copied by word and field (lambdas, so that all of it is inlined), each of which gives the
+// end of what it copied, or null (nothing counted) where it cannot copy its text; the end of
+// the line, or null.
 template <class Word, class Field>
-char* record_line(char* p, const DUMMY* e, Word word, Field field) {
+__attribute__((always_inline)) inline char* record_line(char* p, const DUMMY* e, Word word, Field field) {
     p = word(p, e->Sprache1);
     if (!p) return nullptr;
     *p++ = '|';
@@ -285,7 +286,8 @@ void put_record(VokWriter& w, const DUMMY* e) {
 #if defined(__SSE2__)
     if (w.cap - w.len < kQuickRoom) vok_writer_flush(w);
     if (!w.err && w.cap - w.len >= kQuickRoom) {
-        if (char* end = record_line(w.data + w.len, e, quick_word, quick_field)) {
+        if (char* end = record_line(w.data + w.len, e, [](char* p, const char* t) { return quick_word(p, t); },
+                                      [](char* p, const char* t) { return quick_field(p, t); })) {
             w.len = std::size_t(end - w.data);
             return;
         }
@@ -296,7 +298,8 @@ void put_record(VokWriter& w, const DUMMY* e) {
     const std::size_t room = kRest + std::strlen(e->Sprache1) + std::strlen(e->Sprache2);
     if (w.cap - w.len < room) vok_writer_flush(w);
     if (!w.err && w.cap - w.len >= room) {
-        w.len = std::size_t(record_line(w.data + w.len, e, copy_word, put_short) - w.data);
+        w.len = std::size_t(record_line(w.data + w.len, e, [](char* p, const char* t) { return copy_word(p, t); },
+                                          [](char* p, const char* t) { return put_short(p, t); }) - w.data);
         return;
     }
     // A failure, or no room at all.

@@ -372,6 +372,27 @@ int16_t FirstAdd() {
     return 1;
 }
 
+namespace {
+
+// A fixed field of the record from a text of a line (len < cap): the whole field at once
+// (a copy of a fixed size costs no branches), then the terminator. An article or a word
+// class of a line is followed by its "|", so a whole field is readable at it; a topic may be
+// followed by no more than "||" at the end of its line: put_topic.
+void put_field(char* field, std::size_t cap, const char* text, std::size_t len) {
+    std::memcpy(field, text, cap);
+    field[len] = 0;
+}
+
+void put_topic(char* field, const char* text, std::size_t len, const char* readable_end) {
+    if (std::size_t(readable_end - text) >= THEMA_CAP)
+        std::memcpy(field, text, THEMA_CAP);
+    else
+        std::memcpy(field, text, len);
+    field[len] = 0;
+}
+
+}  // namespace
+
 DUMMY* vok_db_append_texts(const VokRecordTexts& r) {
     // The same allocations as make_record, so the test seam fails the same steps.
     DUMMY* n = allocation_allowed() ? vok_arena_record() : nullptr;
@@ -382,15 +403,10 @@ DUMMY* vok_db_append_texts(const VokRecordTexts& r) {
         free_record(n);
         return nullptr;
     }
-    // Whole fields at once (a fixed size costs no branches), then the terminator.
-    std::memcpy(n->Artikel1, r.text[1], ARTIKEL_CAP);
-    n->Artikel1[r.len[1]] = 0;
-    std::memcpy(n->Artikel2, r.text[3], ARTIKEL_CAP);
-    n->Artikel2[r.len[3]] = 0;
-    std::memcpy(n->Thema, r.text[4], THEMA_CAP);
-    n->Thema[r.len[4]] = 0;
-    std::memcpy(n->Art, r.text[5], ART_CAP);
-    n->Art[r.len[5]] = 0;
+    put_field(n->Artikel1, ARTIKEL_CAP, r.text[1], r.len[1]);
+    put_field(n->Artikel2, ARTIKEL_CAP, r.text[3], r.len[3]);
+    put_topic(n->Thema, r.text[4], r.len[4], r.readable_end);
+    put_field(n->Art, ART_CAP, r.text[5], r.len[5]);
     n->Anzahl_Test = r.anzahl_test;
     n->Anzahl_Fehler = r.anzahl_fehler;
     n->Last_Fehler_Flag = r.last_fehler_flag;
@@ -608,12 +624,6 @@ void gather(DUMMY* n) {
     if (vok_batch_size() % kProbeEvery == 0) count_probe(would_merge(n));
 }
 
-// A fixed field of the record from a text of a line (len < cap, cap bytes readable).
-void put_field(char* field, std::size_t cap, const char* text, std::size_t len) {
-    std::memcpy(field, text, cap);
-    field[len] = 0;
-}
-
 // The record that record_to_add makes from the working fields that the reader would set
 // from these texts: assign_data's defaults ("-" for a text left empty, the lesson for an
 // empty topic, the word class spelled out from its letter), copied once from the line. The
@@ -635,7 +645,7 @@ DUMMY* record_from_texts(const VokRecordTexts& r) {
     put_field(n->Artikel1, ARTIKEL_CAP, r.len[1] ? r.text[1] : kNone, r.len[1] ? r.len[1] : 1);
     put_field(n->Artikel2, ARTIKEL_CAP, r.len[3] ? r.text[3] : kNone, r.len[3] ? r.len[3] : 1);
     if (r.len[4]) {
-        put_field(n->Thema, THEMA_CAP, r.text[4], r.len[4]);
+        put_topic(n->Thema, r.text[4], r.len[4], r.readable_end);
     } else {  // as assign_data and cut_and_mask make it of the lesson
         char t[sizeof thema];
         str_copy(t, sizeof t, Lektion);

@@ -16,9 +16,8 @@
 int16_t FirstAdd();
 // FirstAdd for the file reader, straight from the texts of a line, without the working
 // fields: each text is cut to what the record holds and free of "|" and line feeds already,
-// and the ones the record keeps in place (Artikel1, Artikel2, Thema, Art) have as many bytes
-// readable as their field's size (a record line's texts are followed by a "|"). The new
-// entry, or null when memory ran out. The reader sets the working fields from the last one.
+// and may be read up to readable_end. The new entry, or null when memory ran out. The
+// reader sets the working fields from the last one.
 struct VokRecordTexts {
     const char* text[6];  // Sprache1, Artikel1, Sprache2, Artikel2, Thema, Art
     std::size_t len[6];

@@ -465,6 +465,25 @@ TEST_F(VokFile, MergingExistingWordsAddsMeaningsAndCountsEachRecord) {
     EXPECT_EQ(Anzahl_Changes, 3);
 }
 
+// A line with a NUL byte is read from a copy without it; a line that fills that copy and
+// ends in empty short fields and no numbers: each short field is read only as far as the
+// line goes (the sanitizer sees any byte past it), loaded and merged alike.
+TEST_F(VokFile, ALineWithANulThatFillsTheCopyEndsInEmptyFields) {
+    const std::string path = dir / "nul.vok";
+    std::string line(VOK_LINE_CAP - 7, 'A');
+    line += std::string(1, '\0') + "||||||";
+    put_file(path, "D E\r\n" + line + "\r\n");
+    for (int16_t (*step)() : {FirstAdd, vok_db_merge_add}) {
+        reset_program_state();
+        ASSERT_EQ(ReadVokFile(path.c_str(), step), 1);
+        vok_db_merge_end();
+        ASSERT_NE(Root.Next, nullptr);
+        EXPECT_EQ(std::string(Root.Next->Sprache1), std::string(59, 'A'));
+        EXPECT_STREQ(Root.Next->Thema, step == FirstAdd ? "" : "-");
+        EXPECT_STREQ(Root.Next->Art, step == FirstAdd ? "" : "-");
+    }
+}
+
 // The line of a record whose words have every length and end right before unreadable memory
 // or farther from it, with short texts of every length: as printf writes it.
 TEST_F(VokFile, RecordLinesOfEveryLengthEveryPlace) {

@@ -374,20 +374,20 @@ int16_t FirstAdd() {
 
 namespace {
 
-// A fixed field of the record from a text of a line (len < cap): the whole field at once
-// (a copy of a fixed size costs no branches), then the terminator. An article or a word
-// class of a line is followed by its "|", so a whole field is readable at it; a topic may be
-// followed by no more than "||" at the end of its line: put_topic.
-void put_field(char* field, std::size_t cap, const char* text, std::size_t len) {
-    std::memcpy(field, text, cap);
-    field[len] = 0;
+// Whether a whole field is readable at each short text of the line (articles, topic, word
+// class). The texts lie in order, so the topic and the word class decide: at the end of a
+// line they may be followed by no more than their "|"s.
+bool whole_fields_readable(const VokRecordTexts& r) {
+    return std::size_t(r.readable_end - r.text[4]) >= THEMA_CAP && std::size_t(r.readable_end - r.text[5]) >= ART_CAP;
 }
 
-void put_topic(char* field, const char* text, std::size_t len, const char* readable_end) {
-    if (std::size_t(readable_end - text) >= THEMA_CAP)
-        std::memcpy(field, text, THEMA_CAP);
+// A fixed field of the record from a text of a line (len < cap), then the terminator: the
+// whole field at once where it is readable (a copy of a fixed size costs no branches).
+void put_field(char* field, std::size_t cap, const char* text, std::size_t len, bool whole) {
+    if (__builtin_expect(whole, 1))
+        std::memcpy(field, text, cap);
     else
-        std::memcpy(field, text, len);
+        for (std::size_t i = 0; i < len; ++i) field[i] = text[i];
     field[len] = 0;
 }
 
@@ -403,10 +403,11 @@ DUMMY* vok_db_append_texts(const VokRecordTexts& r) {
         free_record(n);
         return nullptr;
     }
-    put_field(n->Artikel1, ARTIKEL_CAP, r.text[1], r.len[1]);
-    put_field(n->Artikel2, ARTIKEL_CAP, r.text[3], r.len[3]);
-    put_topic(n->Thema, r.text[4], r.len[4], r.readable_end);
-    put_field(n->Art, ART_CAP, r.text[5], r.len[5]);
+    const bool whole = whole_fields_readable(r);
+    put_field(n->Artikel1, ARTIKEL_CAP, r.text[1], r.len[1], whole);
+    put_field(n->Artikel2, ARTIKEL_CAP, r.text[3], r.len[3], whole);
+    put_field(n->Thema, THEMA_CAP, r.text[4], r.len[4], whole);
+    put_field(n->Art, ART_CAP, r.text[5], r.len[5], whole);
     n->Anzahl_Test = r.anzahl_test;
     n->Anzahl_Fehler = r.anzahl_fehler;
     n->Last_Fehler_Flag = r.last_fehler_flag;
@@ -642,10 +643,11 @@ DUMMY* record_from_texts(const VokRecordTexts& r) {
         free_record(n);
         return nullptr;
     }
-    put_field(n->Artikel1, ARTIKEL_CAP, r.len[1] ? r.text[1] : kNone, r.len[1] ? r.len[1] : 1);
-    put_field(n->Artikel2, ARTIKEL_CAP, r.len[3] ? r.text[3] : kNone, r.len[3] ? r.len[3] : 1);
+    const bool whole = whole_fields_readable(r);
+    put_field(n->Artikel1, ARTIKEL_CAP, r.len[1] ? r.text[1] : kNone, r.len[1] ? r.len[1] : 1, whole || !r.len[1]);
+    put_field(n->Artikel2, ARTIKEL_CAP, r.len[3] ? r.text[3] : kNone, r.len[3] ? r.len[3] : 1, whole || !r.len[3]);
     if (r.len[4]) {
-        put_topic(n->Thema, r.text[4], r.len[4], r.readable_end);
+        put_field(n->Thema, THEMA_CAP, r.text[4], r.len[4], whole);
     } else {  // as assign_data and cut_and_mask make it of the lesson
         char t[sizeof thema];
         str_copy(t, sizeof t, Lektion);
@@ -657,7 +659,7 @@ DUMMY* record_from_texts(const VokRecordTexts& r) {
     if (const char* klasse = word_class(r.len[5] ? r.text[5][0] : 0))
         std::strcpy(n->Art, klasse);
     else
-        put_field(n->Art, ART_CAP, r.text[5], r.len[5]);
+        put_field(n->Art, ART_CAP, r.text[5], r.len[5], whole);
     n->Anzahl_Test = r.anzahl_test;
     n->Anzahl_Fehler = r.anzahl_fehler;
     n->Last_Fehler_Flag = r.last_fehler_flag;

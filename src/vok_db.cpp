@@ -560,9 +560,11 @@ struct SameWords {
 // as they came. That is the list that adding them as they came makes: a record goes in
 // front of the first front-runner (vok_index.h) that does not sort before it, and the
 // records before it in this order sort before it, so none of them is that front-runner,
-// whenever it is added. So each goes where the list before the batch would put it (the
-// index, not changed until the end, tells where), unless records of the batch equal to it
-// under vergleiche were linked: then in front of the last of them, which stands first.
+// whenever it is added. So each goes where the list before the batch would put it, unless
+// records of the batch equal to it under vergleiche were linked: then in front of the last
+// of them, which stands first. A large batch goes in past the index (not changed until the
+// end, it tells where the list before the batch puts each record; then it is dropped), a
+// small one through it, record by record in this order.
 // The merge report is then the one that adding the last record to come gives.
 void add_batch() {
     const std::size_t count = vok_batch_size();
@@ -597,9 +599,9 @@ void add_batch() {
                 stop_key = items[i].key;
                 linked = true;
                 run.linked_first(n);
-            } else if (!stop) {  // e holds a word equal to n's
+            } else if (!stop) {  // e holds a word equal to n's: the same weights, the same key
                 stop = e;
-                stop_key = vok_index_key(e->Sprache1);
+                stop_key = items[i].key;
             }
             if (items[i].order == count - 1) of_last = last_merge;
         }
@@ -728,7 +730,11 @@ void vok_db_merge_end() {
     texts_last = nullptr;
 }
 
-bool vok_db_merge_ran_out() { return merge_ran_out; }
+bool vok_db_merge_ran_out() {
+    const bool ran_out = merge_ran_out;
+    merge_ran_out = false;
+    return ran_out;
+}
 
 void UpdateDatensatz(DUMMY* ptr) {
     ptr->Anzahl_Test = anzahl_test;

@@ -41,9 +41,10 @@ int16_t AddDatensatz();
 // the same few places of the list instead of each to a place of its own. vok_db_merge_end
 // adds what is gathered; the list and the merge report are then what AddDatensatz for each
 // would have made. The other calls of the store (the plain load excepted) add it first as
-// well. Running out of memory while records are gathered stops the read, as before: the
-// records read up to then go in, as they would have one by one; the meaning lists of the
-// records that merge are made when they are added, after the records.
+// well. A record that cannot be made as memory ran out stops the read, as before: the
+// records read up to then go in, as they would have one by one (a batch that cannot grow
+// goes in at once, and the read goes on); the meaning lists of the records that merge are
+// made when they are added, after the records.
 int16_t vok_db_merge_add();
 // vok_db_merge_add for the reader, straight from the texts of a line (as vok_db_append_texts
 // takes them), without the working fields: the record is what vok_db_merge_add makes of the
@@ -53,9 +54,9 @@ int16_t vok_db_merge_add();
 // fills the working fields from the texts and calls assign_data, as AddDatensatz leaves them).
 const DUMMY* vok_db_merge_texts(const VokRecordTexts& r);
 void vok_db_merge_end();
-// After vok_db_merge_end: whether the meanings of a record that joined the entry with its
-// word could not be added to it, as memory ran out (that entry stays as it was; the read
-// goes on).
+// After vok_db_merge_end: whether, since this was last asked, the meanings of a record that
+// joined the entry with its word could not be added to it, as memory ran out (that entry
+// stays as it was; the read goes on).
 bool vok_db_merge_ran_out();
 void assign_data();
 void UpdateDatensatz(DUMMY* ptr);
@@ -89,7 +90,8 @@ DUMMY* vok_db_find_word(const char* word);
 constexpr std::size_t VOK_MEANING_MAX = 29;
 constexpr std::size_t VOK_MEANINGS_MAX = 79;
 
-// What the last AddDatensatz, ChangeDatensatz or AddMulti did with the new meanings.
+// What the last AddDatensatz, ChangeDatensatz or AddMulti did with the new meanings (after a
+// merge: what AddDatensatz of its last record would have done).
 struct VokMergeReport {
     DUMMY* entry;    // the entry made, or the one merged into; null when memory ran out
     bool merged;     // the new entry joined an entry with the same word

@@ -545,6 +545,7 @@ TEST_F(VokFile, MergeSaysWhenMeaningsCouldNotBeJoined) {
         vok_db_merge_end();
         vok_db_fail_allocation_after(-1);
         EXPECT_EQ(vok_db_merge_ran_out(), fail);
+        EXPECT_FALSE(vok_db_merge_ran_out());  // said once: a later merge starts without it
         EXPECT_EQ(words(), "Haus|Zug");
         EXPECT_STREQ(Root.Next->Sprache2, fail ? "house" : "house,home");
     }

@@ -30,6 +30,15 @@ std::string getrimmt(const std::string& text);
 // Blanks around either text do not count.
 bool fast_gleich(const std::string& antwort, const std::string& richtig);
 
+// The lengths of a text, trimmed, that rule out a near miss at once: as it stands and with
+// the umlauts and the sharp s written out. fast_gleich(a, b) only where
+// fast_laengen_nah(fast_laenge(a), fast_laenge(b)).
+struct FastLaenge {
+    std::size_t zeichen, ausgeschrieben;
+};
+FastLaenge fast_laenge(const char* text);
+bool fast_laengen_nah(const FastLaenge& a, const FastLaenge& b);
+
 // For an answer the quiz judged wrong: the right form it nearly matched ("das Haus", or the
 // alternative "Geb\204ude"), following the quiz's rules on the article; empty when the answer
 // is no near miss. wort and artikel are the asked side of the entry.

@@ -1,6 +1,8 @@
 // Near misses: answers that are wrong by the quiz's rules but only by a slip.
 #include "tool_learn.h"
 
+#include <cstring>
+
 #include "util.h"
 
 namespace {
@@ -94,6 +96,30 @@ std::string getrimmt(const std::string& text) {
     t.push_back(0);
     trim(t.data());
     return t.data();
+}
+
+FastLaenge fast_laenge(const char* text) {
+    FastLaenge l{0, 0};
+    // What trim leaves: one final line feed off, then the blanks and tabs at both ends.
+    const char* a = text;
+    const char* e = a + std::strlen(a);
+    if (e > a && e[-1] == '\n') --e;
+    while (a < e && (*a == ' ' || *a == '\t')) ++a;
+    while (e > a && (e[-1] == ' ' || e[-1] == '\t')) --e;
+    for (const char* c = a; c < e; ++c) {
+        ++l.zeichen;
+        // As ausgeschrieben writes them out, after klein.
+        switch (static_cast<unsigned char>(*c)) {
+        case 132: case 142: case 148: case 153: case 129: case 154: case 225: l.ausgeschrieben += 2; break;
+        default: ++l.ausgeschrieben;
+        }
+    }
+    return l;
+}
+
+bool fast_laengen_nah(const FastLaenge& a, const FastLaenge& b) {
+    const std::size_t d = a.zeichen > b.zeichen ? a.zeichen - b.zeichen : b.zeichen - a.zeichen;
+    return d <= 1 || a.ausgeschrieben == b.ausgeschrieben;
 }
 
 bool fast_gleich(const std::string& antwort_roh, const std::string& richtig_roh) {

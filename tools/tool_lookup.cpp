@@ -58,6 +58,7 @@ const char NEAR_HEADING[] = "No entry fits; entries of near spelling:\n";
 struct Suche {
     std::vector<LookupPattern> muster;
     std::vector<std::string> ohne_platzhalter;  // the patterns without wildcards, trimmed
+    std::vector<FastLaenge> nah_laenge, nah_laenge_to;  // theirs, and with "to " in front
     bool bedeutungen = false;
     bool nah = false;  // looking for near spellings
     bool ueberschrift = false;  // their heading is out
@@ -71,12 +72,14 @@ Suche suche;
 // A near spelling of a pattern without wildcards: a near miss by the quiz's rules, or with
 // --in 2 the pattern with "to " in front (in either letter case, as Match compares).
 bool nah_dran(char* text) {
-    for (const std::string& m : suche.ohne_platzhalter) {
-        if (fast_gleich(m, text)) return true;
+    const FastLaenge l = fast_laenge(text);
+    for (std::size_t i = 0; i < suche.ohne_platzhalter.size(); ++i) {
+        const std::string& m = suche.ohne_platzhalter[i];
+        if (fast_laengen_nah(l, suche.nah_laenge[i]) && fast_gleich(m, text)) return true;
         if (!suche.bedeutungen) continue;
         const std::string mit_to = "to " + m;
-        if (fast_gleich(mit_to, text)) return true;
-        if (Match(text, mit_to.c_str()) == 1) return true;
+        if (fast_laengen_nah(l, suche.nah_laenge_to[i]) && (fast_gleich(mit_to, text) || Match(text, mit_to.c_str()) == 1))
+            return true;
     }
     return false;
 }
@@ -184,6 +187,42 @@ bool wort_passt(const LookupRecord& r) {
     return passt(text);
 }
 
+// The record whose word begins at word_at: the words stand in file order.
+bool record_des_worts(const LookupIndex& ix, std::uint64_t word_at, std::uint64_t* nr) {
+    std::uint64_t a = 0, b = ix.count;
+    LookupRecord r;
+    while (a < b) {
+        const std::uint64_t m = a + (b - a) / 2;
+        if (!lookup_index_record(ix, m, &r)) return false;
+        if (std::uint64_t(r.word - ix.words) < word_at) a = m + 1;
+        else b = m;
+    }
+    if (!lookup_index_record(ix, a, &r) || std::uint64_t(r.word - ix.words) != word_at) return false;
+    *nr = a;
+    return true;
+}
+
+// The words that fit m, found by their longest run in all the index's words at once.
+bool worte_mit_lauf(const LookupIndex& ix, const LookupPattern& m, std::vector<std::uint32_t>& treffer) {
+    const std::string* lauf = &m.runs[0];
+    for (const std::string& r : m.runs)
+        if (r.size() > lauf->size()) lauf = &r;
+    const char* const ende = ix.words + ix.words_len;
+    for (const char* p = ix.words; p < ende;) {
+        const char* hit = static_cast<const char*>(memmem(p, std::size_t(ende - p), lauf->data(), lauf->size()));
+        if (!hit) break;
+        const char* anfang = static_cast<const char*>(memrchr(ix.words, 0, std::size_t(hit - ix.words)));
+        anfang = anfang ? anfang + 1 : ix.words;
+        std::uint64_t nr;
+        LookupRecord r;
+        if (!record_des_worts(ix, std::uint64_t(anfang - ix.words), &nr) || !lookup_index_record(ix, nr, &r))
+            return false;
+        if (wort_passt(r)) treffer.push_back(std::uint32_t(nr));
+        p = anfang + std::strlen(anfang) + 1;
+    }
+    return true;
+}
+
 // The records (file order) whose words fit, at most limit of them.
 bool treffer_im_index(const LookupIndex& ix, std::vector<std::uint32_t>& treffer) {
     LookupRecord r;
@@ -200,6 +239,16 @@ bool treffer_im_index(const LookupIndex& ix, std::vector<std::uint32_t>& treffer
                 if (wort_passt(r)) treffer.push_back(ix.sorted[k]);
             }
         }
+        std::sort(treffer.begin(), treffer.end());
+        treffer.erase(std::unique(treffer.begin(), treffer.end()), treffer.end());
+        if (treffer.size() > genug) treffer.resize(genug);
+        return true;
+    }
+    bool laeufe = !suche.nah;  // every pattern holds a run that a fitting word holds exactly
+    for (const LookupPattern& m : suche.muster) laeufe = laeufe && !m.runs.empty();
+    if (laeufe) {
+        for (const LookupPattern& m : suche.muster)
+            if (!worte_mit_lauf(ix, m, treffer)) return false;
         std::sort(treffer.begin(), treffer.end());
         treffer.erase(std::unique(treffer.begin(), treffer.end()), treffer.end());
         if (treffer.size() > genug) treffer.resize(genug);
@@ -307,8 +356,11 @@ int tool_lookup(const std::vector<std::string>& args) {
             return TOOL_ERROR;
         }
         suche.muster.push_back(lookup_pattern(m.text));
-        if (m.text.find_first_of("?#@*") == std::string::npos && !getrimmt(m.text).empty())
+        if (m.text.find_first_of("?#@*") == std::string::npos && !getrimmt(m.text).empty()) {
             suche.ohne_platzhalter.push_back(getrimmt(m.text));
+            suche.nah_laenge.push_back(fast_laenge(suche.ohne_platzhalter.back().c_str()));
+            suche.nah_laenge_to.push_back(fast_laenge(("to " + suche.ohne_platzhalter.back()).c_str()));
+        }
     }
     const std::string& name = a.positional[0];
     bool not_regular = false;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tool.h"
+#include "tool_learn.h"
 #include "tool_lookup_index.h"
 #include "tool_run.h"
 #include "util.h"
@@ -263,6 +264,40 @@ TEST(ToolLookupIndex, FoldKeepsWhatMatchTakesAsTheSame) {
         }
     }
     EXPECT_GT(gleich, 255);
+}
+
+// The look-up rules texts out by their lengths before it asks fast_gleich: never one that
+// fast_gleich takes for a near miss.
+TEST(ToolLookupNear, LengthsNeverRuleOutANearMiss) {
+    static const char ABC[] = "aAsS\204\216\224\231\201\232\341 \t\n,e";
+    std::mt19937 rng(3);
+    std::uniform_int_distribution<int> len(0, 7), ch(0, int(sizeof ABC) - 2);
+    auto wort = [&] {
+        std::string w;
+        for (int n = len(rng); n > 0; --n) w += ABC[ch(rng)];
+        return w;
+    };
+    long nah = 0;
+    for (int i = 0; i < 200000; ++i) {
+        const std::string a = wort();
+        std::string b = a;
+        // Mostly a slip of a: a letter changed, dropped, doubled, or umlauts written out.
+        switch (i % 5) {
+            case 0: b = wort(); break;
+            case 1: if (!b.empty()) b[std::size_t(i) % b.size()] = ABC[ch(rng)]; break;
+            case 2: if (!b.empty()) b.erase(std::size_t(i) % b.size(), 1); break;
+            case 3: b.insert(b.begin() + long(std::size_t(i) % (b.size() + 1)), ABC[ch(rng)]); break;
+            case 4:
+                for (std::size_t k = b.find('\204'); k != std::string::npos; k = b.find('\204')) b.replace(k, 1, "ae");
+                b += i % 2 ? "\341" : "ss";
+                break;
+        }
+        if (!fast_gleich(a, b)) continue;
+        ++nah;
+        ASSERT_TRUE(fast_laengen_nah(fast_laenge(a.c_str()), fast_laenge(b.c_str())))
+            << printable(a) << " / " << printable(b);
+    }
+    EXPECT_GT(nah, 5000);
 }
 
 }  // namespace

@@ -377,7 +377,7 @@ int tool_lookup(const std::vector<std::string>& args) {
     }
     ::close(fd);
     if (index < 0) {
-        tool_error("lookup: %s: %s", name.c_str(), "cannot be read");
+        tool_error("lookup: %s: cannot be read", name.c_str());
         return TOOL_ERROR;
     }
     if (!gelesen) {

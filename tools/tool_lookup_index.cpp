@@ -67,18 +67,6 @@ bool make_dirs(const std::string& dir) {
     return ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool read_all(int fd, std::size_t size, std::string& out) {
-    out.resize(size);
-    std::size_t have = 0;
-    while (have < size) {
-        const ssize_t n = ::pread(fd, &out[have], size - have, off_t(have));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        have += std::size_t(n);
-    }
-    return true;
-}
-
 bool write_all(int fd, const char* p, std::size_t n) {
     while (n > 0) {
         const ssize_t w = ::write(fd, p, n);
@@ -90,77 +78,108 @@ bool write_all(int fd, const char* p, std::size_t n) {
     return true;
 }
 
-template <class T>
-void put(std::string& out, const T& v) {
-    out.append(reinterpret_cast<const char*>(&v), sizeof v);
-}
-
-// One pass over the file as the look-up's scan makes it; false for a file the index cannot
-// address (a line with NUL bytes, whose text the reader copies, or too many or too long).
-bool build(int fd, const struct stat& st, std::string& out) {
-    std::string file;
-    if (!read_all(fd, std::size_t(st.st_size), file)) return false;
-    VokLineSplitter lines(file.data(), file.size());
-    if (!lines.ok()) return false;
-    VokLine l;
+// The records of a file as the look-up's scan sees them, in file order.
+struct Gesammelt {
     std::vector<std::uint64_t> offsets;
     std::vector<std::uint32_t> lens, word_at;
-    std::string words, folded;
-    if (vok_next_line(lines, &l)) {  // the header
-        const char* bar[6];
-        char w[WORT_CAP];
+    std::string words, folded;  // the trimmed words, and folded, each ending with NUL
+};
+
+// One pass over the file, in blocks that end after a line feed, each split by the reader's
+// own splitter (which splits a run of whole lines as it splits the whole file); false for a
+// file the index cannot address (a line with NUL bytes, whose text the reader copies, or too
+// many or too long).
+constexpr std::size_t BLOCK = 4 << 20;
+bool sammeln(int fd, Gesammelt& g) {
+    std::string buf;
+    std::uint64_t base = 0;  // the file offset of buf[0]
+    bool header = true, eof = false;
+    char w[WORT_CAP];
+    const char* bar[6];
+    while (!eof) {
+        const std::size_t have = buf.size();
+        buf.resize(have + BLOCK);
+        ssize_t n;
+        do n = ::pread(fd, &buf[have], BLOCK, off_t(base + have));
+        while (n < 0 && errno == EINTR);
+        if (n < 0) return false;
+        buf.resize(have + std::size_t(n));
+        eof = n == 0;
+        const std::size_t lf = buf.rfind('\n');
+        const std::size_t end = eof ? buf.size() : lf == std::string::npos ? 0 : lf + 1;
+        if (end == 0) continue;
+        VokLineSplitter lines(buf.data(), end);
+        if (!lines.ok()) return false;
+        VokLine l;
         while (vok_next_line(lines, &l)) {
-            if (l.nul_dropped || l.text < file.data() || l.text + l.len > file.data() + file.size()) return false;
+            if (header) {
+                header = false;
+                continue;
+            }
+            if (l.nul_dropped || l.text < buf.data() || l.text + l.len > buf.data() + end) return false;
             if (!vok_record_bars(l.text, l.len, bar)) continue;
             lookup_word(l, bar, w);
             trim(w);
-            if (words.size() > UINT32_MAX - sizeof w || offsets.size() >= UINT32_MAX) return false;
-            offsets.push_back(std::uint64_t(l.text - file.data()));
-            lens.push_back(std::uint32_t(l.len));
-            word_at.push_back(std::uint32_t(words.size()));
-            for (const char* c = w; *c; ++c) folded += char(lookup_fold(static_cast<unsigned char>(*c)));
-            folded += '\0';
-            words.append(w, std::strlen(w) + 1);
+            if (g.words.size() > UINT32_MAX - sizeof w || g.offsets.size() >= UINT32_MAX) return false;
+            g.offsets.push_back(base + std::uint64_t(l.text - buf.data()));
+            g.lens.push_back(std::uint32_t(l.len));
+            g.word_at.push_back(std::uint32_t(g.words.size()));
+            for (const char* c = w; *c; ++c) g.folded += char(lookup_fold(static_cast<unsigned char>(*c)));
+            g.folded += '\0';
+            g.words.append(w, std::strlen(w) + 1);
         }
+        buf.erase(0, end);
+        base += end;
     }
-    file = std::string();
-    const std::size_t n = offsets.size();
-    // Sorted by the first eight folded bytes, then by the whole folded word, then by line.
+    return true;
+}
+
+// The record numbers in the order of their folded words (then of their lines): by the
+// first eight folded bytes, then by the whole folded word.
+std::vector<std::uint32_t> sortiert(const Gesammelt& g) {
     struct Key {
         std::uint64_t first;
-        std::uint32_t nr;
+        std::uint32_t nr, len;
     };
+    const std::size_t n = g.offsets.size();
     std::vector<Key> keys(n);
     for (std::size_t i = 0; i < n; ++i) {
-        std::uint64_t f = 0;
-        const char* w = folded.data() + word_at[i];
-        const std::size_t len = std::strlen(words.data() + word_at[i]);
-        for (std::size_t k = 0; k < 8; ++k) f = f << 8 | (k < len ? static_cast<unsigned char>(w[k]) : 0u);
-        keys[i] = {f, std::uint32_t(i)};
+        const char* f = g.folded.data() + g.word_at[i];
+        const std::size_t len = std::strlen(g.words.data() + g.word_at[i]);
+        std::uint64_t first = 0;
+        for (std::size_t k = 0; k < 8; ++k) first = first << 8 | (k < len ? static_cast<unsigned char>(f[k]) : 0u);
+        keys[i] = {first, std::uint32_t(i), std::uint32_t(len)};
     }
-    auto word_len = [&](std::uint32_t i) { return std::strlen(words.data() + word_at[i]); };
     std::sort(keys.begin(), keys.end(), [&](const Key& a, const Key& b) {
         if (a.first != b.first) return a.first < b.first;
-        const std::size_t la = word_len(a.nr), lb = word_len(b.nr);
-        const int c = std::memcmp(folded.data() + word_at[a.nr], folded.data() + word_at[b.nr], std::min(la, lb));
+        const int c = std::memcmp(g.folded.data() + g.word_at[a.nr], g.folded.data() + g.word_at[b.nr],
+                                  std::min(a.len, b.len));
         if (c != 0) return c < 0;
-        if (la != lb) return la < lb;
+        if (a.len != b.len) return a.len < b.len;
         return a.nr < b.nr;
     });
-    Head h = head_of(st);
-    h.count = n;
-    h.words_len = words.size();
-    out.clear();
-    out.reserve(sizeof h + n * (RECORD + 4) + words.size());
-    put(out, h);
-    for (std::size_t i = 0; i < n; ++i) {
-        put(out, offsets[i]);
-        put(out, lens[i]);
-        put(out, word_at[i]);
-    }
-    for (const Key& k : keys) put(out, k.nr);
-    out += words;
-    return true;
+    std::vector<std::uint32_t> out(n);
+    for (std::size_t i = 0; i < n; ++i) out[i] = keys[i].nr;
+    return out;
+}
+
+// The index into fd, through a buffer of its own.
+bool schreiben(int fd, Head h, const Gesammelt& g, const std::vector<std::uint32_t>& order) {
+    h.count = g.offsets.size();
+    h.words_len = g.words.size();
+    std::string out;
+    auto put = [&](const void* v, std::size_t n) {
+        out.append(static_cast<const char*>(v), n);
+        if (out.size() < (1 << 20)) return true;
+        const bool ok = write_all(fd, out.data(), out.size());
+        out.clear();
+        return ok;
+    };
+    bool ok = put(&h, sizeof h);
+    for (std::size_t i = 0; ok && i < g.offsets.size(); ++i)
+        ok = put(&g.offsets[i], 8) && put(&g.lens[i], 4) && put(&g.word_at[i], 4);
+    for (std::size_t i = 0; ok && i < order.size(); ++i) ok = put(&order[i], 4);
+    return ok && write_all(fd, out.data(), out.size()) && write_all(fd, g.words.data(), g.words.size());
 }
 
 // Maps the index at path when it belongs to the file whose head is want.
@@ -176,6 +195,11 @@ bool map_index(const std::string& path, const Head& want, LookupIndex& ix) {
     void* m = ok ? ::mmap(nullptr, std::size_t(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0) : MAP_FAILED;
     ::close(fd);
     if (m == MAP_FAILED) return false;
+    // Every word ends inside the map.
+    if (static_cast<const char*>(m)[st.st_size - 1] != 0) {
+        ::munmap(m, std::size_t(st.st_size));
+        return false;
+    }
     ix.map = static_cast<const char*>(m);
     ix.map_len = std::size_t(st.st_size);
     ix.count = h.count;
@@ -183,17 +207,22 @@ bool map_index(const std::string& path, const Head& want, LookupIndex& ix) {
     ix.sorted = reinterpret_cast<const std::uint32_t*>(ix.map + sizeof h + h.count * RECORD);
     ix.words = ix.map + sizeof h + h.count * (RECORD + 4);
     ix.words_len = h.words_len;
-    // Every word then ends inside the map.
-    if (ix.words[ix.words_len - 1] != 0) return false;
     return true;
 }
 
-bool write_index(const std::string& path, const std::string& data) {
+// Made in one pass over the file open on fd and written to path (a new file renamed into
+// place); false when it cannot be made or written, or the file changed meanwhile.
+bool build(const std::string& path, int fd, const Head& want) {
+    Gesammelt g;
+    if (!sammeln(fd, g)) return false;
+    const std::vector<std::uint32_t> order = sortiert(g);
+    struct stat after;
+    if (::fstat(fd, &after) != 0 || !same_file(head_of(after), want)) return false;
     const std::string tmp = path + ".tmp" + std::to_string(::getpid());
-    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) return false;
-    const bool ok = write_all(fd, data.data(), data.size());
-    if (::close(fd) != 0 || !ok || ::rename(tmp.c_str(), path.c_str()) != 0) {
+    const int out = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (out < 0) return false;
+    const bool ok = schreiben(out, want, g, order);
+    if (::close(out) != 0 || !ok || ::rename(tmp.c_str(), path.c_str()) != 0) {
         ::unlink(tmp.c_str());
         return false;
     }
@@ -235,11 +264,8 @@ bool lookup_index_open(const std::string& name, int fd, LookupIndex& ix) {
     if (path.empty()) return false;
     const Head want = head_of(st);
     if (map_index(path, want, ix)) return true;
-    std::string data;
-    if (!make_dirs(path.substr(0, path.rfind('/'))) || !build(fd, st, data)) return false;
     // A file that changed while it was read gets no index of what was read.
-    struct stat after;
-    if (::fstat(fd, &after) != 0 || !same_file(head_of(after), want) || !write_index(path, data)) return false;
+    if (!make_dirs(path.substr(0, path.rfind('/'))) || !build(path, fd, want)) return false;
     return map_index(path, want, ix);
 }
 

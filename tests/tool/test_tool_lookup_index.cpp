@@ -200,6 +200,31 @@ void index_and_scan_agree(bool sortiert) {
 TEST(ToolLookupIndex, IndexAndScanAgreeOnASortedFile) { index_and_scan_agree(true); }
 TEST(ToolLookupIndex, IndexAndScanAgreeOnAnUnsortedFile) { index_and_scan_agree(false); }
 
+// A file larger than the blocks the index is made of, with a line longer than the reader
+// keeps, lines without CR and one without a line end at the end of the file.
+TEST(ToolLookupIndex, IndexAndScanAgreeOnALargeFile) {
+    Zwei z("lookup-index-large");
+    std::string f = "Deutsch Englisch\r\n";
+    for (int i = 0; i < 150000; ++i) {
+        char line[64];
+        std::snprintf(line, sizeof line, "Wort%06d|das|m%d|-|-|-| 0 0 -1 %s", i, i % 7, i % 3 ? "\r\n" : "\n");
+        f += line;
+        if (i == 120000) f += "Lang|-|long|-|-|-| 0 0 -1 " + std::string(100000, 'x') + "\r\n";
+    }
+    f += "Ende|-|end|-|-|-|";
+    write_file(z.dir + "/f.vok", f);
+    for (const std::vector<std::string>& m : std::vector<std::vector<std::string>>{
+             {"Wort00000?"}, {"wort149999"}, {"Wort120001"}, {"Lang"}, {"Ende"}, {"*99999*"}, {"*9999"},
+             {"Wort1200*"}, {"Wort000100", "Ende", "Lang"}, {"--limit", "5", "*5"}, {"Wortt000001"}}) {
+        SCOPED_TRACE(args_text(m));
+        const ToolRun scan = z.run(false, "f.vok", m);
+        const ToolRun index = z.run(true, "f.vok", m);
+        EXPECT_EQ(index.status, scan.status);
+        EXPECT_EQ(index.out, scan.out);
+        EXPECT_FALSE(scan.out.empty());
+    }
+}
+
 ino_t inode_of(const std::string& path) {
     struct stat st;
     return stat(path.c_str(), &st) == 0 ? st.st_ino : 0;

@@ -78,7 +78,8 @@ def main(argv):
             print(f"{'look-up':<22} {'found':>7} {'index':>9} {'scan':>9} {'other':>9} {'x other':>8}   other")
             cases = [
                 (["Haus"], sd + ["Haus"] if sd else None, "sdcv -e Haus"),
-                (["Maedchen"], sd + ["Maedchen"] if sd else None, "sdcv -e Maedchen"),
+                # Near spellings beside sdcv's own fuzzy look-up.
+                (["Maedchen"], [x for x in sd if x != "-e"] + ["Maedchen"] if sd else None, "sdcv Maedchen"),
                 (["Haus*"], None, ""),
                 (["H?us"], None, ""),
                 (["*ung"], None, ""),

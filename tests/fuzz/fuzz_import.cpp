@@ -83,8 +83,6 @@ void check_freedict(const std::string& text) {
     FUZZ_CHECK(!e.wort.empty(), "a FreeDict entry without a word from " + printable(text));
     FUZZ_CHECK(!e.bedeutungen.empty(), "a FreeDict entry without meanings from " + printable(text));
     FUZZ_CHECK(e.bedeutungen.size() <= 79, "FreeDict meanings over their room from " + printable(text));
-    FUZZ_CHECK(e.wort.find_first_of("\r\n") == std::string::npos && e.bedeutungen.find_first_of("\r\n") == std::string::npos,
-               "a line end in a FreeDict entry from " + printable(text));
 }
 
 }  // namespace

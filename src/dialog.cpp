@@ -138,9 +138,9 @@ int16_t SelectDb() {
 
     con_puts("\n                Erstellen einer neuen Datenbank \n\n");
     con_puts("\n       Eingabe des Namens der 1. Sprache : ");
-    if (Eingabe(ls1, sizeof ls1) == -1) return -1;
+    if (EingabeWort(ls1, sizeof ls1) == -1) return -1;
     con_puts("\n       Eingabe des Namens der 2. Sprache : ");
-    if (Eingabe(ls2, sizeof ls2) == -1) return -1;
+    if (EingabeWort(ls2, sizeof ls2) == -1) return -1;
 
     con_puts("\n\n");
     con_puts("\t  Soll eine bestimmete Funktionstastenbelegung geladen werden ? \n");
@@ -148,7 +148,7 @@ int16_t SelectDb() {
     con_puts("\t  ()     Verwendung einer anderen \n");
     if (key_char(ReadKey()) != 13) {
         con_puts("\tEingabe des Datei, in der die Tastenbelegung gespeichert ist : ");
-        if (Eingabe(tastfile, sizeof tastfile) == -1) return -1;
+        if (EingabeWort(tastfile, sizeof tastfile) == -1) return -1;
         str_copy(tastatur_datei, sizeof tastatur_datei, tastfile);
         read_tasten_bei(tastatur_datei, Aktuelles_File);
     }

@@ -189,6 +189,8 @@ void terminate_working_fields() {
     art[sizeof art - 1] = 0;
 }
 
+}  // namespace
+
 // "|" and a line feed would break the entry's line in the file; they become the code page
 // 437 bar (179) and a blank, which weigh as they did in the order.
 void mask_separators(char* text) {
@@ -198,6 +200,8 @@ void mask_separators(char* text) {
         if (*p == '\n') *p = ' ';
     }
 }
+
+namespace {
 
 void cut_and_mask() {
     cut(a1, ARTIKEL_CAP - 1);

@@ -354,6 +354,14 @@ bool KeyDecoder::next(uint16_t* key) {
 
 bool KeyDecoder::pending() const { return !esc_.empty() || utf8_.need > 0; }
 
+void KeyDecoder::discard() {
+    keys_.clear();
+    skip_ = false;
+    esc_.clear();
+    utf8_.reset();
+    last_cr_ = false;
+}
+
 void KeyDecoder::process(uint8_t b, int64_t now) {
     bool after_cr = last_cr_;
     last_cr_ = false;

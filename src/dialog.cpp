@@ -194,6 +194,7 @@ int16_t load_into() {
     con_puts("hinzuzuladenden\n");
     con_puts("Sprach Datei \n\n");
     if (EingabeName(filename, sizeof filename, true) == -1) return -1;
+    vok_db_merge_left_out();  // what B and C left out was said there
     const long read = ReadVokFile(filename, vok_db_merge_add);
     vok_db_merge_end();
     if (read != -1 && vok_db_merge_ran_out()) MemoryInfo();  // said already when the read stopped

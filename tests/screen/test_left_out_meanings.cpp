@@ -103,4 +103,21 @@ TEST(LeftOutMeanings, CountedInOneNoticeAfterJ) {
     }
 }
 
+// What B left out was said in B: a J after it that merges nothing counts none of it.
+TEST(LeftOutMeanings, AJAfterBCountsOnlyItsOwn) {
+    const std::string dir = make_scratch_dir("left-out-b-j");
+    write_file(dir + "/dazu.vok", "Deutsch Englisch\r\nHaus|-|home|-|-|-| 0 0 -1 \r\n");
+    for (const std::string name : {"fehlt.vok", "dazu.vok"}) {
+        with_haus();
+        DialogRun run = run_dialog(keys("B") + form("Haus", "", LONG) + keys("\r") + keys("x") + keys("\033") +
+                                       keys("J") + keys(dir + "/" + name + "\r") + keys("Qx"),
+                                   [] { Hauptmenue(); });
+        EXPECT_EQ(run.overruns, 0) << name;
+        EXPECT_EQ(run.keys_left, 0u) << name;
+        EXPECT_NE(run.output.find("Nicht aufgenommen (zu lang)"), std::string::npos) << name;
+        EXPECT_EQ(run.output.find("Bedeutung wurde nicht aufgenommen"), std::string::npos) << name;
+        EXPECT_EQ(run.output.find("Bedeutungen wurden nicht aufgenommen"), std::string::npos) << name;
+    }
+}
+
 }  // namespace

@@ -348,6 +348,25 @@ TEST(KeyDecoder, EscapeBeforeASequenceIsThatKeyWithAlt) {
     EXPECT_EQ(drain(d), Keys{scan_only(104)});
 }
 
+// Keys typed ahead of a notice: the decoded ones and a sequence under way are forgotten,
+// and what comes next is read afresh.
+TEST(KeyDecoder, DiscardForgetsWhatWasTypedAhead) {
+    for (const KeyDecoderConfig& cfg : {terminal(), stream()}) {
+        KeyDecoder d(cfg);
+        feed_all(d, "ab\033[1", 0);
+        d.discard();
+        EXPECT_FALSE(d.pending());
+        EXPECT_EQ(d.deadline(), -1);
+        EXPECT_TRUE(drain(d).empty());
+        feed_all(d, "x\033[A", 100);
+        EXPECT_EQ(drain(d), (Keys{ch('x'), UP}));
+        feed_all(d, "\xc3", 200);  // half a UTF-8 character
+        d.discard();
+        feed_all(d, "y", 300);
+        EXPECT_EQ(drain(d), Keys{ch('y')});
+    }
+}
+
 // What is no whole sequence stays an Escape and what follows, as scripts type it.
 TEST(KeyDecoder, EscapeBeforeACutSequenceStaysEscape) {
     EXPECT_EQ(decode("\033\033[1\r"), (Keys{KEY_ESC, KEY_ESC, ch('['), ch('1'), KEY_RETURN}));

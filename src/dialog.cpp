@@ -71,7 +71,8 @@ bool LeseHinweis(const char* name, bool dazugeladen) {
     con_printf("\t   \232bersprungene Zeilen : %ld\n", st.lines_skipped);
     con_printf("\t   Gek\201rzte Felder      : %ld\n\n", st.fields_cut);
     // A file merged in is never written: what was left out is only missing from the list.
-    con_puts(dazugeladen ? "\tSie wurden nicht dazugeladen.\n" : "\tBeim n\204chsten Sichern fehlen sie in der Datei.\n");
+    con_puts(dazugeladen ? "\tSie wurden nicht dazugeladen.\n"
+                         : "\tBeim n\204chsten Sichern fehlen sie in der Datei.\n");
     con_puts("\tWelche Zeilen es sind, zeigt :\n\n");
     con_printf("\t   vokabel-tool check %s\n", gezeigt.c_str());
     Bestaetigen();

@@ -332,6 +332,32 @@ bool add_and_report(long row, const int* stelle, Meldungen& m, Zaehler& z, bool*
     return true;
 }
 
+// A FreeDict dictionary: its entries in the order of its index, each as a Ding entry, and
+// the closing line of counts that a Ding dictionary gets.
+int import_freedict(const std::string& index_text, Meldungen& m, Zaehler& z) {
+    m.quiet = true;
+    const int stelle[SPALTEN] = {WORD1, ARTICLE1, MEANINGS, ARTICLE2, TOPIC, CLASS, ASKED, WRONG, LAST_WRONG};
+    std::string code1, l1, l2, fehler;
+    // Articles are German: the name says whose the headwords are, else the header does.
+    const bool german = freedict_languages(m.in, code1, l1, l2) ? code1 == "deu" : !std::strcmp(Sprache1, "Deutsch");
+    FreedictBuch buch;
+    if (!freedict_read(m.in, index_text, german, S2_CAP - 1, buch, &fehler)) {
+        if (!m.silent) tool_error("import: %s", fehler.c_str());
+        return TOOL_ERROR;
+    }
+    z.ausgelassen += buch.ausgelassen;
+    for (const DingEintrag& e : buch.eintraege) {
+        bool cut = !fill_ding(e);
+        if (!add_and_report(0, stelle, m, z, &cut)) return TOOL_ERROR;
+        z.gekuerzt += cut;
+    }
+    if (!m.silent)
+        std::fprintf(stderr, "%s: %ld entries made, %ld merged, %ld cut, %ld left out\n", m.in.c_str(), z.gemacht,
+                     z.vereint, z.gekuerzt, z.ausgelassen);
+    m.losses = 0;  // a dictionary does not fit whole; the counts say how much is lost
+    return TOOL_OK;
+}
+
 int import_rows(const std::string& in, const std::string& text, TableFormat format, Meldungen& m, Zaehler& z) {
     std::vector<TableRow> rows;
     std::string fehler;
@@ -350,42 +376,9 @@ int import_rows(const std::string& in, const std::string& text, TableFormat form
     return TOOL_OK;
 }
 
-// A dictionary's entries through the store, only counted.
-bool add_entries(const std::vector<DingEintrag>& eintraege, long nr, Meldungen& m, Zaehler& z) {
-    const int stelle[SPALTEN] = {WORD1, ARTICLE1, MEANINGS, ARTICLE2, TOPIC, CLASS, ASKED, WRONG, LAST_WRONG};
-    for (const DingEintrag& e : eintraege) {
-        bool cut = !fill_ding(e);
-        if (!add_and_report(nr, stelle, m, z, &cut)) return false;
-        z.gekuerzt += cut;
-    }
-    return true;
-}
-
-void say_counts(Meldungen& m, const Zaehler& z) {
-    if (!m.silent)
-        std::fprintf(stderr, "%s: %ld entries made, %ld merged, %ld cut, %ld left out\n", m.in.c_str(), z.gemacht,
-                     z.vereint, z.gekuerzt, z.ausgelassen);
-    m.losses = 0;  // a dictionary does not fit whole; the counts say how much is lost
-}
-
-int import_freedict(const std::string& index_text, Meldungen& m, Zaehler& z) {
-    m.quiet = true;
-    std::string code1, l1, l2, fehler;
-    // Articles are German: the name says whose the headwords are, else the header does.
-    const bool german = freedict_languages(m.in, code1, l1, l2) ? code1 == "deu" : !std::strcmp(Sprache1, "Deutsch");
-    FreedictBuch buch;
-    if (!freedict_read(m.in, index_text, german, S2_CAP - 1, buch, &fehler)) {
-        if (!m.silent) tool_error("import: %s", fehler.c_str());
-        return TOOL_ERROR;
-    }
-    z.ausgelassen += buch.ausgelassen;
-    if (!add_entries(buch.eintraege, 0, m, z)) return TOOL_ERROR;
-    say_counts(m, z);
-    return TOOL_OK;
-}
-
 int import_ding(const std::string& text, bool swap, Meldungen& m, Zaehler& z) {
     m.quiet = true;  // a whole dictionary is only counted
+    const int stelle[SPALTEN] = {WORD1, ARTICLE1, MEANINGS, ARTICLE2, TOPIC, CLASS, ASKED, WRONG, LAST_WRONG};
     DingZeile zeile;
     long nr = 0;
     for (std::size_t pos = 0; pos < text.size();) {
@@ -395,9 +388,16 @@ int import_ding(const std::string& text, bool swap, Meldungen& m, Zaehler& z) {
         pos = lf + 1;
         ++nr;
         z.ausgelassen += zeile.ausgelassen;
-        if (!add_entries(zeile.eintraege, nr, m, z)) return TOOL_ERROR;
+        for (const DingEintrag& e : zeile.eintraege) {
+            bool cut = !fill_ding(e);
+            if (!add_and_report(nr, stelle, m, z, &cut)) return TOOL_ERROR;
+            z.gekuerzt += cut;
+        }
     }
-    say_counts(m, z);
+    if (!m.silent)
+        std::fprintf(stderr, "%s: %ld entries made, %ld merged, %ld cut, %ld left out\n", m.in.c_str(), z.gemacht,
+                     z.vereint, z.gekuerzt, z.ausgelassen);
+    m.losses = 0;  // a dictionary does not fit whole; the counts say how much is lost
     return TOOL_OK;
 }
 

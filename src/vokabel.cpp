@@ -172,7 +172,7 @@ int vokabel_main(int argc, char** argv) {
         // The table before the notice, whose header shows it.
         tabelle_laden(gelesen);
         if (gelesen != -1) LeseHinweis(argv[1]);
-        if (NachDemLaden(argv[1])) {
+        if (NachDemLaden(argv[1], Dazuladen)) {
             // The recovery copy's list and header: its table, as if it had been read alone.
             std::memset(fkt, 0, sizeof fkt);
             tabelle_laden(0);

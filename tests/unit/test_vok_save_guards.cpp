@@ -251,7 +251,9 @@ TEST_P(RewriteInPlace, BeginsOnlyWithTheRoomSecured) {
     if (c.saved) {
         ASSERT_EQ(r, VOK_SAVE_OK) << info.why;
         const std::string now = read_file(name);
-        if (c.words > 0) EXPECT_NE(now.find("W0|"), std::string::npos);
+        if (c.words > 0) {
+            EXPECT_NE(now.find("W0|"), std::string::npos);
+        }
         EXPECT_EQ(std::count(now.begin(), now.end(), '\n'), c.words + 1);
     } else {
         EXPECT_EQ(r, VOK_SAVE_FAILED);

@@ -22,16 +22,7 @@ namespace {
 
 bool fail_rename = false;
 
-// The file as this program last read or wrote it.
-struct Stempel {
-    std::string name;  // resolved
-    bool existed = false;
-    bool regular = false;  // a directory or a device holds nobody's list
-    dev_t dev = 0;
-    ino_t ino = 0;
-    off_t size = 0;
-    timespec mtime{};
-};
+using Stempel = VokStempel;
 Stempel bekannt;
 bool bekannt_gesetzt = false;
 std::string orig_fuer;  // resolved name whose next save keeps the file as read in NAME.orig
@@ -256,8 +247,11 @@ int copy_over(int from_fd, int fd) {
 // now (and cut back again when it does not fit). 0, or the errno of the failure; the old
 // content is untouched either way.
 int secure_room(int fd, int from_fd, off_t old_size, off_t size) {
+    if (size == 0) return 0;
+    // Also for shorter content: the holes of a sparse file take room when they are written.
     if (!no_fallocate && ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, size) == 0) return 0;
     if (!no_fallocate && errno != EOPNOTSUPP && errno != ENOSYS && errno != EINVAL) return errno;
+    if (size <= old_size) return 0;  // the old content's room is the new one's
     char buf[64 * 1024];
     int err = 0;
     for (off_t at = old_size; at < size && !err;) {
@@ -333,15 +327,13 @@ int16_t in_place(const char* given, const std::string& name, const struct stat& 
     // A full disk shows before anything of the old content is overwritten.
     struct stat now;
     const off_t old_size = ::fstat(fd, &now) == 0 ? now.st_size : st.st_size;
-    if (size > old_size) {
-        ::sigprocmask(SIG_BLOCK, &held, &before);
-        const int err = secure_room(fd, from, old_size, size);
-        ::sigprocmask(SIG_SETMASK, &before, nullptr);
-        if (err) {
-            ::close(fd);
-            drop_copy();
-            return fail(info, vok_file_reason(err));
-        }
+    ::sigprocmask(SIG_BLOCK, &held, &before);
+    const int room = secure_room(fd, from, old_size, size);
+    ::sigprocmask(SIG_SETMASK, &before, nullptr);
+    if (room) {
+        ::close(fd);
+        drop_copy();
+        return fail(info, vok_file_reason(room));
     }
     const std::string bak = vok_backup_name(name);
     // The backup, made once the new content is ready: a copy, since the file keeps its inode.
@@ -484,29 +476,11 @@ void vok_save_loaded(const char* name, bool gekuerzt, const struct stat* gelesen
     orig_fuer = gekuerzt && bekannt.existed ? resolved : std::string();
 }
 
-VokSaveStand vok_save_stand() {
-    VokSaveStand s;
-    s.name = bekannt.name;
-    s.gesetzt = bekannt_gesetzt;
-    s.existed = bekannt.existed;
-    s.regular = bekannt.regular;
-    s.dev = bekannt.dev;
-    s.ino = bekannt.ino;
-    s.size = bekannt.size;
-    s.mtime = bekannt.mtime;
-    s.orig_fuer = orig_fuer;
-    return s;
-}
+VokSaveStand vok_save_stand() { return {bekannt, bekannt_gesetzt, orig_fuer}; }
 
 void vok_save_stand_zurueck(const VokSaveStand& s) {
-    bekannt.name = s.name;
+    bekannt = s.bekannt;
     bekannt_gesetzt = s.gesetzt;
-    bekannt.existed = s.existed;
-    bekannt.regular = s.regular;
-    bekannt.dev = s.dev;
-    bekannt.ino = s.ino;
-    bekannt.size = s.size;
-    bekannt.mtime = s.mtime;
     orig_fuer = s.orig_fuer;
 }
 

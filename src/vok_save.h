@@ -69,16 +69,20 @@ void vok_save_loaded(const char* name, bool gekuerzt = false, const struct stat*
 
 // What the next check compares against, to be put back after something else (a recovery
 // copy) was read into the list in place of the file.
-struct VokSaveStand {
-    std::string name;  // resolved
-    bool gesetzt = false;
+// The file as the save last read or wrote it (resolved name; existed false for none).
+struct VokStempel {
+    std::string name;
     bool existed = false;
-    bool regular = false;
+    bool regular = false;  // a directory or a device holds nobody's list
     dev_t dev = 0;
     ino_t ino = 0;
     off_t size = 0;
     timespec mtime{};
-    std::string orig_fuer;
+};
+struct VokSaveStand {
+    VokStempel bekannt;
+    bool gesetzt = false;
+    std::string orig_fuer;  // the resolved name whose next save keeps the file in NAME.orig
 };
 VokSaveStand vok_save_stand();
 void vok_save_stand_zurueck(const VokSaveStand& stand);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "e2e_steps.h"
+#include "holding_child.h"
 #include "learn_pipe.h"
 #include "tool_run.h"
 #include "vok_save.h"
@@ -72,6 +73,46 @@ TEST(ToolGuards, AnOutputMadeWhileTheImportRunsIsNotReplaced) {
     import.type("a\tb\n");
     EXPECT_EQ(import.finish(), 1) << import.err();
     EXPECT_EQ(read_file(dir + "/neu.vok"), "D E \r\nFremd|-|x|-|-|-| 0 0 -1 \r\n");
+}
+
+// A lock name that is no regular file is not used: learn and import say so and go on, with
+// the check at save as the guard.
+TEST(ToolGuards, ALockFileThatIsNotUsedIsSaid) {
+    const std::string dir = make_scratch_dir("tool-guard-lockname");
+    write_file(dir + "/daten.vok", "Deutsch Englisch \r\nHaus|das|house|the|L1|Sub.| 0 0 -1 \r\n");
+    ASSERT_EQ(::mkfifo((dir + "/.daten.vok.lock").c_str(), 0644), 0);
+    const ToolRun learn = tool(dir, {"learn", "daten.vok"}, "Haus\ndas\n");
+    EXPECT_EQ(learn.status, 0) << learn.err;
+    EXPECT_NE(learn.err.find("Sperrdatei"), std::string::npos) << learn.err;
+    EXPECT_NE(learn.err.find("nicht benutzt"), std::string::npos) << learn.err;
+    EXPECT_NE(read_file(dir + "/daten.vok").find(" 1 0 -1 "), std::string::npos) << "saved";
+    const ToolRun import =
+        tool(dir, {"import", "-", "--languages", "D", "E", "-o", "daten.vok", "--force"}, "a\tb\n");
+    EXPECT_EQ(import.status, 0) << import.err;
+    EXPECT_NE(import.err.find(".daten.vok.lock not used"), std::string::npos) << import.err;
+    struct stat st;
+    ASSERT_EQ(::lstat((dir + "/.daten.vok.lock").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "left as it was";
+}
+
+// Another user's process that holds its own lock file in a sticky folder keeps nobody from
+// the file: learn goes on, told that the lock file is not used.
+TEST(ToolGuards, AnotherUsersLockInASharedFolderDoesNotStopLearn) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to be another user";
+    const std::string dir = make_scratch_dir("tool-guard-sticky") + "/shared";
+    ASSERT_EQ(::mkdir(dir.c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(dir.c_str(), 01777), 0);
+    write_file(dir + "/daten.vok", "Deutsch Englisch \r\nHaus|das|house|the|L1|Sub.| 0 0 -1 \r\n");
+    ASSERT_EQ(::chmod((dir + "/daten.vok").c_str(), 0666), 0);
+    HoldingChild other([&] {
+        return ::setgid(65534) == 0 && ::setuid(65534) == 0 &&
+               vok_lock((dir + "/daten.vok").c_str()) == VOK_LOCK_TAKEN;
+    });
+    ASSERT_TRUE(other.holds);
+    const ToolRun learn = tool(dir, {"learn", "daten.vok"}, "Haus\ndas\n");
+    EXPECT_EQ(learn.status, 0) << learn.err;
+    EXPECT_EQ(learn.err.find("Prozess"), std::string::npos) << "no process of another user named" << learn.err;
+    EXPECT_NE(learn.err.find("anderen Benutzer"), std::string::npos) << learn.err;
 }
 
 struct CopyCase {

@@ -327,14 +327,18 @@ TEST_P(UnusableLockFile, IsNotUsedAndSaysSo) {
     const std::string lock = dir + "/.engl.vok.lock";
     write_file(name, EINS);
     if (!c.plant(dir, lock)) GTEST_SKIP() << "needs root to make another user's file";
-    // Another process that holds a lock on what is there, where it can.
+    // Another user's process that holds a lock on what is there, where it can.
     HoldingChild other([&] {
+        if (::geteuid() == 0 && (::setgid(NOGROUP) != 0 || ::setuid(NOBODY) != 0)) return false;
         const int fd = ::open(lock.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW);
         struct flock fl {};
         fl.l_type = F_RDLCK;
         fl.l_whence = SEEK_SET;
         return fd >= 0 && ::fcntl(fd, F_SETLK, &fl) == 0;
     });
+    if (std::string(c.name) == "ForeignInASharedFolder") {
+        ASSERT_TRUE(other.holds) << "nobody holds its own lock file";
+    }
     struct stat before;
     ASSERT_EQ(::lstat(lock.c_str(), &before), 0);
     long holder = -1;

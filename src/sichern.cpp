@@ -81,6 +81,7 @@ void zeige_text(const char* vorne, const std::string& text) {
 }
 
 void zeige_fehler(const char* name, const std::string& why) {
+    console_discard_typeahead();
     con_puts("\033[2J");
     con_puts("\n\n\n\tDie Daten konnten nicht gesichert werden !\n");
     con_printf("\tDatei : %s\n", con_name_to_cp437(name).c_str());
@@ -90,6 +91,7 @@ void zeige_fehler(const char* name, const std::string& why) {
 
 // Only Return writes over the other program's file.
 bool trotzdem_schreiben(const char* name, const std::string& why) {
+    console_discard_typeahead();
     con_puts("\033[2J");
     con_printf("\n\n\n\tDie Datei %s\n", con_name_to_cp437(name).c_str());
     con_printf("\t%s.\n", why.c_str());
@@ -101,6 +103,7 @@ bool trotzdem_schreiben(const char* name, const std::string& why) {
 
 // Another name to save under; false for Escape.
 bool anderer_name(char* name, std::size_t cap) {
+    console_discard_typeahead();
     Titel(" Sichern unter anderem Namen ");
     con_puts("\n");
     con_puts("\n");
@@ -112,6 +115,7 @@ bool anderer_name(char* name, std::size_t cap) {
 
 void zeige_hinweis(const char* name, const VokSaveInfo& info) {
     if (info.hinweis.empty() && info.orig.empty()) return;
+    console_discard_typeahead();
     con_puts("\033[2J");
     con_printf("\n\n\n\tDie Daten sind in %s gesichert.\n", con_name_to_cp437(name).c_str());
     if (!info.orig.empty()) zeige_pfad("Die Datei wie gelesen steht in ", info.orig);
@@ -172,6 +176,7 @@ void Sicherheitskopie() {
 bool AnderesProgrammPruefen(const char* name, bool bei_start) {
     const long pid = vok_lock_holder(name);
     if (pid <= 0) return true;
+    console_discard_typeahead();
     con_puts("\033[2J");
     con_printf("\n\n\n\tDie Datei %s\n", con_name_to_cp437(name).c_str());
     con_printf("\twird von einem anderen laufenden vokabel bearbeitet (Prozess %ld).\n", pid);
@@ -191,6 +196,7 @@ void DateiSperren(const char* name) {
     const std::string lock = vok_lock_name(name);
     if (lock == gesagt) return;
     gesagt = lock;
+    console_discard_typeahead();
     con_puts("\033[2J");
     con_puts("\n\n\n");
     zeige_pfad("Die Sperrdatei ", lock);
@@ -225,6 +231,7 @@ bool NachDemLaden(const char* name, int16_t (*dazuladen)(const char* file)) {
         const bool datei_da = ::stat(name[0] ? name : "unbenannt.vok", &fst) == 0;
         std::string neu = vok_recovery_decline_name(k.path);
         neu = neu.substr(neu.rfind('/') == std::string::npos ? 0 : neu.rfind('/') + 1);
+        console_discard_typeahead();
         con_puts("\033[2J");
         con_puts("\n\n\n");
         zeige_pfad("Zur Datei ", name[0] ? name : "(ohne Namen)");
@@ -244,6 +251,7 @@ bool NachDemLaden(const char* name, int16_t (*dazuladen)(const char* file)) {
         if (key_char(ReadKey()) != 13) {
             std::string why;
             if (vok_recovery_decline(k.path, &why).empty()) {
+                console_discard_typeahead();
                 con_puts("\033[2J\n\n\n");
                 zeige_pfad("Die Kopie ", k.path);
                 con_printf("\tkonnte nicht umbenannt werden (%s).\n", why.c_str());

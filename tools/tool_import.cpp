@@ -27,8 +27,8 @@
 namespace {
 
 const char HELP[] =
-    "Usage: vokabel-tool import IN [--format tsv|csv|ding|freedict] [--swap] [--languages L1 L2]\n"
-    "                           [--keys TABLE] -o OUT [--force] [--lossy]\n"
+    "Usage: vokabel-tool import IN [--format tsv|csv|ding|freedict] [--swap]\n"
+    "                           [--languages L1 L2] [--keys TABLE] -o OUT [--force] [--lossy]\n"
     "\n"
     "Builds the vocabulary file OUT from the UTF-8 rows of IN (\"-\" reads standard input).\n"
     "Each row is added as if typed into the entry form: the entries come in dictionary\n"

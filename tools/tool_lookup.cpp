@@ -50,7 +50,8 @@ const char HELP[] =
     "A look-up of words keeps an index of the file in $XDG_CACHE_HOME/vokabel (by default\n"
     "~/.cache/vokabel), made at the first look-up and made again when the file changes.\n"
     "\n"
-    "Exit status 0 when an entry was found, 1 when none was (near spellings or not), 2 on errors.\n";
+    "Exit status 0 when an entry was found, 1 when none was (near spellings or not), 2 on\n"
+    "errors.\n";
 
 // The line over the entries of near spelling.
 const char NEAR_HEADING[] = "No entry fits; entries of near spelling:\n";

@@ -234,7 +234,7 @@ bool treffer_im_index(const LookupIndex& ix, std::vector<std::uint32_t>& treffer
         for (const LookupPattern& m : suche.muster) {
             const std::size_t fest = m.text.find_first_of("?#@*");
             std::uint64_t lo, hi;
-            lookup_index_range(ix, m.text.substr(0, fest), fest == std::string::npos, &lo, &hi);
+            if (!lookup_index_range(ix, m.text.substr(0, fest), fest == std::string::npos, &lo, &hi)) return false;
             for (std::uint64_t k = lo; k < hi; ++k) {
                 if (!lookup_index_record(ix, ix.sorted[k], &r)) return false;
                 if (wort_passt(r)) treffer.push_back(ix.sorted[k]);
@@ -286,10 +286,15 @@ int mit_index(const std::string& name, int fd) {
     LookupIndex ix;
     if (!lookup_index_open(name, fd, ix)) return 0;
     std::vector<std::uint32_t> treffer;
-    if (!treffer_im_index(ix, treffer)) return 0;
-    if (treffer.empty() && !suche.ohne_platzhalter.empty()) {
+    bool heil = treffer_im_index(ix, treffer);
+    if (heil && treffer.empty() && !suche.ohne_platzhalter.empty()) {
         suche.nah = true;
-        if (!treffer_im_index(ix, treffer)) return 0;
+        heil = treffer_im_index(ix, treffer);
+    }
+    if (!heil) {  // damaged: the scan answers, the next look-up makes the index again
+        lookup_index_drop(ix);
+        suche.nah = false;
+        return 0;
     }
     return ausgeben_aus_index(ix, treffer, fd) ? 1 : -1;
 }

@@ -203,6 +203,8 @@ bool map_index(const std::string& path, const Head& want, LookupIndex& ix) {
     ix.map = static_cast<const char*>(m);
     ix.map_len = std::size_t(st.st_size);
     ix.count = h.count;
+    ix.file_size = h.size;
+    ix.path = path;
     ix.records = reinterpret_cast<const unsigned char*>(ix.map + sizeof h);
     ix.sorted = reinterpret_cast<const std::uint32_t*>(ix.map + sizeof h + h.count * RECORD);
     ix.words = ix.map + sizeof h + h.count * (RECORD + 4);
@@ -276,20 +278,28 @@ bool lookup_index_record(const LookupIndex& ix, std::uint64_t i, LookupRecord* o
     std::memcpy(&out->offset, r, 8);
     std::memcpy(&out->len, r + 8, 4);
     std::memcpy(&word, r + 12, 4);
-    if (word >= ix.words_len) return false;
+    if (word >= ix.words_len || out->offset > ix.file_size || out->len > ix.file_size - out->offset) return false;
     out->word = ix.words + word;
     return true;
 }
 
-void lookup_index_range(const LookupIndex& ix, const std::string& prefix, bool whole, std::uint64_t* lo,
+void lookup_index_drop(const LookupIndex& ix) {
+    if (!ix.path.empty()) ::unlink(ix.path.c_str());
+}
+
+bool lookup_index_range(const LookupIndex& ix, const std::string& prefix, bool whole, std::uint64_t* lo,
                         std::uint64_t* hi) {
     std::string p;
     for (char c : prefix) p += char(lookup_fold(static_cast<unsigned char>(c)));
     // -1, 0, 1: the folded word of sorted position k before, at, after the prefix (a word
     // that begins with it counts as at, unless whole).
+    bool heil = true;
     auto cmp = [&](std::uint64_t k) {
         LookupRecord r;
-        if (!lookup_index_record(ix, ix.sorted[k], &r)) return 1;
+        if (!lookup_index_record(ix, ix.sorted[k], &r)) {
+            heil = false;
+            return 1;
+        }
         std::size_t i = 0;
         for (; i < p.size() && r.word[i]; ++i) {
             const unsigned char a = lookup_fold(static_cast<unsigned char>(r.word[i]));
@@ -313,4 +323,5 @@ void lookup_index_range(const LookupIndex& ix, const std::string& prefix, bool w
         else b = m;
     }
     *hi = a;
+    return heil;
 }

@@ -17,6 +17,8 @@ struct LookupIndex {
     const char* map = nullptr;  // the whole index file
     std::size_t map_len = 0;
     std::uint64_t count = 0;  // records
+    std::uint64_t file_size = 0;  // of the file it was made of
+    std::string path;
     const unsigned char* records = nullptr;
     const std::uint32_t* sorted = nullptr;
     const char* words = nullptr;
@@ -37,19 +39,21 @@ std::string lookup_index_path(const std::string& resolved);
 bool lookup_index_open(const std::string& name, int fd, LookupIndex& ix);
 
 // Record i (file order): its line's offset and length in the file and its word; false when
-// the index is damaged there.
+// the index is damaged there (then lookup_index_drop removes it, so that the next look-up
+// makes it again).
 struct LookupRecord {
     std::uint64_t offset;
     std::uint32_t len;
     const char* word;  // NUL-terminated, trimmed
 };
 bool lookup_index_record(const LookupIndex& ix, std::uint64_t i, LookupRecord* out);
+void lookup_index_drop(const LookupIndex& ix);
 
 // The byte Match takes as the same as c in either case: two bytes that Match compares as
 // the same letter fold to the same byte.
 inline unsigned char lookup_fold(unsigned char c) { return static_cast<unsigned char>(c & 0x9F); }
 
 // The positions in ix.sorted of the words whose folded form begins with the folded prefix
-// (whole: is the folded prefix), as [*lo, *hi).
-void lookup_index_range(const LookupIndex& ix, const std::string& prefix, bool whole, std::uint64_t* lo,
+// (whole: is the folded prefix), as [*lo, *hi); false when a record on the way is damaged.
+bool lookup_index_range(const LookupIndex& ix, const std::string& prefix, bool whole, std::uint64_t* lo,
                         std::uint64_t* hi);

@@ -267,6 +267,18 @@ TEST(ToolLookupIndex, FollowsTheFileWhenItChanges) {
     EXPECT_EQ(z.run(true, "f.vok", {"Hemd"}).out, "Hemd\tdas\tshirt\t-\t-\n");
     EXPECT_GT(read_file(idx).size(), 100u);
 
+    // Records that point past the end of the file: the scan answers, and the index is made
+    // again at the next look-up.
+    std::string kaputt = read_file(idx);
+    ASSERT_GT(kaputt.size(), 64u + 2 * 16);
+    for (std::size_t i = 64; i < 64 + 2 * 16; ++i) kaputt[i] = '\xFF';
+    write_file(idx, kaputt);
+    ASSERT_EQ(chmod(idx.c_str(), 0600), 0);
+    for (const std::vector<std::string>& m : {haus, std::vector<std::string>{"*e*"}, std::vector<std::string>{"Hemt"}})
+        EXPECT_EQ(z.run(true, "f.vok", m).out, z.run(false, "f.vok", m).out) << args_text(m);
+    EXPECT_EQ(z.run(true, "f.vok", {"Hemd"}).out, "Hemd\tdas\tshirt\t-\t-\n");
+    EXPECT_NE(read_file(idx), kaputt);
+
     // The index of a name found through a link is the file's own.
     ASSERT_EQ(symlink("f.vok", (z.dir + "/link.vok").c_str()), 0);
     EXPECT_EQ(z.index_of("link.vok"), idx);

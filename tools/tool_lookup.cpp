@@ -167,17 +167,19 @@ struct Zeilen {
     int fd;
     std::string block;
     std::uint64_t start = 0;
-    // The line at offset, len bytes: read in blocks, since the lines come in file order.
+    // The line at offset, len bytes, and the byte before it: read in blocks, since the
+    // lines come in file order.
     const char* at(std::uint64_t offset, std::uint32_t len) {
-        if (offset < start || offset + len > start + block.size()) {
-            block.resize(std::max<std::size_t>(len, 128 * 1024));
+        const std::uint64_t from = offset > 0 ? offset - 1 : 0;
+        if (from < start || offset + len > start + block.size()) {
+            block.resize(std::max<std::size_t>(std::size_t(len) + 1, 128 * 1024));
             ssize_t n;
-            do n = ::pread(fd, &block[0], block.size(), off_t(offset));
+            do n = ::pread(fd, &block[0], block.size(), off_t(from));
             while (n < 0 && errno == EINTR);
             block.resize(n < 0 ? 0 : std::size_t(n));
-            start = offset;
-            if (block.size() < len) return nullptr;
+            start = from;
         }
+        if (offset + len > start + block.size()) return nullptr;
         return block.data() + (offset - start);
     }
 };
@@ -262,17 +264,41 @@ bool treffer_im_index(const LookupIndex& ix, std::vector<std::uint32_t>& treffer
     return true;
 }
 
+// The line of record i as the scan would see it, in *l and bar: false when it is not the
+// line the index was made of (a line feed or NUL inside, not at a line's start, no record,
+// or another word), which a damaged index or a file changed behind it gives.
+bool zeile_des_records(const LookupIndex& ix, std::uint32_t i, Zeilen& zeilen, VokLine* l, const char* bar[6]) {
+    LookupRecord r;
+    if (!lookup_index_record(ix, i, &r)) return false;
+    *l = VokLine{};
+    l->text = zeilen.at(r.offset, r.len);
+    l->len = r.len;
+    if (!l->text || (r.offset > 0 && l->text[-1] != '\n') || std::memchr(l->text, '\n', r.len) ||
+        std::memchr(l->text, 0, r.len) || !vok_record_bars(l->text, l->len, bar))
+        return false;
+    char w[WORT_CAP];
+    lookup_word(*l, bar, w);
+    trim(w);
+    return std::strcmp(w, r.word) == 0;
+}
+
+// First every line is checked, so that nothing is printed of an index that proves damaged;
+// then they are printed.
+bool treffer_heil(const LookupIndex& ix, const std::vector<std::uint32_t>& treffer, int fd) {
+    Zeilen zeilen{fd, {}, 0};
+    VokLine l;
+    const char* bar[6];
+    for (std::uint32_t i : treffer)
+        if (!zeile_des_records(ix, i, zeilen, &l, bar)) return false;
+    return true;
+}
+
 bool ausgeben_aus_index(const LookupIndex& ix, const std::vector<std::uint32_t>& treffer, int fd) {
     Zeilen zeilen{fd, {}, 0};
-    LookupRecord r;
+    VokLine l;
+    const char* bar[6];
     for (std::uint32_t i : treffer) {
-        if (!lookup_index_record(ix, i, &r)) return false;
-        VokLine l{};
-        l.text = zeilen.at(r.offset, r.len);
-        l.len = r.len;
-        const char* bar[6];
-        if (!l.text) return false;
-        if (!vok_record_bars(l.text, l.len, bar)) continue;  // a file changed behind its index
+        if (!zeile_des_records(ix, i, zeilen, &l, bar)) return false;  // changed since the check
         ausgeben(l, bar);
         ++suche.gefunden;
     }
@@ -291,7 +317,8 @@ int mit_index(const std::string& name, int fd) {
         suche.nah = true;
         heil = treffer_im_index(ix, treffer);
     }
-    if (!heil) {  // damaged: the scan answers, the next look-up makes the index again
+    // Damaged: the scan answers, and the next look-up makes the index again.
+    if (!heil || !treffer_heil(ix, treffer, fd)) {
         lookup_index_drop(ix);
         suche.nah = false;
         return 0;

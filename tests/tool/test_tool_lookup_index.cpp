@@ -284,6 +284,35 @@ TEST(ToolLookupIndex, FollowsTheFileWhenItChanges) {
     EXPECT_EQ(z.index_of("link.vok"), idx);
 }
 
+// Random damage to an index that still claims the file: never a crash or an error, and
+// whatever the index gives, only lines of the file.
+TEST(ToolLookupIndex, RandomDamageIsNoError) {
+    Zwei z("lookup-index-damage");
+    std::mt19937 rng(5);
+    std::vector<std::string> woerter;
+    write_file(z.dir + "/f.vok", zufallsdatei(rng, woerter, false));
+    ASSERT_EQ(z.run(true, "f.vok", {"*"}).status, 0);
+    const std::string idx = z.index_of("f.vok");
+    const std::string heil = read_file(idx);
+    ASSERT_GT(heil.size(), 1000u);
+    const std::string alles = z.run(false, "f.vok", {"*"}).out;
+    std::uniform_int_distribution<std::size_t> wo(64, heil.size() - 1);
+    std::uniform_int_distribution<int> byte(0, 255);
+    const std::vector<std::vector<std::string>> muster = {{"*"}, {"b*"}, {"*e*"}, {"Bnane"}, {"a"}};
+    for (int i = 0; i < 40; ++i) {
+        std::string d = heil;
+        for (int k = 0; k < 1 + i % 8; ++k) d[wo(rng)] = char(byte(rng));
+        write_file(idx, d);
+        const ToolRun r = z.run(true, "f.vok", muster[std::size_t(i) % muster.size()]);
+        ASSERT_TRUE(r.status == 0 || r.status == 1) << r.status << " " << r.err;
+        EXPECT_EQ(r.err, "");
+        for (const std::string& line : lines_of(r.out, "\n")) {
+            if (line.rfind("No entry fits", 0) == 0) continue;
+            EXPECT_NE(alles.find(line + "\n"), std::string::npos) << line;
+        }
+    }
+}
+
 // Every two bytes Match takes as the same character fold to the same byte, so a range of
 // folded words holds every word that fits.
 TEST(ToolLookupIndex, FoldKeepsWhatMatchTakesAsTheSame) {

@@ -33,6 +33,7 @@
 #include <cstdint>
 #include <ctime>
 #include <string>
+#include <sys/stat.h>
 
 enum : int16_t {
     VOK_SAVE_OK = 1,
@@ -46,6 +47,7 @@ struct VokSaveInfo {
     std::string why;      // the reason of a failure (German, code page 437)
     std::string hinweis;  // what the user should know of a save that succeeded (no backup...)
     std::string orig;     // the ".orig" copy this save made, if any
+    int err = 0;          // the errno behind why, 0 when the failure was no system error
     bool in_place = false;  // the file was rewritten in place
 };
 
@@ -58,6 +60,16 @@ int16_t vok_save(const char* name, bool overwrite_changed = false, VokSaveInfo* 
 // ReadVokFile with FirstAdd calls it itself, with the reader's counts; a caller that reads
 // something else into the list (a recovery copy) calls it again for the file it stands for.
 void vok_save_loaded(const char* name, bool gekuerzt = false);
+
+// ---- Replacing a file by rename, as the save does -----------------------------------
+// Whether a new file renamed over name (st: its stat) keeps what the old one had: the
+// folder may be written, the file has one link, and no sticky folder forbids it.
+bool vok_may_replace(const std::string& name, const struct stat& st);
+// A new temporary file ".vokabel-XXXXXX" beside name, write-locked while this process holds
+// it (the save's clean-up of stale ones leaves it alone), with the owner, group and mode of
+// the file st describes, or with the mode a new file gets when st is null. The descriptor,
+// or -1 with *err (nothing left behind). *tmp receives its name.
+int vok_temp_beside(const std::string& name, const struct stat* st, std::string* tmp, int* err);
 
 // ---- The lock -------------------------------------------------------------------------
 // An fcntl lock on a lock file beside the file (".NAME.lock" in the folder of the resolved

@@ -137,6 +137,7 @@ void report_aufgeben() {
 
 // Closes the report; one not written whole is shown as a failed save is, until a key.
 void report_schliessen() {
+    if (!Report_Datei) return;  // given up
     int err = vok_writer_flush(*Report_Datei);
     // Renamed while it is still open and locked, so that no clean-up takes it first.
     if (!report_tmp.empty()) {

@@ -64,34 +64,56 @@ void report_printf(const char* fmt, ...) {
     }
 }
 
-// The file name stands for, symbolic links followed; false with errno. A link that another
-// user owns in a sticky folder (one that is not the folder's owner) is not followed, as the
-// kernel's protected_symlinks rule refuses it, for root too: in the shared /tmp such a link,
-// even a dangling one, would send the report to a file of its owner's choosing.
+// The file name stands for, every symbolic link on the way followed; false with errno. A
+// link that another user owns in a sticky folder (one that is not the folder's owner) is not
+// followed, as the kernel's protected_symlinks rule refuses it, for root too: in the shared
+// /tmp such a link, even a dangling one, would send the report to a file of its owner's
+// choosing.
 bool report_ziel_von(const std::string& name, std::string* ziel) {
-    std::string n = name;
-    for (int links = 0;; ++links) {
+    std::vector<std::string> rest;  // the parts still to walk, the next one last
+    auto teile = [&rest](const std::string& pfad) {
+        for (std::size_t ende = pfad.size(); ende > 0;) {
+            const std::size_t slash = pfad.rfind('/', ende - 1);
+            const std::size_t anfang = slash == std::string::npos ? 0 : slash + 1;
+            if (ende > anfang) rest.push_back(pfad.substr(anfang, ende - anfang));
+            if (slash == std::string::npos) break;
+            ende = slash;
+        }
+    };
+    teile(name);
+    // Walked so far, with every link in it replaced, so that ".." in it goes where the
+    // kernel goes.
+    std::string weg = name[0] == '/' ? "/" : "";
+    for (int links = 0; !rest.empty();) {
+        const std::string teil = rest.back();
+        rest.pop_back();
+        if (teil == ".") continue;
+        const std::string naechster = weg + (weg.empty() || weg.back() == '/' ? "" : "/") + teil;
         struct stat st;
-        if (::lstat(n.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
-        if (links == 40) {  // as many as the kernel follows
+        if (::lstat(naechster.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+            weg = naechster;
+            continue;
+        }
+        if (++links > 40) {  // as many as the kernel follows
             errno = ELOOP;
             return false;
         }
-        const std::size_t slash = n.rfind('/');
-        const std::string dir = slash == std::string::npos ? std::string() : n.substr(0, slash + 1);
         struct stat dst;
-        if (::stat(dir.empty() ? "." : dir.c_str(), &dst) == 0 && (dst.st_mode & S_ISVTX) &&
+        if (::stat(weg.empty() ? "." : weg.c_str(), &dst) == 0 && (dst.st_mode & S_ISVTX) &&
             st.st_uid != ::geteuid() && st.st_uid != dst.st_uid) {
             errno = EACCES;
             return false;
         }
         char target[PATH_MAX];
-        const ssize_t len = ::readlink(n.c_str(), target, sizeof target - 1);
-        if (len <= 0) break;
+        const ssize_t len = ::readlink(naechster.c_str(), target, sizeof target - 1);
+        if (len <= 0) return false;
         target[len] = 0;
-        n = target[0] == '/' ? std::string(target) : dir + target;
+        teile(target);
+        if (target[0] == '/') weg = "/";
     }
-    *ziel = n;
+    if (weg.empty()) weg = ".";
+    if (name.back() == '/' && weg.back() != '/') weg += '/';  // still only a folder's name
+    *ziel = weg;
     return true;
 }
 

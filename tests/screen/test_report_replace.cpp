@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <set>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -235,6 +236,58 @@ TEST(ReportReplace, AForeignLinkInAStickyFolderIsNotFollowed) {
         EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link itself stays";
         EXPECT_EQ(run.keys_left, 0u);
     }
+}
+
+// A link on the way counts as well: a foreign link to a folder, and a link of my own that
+// leads to a foreign one.
+TEST(ReportReplace, AForeignLinkOnTheWayIsNotFollowed) {
+    const struct passwd* nobody = getpwnam("nobody");
+    if (!nobody || geteuid() != 0) GTEST_SKIP() << "needs root and the user nobody";
+    const ScratchDir d("report-sticky-way");
+    const std::string geteilt = d / "tmp", echt = d / "echt";
+    ASSERT_EQ(::mkdir(geteilt.c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(geteilt.c_str(), 01777), 0);
+    ASSERT_EQ(::mkdir(echt.c_str(), 0755), 0);
+    ASSERT_EQ(::symlink(echt.c_str(), (geteilt + "/ordner").c_str()), 0);
+    ASSERT_EQ(::lchown((geteilt + "/ordner").c_str(), nobody->pw_uid, gid_t(-1)), 0);
+    ASSERT_EQ(::symlink((echt + "/ziel.txt").c_str(), (geteilt + "/fremd").c_str()), 0);
+    ASSERT_EQ(::lchown((geteilt + "/fremd").c_str(), nobody->pw_uid, gid_t(-1)), 0);
+    ASSERT_EQ(::symlink("fremd", (geteilt + "/meins").c_str()), 0);
+    ASSERT_EQ(::symlink("./tmp/meins", (d / "hier").c_str()), 0);
+    // "ordner/.." is the folder that holds what the link points to, as the kernel has it.
+    for (const std::string& name : {geteilt + "/ordner/ziel.txt", geteilt + "/./ordner/../echt/ziel.txt",
+                                    geteilt + "/meins", d / "hier"}) {
+        SCOPED_TRACE(name);
+        grosse_liste();
+        DialogRun run = run_dialog(keys("D" + name + "\rE"), [] { ReportDialog(); });
+        EXPECT_NE(run.output.find("Grund : Keine Schreibberechtigung"), std::string::npos);
+        EXPECT_EQ(names_in(echt), std::set<std::string>{});
+    }
+    // Through links of my own, the same names are written.
+    ASSERT_EQ(::lchown((geteilt + "/ordner").c_str(), 0, gid_t(-1)), 0);
+    ASSERT_EQ(::lchown((geteilt + "/fremd").c_str(), 0, gid_t(-1)), 0);
+    grosse_liste();
+    run_dialog(keys("D" + geteilt + "/./ordner/../echt/a.txt\rE"), [] { ReportDialog(); });
+    run_dialog(keys("D" + d / "hier" + "\rE"), [] { ReportDialog(); });
+    EXPECT_EQ(names_in(echt), (std::set<std::string>{"a.txt", "ziel.txt"}));
+    EXPECT_EQ(read_file(echt + "/a.txt").substr(0, 9), "\tFalsche ");
+    struct stat st;
+    ASSERT_EQ(::lstat((d / "hier").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+}
+
+// Spellings of a name without links reach the same file; a name that ends in "/" stays a
+// folder's name.
+TEST(ReportReplace, NamesAreWalkedAsTheSystemWalksThem) {
+    const ScratchDir d("report-walk");
+    ASSERT_EQ(::mkdir((d / "sub").c_str(), 0755), 0);
+    grosse_liste();
+    run_dialog(keys("D" + d.path + "//sub/./../sub/r.txt\rE"), [] { ReportDialog(); });
+    EXPECT_EQ(read_file(d / "sub/r.txt").substr(0, 9), "\tFalsche ");
+    write_file(d / "datei", "\tAlt\r\n");
+    DialogRun run = run_dialog(keys("D" + d / "datei/" + "\rE"), [] { ReportDialog(); });
+    EXPECT_NE(run.output.find("fopen failed " + d / "datei/"), std::string::npos);
+    EXPECT_EQ(read_file(d / "datei"), "\tAlt\r\n");
 }
 
 }  // namespace

@@ -117,26 +117,34 @@ bool report_ziel_von(const std::string& name, std::string* ziel) {
     return true;
 }
 
-// Opens the report's file; -1 with errno. An existing regular file that a rename may replace
-// keeping its owner, group and mode (as the save replaces the vocabulary file), and a new
-// file, are written into a temporary file beside it; any other regular file is emptied first.
-// A name that is no regular file is opened without waiting: a FIFO nobody reads fails at
-// once, /dev/null and /dev/stdout are written as they are.
-int report_oeffnen(const std::string& ziel) {
+// Opens the report's file (name as typed, ziel what it stands for); -1 with errno. An
+// existing regular file that a rename may replace keeping its owner, group and mode (as the
+// save replaces the vocabulary file), and a new file, are written into a temporary file
+// beside it; any other regular file is emptied first. A name that is no regular file is
+// opened as it stands and without waiting: a FIFO nobody reads fails at once, /dev/null and
+// /dev/stdout (whatever the process's output is) are written as they are.
+int report_oeffnen(const std::string& name, const std::string& ziel) {
     report_tmp.clear();
     struct stat st;
-    const bool da = ::lstat(ziel.c_str(), &st) == 0;
+    const bool da = ::stat(name.c_str(), &st) == 0;
     if (!da && errno != ENOENT) return -1;
     int fd = -1;
     if (da && !S_ISREG(st.st_mode)) {
-        fd = ::open(ziel.c_str(), O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+        fd = ::open(name.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
     } else {
+        // The walk found the file itself (not so through the system's own links of
+        // /proc/self/fd, whose targets are no names).
+        struct stat zst;
+        const bool gefunden = da ? ::lstat(ziel.c_str(), &zst) == 0 && zst.st_dev == st.st_dev && zst.st_ino == st.st_ino
+                                 : ::lstat(ziel.c_str(), &zst) != 0 && errno == ENOENT;
         int err = 0;
-        if (!da || vok_may_replace(ziel, st)) fd = vok_temp_beside(ziel, da ? &st : nullptr, &report_tmp, &err);
+        if (gefunden && (!da || vok_may_replace(ziel, st)))
+            fd = vok_temp_beside(ziel, da ? &st : nullptr, &report_tmp, &err);
         if (fd < 0) {
             report_tmp.clear();
             // O_NONBLOCK: a FIFO put there since the look above must not hang the open either.
-            fd = ::open(ziel.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+            const int flags = O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC;
+            fd = gefunden ? ::open(ziel.c_str(), flags | O_NOFOLLOW, 0666) : ::open(name.c_str(), flags, 0666);
         }
     }
     if (fd < 0) return -1;
@@ -369,13 +377,13 @@ int16_t SetReportFile() {
         ReadKey();
         return -1;
     }
-    if (fremde_datei(ziel.c_str())) {
+    if (fremde_datei(File)) {
         con_puts("\n\n   Diese Datei besteht schon und ist kein Report:\n");
         con_printf("   %s\n", con_name_to_cp437(File).c_str());
         con_puts("   ( RET ) Ersetzen      ( )  Nicht ersetzen \n");
         if (key_char(ReadKey()) != 13) return -1;
     }
-    const int fd = File[0] ? report_oeffnen(ziel) : -1;
+    const int fd = File[0] ? report_oeffnen(File, ziel) : -1;
     if (fd < 0) return misslungen(File[0] ? errno : ENOENT);
     Report_Datei = new (std::nothrow) VokWriter(fd);
     if (!Report_Datei) {

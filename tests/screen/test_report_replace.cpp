@@ -197,6 +197,42 @@ TEST(ReportReplace, DevNullTakesAReport) {
     EXPECT_TRUE(S_ISCHR(st.st_mode));
 }
 
+// /dev/stdout is whatever the process's output is: a pipe, or a file it was sent to.
+TEST(ReportReplace, DevStdoutTakesAReportIntoAPipeAndIntoAFile) {
+    const ScratchDir d("report-stdout");
+    grosse_liste();
+    run_dialog(keys(bericht(d / "r.txt")), [] { ReportDialog(); });
+    const std::string ganz = read_file(d / "r.txt");
+    for (const bool pipe : {true, false}) {
+        SCOPED_TRACE(pipe ? "a pipe" : "a file");
+        const std::string aus = d / "aus.txt";
+        write_file(aus, "");
+        int p[2];
+        ASSERT_EQ(::pipe(p), 0);
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            ::close(p[0]);
+            const int fd = pipe ? p[1] : ::open(aus.c_str(), O_WRONLY);
+            ::dup2(fd, 1);
+            DialogRun run = run_dialog(keys(bericht("/dev/stdout")), [] { ReportDialog(); });
+            _exit(run.output.find("fopen failed") == std::string::npos &&
+                          run.output.find("Der Report konnte nicht") == std::string::npos
+                      ? 0
+                      : 1);
+        }
+        ::close(p[1]);
+        std::string gelesen;
+        char buf[65536];
+        for (ssize_t n; (n = ::read(p[0], buf, sizeof buf)) > 0;) gelesen.append(buf, std::size_t(n));
+        ::close(p[0]);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        EXPECT_TRUE((pipe ? gelesen : read_file(aus)) == ganz);
+    }
+}
+
 // In a sticky folder a link is followed only when it is this user's or the folder owner's.
 TEST(ReportReplace, AForeignLinkInAStickyFolderIsNotFollowed) {
     const struct passwd* nobody = getpwnam("nobody");

@@ -138,8 +138,10 @@ int report_oeffnen(const std::string& name, const std::string& ziel) {
         const bool gefunden = da ? ::lstat(ziel.c_str(), &zst) == 0 && zst.st_dev == st.st_dev && zst.st_ino == st.st_ino
                                  : ::lstat(ziel.c_str(), &zst) != 0 && errno == ENOENT;
         int err = 0;
-        if (gefunden && (!da || vok_may_replace(ziel, st)))
+        if (gefunden && (!da || vok_may_replace(ziel, st))) {
+            vok_remove_stale_temps(ziel);  // of a report or a save that was killed
             fd = vok_temp_beside(ziel, da ? &st : nullptr, &report_tmp, &err);
+        }
         if (fd < 0) {
             report_tmp.clear();
             // O_NONBLOCK: a FIFO put there since the look above must not hang the open either.

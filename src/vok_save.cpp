@@ -437,6 +437,8 @@ void vok_save_loaded(const char* name, bool gekuerzt) {
 
 // ---- shared pieces ----------------------------------------------------------------------
 
+void vok_remove_stale_temps(const std::string& name) { remove_stale_temps(vok_dir_of(name)); }
+
 bool vok_may_replace(const std::string& name, const struct stat& st) {
     const std::string dir = vok_dir_of(name);
     struct stat dst {};

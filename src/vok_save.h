@@ -70,6 +70,9 @@ bool vok_may_replace(const std::string& name, const struct stat& st);
 // the file st describes, or with the mode a new file gets when st is null. The descriptor,
 // or -1 with *err (nothing left behind). *tmp receives its name.
 int vok_temp_beside(const std::string& name, const struct stat* st, std::string* tmp, int* err);
+// Removes the temporary files beside name that a killed writer left: this user's, and held
+// by no running process.
+void vok_remove_stale_temps(const std::string& name);
 
 // ---- The lock -------------------------------------------------------------------------
 // An fcntl lock on a lock file beside the file (".NAME.lock" in the folder of the resolved

@@ -77,10 +77,13 @@ TEST(ReportReplace, AReportKilledDuringItsWriteLeavesTheEarlierOneWhole) {
     ASSERT_EQ(::chmod(pfad.c_str(), 0640), 0);
     report_killed_at_64k(pfad);
     EXPECT_TRUE(read_file(pfad) == alt) << "the file now holds " << read_file(pfad).size() << " bytes";
+    EXPECT_EQ(names_in(d.path).size(), 3u) << "the killed report's temporary file is left";
 
-    // Completed, it replaces the earlier one whole and keeps its mode.
+    // Completed, it replaces the earlier one whole, keeps its mode and clears what the
+    // killed one left.
     run_dialog(keys(bericht(pfad)), [] { ReportDialog(); });
     EXPECT_TRUE(read_file(pfad) == ganz);
+    EXPECT_EQ(names_in(d.path), (std::set<std::string>{"neu.txt", "r.txt"}));
     struct stat st;
     ASSERT_EQ(::stat(pfad.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);

@@ -82,10 +82,11 @@ TEST(ToolNames, ControlBytesOfANameReachNoMessageOfAnySubcommand) {
 
 TEST(ToolNames, ControlBytesAreShownAsTheProgramShowsThem) {
     const std::string dir = make_scratch_dir("tool-esc-glyphs");
-    const ToolRun r = tool(dir, {"check", "\033[2J\007\x7F\xC2\x9B\xFF-\xC3\xBC"});
+    const ToolRun r = tool(dir, {"check", "\033[2J\007\x7F\xC2\x9B\xFF-\xC3\xBC\xC3-\xE2\x82"});
     EXPECT_EQ(r.status, 2);
-    // ESC, BEL and DEL as their PC glyphs, a C1 control and a stray byte as "?", UTF-8 kept.
-    EXPECT_EQ(r.err, "vokabel-tool: \xE2\x86\x90[2J\xE2\x80\xA2\xE2\x8C\x82??" "-\xC3\xBC: No such file or directory\n");
+    // ESC, BEL and DEL as their PC glyphs, a C1 control, a stray byte, a character broken
+    // off and one cut at the end as "?", UTF-8 kept.
+    EXPECT_EQ(r.err, "vokabel-tool: \xE2\x86\x90[2J\xE2\x80\xA2\xE2\x8C\x82??" "-\xC3\xBC?-?: No such file or directory\n");
 }
 
 // Over a file-size limit the import fails with the system's reason and leaves no temporary

@@ -44,6 +44,9 @@ TEST(ToolNames, ControlBytesOfANameReachNoMessageOfAnySubcommand) {
     write_file(dir + "/" + BOESE + ".tsv", "Haus\thouse\nZug\ttrain\tx\tx\tx\tx\t70000\n");
     write_file(dir + "/gut.tsv", "Haus\thouse\n");
     write_file(dir + "/spalten.tsv", "word1\t" + BOESE + "\nHaus\thouse\n");
+    // A lock name that is no regular file is not used, and the message names it.
+    const std::string gesperrt = "b" + BOESE;
+    ASSERT_EQ(::mkfifo((dir + "/." + gesperrt + ".lock").c_str(), 0644), 0);
     const std::vector<Fall> faelle = {
         {"check of a damaged file", {"check", BOESE}, ""},
         {"check of a missing file", {"check", fehlt}, ""},
@@ -62,6 +65,7 @@ TEST(ToolNames, ControlBytesOfANameReachNoMessageOfAnySubcommand) {
         {"import of an unknown column", {"import", "spalten.tsv", "--languages", "D", "E", "-o", "neu.vok"}, ""},
         {"import over an existing file", {"import", "gut.tsv", "--languages", "D", "E", "-o", BOESE}, ""},
         {"import with a language of control bytes", {"import", "gut.tsv", "--languages", BOESE, "E", "-o", "n.vok"}, ""},
+        {"import with a lock file that is not used", {"import", "gut.tsv", "--languages", "D", "E", "-o", gesperrt}, ""},
         {"import in an unknown format", {"import", "gut.tsv", "--format", BOESE, "-o", "n.vok"}, ""},
         {"import of a dictionary", {"import", BOESE + ".tsv", "--format", "ding", "-o", "ding.vok"}, ""},
         {"learn of a missing file", {"learn", fehlt}, ""},

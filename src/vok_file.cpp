@@ -361,6 +361,7 @@ const char* vok_file_reason(int err) {
     case EISDIR: return "Der Name ist ein Verzeichnis";
     case ELOOP: return "Zu viele symbolische Verkn\201pfungen";
     case EIO: return "Ein-/Ausgabefehler";
+    case ENXIO: return "Kein Leser oder Ger\204t vorhanden";  // a FIFO nobody reads
     default: return "Datei kann nicht geschrieben werden";
     }
 }

@@ -58,8 +58,8 @@ const char NEAR_HEADING[] = "No entry fits; entries of near spelling:\n";
 
 struct Suche {
     std::vector<LookupPattern> muster;
-    std::vector<std::string> ohne_platzhalter;  // the patterns without wildcards, trimmed
-    std::vector<FastLaenge> nah_laenge, nah_laenge_to;  // theirs, and with "to " in front
+    std::vector<std::string> ohne_platzhalter, mit_to;  // the patterns without wildcards, trimmed; "to " in front
+    std::vector<FastLaenge> nah_laenge, nah_laenge_to;  // their lengths
     bool bedeutungen = false;
     bool nah = false;  // looking for near spellings
     bool ueberschrift = false;  // their heading is out
@@ -75,12 +75,10 @@ Suche suche;
 bool nah_dran(char* text) {
     const FastLaenge l = fast_laenge(text);
     for (std::size_t i = 0; i < suche.ohne_platzhalter.size(); ++i) {
-        const std::string& m = suche.ohne_platzhalter[i];
-        if (fast_laengen_nah(l, suche.nah_laenge[i]) && fast_gleich(m, text)) return true;
-        if (!suche.bedeutungen) continue;
-        const std::string mit_to = "to " + m;
-        if (fast_laengen_nah(l, suche.nah_laenge_to[i]) && (fast_gleich(mit_to, text) || Match(text, mit_to.c_str()) == 1))
-            return true;
+        if (fast_laengen_nah(l, suche.nah_laenge[i]) && fast_gleich(suche.ohne_platzhalter[i], text)) return true;
+        if (!suche.bedeutungen || !fast_laengen_nah(l, suche.nah_laenge_to[i])) continue;
+        const std::string& mit_to = suche.mit_to[i];
+        if (fast_gleich(mit_to, text) || Match(text, mit_to.c_str()) == 1) return true;
     }
     return false;
 }
@@ -391,8 +389,9 @@ int tool_lookup(const std::vector<std::string>& args) {
         suche.muster.push_back(lookup_pattern(m.text));
         if (m.text.find_first_of("?#@*") == std::string::npos && !getrimmt(m.text).empty()) {
             suche.ohne_platzhalter.push_back(getrimmt(m.text));
+            suche.mit_to.push_back("to " + suche.ohne_platzhalter.back());
             suche.nah_laenge.push_back(fast_laenge(suche.ohne_platzhalter.back().c_str()));
-            suche.nah_laenge_to.push_back(fast_laenge(("to " + suche.ohne_platzhalter.back()).c_str()));
+            suche.nah_laenge_to.push_back(fast_laenge(suche.mit_to.back().c_str()));
         }
     }
     const std::string& name = a.positional[0];

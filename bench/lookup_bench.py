@@ -85,6 +85,10 @@ def main(argv):
                 (["*ung"], None, ""),
                 (["*qqxq*"], ["grep", "-a", "-c", "qqxq", vok], "grep -c qqxq"),
                 (["qq?xq"], ["grep", "-a", "-c", "qqxq", vok], "grep -c qqxq"),
+                # Meanings are always looked up in the file.
+                (["--in", "2", "house"], None, ""),
+                (["--in", "2", "qqxq"], ["grep", "-a", "-c", "qqxq", vok], "grep -c qqxq"),
+                (["--in", "2", "*qqxq*"], ["grep", "-a", "-c", "qqxq", vok], "grep -c qqxq"),
             ]
             for look, other, name in cases:
                 it, r = best([tool, "lookup", vok, *look], env=env)

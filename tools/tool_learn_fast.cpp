@@ -98,8 +98,8 @@ std::string getrimmt(const std::string& text) {
     return t.data();
 }
 
-FastLaenge fast_laenge(const char* text) {
-    FastLaenge l{0, 0};
+FastProbe fast_probe(const char* text) {
+    FastProbe p{0, 0, 0, 0};
     // What trim leaves: one final line feed off, then the blanks and tabs at both ends.
     const char* a = text;
     const char* e = a + std::strlen(a);
@@ -107,19 +107,24 @@ FastLaenge fast_laenge(const char* text) {
     while (a < e && (*a == ' ' || *a == '\t')) ++a;
     while (e > a && (e[-1] == ' ' || e[-1] == '\t')) --e;
     for (const char* c = a; c < e; ++c) {
-        ++l.zeichen;
+        ++p.zeichen;
         // As ausgeschrieben writes them out, after klein.
         switch (static_cast<unsigned char>(*c)) {
-        case 132: case 142: case 148: case 153: case 129: case 154: case 225: l.ausgeschrieben += 2; break;
-        default: ++l.ausgeschrieben;
+        case 132: case 142: case 148: case 153: case 129: case 154: case 225: p.ausgeschrieben += 2; break;
+        default: ++p.ausgeschrieben;
         }
     }
-    return l;
+    if (a < e) {
+        p.erstes = ausgeschrieben(std::string(1, *a))[0];
+        p.letztes = ausgeschrieben(std::string(1, e[-1])).back();
+    }
+    return p;
 }
 
-bool fast_laengen_nah(const FastLaenge& a, const FastLaenge& b) {
+bool fast_nah_moeglich(const FastProbe& a, const FastProbe& b) {
     const std::size_t d = a.zeichen > b.zeichen ? a.zeichen - b.zeichen : b.zeichen - a.zeichen;
-    return d <= 1 || a.ausgeschrieben == b.ausgeschrieben;
+    if (d > 1 && a.ausgeschrieben != b.ausgeschrieben) return false;
+    return a.erstes == b.erstes || a.letztes == b.letztes;
 }
 
 bool fast_gleich(const std::string& antwort_roh, const std::string& richtig_roh) {

@@ -59,7 +59,7 @@ const char NEAR_HEADING[] = "No entry fits; entries of near spelling:\n";
 struct Suche {
     std::vector<LookupPattern> muster;
     std::vector<std::string> ohne_platzhalter, mit_to;  // the patterns without wildcards, trimmed; "to " in front
-    std::vector<FastLaenge> nah_laenge, nah_laenge_to;  // their lengths
+    std::vector<FastProbe> nah_probe, nah_probe_to;  // what rules out a near miss of them
     bool bedeutungen = false;
     bool nah = false;  // looking for near spellings
     bool ueberschrift = false;  // their heading is out
@@ -73,10 +73,10 @@ Suche suche;
 // A near spelling of a pattern without wildcards: a near miss by the quiz's rules, or with
 // --in 2 the pattern with "to " in front (in either letter case, as Match compares).
 bool nah_dran(char* text) {
-    const FastLaenge l = fast_laenge(text);
+    const FastProbe l = fast_probe(text);
     for (std::size_t i = 0; i < suche.ohne_platzhalter.size(); ++i) {
-        if (fast_laengen_nah(l, suche.nah_laenge[i]) && fast_gleich(suche.ohne_platzhalter[i], text)) return true;
-        if (!suche.bedeutungen || !fast_laengen_nah(l, suche.nah_laenge_to[i])) continue;
+        if (fast_nah_moeglich(l, suche.nah_probe[i]) && fast_gleich(suche.ohne_platzhalter[i], text)) return true;
+        if (!suche.bedeutungen || !fast_nah_moeglich(l, suche.nah_probe_to[i])) continue;
         const std::string& mit_to = suche.mit_to[i];
         if (fast_gleich(mit_to, text) || Match(text, mit_to.c_str()) == 1) return true;
     }
@@ -390,8 +390,8 @@ int tool_lookup(const std::vector<std::string>& args) {
         if (m.text.find_first_of("?#@*") == std::string::npos && !getrimmt(m.text).empty()) {
             suche.ohne_platzhalter.push_back(getrimmt(m.text));
             suche.mit_to.push_back("to " + suche.ohne_platzhalter.back());
-            suche.nah_laenge.push_back(fast_laenge(suche.ohne_platzhalter.back().c_str()));
-            suche.nah_laenge_to.push_back(fast_laenge(suche.mit_to.back().c_str()));
+            suche.nah_probe.push_back(fast_probe(suche.ohne_platzhalter.back().c_str()));
+            suche.nah_probe_to.push_back(fast_probe(suche.mit_to.back().c_str()));
         }
     }
     const std::string& name = a.positional[0];

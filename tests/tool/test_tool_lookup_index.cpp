@@ -332,8 +332,8 @@ TEST(ToolLookupIndex, FoldKeepsWhatMatchTakesAsTheSame) {
     EXPECT_GT(gleich, 255);
 }
 
-// The look-up rules texts out by their lengths before it asks fast_gleich: never one that
-// fast_gleich takes for a near miss.
+// The look-up rules texts out by their lengths and their first and last letters before it
+// asks fast_gleich: never one that fast_gleich takes for a near miss.
 TEST(ToolLookupNear, LengthsNeverRuleOutANearMiss) {
     static const char ABC[] = "aAsS\204\216\224\231\201\232\341 \t\n,e";
     std::mt19937 rng(3);
@@ -347,23 +347,47 @@ TEST(ToolLookupNear, LengthsNeverRuleOutANearMiss) {
     for (int i = 0; i < 200000; ++i) {
         const std::string a = wort();
         std::string b = a;
-        // Mostly a slip of a: a letter changed, dropped, doubled, or umlauts written out.
-        switch (i % 5) {
+        // Mostly a slip of a: a letter changed, dropped, added or swapped, umlauts written
+        // out, another letter case.
+        switch (i % 7) {
             case 0: b = wort(); break;
             case 1: if (!b.empty()) b[std::size_t(i) % b.size()] = ABC[ch(rng)]; break;
             case 2: if (!b.empty()) b.erase(std::size_t(i) % b.size(), 1); break;
             case 3: b.insert(b.begin() + long(std::size_t(i) % (b.size() + 1)), ABC[ch(rng)]); break;
-            case 4:
-                for (std::size_t k = b.find('\204'); k != std::string::npos; k = b.find('\204')) b.replace(k, 1, "ae");
-                b += i % 2 ? "\341" : "ss";
+            case 4: {
+                std::string aus;
+                for (char c : b) {
+                    switch (static_cast<unsigned char>(c)) {
+                        case 0204: aus += "ae"; break;
+                        case 0216: aus += "Ae"; break;
+                        case 0224: aus += "oe"; break;
+                        case 0231: aus += "OE"; break;
+                        case 0201: aus += "ue"; break;
+                        case 0232: aus += "Ue"; break;
+                        case 0341: aus += "ss"; break;
+                        default: aus += c;
+                    }
+                }
+                b = aus;
+                break;
+            }
+            case 5:
+                if (b.size() > 1) std::swap(b[std::size_t(i) % (b.size() - 1)], b[std::size_t(i) % (b.size() - 1) + 1]);
+                break;
+            case 6:
+                for (char& c : b) {
+                    if (c == 'a' || c == 's') c = char(c - 32);
+                    else if (c == '\204') c = '\216';
+                    else if (c == '\341') c = 's';
+                }
                 break;
         }
         if (!fast_gleich(a, b)) continue;
         ++nah;
-        ASSERT_TRUE(fast_laengen_nah(fast_laenge(a.c_str()), fast_laenge(b.c_str())))
+        ASSERT_TRUE(fast_nah_moeglich(fast_probe(a.c_str()), fast_probe(b.c_str())))
             << printable(a) << " / " << printable(b);
     }
-    EXPECT_GT(nah, 5000);
+    EXPECT_GT(nah, 10000);
 }
 
 }  // namespace

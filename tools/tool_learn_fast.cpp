@@ -115,8 +115,18 @@ FastProbe fast_probe(const char* text) {
         }
     }
     if (a < e) {
-        p.erstes = ausgeschrieben(std::string(1, *a))[0];
-        p.letztes = ausgeschrieben(std::string(1, e[-1])).back();
+        // The first and the last letter of what ausgeschrieben makes of the character.
+        auto rand = [](char c, bool vorn) {
+            switch (static_cast<unsigned char>(klein(c))) {
+            case 132: return vorn ? 'a' : 'e';
+            case 148: return vorn ? 'o' : 'e';
+            case 129: return vorn ? 'u' : 'e';
+            case 225: return 's';
+            default: return klein(c);
+            }
+        };
+        p.erstes = rand(*a, true);
+        p.letztes = rand(e[-1], false);
     }
     return p;
 }

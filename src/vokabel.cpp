@@ -35,6 +35,7 @@ char Sprache1[WORT_CAP];
 char Sprache2[WORT_CAP];
 char tastatur_datei[TASTATUR_CAP];
 int16_t fkt[21];
+bool Teilliste = false;
 
 void Titel(const char* text) {
     con_puts("\033[2J");

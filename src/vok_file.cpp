@@ -57,20 +57,29 @@ namespace {
 // - a name that is no regular file (directory, device, FIFO): like a missing file, -1.
 // - an empty file: no header and no records, 0; the header values stay as they were.
 // - lines ending in LF alone, and a last line without a line end: read like CR LF.
+// - no LF anywhere in the file (CR alone ends its lines): each CR ends a line.
+// - a lone CR in a file with LF: a byte of its field, as the writer keeps it.
+// - a first line that holds a "|": no header but a record; the language names and the key
+//   table stay as they were; said in the load notice (no_header).
+// - a header of more than three words: the rest is ignored; counted as a skipped line.
 // - NUL bytes: dropped.
 // - a line longer than 199 characters: still one record; bytes past 64 KiB are skipped.
-// - fewer than six "|" (an empty line, plain text, binary data): no record, not counted.
+// - fewer than six "|" (plain text, binary data): no record, counted as a skipped line.
+// - an empty line, or one of blanks only: no record, not counted (nothing was lost).
 // - a text longer than its working field: cut to it; the rest of the line is read on.
 // - a number missing or no number: 0, 0 and -1 (a new entry's), not the previous record's.
 // - a number beyond 16 bits: clamped to -32768 or 32767.
-// - a seventh "|": belongs to the numbers' text, which then holds no number.
+// - a seventh "|": belongs to the numbers' text, which then holds no number; the record is
+//   read, and the line (two records whose line end was lost, say) counts as a skipped line.
+// - memory running out: the read stops (out_of_memory); the list holds only part of the file.
 
 VokReadStats last_stats{0, 0};
 
 bool is_white(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
 
 // The header: up to three words at white space; a missing word leaves its value, a longer
-// word is cut to its value's capacity, further words are ignored.
+// word is cut to its value's capacity, further words are ignored (the line counts as skipped,
+// as they are lost at the next save).
 void read_header(const VokLine& line) {
     char* ziel[3] = {Sprache1, Sprache2, tastatur_datei};
     const std::size_t cap[3] = {sizeof Sprache1, sizeof Sprache2, sizeof tastatur_datei};
@@ -89,6 +98,14 @@ void read_header(const VokLine& line) {
         std::copy(start, start + n, ziel[i]);
         ziel[i][n] = 0;
     }
+    while (p < end && is_white(*p)) ++p;
+    if (p < end) ++last_stats.lines_skipped;
+}
+
+bool is_blank(const VokLine& line) {
+    for (std::size_t i = 0; i < line.len; ++i)
+        if (!is_white(line.text[i])) return false;
+    return true;
 }
 
 // Like strtol in base 10 after white space, clamped to 16 bits; false when no number starts
@@ -154,6 +171,10 @@ bool split_record(const VokLine& line, VokRecordTexts* r) {
     r->readable_end = line.text + line.readable;
     if (line.cut && cut == 0) cut = 1;
     last_stats.fields_cut += cut;
+    // More after the numbers than numbers: what follows a further "|" is lost.
+    const bool more = line.bars < 0 ? std::memchr(from, '|', std::size_t(line.text + line.len - from)) != nullptr
+                                    : line.bars > 6;
+    last_stats.lines_skipped += more;
     return true;
 }
 
@@ -378,6 +399,8 @@ void vok_file_fail_write_after(long n) { fail_write_after = n < 0 ? -1 : n; }
 
 VokReadStats vok_file_last_read_stats() { return last_stats; }
 
+bool vok_header_line(const VokLine& line) { return !std::memchr(line.text, '|', line.len); }
+
 static void zeige_gelesen(long count) {
     con_at(15, 10, " ");
     con_printf("Bis jetzt gelesen %ld", count);
@@ -400,10 +423,19 @@ int vok_file_open(const char* name, bool* not_regular) {
 }
 
 long ReadVokFile(const char* File_Name, int16_t (*eingabe)()) {
-    last_stats = VokReadStats{0, 0};
+    last_stats = VokReadStats{};
     if (!File_Name || !eingabe) return -1;
     const int fd = vok_file_open(File_Name);
     if (fd < 0) return -1;
+    // A list being filled from its file holds only part of it until the read is through.
+    const bool whole_list = eingabe == FirstAdd;
+    if (whole_list) Teilliste = true;
+    struct PartOver {
+        bool whole_list;
+        ~PartOver() {
+            if (whole_list) Teilliste = last_stats.out_of_memory;
+        }
+    } part_over{whole_list};
     struct stat st;
     if (::fstat(fd, &st) == 0 && st.st_size > 0) vok_db_expect_read(std::size_t(st.st_size));
     // However the read ends, the store stops planning for it.
@@ -414,12 +446,19 @@ long ReadVokFile(const char* File_Name, int16_t (*eingabe)()) {
     if (!lines.ok()) {
         ::close(fd);
         MemoryInfo();
+        last_stats.out_of_memory = true;
         return -1;
     }
 
     // An empty file has no header: the values stay as they were and no record follows.
     VokLine line;
-    if (vok_next_line(lines, &line)) read_header(line);
+    bool have = vok_next_line(lines, &line);
+    if (have && vok_header_line(line)) {
+        read_header(line);
+        have = vok_next_line(lines, &line);
+    } else if (have) {
+        last_stats.no_header = true;
+    }
     Titel("Einlesen von Daten");
 
     long count = 0;
@@ -427,12 +466,12 @@ long ReadVokFile(const char* File_Name, int16_t (*eingabe)()) {
     const bool merge = eingabe == vok_db_merge_add;
     const DUMMY* last = nullptr;  // the last record the plain way or the merge way made
     std::size_t told = 0;         // how much of the file the store knows to be read
-    while (vok_next_line(lines, &line)) {
+    for (; have; have = vok_next_line(lines, &line)) {
         console_poll();
         if (lines.bytes_read != told) vok_db_read_progress(told = lines.bytes_read);
         VokRecordTexts r;
         if (!split_record(line, &r)) {
-            ++last_stats.lines_skipped;
+            last_stats.lines_skipped += !is_blank(line);
             continue;
         }
         ++count;
@@ -461,6 +500,7 @@ long ReadVokFile(const char* File_Name, int16_t (*eingabe)()) {
         if (!ok) {
             console_progress_end();
             MemoryInfo();
+            last_stats.out_of_memory = true;
             count = -1;
             last = nullptr;
             break;

@@ -26,6 +26,33 @@ std::size_t find_nul(const VokLineSplitter& s, std::size_t from) {
     return z ? std::size_t(static_cast<const char*>(z) - s.data) : s.len;
 }
 
+// Input that holds no line feed at all (written by some editors) ends its lines with a
+// carriage return alone; any line feed makes the line feed the line end. A block with a line
+// feed decides at once; otherwise the rest of the file is searched (pread, so the position
+// stays), which costs a second pass only for such input. Where the rest cannot be read
+// (a pipe), the line feed stays the line end.
+void decide_line_end(VokLineSplitter& s) {
+    s.line_end_known = true;
+    s.line_end = '\n';
+    if (std::memchr(s.data, '\n', s.len)) return;
+    if (s.fd < 0) {
+        s.line_end = '\r';
+        return;
+    }
+    const off_t here = ::lseek(s.fd, 0, SEEK_CUR);
+    if (here < 0) return;
+    // The buffer for lines with NUL bytes is not in use before the first line.
+    for (off_t at = here;;) {
+        const ssize_t n = ::pread(s.fd, s.clean, VOK_LINE_CAP, at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return;
+        if (n == 0) break;
+        if (std::memchr(s.clean, '\n', std::size_t(n))) return;
+        at += n;
+    }
+    s.line_end = '\r';
+}
+
 // Moves the bytes not split yet to the front of the block and reads more behind them.
 // False when nothing more comes (the end, or a read error, which ends the input like it).
 bool fill(VokLineSplitter& s) {
@@ -50,12 +77,13 @@ bool fill(VokLineSplitter& s) {
         s.len += std::size_t(n);
         s.bytes_read += std::size_t(n);
         if (!had_nul) s.nul_at = find_nul(s, old_len);
+        if (!s.line_end_known) decide_line_end(s);
         return true;
     }
 }
 
 #if defined(__SSE2__)
-// The quick way for the common line: its line feed within kWindow bytes of its start, no NUL
+// The quick way for the common line: its line end within kWindow bytes of its start, no NUL
 // byte in it. One pass over the window finds the line feed and every "|" at once, and the
 // first six "|" come out of the bit masks without a branch on where they lie (a branch per
 // "|" or per block mispredicts whenever the lines' shapes vary). False, with nothing
@@ -64,7 +92,7 @@ bool quick_line(VokLineSplitter& s, VokLine* out) {
     if (s.skipping || s.readable - s.pos < VOK_LINE_READABLE) return false;
     const char* const p = s.data + s.pos;
     const __m128i bar = _mm_set1_epi8('|');
-    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i lf = _mm_set1_epi8(s.line_end);
     auto masks = [&](const char* at, std::uint64_t* bars, std::uint64_t* lfs) {
         const __m128i c0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
         const __m128i c1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16));
@@ -119,7 +147,7 @@ bool quick_line(VokLineSplitter& s, VokLine* out) {
     out->len = n;
     out->cut = false;
     out->nul_dropped = false;
-    out->bars = from ? 6 : 0;
+    out->bars = from ? ((lo | hi) ? 7 : 6) : 0;  // what is left of the masks lies before the line end
     out->readable = s.readable - s.pos;
     s.pos += end + 1;  // nul_at lies behind the line feed
     return true;
@@ -131,7 +159,7 @@ bool quick_line(VokLineSplitter& s, VokLine* out) {
 VokLineSplitter::VokLineSplitter(int f)
     : fd(f), own(new (std::nothrow) char[kBlock + VOK_LINE_READABLE]), data(own), pos(0), len(0), nul_at(0),
       at_end(false), skipping(false), clean(new (std::nothrow) char[VOK_LINE_CAP]),
-      readable(kBlock + VOK_LINE_READABLE), bytes_read(0) {
+      readable(kBlock + VOK_LINE_READABLE), bytes_read(0), line_end('\n'), line_end_known(false) {
     // The quick look ignores what it finds from len on; only the padding, which no read
     // ever fills, needs a value once.
     if (own) std::memset(own + kBlock, 0, VOK_LINE_READABLE);
@@ -139,8 +167,10 @@ VokLineSplitter::VokLineSplitter(int f)
 
 VokLineSplitter::VokLineSplitter(const char* bytes, std::size_t n)
     : fd(-1), own(nullptr), data(bytes), pos(0), len(n), nul_at(0), at_end(true),
-      skipping(false), clean(new (std::nothrow) char[VOK_LINE_CAP]), readable(n), bytes_read(n) {
+      skipping(false), clean(new (std::nothrow) char[VOK_LINE_CAP]), readable(n), bytes_read(n),
+      line_end('\n'), line_end_known(false) {
     nul_at = find_nul(*this, 0);
+    decide_line_end(*this);
 }
 
 VokLineSplitter::~VokLineSplitter() {
@@ -158,7 +188,7 @@ bool vok_next_line(VokLineSplitter& s, VokLine* out) {
     out->bars = -1;
     if (s.skipping) {  // the rest of a cut line, up to its line feed
         for (;;) {
-            const void* lf = std::memchr(s.data + s.pos, '\n', s.len - s.pos);
+            const void* lf = std::memchr(s.data + s.pos, s.line_end, s.len - s.pos);
             if (lf) {
                 s.pos = std::size_t(static_cast<const char*>(lf) - s.data) + 1;
                 break;
@@ -175,7 +205,7 @@ bool vok_next_line(VokLineSplitter& s, VokLine* out) {
     bool has_lf = false;
     bool has_end = false;  // the line ends at the end of the input
     for (;;) {
-        const void* lf = std::memchr(s.data + scanned, '\n', s.len - scanned);
+        const void* lf = std::memchr(s.data + scanned, s.line_end, s.len - scanned);
         if (lf) {
             end = std::size_t(static_cast<const char*>(lf) - s.data);
             has_lf = true;

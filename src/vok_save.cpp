@@ -164,6 +164,29 @@ void keep_orig(const std::string& name, const struct stat& st, VokSaveInfo* info
                           (fehler.empty() ? std::string("kein freier Name") : fehler) + ")");
 }
 
+// Whether the backup that this save is about to make will hold the file as it was read, so
+// that the ".orig" copy need not be made beside it: the backup name is free, and the file is
+// still the one read.
+bool backup_keeps_orig(const std::string& name, const struct stat& st) {
+    const std::string bak = vok_backup_name(name);
+    struct stat bst;
+    if (bak.empty() || ::lstat(bak.c_str(), &bst) == 0 || errno != ENOENT) return false;
+    return bekannt_gesetzt && bekannt.name == name && bekannt.existed && bekannt.dev == st.st_dev &&
+           bekannt.ino == st.st_ino && bekannt.size == st.st_size && bekannt.mtime.tv_sec == st.st_mtim.tv_sec &&
+           bekannt.mtime.tv_nsec == st.st_mtim.tv_nsec;
+}
+
+// After the backup step of a save that left the ".orig" copy to the backup: the backup is
+// there (the copy is not needed any more), or the copy is made now, before the file changes.
+void orig_after_backup(bool left_to_backup, const std::string& name, const struct stat& st, VokSaveInfo* info) {
+    if (!left_to_backup || orig_fuer != name) return;
+    struct stat bst;
+    if (::lstat(vok_backup_name(name).c_str(), &bst) == 0)
+        orig_fuer.clear();
+    else
+        keep_orig(name, st, info);
+}
+
 int16_t fail(VokSaveInfo* info, const std::string& why) {
     if (info) info->why = why;
     return VOK_SAVE_FAILED;
@@ -171,7 +194,7 @@ int16_t fail(VokSaveInfo* info, const std::string& why) {
 
 // Replace by rename. -2: cannot keep owner, group or mode (or no temporary file beside an
 // existing file): the caller rewrites in place.
-int16_t by_rename(const std::string& name, bool exists, const struct stat& st, VokSaveInfo* info) {
+int16_t by_rename(const std::string& name, bool exists, const struct stat& st, bool orig_to_backup, VokSaveInfo* info) {
     const std::string dir = vok_dir_of(name);
     std::string tmp = dir + ".vokabel-XXXXXX";
     const int fd = ::mkostemp(&tmp[0], O_CLOEXEC);
@@ -207,6 +230,7 @@ int16_t by_rename(const std::string& name, bool exists, const struct stat& st, V
 
     const std::string bak = exists ? vok_backup_name(name) : std::string();
     const bool linked = !bak.empty() && link_backup(name, bak);
+    orig_after_backup(orig_to_backup, name, st, info);
     if (fail_rename || ::rename(tmp.c_str(), name.c_str()) != 0) {
         if (fail_rename) errno = EIO;
         const int err = errno;
@@ -240,7 +264,8 @@ int copy_over(int from_fd, int fd) {
     return 0;
 }
 
-int16_t in_place(const char* given, const std::string& name, const struct stat& st, VokSaveInfo* info) {
+int16_t in_place(const char* given, const std::string& name, const struct stat& st, bool orig_to_backup,
+                 VokSaveInfo* info) {
     if (info) info->in_place = true;
     // The new content first goes to a recovery copy, so that a crash half-way through the
     // rewrite never leaves the only current copy torn.
@@ -293,6 +318,7 @@ int16_t in_place(const char* given, const std::string& name, const struct stat& 
             if (!fehler.empty()) add_hinweis(info, "Keine Sicherungsdatei angelegt (" + fehler + ")");
         }
     }
+    orig_after_backup(orig_to_backup, name, st, info);
 
     const sigset_t held = stop_signals();
     sigset_t before;
@@ -323,7 +349,10 @@ int16_t schreiben(const char* given, const std::string& name, VokSaveInfo* info)
     }
     const std::string dir = vok_dir_of(name);
     remove_stale_temps(dir);
-    if (exists && orig_fuer == name) keep_orig(name, st, info);
+    // After a load that lost lines the file as read is kept: by the backup this save makes
+    // where it can, else as NAME.orig.
+    const bool orig_to_backup = exists && orig_fuer == name && backup_keeps_orig(name, st);
+    if (exists && orig_fuer == name && !orig_to_backup) keep_orig(name, st, info);
 
     bool rename_ok = true;
     if (exists) {
@@ -336,8 +365,8 @@ int16_t schreiben(const char* given, const std::string& name, VokSaveInfo* info)
         rename_ok = st.st_nlink == 1 && darf(dir, W_OK | X_OK) && !sticky_blocks;
     }
     int16_t r = -2;
-    if (rename_ok) r = by_rename(name, exists, st, info);
-    if (r == -2) r = in_place(given, name, st, info);
+    if (rename_ok) r = by_rename(name, exists, st, orig_to_backup, info);
+    if (r == -2) r = in_place(given, name, st, orig_to_backup, info);
     return r;
 }
 

@@ -8,6 +8,7 @@
 #include "console.h"
 #include "dialog.h"
 #include "eingabe.h"
+#include "felder.h"
 #include "learn.h"
 #include "report.h"
 #include "sichern.h"
@@ -167,12 +168,20 @@ int vokabel_main(int argc, char** argv) {
             const bool ohne_tabelle = gelesen != -1 && tastatur_datei[0] == 0;
             read_tasten_bei(ohne_tabelle ? "tasten.fkt" : tastatur_datei, argv[1]);
         };
+        const Kopfwerte start_kopf = kopfwerte_sichern();
         long gelesen = ReadVokFile(argv[1], FirstAdd);
         str_copy(Aktuelles_File, sizeof Aktuelles_File, argv[1]);
-        // The table before the notice, whose header shows it.
-        tabelle_laden(gelesen);
-        if (gelesen != -1) LeseHinweis(argv[1]);
-        if (NachDemLaden(argv[1])) {
+        if (Teilliste) {
+            // Memory ran out: the program starts without the file, as if none had been named,
+            // so that the partial list can never be saved over it.
+            read_tasten("tasten.fkt");
+            TeillisteVerwerfen(nullptr, start_kopf);
+        } else {
+            // The table before the notice, whose header shows it.
+            tabelle_laden(gelesen);
+            if (gelesen != -1) LeseHinweis(argv[1]);
+        }
+        if (Aktuelles_File[0] && NachDemLaden(argv[1])) {
             // The recovery copy's list and header: its table, as if it had been read alone.
             std::memset(fkt, 0, sizeof fkt);
             tabelle_laden(0);

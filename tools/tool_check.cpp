@@ -75,7 +75,7 @@ std::vector<Zeile> zeilen(const std::string& bytes) {
     VokLine l;
     long nr = 0;
     while (vok_next_line(lines, &l))
-        out.push_back(Zeile{++nr, std::string(l.text, l.len), l.cut, l.nul_dropped, nr == 0 && vok_header_line(l)});
+        out.push_back(Zeile{++nr, std::string(l.text, l.len), l.cut, l.nul_dropped, nr == 1 && vok_header_line(l)});
     return out;
 }
 

@@ -134,7 +134,9 @@ TEST(VokSave, NoOrigWhereTheNewBackupHoldsTheFileAsRead) {
         const std::string name = d / c.file;
         const std::string as_read = "D E \r\nkaputt\r\n";
         put(name, as_read);
-        if (c.second_link) ASSERT_EQ(::link(name.c_str(), (d / "link").c_str()), 0);
+        if (c.second_link) {
+            ASSERT_EQ(::link(name.c_str(), (d / "link").c_str()), 0);
+        }
         list_of("Eins");
         vok_save_loaded(name.c_str(), true);
         std::string on_disk = as_read;

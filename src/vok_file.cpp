@@ -127,16 +127,23 @@ bool parse_number(const char*& p, const char* end, int16_t* out) {
 
 // The three numbers after the sixth "|". A number that is missing or not a number takes a
 // new entry's value (0, 0, -1), not the previous record's; one beyond 16 bits is clamped.
-void read_numbers(const char* q, const char* end, VokRecordTexts* r) {
+// True when the text holds a further "|" (after the numbers, or where they should be).
+bool read_numbers(const char* q, const char* end, VokRecordTexts* r) {
     // A new entry's numbers, which most lines of a large list hold, at one look; the blank
     // behind them ends the last number as the general way below would.
     static const char kNew[8] = {' ', '0', ' ', '0', ' ', '-', '1', ' '};
     r->anzahl_test = 0;
     r->anzahl_fehler = 0;
     r->last_fehler_flag = -1;
-    if (end - q >= 8 && std::memcmp(q, kNew, 8) == 0) return;
-    if (parse_number(q, end, &r->anzahl_test) && parse_number(q, end, &r->anzahl_fehler))
+    if (end - q >= 8 && std::memcmp(q, kNew, 8) == 0) {
+        q += 8;
+    } else if (parse_number(q, end, &r->anzahl_test) && parse_number(q, end, &r->anzahl_fehler)) {
         parse_number(q, end, &r->last_fehler_flag);
+    }
+    // What is left is mostly nothing or a blank.
+    for (; q < end; ++q)
+        if (*q == '|') return true;
+    return false;
 }
 
 // A record line's six texts (cut to what the entry holds) and its numbers, in one pass over
@@ -167,14 +174,11 @@ bool split_record(const VokLine& line, VokRecordTexts* r) {
         r->len[i] = n > holds[i] ? holds[i] : n;
         from = bar[i] + 1;
     }
-    read_numbers(from, line.text + line.len, r);
+    // More after the numbers than numbers: what follows a further "|" is lost.
+    if (__builtin_expect(read_numbers(from, line.text + line.len, r), 0)) ++last_stats.lines_skipped;
     r->readable_end = line.text + line.readable;
     if (line.cut && cut == 0) cut = 1;
     last_stats.fields_cut += cut;
-    // More after the numbers than numbers: what follows a further "|" is lost.
-    const bool more = line.bars < 0 ? std::memchr(from, '|', std::size_t(line.text + line.len - from)) != nullptr
-                                    : line.bars > 6;
-    last_stats.lines_skipped += more;
     return true;
 }
 

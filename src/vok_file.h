@@ -25,7 +25,7 @@ struct VokLine {
     bool cut;          // longer than VOK_LINE_CAP: the rest of the line was skipped
     bool nul_dropped;  // held NUL bytes, which were dropped
     // What the splitter already knows of the line's "|": -1 nothing (vok_record_bars tells),
-    // 0 fewer than six, 6 exactly six, 7 more than six; with 6 or 7 the first six are in bar.
+    // 0 fewer than six, 6 the first six are in bar.
     int bars;
     const char* bar[6];
     std::size_t readable;  // bytes readable from text on: len, or VOK_LINE_READABLE and more
@@ -51,6 +51,7 @@ struct VokLineSplitter {
     std::size_t nul_at;  // the first NUL byte at or after pos, or len
     bool at_end;         // the descriptor is used up
     bool skipping;       // the rest of a cut line is still to be skipped
+    bool slow;           // skipping, or lines ending in CR: the quick way does not apply
     char* clean;         // a line with its NUL bytes dropped
     std::size_t readable;  // data[0, readable) may be read, past len too (the block's padding)
     std::size_t bytes_read;  // from the descriptor so far

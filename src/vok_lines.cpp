@@ -31,12 +31,18 @@ std::size_t find_nul(const VokLineSplitter& s, std::size_t from) {
 // feed decides at once; otherwise the rest of the file is searched (pread, so the position
 // stays), which costs a second pass only for such input. Where the rest cannot be read
 // (a pipe), the line feed stays the line end.
+void set_skipping(VokLineSplitter& s, bool skipping) {
+    s.skipping = skipping;
+    s.slow = skipping || s.line_end != '\n';
+}
+
 void decide_line_end(VokLineSplitter& s) {
     s.line_end_known = true;
     s.line_end = '\n';
     if (std::memchr(s.data, '\n', s.len)) return;
     if (s.fd < 0) {
         s.line_end = '\r';
+        set_skipping(s, s.skipping);
         return;
     }
     const off_t here = ::lseek(s.fd, 0, SEEK_CUR);
@@ -51,6 +57,7 @@ void decide_line_end(VokLineSplitter& s) {
         at += n;
     }
     s.line_end = '\r';
+    set_skipping(s, s.skipping);  // such input takes the general way
 }
 
 // Moves the bytes not split yet to the front of the block and reads more behind them.
@@ -83,16 +90,16 @@ bool fill(VokLineSplitter& s) {
 }
 
 #if defined(__SSE2__)
-// The quick way for the common line: its line end within kWindow bytes of its start, no NUL
+// The quick way for the common line: its line feed within kWindow bytes of its start, no NUL
 // byte in it. One pass over the window finds the line feed and every "|" at once, and the
 // first six "|" come out of the bit masks without a branch on where they lie (a branch per
 // "|" or per block mispredicts whenever the lines' shapes vary). False, with nothing
 // changed, for any other line: the general way below takes it.
 bool quick_line(VokLineSplitter& s, VokLine* out) {
-    if (s.skipping || s.readable - s.pos < VOK_LINE_READABLE) return false;
+    if (s.slow || s.readable - s.pos < VOK_LINE_READABLE) return false;
     const char* const p = s.data + s.pos;
     const __m128i bar = _mm_set1_epi8('|');
-    const __m128i lf = _mm_set1_epi8(s.line_end);
+    const __m128i lf = _mm_set1_epi8('\n');
     auto masks = [&](const char* at, std::uint64_t* bars, std::uint64_t* lfs) {
         const __m128i c0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
         const __m128i c1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16));
@@ -147,7 +154,7 @@ bool quick_line(VokLineSplitter& s, VokLine* out) {
     out->len = n;
     out->cut = false;
     out->nul_dropped = false;
-    out->bars = from ? ((lo | hi) ? 7 : 6) : 0;  // what is left of the masks lies before the line end
+    out->bars = from ? 6 : 0;
     out->readable = s.readable - s.pos;
     s.pos += end + 1;  // nul_at lies behind the line feed
     return true;
@@ -158,7 +165,7 @@ bool quick_line(VokLineSplitter& s, VokLine* out) {
 
 VokLineSplitter::VokLineSplitter(int f)
     : fd(f), own(new (std::nothrow) char[kBlock + VOK_LINE_READABLE]), data(own), pos(0), len(0), nul_at(0),
-      at_end(false), skipping(false), clean(new (std::nothrow) char[VOK_LINE_CAP]),
+      at_end(false), skipping(false), slow(false), clean(new (std::nothrow) char[VOK_LINE_CAP]),
       readable(kBlock + VOK_LINE_READABLE), bytes_read(0), line_end('\n'), line_end_known(false) {
     // The quick look ignores what it finds from len on; only the padding, which no read
     // ever fills, needs a value once.
@@ -167,7 +174,7 @@ VokLineSplitter::VokLineSplitter(int f)
 
 VokLineSplitter::VokLineSplitter(const char* bytes, std::size_t n)
     : fd(-1), own(nullptr), data(bytes), pos(0), len(n), nul_at(0), at_end(true),
-      skipping(false), clean(new (std::nothrow) char[VOK_LINE_CAP]), readable(n), bytes_read(n),
+      skipping(false), slow(false), clean(new (std::nothrow) char[VOK_LINE_CAP]), readable(n), bytes_read(n),
       line_end('\n'), line_end_known(false) {
     nul_at = find_nul(*this, 0);
     decide_line_end(*this);
@@ -196,7 +203,7 @@ bool vok_next_line(VokLineSplitter& s, VokLine* out) {
             s.pos = s.len;
             if (!fill(s)) break;
         }
-        s.skipping = false;
+        set_skipping(s, false);
         if (s.nul_at < s.pos) s.nul_at = find_nul(s, s.pos);
     }
 
@@ -239,7 +246,7 @@ bool vok_next_line(VokLineSplitter& s, VokLine* out) {
             s.pos = end + 1;
         } else {
             s.pos = start + n;  // the rest is skipped at the next call
-            s.skipping = true;
+            set_skipping(s, true);
         }
     } else {
         s.pos = has_lf ? end + 1 : end;

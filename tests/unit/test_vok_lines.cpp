@@ -53,9 +53,8 @@ std::vector<Got> collect(VokLineSplitter& s) {
             ++lines_with_bars;
             const char* want[6];
             const bool record = vok_record_bars(l.text, l.len, want);
-            const bool more = record && std::memchr(want[5] + 1, '|', std::size_t(l.text + l.len - want[5] - 1));
-            EXPECT_EQ(l.bars, record ? (more ? 7 : 6) : 0) << testing::PrintToString(text);
-            for (int i = 0; record && l.bars >= 6 && i < 6; ++i)
+            EXPECT_EQ(l.bars, record ? 6 : 0) << testing::PrintToString(text);
+            for (int i = 0; record && l.bars == 6 && i < 6; ++i)
                 EXPECT_EQ(l.bar[i] - l.text, want[i] - l.text) << "bar " << i << " of " << testing::PrintToString(text);
         } else {
             EXPECT_EQ(l.bars, -1);

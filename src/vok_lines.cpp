@@ -26,16 +26,17 @@ std::size_t find_nul(const VokLineSplitter& s, std::size_t from) {
     return z ? std::size_t(static_cast<const char*>(z) - s.data) : s.len;
 }
 
-// Input that holds no line feed at all (written by some editors) ends its lines with a
-// carriage return alone; any line feed makes the line feed the line end. A block with a line
-// feed decides at once; otherwise the rest of the file is searched (pread, so the position
-// stays), which costs a second pass only for such input. Where the rest cannot be read
-// (a pipe), the line feed stays the line end.
+// The quick way looks at one flag only.
 void set_skipping(VokLineSplitter& s, bool skipping) {
     s.skipping = skipping;
     s.slow = skipping || s.line_end != '\n';
 }
 
+// Input that holds no line feed at all (written by some editors) ends its lines with a
+// carriage return alone; any line feed makes the line feed the line end. A block with a line
+// feed decides at once; otherwise the rest of the file is searched (pread, so the position
+// stays), which costs a second pass only for such input. Where the rest cannot be read
+// (a pipe), the line feed stays the line end.
 void decide_line_end(VokLineSplitter& s) {
     s.line_end_known = true;
     s.line_end = '\n';

@@ -167,13 +167,11 @@ void keep_orig(const std::string& name, const struct stat& st, VokSaveInfo* info
 // Whether the backup that this save is about to make will hold the file as it was read, so
 // that the ".orig" copy need not be made beside it: the backup name is free, and the file is
 // still the one read.
-bool backup_keeps_orig(const std::string& name, const struct stat& st) {
+bool backup_keeps_orig(const std::string& name) {
     const std::string bak = vok_backup_name(name);
     struct stat bst;
     if (bak.empty() || ::lstat(bak.c_str(), &bst) == 0 || errno != ENOENT) return false;
-    return bekannt_gesetzt && bekannt.name == name && bekannt.existed && bekannt.dev == st.st_dev &&
-           bekannt.ino == st.st_ino && bekannt.size == st.st_size && bekannt.mtime.tv_sec == st.st_mtim.tv_sec &&
-           bekannt.mtime.tv_nsec == st.st_mtim.tv_nsec;
+    return bekannt_gesetzt && bekannt.name == name && gleich(stempel_von(name), bekannt);
 }
 
 // After the backup step of a save that left the ".orig" copy to the backup: the backup is
@@ -351,7 +349,7 @@ int16_t schreiben(const char* given, const std::string& name, VokSaveInfo* info)
     remove_stale_temps(dir);
     // After a load that lost lines the file as read is kept: by the backup this save makes
     // where it can, else as NAME.orig.
-    const bool orig_to_backup = exists && orig_fuer == name && backup_keeps_orig(name, st);
+    const bool orig_to_backup = exists && orig_fuer == name && backup_keeps_orig(name);
     if (exists && orig_fuer == name && !orig_to_backup) keep_orig(name, st, info);
 
     bool rename_ok = true;

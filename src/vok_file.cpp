@@ -405,6 +405,8 @@ VokReadStats vok_file_last_read_stats() { return last_stats; }
 
 bool vok_header_line(const VokLine& line) { return !std::memchr(line.text, '|', line.len); }
 
+bool vok_header_word_char(char c) { return c != 0 && c != '\n' && !is_white(c); }
+
 static void zeige_gelesen(long count) {
     con_at(15, 10, " ");
     con_printf("Bis jetzt gelesen %ld", count);

@@ -70,6 +70,7 @@ void SetLektion() {
     // No longer than a topic: a longer lesson would be cut in the entries typed under it,
     // and learning it would then find none of them.
     Eingabe(Lektion, THEMA_CAP);
+    mask_separators(Lektion);  // as the topics it is compared with, which take it when empty
     if (Lektion[0] == 0) std::strcpy(Lektion, "-");
 }
 
@@ -135,9 +136,9 @@ bool StartMitDatei(const char* name) {
     DateiSperren(name);
     // A header that names no table gets the system table, as a start without a file;
     // tastatur_datei stays as read, so a save writes the header unchanged.
-    const auto tabelle_laden = [&](long gelesen) {
-        const bool ohne_tabelle = gelesen != -1 && tastatur_datei[0] == 0;
-        read_tasten_bei(ohne_tabelle ? "tasten.fkt" : tastatur_datei, name);
+    // So does a file that does not exist yet (or cannot be read): its header names none.
+    const auto tabelle_laden = [&] {
+        read_tasten_bei(tastatur_datei[0] == 0 ? "tasten.fkt" : tastatur_datei, name);
     };
     const Kopfwerte start_kopf = kopfwerte_sichern();
     long gelesen = ReadVokFile(name, FirstAdd);
@@ -150,12 +151,12 @@ bool StartMitDatei(const char* name) {
         return true;
     }
     // The table before the notice, whose header shows it.
-    tabelle_laden(gelesen);
+    tabelle_laden();
     if (gelesen != -1) LeseHinweis(name);
     if (NachDemLaden(name)) {
         // The recovery copy's list and header: its table, as if it had been read alone.
         std::memset(fkt, 0, sizeof fkt);
-        tabelle_laden(0);
+        tabelle_laden();
     }
     return true;
 }

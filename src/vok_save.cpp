@@ -2,6 +2,7 @@
 // against a change on disk, the ".orig" copy after a partial load, stale temporary files.
 #include "vok_save.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -21,34 +22,32 @@ namespace {
 
 bool fail_rename = false;
 
-// The file as this program last read or wrote it.
-struct Stempel {
-    std::string name;  // resolved
-    bool existed = false;
-    bool regular = false;  // a directory or a device holds nobody's list
-    dev_t dev = 0;
-    ino_t ino = 0;
-    off_t size = 0;
-    timespec mtime{};
-};
+using Stempel = VokStempel;
 Stempel bekannt;
 bool bekannt_gesetzt = false;
 std::string orig_fuer;  // resolved name whose next save keeps the file as read in NAME.orig
 
-Stempel stempel_von(const std::string& resolved) {
+Stempel stempel_aus(const std::string& resolved, const struct stat* st) {
     Stempel s;
     s.name = resolved;
-    struct stat st;
-    if (::stat(resolved.c_str(), &st) == 0) {
+    if (st) {
         s.existed = true;
-        s.regular = S_ISREG(st.st_mode);
-        s.dev = st.st_dev;
-        s.ino = st.st_ino;
-        s.size = st.st_size;
-        s.mtime = st.st_mtim;
+        s.regular = S_ISREG(st->st_mode);
+        s.dev = st->st_dev;
+        s.ino = st->st_ino;
+        s.size = st->st_size;
+        s.mtime = st->st_mtim;
     }
     return s;
 }
+
+Stempel stempel_von(const std::string& resolved) {
+    struct stat st;
+    return stempel_aus(resolved, ::stat(resolved.c_str(), &st) == 0 ? &st : nullptr);
+}
+
+bool no_fallocate = false;  // test seams
+long room_past_end = -1;
 
 bool gleich(const Stempel& a, const Stempel& b) {
     return a.existed == b.existed && a.dev == b.dev && a.ino == b.ino && a.size == b.size &&
@@ -192,7 +191,9 @@ int16_t fail(VokSaveInfo* info, const std::string& why) {
 
 // Replace by rename. -2: cannot keep owner, group or mode (or no temporary file beside an
 // existing file): the caller rewrites in place.
-int16_t by_rename(const std::string& name, bool exists, const struct stat& st, bool orig_to_backup, VokSaveInfo* info) {
+// *written: the new file as it was written (for the next check).
+int16_t by_rename(const std::string& name, bool exists, const struct stat& st, bool orig_to_backup, VokSaveInfo* info,
+                  struct stat* written) {
     const std::string dir = vok_dir_of(name);
     std::string tmp = dir + ".vokabel-XXXXXX";
     const int fd = ::mkostemp(&tmp[0], O_CLOEXEC);
@@ -235,6 +236,7 @@ int16_t by_rename(const std::string& name, bool exists, const struct stat& st, b
         if (linked) ::unlink(bak.c_str());
         return give_up(fail(info, vok_file_reason(err)));
     }
+    if (::fstat(fd, written) != 0) ::stat(name.c_str(), written);
     ::close(fd);
     sync_dir(dir);
     return VOK_SAVE_OK;
@@ -262,19 +264,62 @@ int copy_over(int from_fd, int fd) {
     return 0;
 }
 
+// Makes sure that fd can take `size` bytes of from_fd's content, where it holds old_size now:
+// reserved by fallocate, or where that is not supported, the part past the old end written
+// now (and cut back again when it does not fit). 0, or the errno of the failure; the old
+// content is untouched either way.
+int secure_room(int fd, int from_fd, off_t old_size, off_t size) {
+    if (size == 0) return 0;
+    // Also for shorter content: the holes of a sparse file take room when they are written.
+    if (!no_fallocate && ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, size) == 0) return 0;
+    if (!no_fallocate && errno != EOPNOTSUPP && errno != ENOSYS && errno != EINVAL) return errno;
+    if (size <= old_size) return 0;  // the old content's room is the new one's
+    char buf[64 * 1024];
+    int err = 0;
+    for (off_t at = old_size; at < size && !err;) {
+        const ssize_t n = ::pread(from_fd, buf, std::size_t(std::min<off_t>(off_t(sizeof buf), size - at)), at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            err = n < 0 ? errno : EIO;
+            break;
+        }
+        for (ssize_t done = 0; done < n;) {
+            std::size_t want = std::size_t(n - done);
+            if (room_past_end >= 0) {
+                const off_t left = old_size + room_past_end - (at + done);
+                if (left <= 0) {
+                    err = ENOSPC;
+                    break;
+                }
+                want = std::min<std::size_t>(want, std::size_t(left));
+            }
+            const ssize_t w = ::pwrite(fd, buf + done, want, at + done);
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0) {
+                err = w < 0 ? errno : ENOSPC;
+                break;
+            }
+            done += w;
+        }
+        at += n;
+    }
+    if (err == 0 && ::fsync(fd) != 0 && errno != EINVAL) err = errno;
+    if (err) {
+        while (::ftruncate(fd, old_size) != 0 && errno == EINTR) {
+        }
+    }
+    return err;
+}
+
 int16_t in_place(const char* given, const std::string& name, const struct stat& st, bool orig_to_backup,
-                 VokSaveInfo* info) {
+                 VokSaveInfo* info, struct stat* written) {
     if (info) info->in_place = true;
     // The new content first goes to a recovery copy, so that a crash half-way through the
     // rewrite never leaves the only current copy torn.
     std::string copy, why;
     int from = -1;
-    if (vok_write_recovery(given, &copy, &why)) {
-        // Newer than the file even after a torn rewrite, so the next start offers it.
-        const timespec when[2] = {{0, UTIME_OMIT}, {std::time(nullptr) + 3600, 0}};
-        ::utimensat(AT_FDCWD, copy.c_str(), when, 0);
-        from = ::open(copy.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    }
+    // Offered at the next start for its content: a torn rewrite leaves a file that differs.
+    if (vok_write_recovery(given, &copy, &why)) from = ::open(copy.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (from < 0) {
         copy.clear();
         from = ::memfd_create("vokabel", MFD_CLOEXEC);
@@ -299,13 +344,18 @@ int16_t in_place(const char* given, const std::string& name, const struct stat& 
         drop_copy();
         return fail(info, vok_file_reason(err));
     }
+    const sigset_t held = stop_signals();
+    sigset_t before;
     // A full disk shows before anything of the old content is overwritten.
-    if (size > 0 && ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, size) != 0 && errno != EOPNOTSUPP &&
-        errno != ENOSYS && errno != EINVAL) {
-        const int err = errno;
+    struct stat now;
+    const off_t old_size = ::fstat(fd, &now) == 0 ? now.st_size : st.st_size;
+    ::sigprocmask(SIG_BLOCK, &held, &before);
+    const int room = secure_room(fd, from, old_size, size);
+    ::sigprocmask(SIG_SETMASK, &before, nullptr);
+    if (room) {
         ::close(fd);
         drop_copy();
-        return fail(info, vok_file_reason(err));
+        return fail(info, vok_file_reason(room));
     }
     const std::string bak = vok_backup_name(name);
     // The backup, made once the new content is ready: a copy, since the file keeps its inode.
@@ -318,10 +368,9 @@ int16_t in_place(const char* given, const std::string& name, const struct stat& 
     }
     orig_after_backup(orig_to_backup, name, st, info);
 
-    const sigset_t held = stop_signals();
-    sigset_t before;
     ::sigprocmask(SIG_BLOCK, &held, &before);
     const int err = copy_over(from, fd);
+    if (!err && ::fstat(fd, written) != 0) ::stat(name.c_str(), written);
     const int cerr = ::close(fd) != 0 ? errno : 0;
     ::sigprocmask(SIG_SETMASK, &before, nullptr);
     if (err || cerr) {
@@ -335,7 +384,7 @@ int16_t in_place(const char* given, const std::string& name, const struct stat& 
 }
 
 // The save without the check: backup rule, rename or in place.
-int16_t schreiben(const char* given, const std::string& name, VokSaveInfo* info) {
+int16_t schreiben(const char* given, const std::string& name, VokSaveInfo* info, struct stat* written) {
     struct stat st {};
     bool exists = false;
     if (::stat(name.c_str(), &st) == 0) {
@@ -347,6 +396,15 @@ int16_t schreiben(const char* given, const std::string& name, VokSaveInfo* info)
     }
     const std::string dir = vok_dir_of(name);
     remove_stale_temps(dir);
+    if (exists) {
+        // A backup name that is the file itself (a save killed between the backup's link and
+        // the rename) holds no old content: it goes, and the backup is made anew.
+        const std::string bak = vok_backup_name(name);
+        struct stat bst;
+        if (!bak.empty() && ::stat(bak.c_str(), &bst) == 0 && bst.st_dev == st.st_dev && bst.st_ino == st.st_ino &&
+            ::unlink(bak.c_str()) == 0 && ::stat(name.c_str(), &st) != 0)
+            return fail(info, vok_file_reason(errno));
+    }
     // After a load that lost lines the file as read is kept: by the backup this save makes
     // where it can, else as NAME.orig.
     const bool orig_to_backup = exists && orig_fuer == name && backup_keeps_orig(name);
@@ -363,8 +421,8 @@ int16_t schreiben(const char* given, const std::string& name, VokSaveInfo* info)
         rename_ok = st.st_nlink == 1 && darf(dir, W_OK | X_OK) && !sticky_blocks;
     }
     int16_t r = -2;
-    if (rename_ok) r = by_rename(name, exists, st, orig_to_backup, info);
-    if (r == -2) r = in_place(given, name, st, orig_to_backup, info);
+    if (rename_ok) r = by_rename(name, exists, st, orig_to_backup, info, written);
+    if (r == -2) r = in_place(given, name, st, orig_to_backup, info, written);
     return r;
 }
 
@@ -396,7 +454,8 @@ int16_t WriteFile(const char* File_Name, std::string* why) {
         info.why = vok_file_reason(errno);
         r = VOK_SAVE_FAILED;
     } else {
-        r = schreiben(File_Name, name, &info);
+        struct stat written;
+        r = schreiben(File_Name, name, &info, &written);
         if (r == VOK_SAVE_STOPPED) info.why = "Abgebrochen";
     }
     if (r == VOK_SAVE_OK) return 1;
@@ -421,26 +480,38 @@ int16_t vok_save(const char* name, bool overwrite_changed, VokSaveInfo* info) {
             return VOK_SAVE_CHANGED;
         }
     }
-    const int16_t r = schreiben(name, resolved, info);
+    struct stat written;
+    const int16_t r = schreiben(name, resolved, info, &written);
     if (r != VOK_SAVE_OK) return r;
-    bekannt = stempel_von(resolved);
+    bekannt = stempel_aus(resolved, &written);
     bekannt_gesetzt = true;
     if (orig_fuer == resolved) orig_fuer.clear();
     vok_recovery_saved(resolved);
     return VOK_SAVE_OK;
 }
 
-void vok_save_loaded(const char* name, bool gekuerzt) {
+void vok_save_loaded(const char* name, bool gekuerzt, const struct stat* gelesen) {
     std::string resolved;
     if (!name || !name[0] || !vok_resolve(name, &resolved)) {
         bekannt_gesetzt = false;
         orig_fuer.clear();
         return;
     }
-    bekannt = stempel_von(resolved);
+    bekannt = gelesen ? stempel_aus(resolved, gelesen) : stempel_von(resolved);
     bekannt_gesetzt = true;
     orig_fuer = gekuerzt && bekannt.existed ? resolved : std::string();
 }
+
+VokSaveStand vok_save_stand() { return {bekannt, bekannt_gesetzt, orig_fuer}; }
+
+void vok_save_stand_zurueck(const VokSaveStand& s) {
+    bekannt = s.bekannt;
+    bekannt_gesetzt = s.gesetzt;
+    orig_fuer = s.orig_fuer;
+}
+
+void vok_save_test_no_fallocate(bool on) { no_fallocate = on; }
+void vok_save_test_room_past_end(long room) { room_past_end = room < 0 ? -1 : room; }
 
 // ---- shared pieces ----------------------------------------------------------------------
 

@@ -153,7 +153,7 @@ bool StartMitDatei(const char* name) {
     // The table before the notice, whose header shows it.
     tabelle_laden();
     if (gelesen != -1) LeseHinweis(name);
-    if (NachDemLaden(name)) {
+    if (NachDemLaden(name, Dazuladen)) {
         // The recovery copy's list and header: its table, as if it had been read alone.
         std::memset(fkt, 0, sizeof fkt);
         tabelle_laden();

@@ -55,7 +55,11 @@ const char HELP[] =
     "every meaning that does not fit a merged entry is reported with its row and column;\n"
     "then nothing is written unless --lossy is given. A dictionary is written whatever\n"
     "does not fit; one line at the end counts the entries made, merged, cut and left out.\n"
-    "Exit status 0 when OUT was written, 1 when text would be lost, 2 on errors.\n";
+    "OUT is locked while the import runs, so that a vokabel started on it is told; when\n"
+    "OUT changed meanwhile, nothing is written over it. With --force, a recovery copy of\n"
+    "OUT that differs from it stops the import: 'vokabel OUT' offers it first.\n"
+    "Exit status 0 when OUT was written, 1 when text would be lost or OUT changed\n"
+    "meanwhile, 2 on errors.\n";
 
 enum Spalte { WORD1, ARTICLE1, MEANINGS, ARTICLE2, TOPIC, CLASS, ASKED, WRONG, LAST_WRONG, SPALTEN };
 
@@ -461,12 +465,30 @@ int tool_import(const std::vector<std::string>& args) {
         tool_error("import: %s exists; --force replaces it", out.c_str());
         return TOOL_ERROR;
     }
-    // A running vokabel on that file keeps its own list and would save it over this one.
-    if (const long halter = vok_lock_holder(out.c_str())) {
+    // A running vokabel on that file keeps its own list and would save it over this one; one
+    // started while the import runs is told of it, and whoever writes later is checked.
+    long halter = 0;
+    std::string lock_why;
+    if (vok_lock(out.c_str(), &halter, false, &lock_why) == VOK_LOCK_HELD) {
         tool_error("import: %s is open in a running vokabel (process %ld); end it there first", out.c_str(),
                    halter);
         return TOOL_ERROR;
     }
+    struct Entsperren {
+        ~Entsperren() { vok_unlock(); }
+    } entsperren;
+    if (!lock_why.empty())
+        tool_error("import: lock file %s not used: %s; the file is checked before it is written",
+                   vok_lock_name(out.c_str()).c_str(), cp437_to_utf8(lock_why).c_str());
+    // The file as it is now is the one --force replaces, and nothing written meanwhile.
+    vok_save_loaded(out.c_str());
+    if (a.has("--force"))
+        if (const std::vector<VokRecoveryCopy> kopien = vok_find_recoveries(out.c_str()); !kopien.empty()) {
+            tool_error("import: %s has a recovery copy that differs from it, %s; take it in first with "
+                       "'vokabel %s'",
+                       out.c_str(), kopien.front().path.c_str(), out.c_str());
+            return TOOL_ERROR;
+        }
 
     std::string text;
     if (!read_input(in, text)) return TOOL_ERROR;
@@ -479,10 +501,15 @@ int tool_import(const std::vector<std::string>& args) {
                    out.c_str(), r.losses, r.losses == 1 ? "" : "s");
         return TOOL_FOUND;
     }
-    std::string why;
-    if (WriteFile(out.c_str(), &why) != 1) {
-        tool_error("import: %s not written: %s", out.c_str(), cp437_to_utf8(why).c_str());
+    VokSaveInfo info;
+    switch (vok_save(out.c_str(), false, &info)) {
+    case VOK_SAVE_OK:
+        return TOOL_OK;
+    case VOK_SAVE_CHANGED:
+        tool_error("import: %s not written: it changed while the import ran (-o writes elsewhere)", out.c_str());
+        return TOOL_FOUND;
+    default:
+        tool_error("import: %s not written: %s", out.c_str(), cp437_to_utf8(info.why).c_str());
         return TOOL_ERROR;
     }
-    return TOOL_OK;
 }

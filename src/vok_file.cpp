@@ -65,7 +65,8 @@ namespace {
 // - NUL bytes: dropped.
 // - a line longer than 199 characters: still one record; bytes past 64 KiB are skipped.
 // - fewer than six "|" (plain text, binary data): no record, counted as a skipped line.
-// - an empty line, or one of blanks only: no record, not counted (nothing was lost).
+// - an empty line, or one of blanks only: no record, not counted (nothing was lost); one
+//   that held only NUL bytes counts.
 // - a text longer than its working field: cut to it; the rest of the line is read on.
 // - a number missing or no number: 0, 0 and -1 (a new entry's), not the previous record's.
 // - a number beyond 16 bits: clamped to -32768 or 32767.
@@ -102,7 +103,10 @@ void read_header(const VokLine& line) {
     if (p < end) ++last_stats.lines_skipped;
 }
 
+// An empty line, or one of blanks only, as it stands in the file: one that held NUL bytes or
+// was cut held something else.
 bool is_blank(const VokLine& line) {
+    if (line.cut || line.nul_dropped) return false;
     for (std::size_t i = 0; i < line.len; ++i)
         if (!is_white(line.text[i])) return false;
     return true;
@@ -386,6 +390,7 @@ const char* vok_file_reason(int err) {
     case EISDIR: return "Der Name ist ein Verzeichnis";
     case ELOOP: return "Zu viele symbolische Verkn\201pfungen";
     case EIO: return "Ein-/Ausgabefehler";
+    case ENXIO: return "Kein Leser oder Ger\204t vorhanden";  // a FIFO nobody reads
     default: return "Datei kann nicht geschrieben werden";
     }
 }

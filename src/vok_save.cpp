@@ -189,43 +189,31 @@ int16_t fail(VokSaveInfo* info, const std::string& why) {
     return VOK_SAVE_FAILED;
 }
 
+int16_t fail(VokSaveInfo* info, int err) {
+    if (info) info->err = err;
+    return fail(info, std::string(vok_file_reason(err)));
+}
+
 // Replace by rename. -2: cannot keep owner, group or mode (or no temporary file beside an
 // existing file): the caller rewrites in place.
 // *written: the new file as it was written (for the next check).
 int16_t by_rename(const std::string& name, bool exists, const struct stat& st, bool orig_to_backup, VokSaveInfo* info,
                   struct stat* written) {
     const std::string dir = vok_dir_of(name);
-    std::string tmp = dir + ".vokabel-XXXXXX";
-    const int fd = ::mkostemp(&tmp[0], O_CLOEXEC);
-    if (fd < 0) return exists ? -2 : fail(info, vok_file_reason(errno));
-    // Held while it is written, so that the next save's clean-up leaves it alone.
-    struct flock fl {};
-    fl.l_type = F_WRLCK;
-    fl.l_whence = SEEK_SET;
-    ::fcntl(fd, F_SETLK, &fl);
+    std::string tmp;
+    int terr = 0;
+    const int fd = vok_temp_beside(name, exists ? &st : nullptr, &tmp, &terr);
+    if (fd < 0) return exists ? -2 : fail(info, terr);
     auto give_up = [&](int16_t r) {
         ::unlink(tmp.c_str());
         ::close(fd);
         return r;
     };
-    mode_t mode;
-    if (exists) {
-        mode = st.st_mode & 07777;
-        struct stat tst;
-        if (::fstat(fd, &tst) != 0 ||
-            ((tst.st_uid != st.st_uid || tst.st_gid != st.st_gid) && ::fchown(fd, st.st_uid, st.st_gid) != 0))
-            return give_up(-2);
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    }
-    if (::fchmod(fd, mode) != 0) return give_up(exists ? -2 : fail(info, vok_file_reason(errno)));
 
     int err = vok_file_write_list(fd, stop_pending);
     if (err == 0 && ::fsync(fd) != 0 && errno != EINVAL) err = errno;
     if (err == ECANCELED || (err == 0 && stop_pending())) return give_up(VOK_SAVE_STOPPED);
-    if (err) return give_up(fail(info, vok_file_reason(err)));
+    if (err) return give_up(fail(info, err));
 
     const std::string bak = exists ? vok_backup_name(name) : std::string();
     const bool linked = !bak.empty() && link_backup(name, bak);
@@ -234,7 +222,7 @@ int16_t by_rename(const std::string& name, bool exists, const struct stat& st, b
         if (fail_rename) errno = EIO;
         const int err = errno;
         if (linked) ::unlink(bak.c_str());
-        return give_up(fail(info, vok_file_reason(err)));
+        return give_up(fail(info, err));
     }
     if (::fstat(fd, written) != 0) ::stat(name.c_str(), written);
     ::close(fd);
@@ -260,6 +248,43 @@ int copy_over(int from_fd, int fd) {
         total += n;
     }
     if (::ftruncate(fd, total) != 0) return errno;
+    if (::fsync(fd) != 0 && errno != EINVAL) return errno;
+    return 0;
+}
+
+// Copies from_fd into fd, a new empty file, keeping the holes of a sparse file: only the
+// parts that hold data are copied, and the length is set at the end. A file system that
+// cannot tell holes takes the whole copy.
+int copy_sparse(int from_fd, int fd) {
+    const off_t size = ::lseek(from_fd, 0, SEEK_END);
+    if (size < 0) return errno;
+    char buf[64 * 1024];
+    for (off_t at = 0; at < size;) {
+        const off_t data = ::lseek(from_fd, at, SEEK_DATA);
+        if (data < 0 && errno == ENXIO) break;  // only a hole is left
+        if (data < 0) {
+            if (at != 0) return errno;
+            ::lseek(from_fd, 0, SEEK_SET);
+            return copy_over(from_fd, fd);
+        }
+        off_t hole = ::lseek(from_fd, data, SEEK_HOLE);
+        if (hole < 0) hole = size;
+        for (off_t pos = data; pos < hole;) {
+            const ssize_t n = ::pread(from_fd, buf, std::size_t(std::min<off_t>(hole - pos, off_t(sizeof buf))), pos);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) return errno;
+            if (n == 0) break;  // cut short while copied
+            for (ssize_t done = 0; done < n;) {
+                const ssize_t w = ::pwrite(fd, buf + done, std::size_t(n - done), pos + done);
+                if (w < 0 && errno == EINTR) continue;
+                if (w <= 0) return w < 0 ? errno : EIO;
+                done += w;
+            }
+            pos += n;
+        }
+        at = hole;
+    }
+    if (::ftruncate(fd, size) != 0) return errno;
     if (::fsync(fd) != 0 && errno != EINVAL) return errno;
     return 0;
 }
@@ -323,11 +348,11 @@ int16_t in_place(const char* given, const std::string& name, const struct stat& 
     if (from < 0) {
         copy.clear();
         from = ::memfd_create("vokabel", MFD_CLOEXEC);
-        if (from < 0) return fail(info, vok_file_reason(errno));
+        if (from < 0) return fail(info, errno);
         const int err = vok_file_write_list(from);
         if (err) {
             ::close(from);
-            return fail(info, vok_file_reason(err));
+            return fail(info, err);
         }
         ::lseek(from, 0, SEEK_SET);
     }
@@ -342,7 +367,7 @@ int16_t in_place(const char* given, const std::string& name, const struct stat& 
     if (fd < 0) {
         const int err = errno;
         drop_copy();
-        return fail(info, vok_file_reason(err));
+        return fail(info, err);
     }
     const sigset_t held = stop_signals();
     sigset_t before;
@@ -355,7 +380,7 @@ int16_t in_place(const char* given, const std::string& name, const struct stat& 
     if (room) {
         ::close(fd);
         drop_copy();
-        return fail(info, vok_file_reason(room));
+        return fail(info, room);
     }
     const std::string bak = vok_backup_name(name);
     // The backup, made once the new content is ready: a copy, since the file keeps its inode.
@@ -377,6 +402,7 @@ int16_t in_place(const char* given, const std::string& name, const struct stat& 
         ::close(from);
         std::string text = vok_file_reason(err ? err : cerr);
         if (!copy.empty()) text += "; die neuen Daten stehen in " + copy;
+        if (info) info->err = err ? err : cerr;
         return fail(info, text);
     }
     drop_copy();
@@ -388,10 +414,10 @@ int16_t schreiben(const char* given, const std::string& name, VokSaveInfo* info,
     struct stat st {};
     bool exists = false;
     if (::stat(name.c_str(), &st) == 0) {
-        if (S_ISDIR(st.st_mode)) return fail(info, vok_file_reason(EISDIR));
+        if (S_ISDIR(st.st_mode)) return fail(info, EISDIR);
         if (!S_ISREG(st.st_mode)) return fail(info, "Keine gew\224hnliche Datei");
         // A write-protected file stays protected, although the folder would allow replacing it.
-        if (!darf(name, W_OK)) return fail(info, vok_file_reason(errno));
+        if (!darf(name, W_OK)) return fail(info, errno);
         exists = true;
     }
     const std::string dir = vok_dir_of(name);
@@ -403,23 +429,14 @@ int16_t schreiben(const char* given, const std::string& name, VokSaveInfo* info,
         struct stat bst;
         if (!bak.empty() && ::stat(bak.c_str(), &bst) == 0 && bst.st_dev == st.st_dev && bst.st_ino == st.st_ino &&
             ::unlink(bak.c_str()) == 0 && ::stat(name.c_str(), &st) != 0)
-            return fail(info, vok_file_reason(errno));
+            return fail(info, errno);
     }
     // After a load that lost lines the file as read is kept: by the backup this save makes
     // where it can, else as NAME.orig.
     const bool orig_to_backup = exists && orig_fuer == name && backup_keeps_orig(name);
     if (exists && orig_fuer == name && !orig_to_backup) keep_orig(name, st, info);
 
-    bool rename_ok = true;
-    if (exists) {
-        struct stat dst {};
-        const bool dir_known = ::stat(dir.empty() ? "." : dir.c_str(), &dst) == 0;
-        const uid_t me = ::geteuid();
-        // In a sticky folder only the owner of the file or of the folder may replace it.
-        const bool sticky_blocks = dir_known && (dst.st_mode & S_ISVTX) && me != 0 &&
-                                   st.st_uid != me && dst.st_uid != me;
-        rename_ok = st.st_nlink == 1 && darf(dir, W_OK | X_OK) && !sticky_blocks;
-    }
+    const bool rename_ok = !exists || vok_may_replace(name, st);
     int16_t r = -2;
     if (rename_ok) r = by_rename(name, exists, st, orig_to_backup, info, written);
     if (r == -2) r = in_place(given, name, st, orig_to_backup, info, written);
@@ -443,7 +460,7 @@ std::string vok_backup_name(const std::string& file_name) {
 
 void vok_file_fail_rename(bool fail) { fail_rename = fail; }
 
-int16_t WriteFile(const char* File_Name, std::string* why) {
+int16_t WriteFile(const char* File_Name, std::string* why, int* err) {
     VokSaveInfo info;
     int16_t r;
     std::string name;
@@ -451,7 +468,8 @@ int16_t WriteFile(const char* File_Name, std::string* why) {
         info.why = "Kein Dateiname angegeben";
         r = VOK_SAVE_FAILED;
     } else if (!vok_resolve(File_Name, &name)) {
-        info.why = vok_file_reason(errno);
+        info.err = errno;
+        info.why = vok_file_reason(info.err);
         r = VOK_SAVE_FAILED;
     } else {
         struct stat written;
@@ -460,6 +478,7 @@ int16_t WriteFile(const char* File_Name, std::string* why) {
     }
     if (r == VOK_SAVE_OK) return 1;
     if (why) *why = info.why;
+    if (err) *err = info.err;
     return -1;
 }
 
@@ -468,7 +487,7 @@ int16_t vok_save(const char* name, bool overwrite_changed, VokSaveInfo* info) {
     if (!info) info = &local;
     if (!name || !name[0]) return fail(info, "Kein Dateiname angegeben");
     std::string resolved;
-    if (!vok_resolve(name, &resolved)) return fail(info, vok_file_reason(errno));
+    if (!vok_resolve(name, &resolved)) return fail(info, errno);
     if (!overwrite_changed) {
         const Stempel jetzt = stempel_von(resolved);
         // A file that is gone overwrites nobody's work; one never read or written is asked for.
@@ -515,6 +534,53 @@ void vok_save_test_room_past_end(long room) { room_past_end = room < 0 ? -1 : ro
 
 // ---- shared pieces ----------------------------------------------------------------------
 
+void vok_remove_stale_temps(const std::string& name) { remove_stale_temps(vok_dir_of(name)); }
+
+bool vok_may_replace(const std::string& name, const struct stat& st) {
+    const std::string dir = vok_dir_of(name);
+    struct stat dst {};
+    const bool dir_known = ::stat(dir.empty() ? "." : dir.c_str(), &dst) == 0;
+    const uid_t me = ::geteuid();
+    // In a sticky folder only the owner of the file or of the folder may replace it.
+    const bool sticky_blocks = dir_known && (dst.st_mode & S_ISVTX) && me != 0 &&
+                               st.st_uid != me && dst.st_uid != me;
+    return st.st_nlink == 1 && darf(dir, W_OK | X_OK) && !sticky_blocks;
+}
+
+int vok_temp_beside(const std::string& name, const struct stat* st, std::string* tmp, int* err) {
+    *tmp = vok_dir_of(name) + ".vokabel-XXXXXX";
+    const int fd = ::mkostemp(&(*tmp)[0], O_CLOEXEC);
+    if (fd < 0) {
+        *err = errno;
+        return -1;
+    }
+    // Held while it is written, so that the next save's clean-up leaves it alone.
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    ::fcntl(fd, F_SETLK, &fl);
+    mode_t mode;
+    *err = 0;
+    if (st) {
+        mode = st->st_mode & 07777;
+        struct stat tst;
+        if (::fstat(fd, &tst) != 0 ||
+            ((tst.st_uid != st->st_uid || tst.st_gid != st->st_gid) && ::fchown(fd, st->st_uid, st->st_gid) != 0))
+            *err = errno ? errno : EPERM;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    if (*err == 0 && ::fchmod(fd, mode) != 0) *err = errno;
+    if (*err) {
+        ::unlink(tmp->c_str());
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 std::string vok_dir_of(const std::string& path) {
     const std::size_t slash = path.rfind('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
@@ -551,8 +617,7 @@ int vok_copy_to_new(int from_fd, const std::string& to, mode_t mode, gid_t gid) 
     // The group first, then the mode: a copy must not show the content to more people.
     const bool group_ok = ::fchown(fd, uid_t(-1), gid) == 0;
     ::fchmod(fd, group_ok ? mode & 0777 : mode & 0700);
-    ::lseek(from_fd, 0, SEEK_SET);
-    const int err = copy_over(from_fd, fd);
+    const int err = copy_sparse(from_fd, fd);
     if (::close(fd) != 0 && !err) {
         ::unlink(to.c_str());
         return errno;

@@ -53,6 +53,7 @@ struct VokSaveInfo {
     std::string why;      // the reason of a failure (German, code page 437)
     std::string hinweis;  // what the user should know of a save that succeeded (no backup...)
     std::string orig;     // the ".orig" copy this save made, if any
+    int err = 0;          // the errno behind why, 0 when the failure was no system error
     bool in_place = false;  // the file was rewritten in place
 };
 
@@ -91,6 +92,19 @@ void vok_save_stand_zurueck(const VokSaveStand& stand);
 // finds room for only `room` bytes (-1: for all it needs).
 void vok_save_test_no_fallocate(bool on);
 void vok_save_test_room_past_end(long room);
+
+// ---- Replacing a file by rename, as the save does -----------------------------------
+// Whether a new file renamed over name (st: its stat) keeps what the old one had: the
+// folder may be written, the file has one link, and no sticky folder forbids it.
+bool vok_may_replace(const std::string& name, const struct stat& st);
+// A new temporary file ".vokabel-XXXXXX" beside name, write-locked while this process holds
+// it (the save's clean-up of stale ones leaves it alone), with the owner, group and mode of
+// the file st describes, or with the mode a new file gets when st is null. The descriptor,
+// or -1 with *err (nothing left behind). *tmp receives its name.
+int vok_temp_beside(const std::string& name, const struct stat* st, std::string* tmp, int* err);
+// Removes the temporary files beside name that a killed writer left: this user's, and held
+// by no running process.
+void vok_remove_stale_temps(const std::string& name);
 
 // ---- The lock -------------------------------------------------------------------------
 // An fcntl lock on a lock file beside the file (".NAME.lock" in the folder of the resolved

@@ -62,6 +62,7 @@ TEST(ToolCheck, EachKindOfFaultIsFoundOnItsLine) {
         {"a language name over capacity", "Deutsch " + lang + " t\r\n" + APFEL, 1, "a name over 59 characters is cut"},
         {"no second language", "Deutsch\r\n" + APFEL, 1, "the header names no second language"},
         {"no header", APFEL + HAUS, 1, "no header line: the first line holds a '|' and is read as an entry"},
+        {"a line of NUL bytes", KOPF + APFEL + std::string(4, '\0') + "\r\n" + HAUS, 3, "fewer than six '|': '' is skipped"},
         {"two entries on one line", KOPF + "Apfel|der|apple|the|Essen|Sub.| 0 0 -1 " + HAUS, 2,
          "more than six '|'"},
         {"a CR LF header and CR alone after it", KOPF + "Apfel|der|apple|the|Essen|Sub.| 0 0 -1 \r" + HAUS, 2,

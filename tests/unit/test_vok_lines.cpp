@@ -264,8 +264,10 @@ TEST_F(VokReadCounts, SkippedLinesAndCutTexts) {
     const Case cases[] = {
         {"Haus|das|house|the|L1|Sub.| 3 1 -1 \r\n", 1, 0, 0},
         {"\r\nplain text\r\na|b|c|d|e\r\nHaus|das|house|the|L1|Sub.| 3 1 -1 \r\n", 1, 2, 0},
-        // Nothing is lost with an empty line or one of blanks only.
+        // Nothing is lost with an empty line or one of blanks only; a line of NUL bytes held
+        // something.
         {"Haus|das|house|the|L1|Sub.| 3 1 -1 \r\n\r\n \t \r\n\r\n", 1, 0, 0},
+        {"Haus|das|house|the|L1|Sub.| 3 1 -1 \r\n" + std::string(3, '\0') + "\r\n", 1, 1, 0},
         // A record whose line end was lost, and the next behind it: read, and counted.
         {"Haus|das|house|the|L1|Sub.| 3 1 -1 Baum|der|tree|the|L1|Sub.| 0 0 -1 \r\n", 1, 1, 0},
         {"a|b|c|d|e|f|g| 1 2 3\r\n", 1, 1, 0},

@@ -86,7 +86,9 @@ struct Gesammelt {
 };
 
 // One pass over the file, in blocks that end after a line feed, each split by the reader's
-// own splitter (which splits a run of whole lines as it splits the whole file); false for a
+// own splitter (which splits a run of whole lines as it splits the whole file: a block with a
+// line feed ends its lines there, and input without any is one block that the splitter
+// splits at carriage returns, as it does the whole file); false for a
 // file the index cannot address (a line with NUL bytes, whose text the reader copies, or too
 // many or too long).
 constexpr std::size_t BLOCK = 4 << 20;
@@ -112,9 +114,10 @@ bool sammeln(int fd, Gesammelt& g) {
         if (!lines.ok()) return false;
         VokLine l;
         while (vok_next_line(lines, &l)) {
+            // The header, unless the file has none and its first line is an entry.
             if (header) {
                 header = false;
-                continue;
+                if (vok_header_line(l)) continue;
             }
             if (l.nul_dropped || l.text < buf.data() || l.text + l.len > buf.data() + end) return false;
             if (!vok_record_bars(l.text, l.len, bar)) continue;

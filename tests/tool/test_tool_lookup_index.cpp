@@ -225,6 +225,28 @@ TEST(ToolLookupIndex, IndexAndScanAgreeOnALargeFile) {
     }
 }
 
+// Files as the reader reads them: without a header line, with CR alone as the line end, with
+// a lone CR inside a line of a file of LF lines.
+TEST(ToolLookupIndex, IndexAndScanAgreeOnEveryLineEnd) {
+    Zwei z("lookup-index-line-ends");
+    const std::string haus = "Haus|das|house,home|the|L1|s| 0 0 -1 ";
+    const std::string maus = "Maus|die|mouse|the|Tiere|s| 0 0 -1 ";
+    write_file(z.dir + "/ohne_kopf.vok", haus + "\r\n" + maus + "\r\n");
+    write_file(z.dir + "/cr.vok", "Deutsch Englisch tasten.fkt\r" + haus + "\r" + maus + "\r");
+    write_file(z.dir + "/gemischt.vok", "Deutsch Englisch\n" + haus + "\rMaus|x|y|-|-|-|\n" + maus + "\n");
+    for (const char* f : {"ohne_kopf.vok", "cr.vok", "gemischt.vok"})
+        for (const std::vector<std::string>& m :
+             std::vector<std::vector<std::string>>{{"#aus"}, {"Haus"}, {"Maus"}, {"M*"}, {"*aus*"}, {"Hause"}}) {
+            SCOPED_TRACE(std::string(f) + " " + args_text(m));
+            const ToolRun scan = z.run(false, f, m);
+            const ToolRun index = z.run(true, f, m);
+            EXPECT_EQ(index.status, scan.status);
+            EXPECT_EQ(index.out, scan.out);
+        }
+    EXPECT_EQ(z.run(true, "ohne_kopf.vok", {"Haus"}).out, "Haus\tdas\thouse,home\ts\tL1\n");
+    EXPECT_EQ(z.run(true, "cr.vok", {"Maus"}).out, "Maus\tdie\tmouse\ts\tTiere\n");
+}
+
 ino_t inode_of(const std::string& path) {
     struct stat st;
     return stat(path.c_str(), &st) == 0 ? st.st_ino : 0;

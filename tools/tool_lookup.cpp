@@ -273,7 +273,9 @@ bool zeile_des_records(const LookupIndex& ix, std::uint32_t i, Zeilen& zeilen, V
     *l = VokLine{};
     l->text = zeilen.at(r.offset, r.len);
     l->len = r.len;
-    if (!l->text || (r.offset > 0 && l->text[-1] != '\n') || std::memchr(l->text, '\n', r.len) ||
+    // A line begins after a line end: LF, or CR in a file without any LF.
+    const bool anfang = r.offset == 0 || (l->text && (l->text[-1] == '\n' || l->text[-1] == '\r'));
+    if (!l->text || !anfang || std::memchr(l->text, '\n', r.len) ||
         std::memchr(l->text, 0, r.len) || !vok_record_bars(l->text, l->len, bar))
         return false;
     char w[WORT_CAP];

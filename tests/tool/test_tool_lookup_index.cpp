@@ -43,6 +43,11 @@ struct Zwei {
     }
 };
 
+ino_t inode_of(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
 std::string args_text(const std::vector<std::string>& args) {
     std::string t;
     for (const std::string& a : args) t += "'" + a + "' ";
@@ -245,12 +250,13 @@ TEST(ToolLookupIndex, IndexAndScanAgreeOnEveryLineEnd) {
         }
     EXPECT_EQ(z.run(true, "ohne_kopf.vok", {"Haus"}).out, "Haus\tdas\thouse,home\ts\tL1\n");
     EXPECT_EQ(z.run(true, "cr.vok", {"Maus"}).out, "Maus\tdie\tmouse\ts\tTiere\n");
+    // The index of each is used as it is, not dropped as damaged.
+    for (const char* f : {"ohne_kopf.vok", "cr.vok", "gemischt.vok"}) {
+        EXPECT_EQ(z.run(true, f, {"Maus"}).status, 0);
+        EXPECT_NE(inode_of(z.index_of(f)), 0u) << f;
+    }
 }
 
-ino_t inode_of(const std::string& path) {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
-}
 
 TEST(ToolLookupIndex, FollowsTheFileWhenItChanges) {
     Zwei z("lookup-index-changed");

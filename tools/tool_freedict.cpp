@@ -1,14 +1,18 @@
 #include "tool_freedict.h"
 
+#include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <set>
 #include <utility>
 
 #include "tool.h"
+#include "vok_file.h"
 
 namespace {
 
@@ -185,21 +189,35 @@ bool base64_number(const std::string& s, std::uint64_t* v) {
     return true;
 }
 
-bool read_gzip(const std::string& name, std::string& out, std::string* error) {
-    gzFile f = gzopen(name.c_str(), "rb");
+// The first `need` bytes of the gzip file (all of it when it is shorter): no more, so that a
+// stream that unpacks to more than the index names cannot take the memory. Only a regular
+// file is opened, so a FIFO cannot make the import wait.
+bool read_gzip(const std::string& name, std::uint64_t need, std::string& out, std::string* error) {
+    bool not_regular = false;
+    const int fd = vok_file_open(name.c_str(), &not_regular);
+    if (fd < 0) {
+        *error = name + ": " + (not_regular ? "not a regular file" : std::strerror(errno));
+        return false;
+    }
+    gzFile f = gzdopen(fd, "rb");
     if (!f) {
-        *error = name + ": " + std::strerror(errno ? errno : ENOENT);
+        ::close(fd);
+        *error = name + ": out of memory";
         return false;
     }
     char buf[1 << 16];
-    int n;
-    while ((n = gzread(f, buf, sizeof buf)) > 0) out.append(buf, std::size_t(n));
+    int n = 0;
+    while (out.size() < need) {
+        n = gzread(f, buf, unsigned(std::min<std::uint64_t>(sizeof buf, need - out.size())));
+        if (n <= 0) break;
+        out.append(buf, std::size_t(n));
+    }
     // A stream cut short is no error for gzread, only for gzerror.
     int zerr = Z_OK;
     const char* msg = gzerror(f, &zerr);
     const std::string why = zerr == Z_ERRNO ? std::strerror(errno) : msg ? msg : "";
     gzclose(f);
-    if (n < 0 || zerr != Z_OK) {
+    if (n < 0 || (zerr != Z_OK && zerr != Z_BUF_ERROR) || (zerr == Z_BUF_ERROR && out.size() < need)) {
         *error = name + ": " + (why.empty() ? "cannot be read" : why);
         return false;
     }
@@ -267,9 +285,12 @@ bool freedict_read(const std::string& index_name, const std::string& index_text,
     const std::string ext = ".index";
     if (base.size() >= ext.size() && base.compare(base.size() - ext.size(), ext.size(), ext) == 0)
         base.erase(base.size() - ext.size());
-    std::string dict;
-    if (!read_gzip(base + ".dict.dz", dict, error)) return false;
-    std::set<std::pair<std::uint64_t, std::uint64_t>> read;
+    // The index first: it says how much of the .dict.dz is needed.
+    struct Platz {
+        std::uint64_t off, len;
+    };
+    std::vector<Platz> plaetze;
+    std::uint64_t need = 0;
     for (std::size_t pos = 0; pos < index_text.size();) {
         std::size_t lf = index_text.find('\n', pos);
         if (lf == std::string::npos) lf = index_text.size();
@@ -281,18 +302,34 @@ bool freedict_read(const std::string& index_name, const std::string& index_text,
         const std::size_t t1 = t2 == std::string::npos || t2 == 0 ? std::string::npos : line.rfind('\t', t2 - 1);
         std::uint64_t off = 0, len = 0;
         if (t1 == std::string::npos || !base64_number(line.substr(t1 + 1, t2 - t1 - 1), &off) ||
-            !base64_number(line.substr(t2 + 1), &len) || off > dict.size() || len > dict.size() - off) {
+            !base64_number(line.substr(t2 + 1), &len)) {
             ++out.ausgelassen;
             continue;
         }
         const std::string key = line.substr(0, t1);
         if (key.compare(0, 10, "00database") == 0 || key.compare(0, 11, "00-database") == 0) continue;
-        if (!read.insert({off, len}).second) continue;
-        DingEintrag e;
-        if (freedict_read_entry(dict.substr(std::size_t(off), std::size_t(len)), german, meanings_cap, e))
-            out.eintraege.push_back(std::move(e));
-        else
-            ++out.ausgelassen;
+        plaetze.push_back({off, len});
+        need = std::max(need, off + len);
+    }
+    std::string dict;
+    try {
+        if (!read_gzip(base + ".dict.dz", need, dict, error)) return false;
+        std::set<std::pair<std::uint64_t, std::uint64_t>> read;
+        for (const Platz& p : plaetze) {
+            if (p.off > dict.size() || p.len > dict.size() - p.off) {  // past the end
+                ++out.ausgelassen;
+                continue;
+            }
+            if (!read.insert({p.off, p.len}).second) continue;
+            DingEintrag e;
+            if (freedict_read_entry(dict.substr(std::size_t(p.off), std::size_t(p.len)), german, meanings_cap, e))
+                out.eintraege.push_back(std::move(e));
+            else
+                ++out.ausgelassen;
+        }
+    } catch (const std::bad_alloc&) {
+        *error = base + ".dict.dz: out of memory";
+        return false;
     }
     return true;
 }

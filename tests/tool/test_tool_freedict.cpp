@@ -151,6 +151,12 @@ TEST(ToolFreedict, AMissingOrDamagedDictIsAnError) {
     write_file(dir + "/freedict-deu-fra.dict.dz", std::string("\x1f\x8b\x08\x00garbage", 12));
     r = tool(dir, {"import", "--format", "freedict", "freedict-deu-fra.index", "-o", "a.vok"});
     EXPECT_EQ(r.status, 2) << r.err;
+    // A FIFO is no file to read: no waiting for a writer.
+    ASSERT_EQ(unlink((dir + "/freedict-deu-fra.dict.dz").c_str()), 0);
+    ASSERT_EQ(mkfifo((dir + "/freedict-deu-fra.dict.dz").c_str(), 0644), 0);
+    r = tool(dir, {"import", "--format", "freedict", "freedict-deu-fra.index", "-o", "a.vok"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("not a regular file"), std::string::npos) << r.err;
     struct stat st;
     EXPECT_NE(stat((dir + "/a.vok").c_str(), &st), 0);
 }

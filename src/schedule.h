@@ -1,0 +1,43 @@
+// The schedule of a loaded vocabulary file: its review log replayed into a memory state for
+// every entry and direction. Lines of entries that are no longer there (a changed or deleted
+// word) are passed over.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "fsrs.h"
+#include "review_log.h"
+#include "vokabel.h"
+
+struct CardSchedule {
+    FsrsState fsrs;
+    long first_day = -1;  // the day of the first counted answer; -1 while new
+};
+
+constexpr long SCHEDULE_RETENTION_DAYS = 30;
+
+struct Schedule {
+    long today = 0;
+    std::vector<DUMMY*> entries;          // the entry list in its order when built
+    std::vector<CardSchedule> cards;      // two per entry: language 1 asked, language 2 asked
+    std::vector<std::string> keys;        // per entry, review_log_key
+    std::unordered_map<std::string_view, std::size_t> index;  // key -> entry number
+    std::unordered_map<const DUMMY*, std::size_t> number;     // entry -> entry number
+    long lines = 0, bad_lines = 0, unknown_lines = 0;
+    // The first answers to due cards in the last SCHEDULE_RETENTION_DAYS days (today
+    // included), and how many of them were not "again": the true retention.
+    long due_answers = 0, due_recalled = 0;
+};
+
+// The schedule of the entries in the list from Root.Next, from the log at log_path (a missing
+// log: every entry new). False, with why, when the log exists and cannot be read.
+bool schedule_build(Schedule& s, const std::string& log_path, long today, std::string* why);
+
+// The card of an entry for the language asked (1 or 2); null for an entry not in s.
+CardSchedule* schedule_card(Schedule& s, const DUMMY* entry, int asked);
+
+// One answer, as if read from the log.
+void schedule_answer(Schedule& s, std::size_t entry_number, int asked, long day, Rating rating, bool repeat);

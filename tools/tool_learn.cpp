@@ -16,6 +16,8 @@
 #include <random>
 
 #include "learn.h"
+#include "review_log.h"
+#include "schedule.h"
 #include "stop_signals.h"
 #include "tool.h"
 #include "tool_learn.h"
@@ -34,7 +36,12 @@ const char HELP[] =
     "Standardausgabe, die Antwort von der Standardeingabe. Bewertet und gez\204hlt wird wie im\n"
     "Lernprogramm von vokabel; am Ende wird die Datei gesichert.\n"
     "\n"
-    "Auswahl (eine davon; ohne Angabe --today 20):\n"
+    "Ohne Auswahl nach Plan: erst die f\204lligen Eintr\204ge (die am ehesten vergessenen\n"
+    "zuerst), dann bis zu 20 neue am Tag; der Plan steht im Lernprotokoll DATEI.log.\n"
+    "  --new N         bis zu N neue Eintr\204ge am Tag (0: keine)\n"
+    "  --today-is JJJJ-MM-TT  rechnet mit diesem Tag als heute\n"
+    "\n"
+    "Auswahl (eine davon):\n"
     "  --today N       die Portion des Tages: zuerst die zuletzt falschen, dann die\n"
     "                  schwierigen, dann die noch nie gefragten Eintr\204ge, h\224chstens N\n"
     "  --last-wrong    zuletzt falsch beantwortet\n"
@@ -48,10 +55,11 @@ const char HELP[] =
     "  --ask 1|2       welche Sprache eingetippt wird (Vorgabe 1, wie im Programm)\n"
     "  --shuffle       gemischte Reihenfolge; --seed N macht sie wiederholbar\n"
     "  --tolerant      \"fast richtig\" z\204hlt als richtig\n"
-    "  --dry-run       nichts speichern\n"
+    "  --dry-run       nichts speichern, nichts ins Lernprotokoll schreiben\n"
     "\n"
     "W\204hrend der Abfrage: \"!\" als n\204chste Antwort nimmt das letzte Urteil zur\201ck und z\204hlt\n"
-    "die Antwort als richtig; das Ende der Eingabe (Strg+D) beendet die Abfrage vorzeitig.\n"
+    "die Antwort als richtig; \"+\" nach einer richtigen Antwort: sie war leicht (f\201r den\n"
+    "Plan); das Ende der Eingabe (Strg+D) beendet die Abfrage vorzeitig.\n"
     "Falsch beantwortete Eintr\204ge kommen am Ende noch einmal, bis sie einmal richtig waren;\n"
     "in die Statistik geht nur die erste Antwort ein.\n"
     "\n"
@@ -156,8 +164,9 @@ Gelesen lies_zeile(Leser& l, std::string& zeile) {
 
 struct Optionen {
     std::string datei;
-    LernModus modus = LernModus::Heute;
+    LernModus modus = LernModus::Plan;
     long heute = 20;
+    long neu = 20;  // new entries a day in the schedule
     int frage = 1;  // the language typed
     bool mischen = false;
     uint32_t seed = 0;
@@ -182,7 +191,8 @@ int optionen_lesen(const std::vector<std::string>& args, Optionen& o, bool* hilf
     const std::vector<ToolOption> bekannt = {{"--today", 1},      {"--last-wrong", 0}, {"--never-asked", 0},
                                              {"--difficult", 0},  {"--ever-wrong", 0}, {"--never-right", 0},
                                              {"--lesson", 1},     {"--ask", 1},        {"--shuffle", 0},
-                                             {"--seed", 1},       {"--tolerant", 0},   {"--dry-run", 0}};
+                                             {"--seed", 1},       {"--tolerant", 0},   {"--dry-run", 0},
+                                             {"--new", 1},        {"--today-is", 1}};
     if (!tool_parse_args("learn", args, bekannt, a)) return TOOL_ERROR;
     if (a.help) {
         *hilfe = true;
@@ -210,6 +220,18 @@ int optionen_lesen(const std::vector<std::string>& args, Optionen& o, bool* hilf
     if (a.has("--today") && !zahl_lesen(a.value("--today"), 1, 1000000000L, &o.heute)) {
         fehler("--today braucht eine Zahl ab 1");
         return TOOL_ERROR;
+    }
+    if (a.has("--new") && !zahl_lesen(a.value("--new"), 0, 1000000000L, &o.neu)) {
+        tool_error("learn: --new needs a number from 0");
+        return TOOL_ERROR;
+    }
+    if (a.has("--today-is")) {
+        long tag = 0;
+        if (!review_day_parse(a.value("--today-is"), &tag)) {
+            tool_error("learn: --today-is needs a date YYYY-MM-DD");
+            return TOOL_ERROR;
+        }
+        review_today_set(tag);
     }
     std::strcpy(Lektion, "-");
     if (a.has("--lesson")) {
@@ -276,8 +298,51 @@ struct Lauf {
     // The last verdict, which "!" takes back while it was wrong.
     bool letztes_falsch = false;
     Posten letztes{nullptr, false};
+    // The schedule from the review log, and the log this run appends to (none in a dry run).
+    Schedule plan;
+    ReviewLogWriter log;
+    bool log_schreiben = false;
+    // The last answer's line waits for the next answer, since "+" and "!" may still change
+    // its verdict.
+    struct Wartend {
+        bool da = false;
+        std::string stamp;
+        ReviewAnswer a{};
+        DUMMY* e = nullptr;
+    } wartend;
     explicit Lauf(const Optionen& opt) : o(opt) {}
 };
+
+// The waiting line goes into the log and the schedule.
+void protokoll_schreiben(Lauf& l) {
+    if (!l.wartend.da) return;
+    l.wartend.da = false;
+    const ReviewAnswer& a = l.wartend.a;
+    if (const auto it = l.plan.number.find(l.wartend.e); it != l.plan.number.end())
+        schedule_answer(l.plan, it->second, a.asked, l.plan.today, a.rating, a.repeat);
+    if (!l.log_schreiben || l.log.failed) return;
+    if (!review_log_append(l.log, review_log_line(l.wartend.stamp, a)))
+        tool_error("learn: cannot write the review log %s (%s); the quiz goes on without it", l.log.path.c_str(),
+                   l.log.why.c_str());
+}
+
+void protokollieren(Lauf& l, DUMMY* e, Rating rating, bool wiederholung) {
+    protokoll_schreiben(l);
+    l.wartend.da = true;
+    l.wartend.stamp = review_log_stamp_now();
+    l.wartend.a = ReviewAnswer{l.o.frage, e->Sprache1, e->Artikel1, e->Art, rating, wiederholung};
+    l.wartend.e = e;
+}
+
+// "+": the last answer was right and easy.
+void leicht(Lauf& l) {
+    if (!l.wartend.da || l.wartend.a.rating != Rating::Good) {
+        aus("  Nothing to mark as easy.\n");
+        return;
+    }
+    l.wartend.a.rating = Rating::Easy;
+    aus("  Marked as easy for the schedule.\n");
+}
 
 const char* gefragte_sprache(const Optionen& o) { return o.frage == 2 ? ::Sprache2 : ::Sprache1; }
 
@@ -323,6 +388,7 @@ void zuruecknehmen(Lauf& l) {
         zaehle(l, e, &Zaehler::falsch, -1);
         zaehle(l, e, &Zaehler::richtig, 1);
     }
+    if (l.wartend.da && l.wartend.e == e) l.wartend.a.rating = Rating::Good;
     l.letztes_falsch = false;
     const bool frage2 = l.o.frage == 2;
     aus("  Zur\201ckgenommen: " + mit_artikel(frage2 ? e->Artikel2 : e->Artikel1, frage2 ? e->Sprache2 : e->Sprache1) +
@@ -337,7 +403,7 @@ struct Antwort {
     bool lesbar = true;  // false: it holds a character that code page 437 lacks, so no entry can
 };
 
-enum class Beantwortet { Antwort, Zurueck, Ende, Signal };
+enum class Beantwortet { Antwort, Zurueck, Leicht, Ende, Signal };
 
 // Reads the word and, where the asked side has one, the article. "!" as the word takes back.
 Beantwortet antwort_lesen(Leser& leser, const std::string& sprache, bool mit_artikel_frage, Antwort& a) {
@@ -347,6 +413,7 @@ Beantwortet antwort_lesen(Leser& leser, const std::string& sprache, bool mit_art
     if (g != Gelesen::Zeile) return g == Gelesen::Ende ? Beantwortet::Ende : Beantwortet::Signal;
     Cp437Text t = utf8_to_cp437(roh);
     if (getrimmt(t.text) == "!") return Beantwortet::Zurueck;
+    if (getrimmt(t.text) == "+") return Beantwortet::Leicht;
     a.wort = t.text;
     a.lesbar = t.lost.empty();
     if (!mit_artikel_frage) return Beantwortet::Antwort;
@@ -390,6 +457,7 @@ Ende abfragen(Lauf& l, Leser& leser) {
         case Beantwortet::Ende: return Ende::Eingabe;
         case Beantwortet::Signal: return Ende::Signal;
         case Beantwortet::Zurueck: zuruecknehmen(l); continue;  // then the same question again
+        case Beantwortet::Leicht: leicht(l); continue;
         case Beantwortet::Antwort: break;
         }
         l.offen.pop_front();
@@ -401,6 +469,8 @@ Ende abfragen(Lauf& l, Leser& leser) {
         const bool exakt = BewerteAntwort(wort, artikel, w.data(), art.data()) == 1 && a.lesbar;
         const std::string fast = exakt || !a.lesbar ? "" : lern_fast_richtig(wort, artikel, a.wort, a.artikel);
         const bool richtig = exakt || (l.o.tolerant && !fast.empty());
+        // For the schedule a near miss was remembered, whatever the counters make of it.
+        protokollieren(l, e, exakt ? Rating::Good : !fast.empty() ? Rating::Hard : Rating::Again, !p.erst);
 
         if (p.erst) {
             l.vorher[e] = *e;
@@ -421,6 +491,22 @@ Ende abfragen(Lauf& l, Leser& leser) {
 
 std::string rechts(const std::string& s, std::size_t breite) {
     return std::string(breite > s.size() ? breite - s.size() : 0, ' ') + s;
+}
+
+// What the schedule holds for the coming days, among the entries the lesson setting lets
+// through.
+std::string faellig_zeile(const Lauf& l) {
+    long morgen = 0, woche = 0;
+    const Schedule& p = l.plan;
+    for (std::size_t i = 0; i < p.entries.size(); ++i) {
+        const FsrsState& c = p.cards[2 * i + std::size_t(l.o.frage - 1)].fsrs;
+        if (c.is_new() || !in_lektion(p.entries[i])) continue;
+        morgen += c.due_day() <= p.today + 1;
+        woche += c.due_day() <= p.today + 7;
+    }
+    char buf[120];
+    std::snprintf(buf, sizeof buf, "Due tomorrow: %ld, in the next 7 days: %ld\n", morgen, woche);
+    return buf;
 }
 
 void zusammenfassung(const Lauf& l, Ende ende) {
@@ -448,7 +534,7 @@ void zusammenfassung(const Lauf& l, Ende ende) {
             out += "\n";
         }
     }
-    aus(out);
+    aus(out + faellig_zeile(l));
 }
 
 // --- Loading and saving.
@@ -522,7 +608,14 @@ int sichern(const Optionen& o, Ende ende) {
 int lernen(Optionen& o) {
     Richtung = o.frage == 2 ? 1 : 0;
     Lauf l(o);
-    std::vector<DUMMY*> liste = lern_auswahl(o.modus, o.heute);
+    const std::string log_name = review_log_name(Aktuelles_File);
+    std::string why;
+    if (!schedule_build(l.plan, log_name, review_today(), &why))
+        tool_error("learn: cannot read the review log %s (%s); every entry counts as new", log_name.c_str(), why.c_str());
+    l.log.path = log_name;
+    l.log_schreiben = !o.probe;
+    std::vector<DUMMY*> liste =
+        o.modus == LernModus::Plan ? lern_plan(l.plan, o.frage, o.neu) : lern_auswahl(o.modus, o.heute);
     if (o.mischen) {
         if (!o.seed_da) o.seed = uint32_t(std::random_device{}());
         lern_mischen(liste, o.seed);
@@ -530,7 +623,7 @@ int lernen(Optionen& o) {
     for (DUMMY* e : liste) l.offen.push_back({e, true});
     l.gesamt = long(liste.size());
     if (liste.empty()) {
-        aus("Keine passenden Eintr\204ge.\n");
+        aus("Keine passenden Eintr\204ge.\n" + faellig_zeile(l));
         return TOOL_OK;
     }
     aus(zahl(l.gesamt) + (l.gesamt == 1 ? " Eintrag" : " Eintr\204ge") + ", gefragt wird " +
@@ -539,6 +632,8 @@ int lernen(Optionen& o) {
     Leser leser;
     leser.echo = !::isatty(0);
     const Ende ende = abfragen(l, leser);
+    protokoll_schreiben(l);
+    review_log_close(l.log);
     zusammenfassung(l, ende);
     const int status = sichern(o, ende);
     std::fflush(stdout);

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -23,6 +24,19 @@ long days_from_civil(long y, unsigned m, unsigned d) {
     const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
     const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
     return era * 146097 + long(doe) - 719468;
+}
+
+// The civil date of a day (Howard Hinnant's civil_from_days).
+void civil_from_days(long z, long* y, unsigned* m, unsigned* d) {
+    z += 719468;
+    const long era = (z >= 0 ? z : z - 146096) / 146097;
+    const unsigned doe = unsigned(z - era * 146097);
+    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const unsigned mp = (5 * doy + 2) / 153;
+    *d = doy - (153 * mp + 2) / 5 + 1;
+    *m = mp < 10 ? mp + 3 : mp - 9;
+    *y = long(yoe) + era * 400 + (*m <= 2);
 }
 
 bool leap(long y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
@@ -102,6 +116,15 @@ bool review_day_of_date(int year, int month, int day, long* out) {
     if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 || day > days_in_month(year, month)) return false;
     *out = days_from_civil(year, unsigned(month), unsigned(day));
     return true;
+}
+
+std::string review_day_text(long day) {
+    long y = 0;
+    unsigned m = 0, d = 0;
+    civil_from_days(day, &y, &m, &d);
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%04ld-%02u-%02u", y, m, d);
+    return buf;
 }
 
 bool review_day_parse(const std::string& t, long* out) {

@@ -24,6 +24,8 @@ std::string review_log_name(const char* vok_file);
 
 // The day of a civil date; false for a date that does not exist.
 bool review_day_of_date(int year, int month, int day, long* out);
+// A day as "YYYY-MM-DD".
+std::string review_day_text(long day);
 // "YYYY-MM-DD" as a day; false when it is no such date.
 bool review_day_parse(const std::string& text, long* out);
 // Today: the day set by review_today_set, else the environment's VOKABEL_TODAY

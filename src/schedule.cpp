@@ -2,11 +2,14 @@
 
 namespace {
 
-void count_retention(Schedule& s, const CardSchedule& before, long day, Rating rating) {
-    if (before.fsrs.is_new() || day < before.fsrs.due_day()) return;
+void count_retention(Schedule& s, CardSchedule& c, long day, Rating rating) {
+    if (c.fsrs.is_new() || day < c.fsrs.due_day()) return;
     if (day > s.today || day <= s.today - SCHEDULE_RETENTION_DAYS) return;
+    const bool recalled = rating != Rating::Again;
     ++s.due_answers;
-    if (rating != Rating::Again) ++s.due_recalled;
+    ++c.due_answers;
+    s.due_recalled += recalled;
+    c.due_recalled += recalled;
 }
 
 }  // namespace

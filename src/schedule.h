@@ -15,6 +15,9 @@
 struct CardSchedule {
     FsrsState fsrs;
     long first_day = -1;  // the day of the first counted answer; -1 while new
+    // First answers to this card while it was due, in the retention window, and how many of
+    // them were not "again".
+    int due_answers = 0, due_recalled = 0;
 };
 
 constexpr long SCHEDULE_RETENTION_DAYS = 30;
@@ -33,7 +36,8 @@ struct Schedule {
 };
 
 // The schedule of the entries in the list from Root.Next, from the log at log_path (a missing
-// log: every entry new). False, with why, when the log exists and cannot be read.
+// log: every entry new). False, with why, when the log exists and cannot be read; s then
+// holds every entry as new.
 bool schedule_build(Schedule& s, const std::string& log_path, long today, std::string* why);
 
 // The card of an entry for the language asked (1 or 2); null for an entry not in s.

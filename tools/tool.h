@@ -57,6 +57,15 @@ Cp437Text utf8_to_cp437(const std::string& utf8, bool look_alikes = false);
 // (leading zeros do not count, but "L01" and "L1" stay apart).
 bool tool_lektion_vor(const std::string& a, const std::string& b);
 
+// The bars of stats: at most TOOL_BAR characters; n of total as a part of len characters,
+// rounded.
+constexpr long TOOL_BAR = 50;
+long tool_share(long n, long total, long len);
+
+// stats --schedule on the loaded file (Lektion set from --lesson, or "-").
+struct ToolArgs;
+int tool_stats_schedule(const ToolArgs& a);
+
 // Writes data to standard output; false (with a message) when that failed.
 bool tool_write_stdout(const std::string& data);
 

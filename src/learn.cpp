@@ -49,7 +49,7 @@ void protokoll_beenden() {
     const bool gescheitert = lauf_log.failed;
     lauf_log = ReviewLogWriter{};
     if (gescheitert) {
-        con_puts("\n Das Lernprotokoll lie\341 sich nicht schreiben, die Statistik z\204hlt trotzdem  (Taste) \n");
+        con_puts("\n Das Lernprotokoll lie\341 sich nicht schreiben  (Taste) \n");
         ReadKey();
     }
 }

@@ -5,12 +5,17 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
+#include <cstring>
+#include <map>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "learn_pipe.h"
+#include "learn.h"
 #include "review_log.h"
+#include "screen.h"
 
 namespace {
 
@@ -217,4 +222,58 @@ TEST(Schedule, StatsRefusesScheduleOptionsWithoutSchedule) {
     EXPECT_EQ(tool(dir, {"stats", "daten.vok", "--schedule", "--ask", "3"}).status, 2);
     EXPECT_EQ(tool(dir, {"learn", "daten.vok", "--today-is", "10.03.2027"}).status, 2);
     EXPECT_EQ(tool(dir, {"learn", "daten.vok", "--new", "-1"}).status, 2);
+}
+
+TEST(Schedule, TheProgramsQuizAndLearnAppendToTheSameLogAtOnce) {
+    const std::string dir = make_scratch_dir("schedule-both");
+    constexpr int N = 400;
+    std::vector<Eintrag> viele;
+    std::vector<std::string> woerter(N), bedeutungen(N);
+    std::string programm_tasten, tool_antworten;
+    for (int i = 0; i < N; ++i) {
+        char w[32], b[32];
+        std::snprintf(w, sizeof w, "Wort%04d", i);
+        std::snprintf(b, sizeof b, "word%04d", i);
+        woerter[std::size_t(i)] = w;
+        bedeutungen[std::size_t(i)] = b;
+    }
+    for (int i = 0; i < N; ++i)
+        viele.push_back({woerter[std::size_t(i)].c_str(), "", bedeutungen[std::size_t(i)].c_str(), "", "L1", "s", 0, 0, -1});
+    write_vok(dir + "/daten.vok", viele);
+    // The right answers in the order asked, the list's.
+    for (DUMMY* e = Root.Next; e; e = e->Next) {
+        programm_tasten += std::string(e->Sprache1) + "\r\r";  // the word, then Return to go on
+        tool_antworten += std::string(e->Sprache2) + "\n";
+    }
+
+    // The program's quiz in a process of its own (it holds no lock, the tool does), asking
+    // German; the tool at the same time asks English.
+    const pid_t kind = fork();
+    if (kind == 0) {
+        str_copy(Aktuelles_File, sizeof Aktuelles_File, (dir + "/daten.vok").c_str());
+        Richtung = 0;
+        std::strcpy(Lektion, "-");
+        run_dialog(keys(programm_tasten + "x"), [] { LearnNotYet(); });
+        _exit(0);
+    }
+    const ToolRun r = learn_run(dir, {"daten.vok", "--never-asked", "--ask", "2"}, tool_antworten);
+    int st = 0;
+    ASSERT_EQ(waitpid(kind, &st, 0), kind);
+    ASSERT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
+    ASSERT_EQ(r.status, 0) << r.err;
+
+    const std::string log = read_file(dir + "/daten.vok.log");
+    std::map<std::string, int> zeilen;
+    long bad = 0, alle = 0;
+    review_log_each(log, &bad, [&](const ReviewRecord& rec) {
+        ++alle;
+        EXPECT_EQ(rec.rating, Rating::Good);
+        ++zeilen[std::to_string(rec.asked) + " " + std::string(rec.key)];
+    });
+    EXPECT_EQ(bad, 0);
+    EXPECT_EQ(alle, 2 * N);
+    for (int i = 0; i < N; ++i)
+        for (int asked : {1, 2})
+            EXPECT_EQ((zeilen[std::to_string(asked) + " " + woerter[std::size_t(i)] + "\t-\tSub."]), 1)
+                << woerter[std::size_t(i)] << " asked " << asked;
 }

@@ -41,11 +41,15 @@ double next_difficulty(double d, Rating g) {
     return clamp(round8(W[7] * D0_EASY + (1 - W[7]) * damped), 1, 10);
 }
 
-double recall_stability(double d, double s, double r, Rating g) {
+// The recall stabilities of hard, good and easy share one growth term.
+double recall_growth(double d, double s, double r) {
+    return std::exp(W[8]) * (11 - d) * std::pow(s, -W[9]) * (std::exp((1 - r) * W[10]) - 1);
+}
+
+double recall_stability(double s, double growth, Rating g) {
     const double hard = g == Rating::Hard ? W[15] : 1;
     const double easy = g == Rating::Easy ? W[16] : 1;
-    const double grow = std::exp(W[8]) * (11 - d) * std::pow(s, -W[9]) * (std::exp((1 - r) * W[10]) - 1);
-    return round8(clamp(s * (1 + grow * hard * easy), S_MIN, S_MAX));
+    return round8(clamp(s * (1 + growth * hard * easy), S_MIN, S_MAX));
 }
 
 double forget_stability(double d, double s, double r) {
@@ -54,10 +58,23 @@ double forget_stability(double d, double s, double r) {
     return std::min(std::max(round8(s), S_MIN), round8(clamp(f, S_MIN, S_MAX)));
 }
 
+double recall_before(const FsrsState& st, long day) {
+    return st.is_new() ? 0 : fsrs_retrievability(st.stability, day - st.last_day);
+}
+
 double next_stability(const FsrsState& st, double r, Rating g) {
     if (st.is_new()) return init_stability(g);
     return g == Rating::Again ? forget_stability(st.difficulty, st.stability, r)
-                              : recall_stability(st.difficulty, st.stability, r, g);
+                              : recall_stability(st.stability, recall_growth(st.difficulty, st.stability, r), g);
+}
+
+FsrsState remembered(const FsrsState& state, long day, Rating rating, double stability) {
+    FsrsState next;
+    next.stability = stability;
+    next.difficulty = state.is_new() ? clamp(init_difficulty(rating), 1, 10) : next_difficulty(state.difficulty, rating);
+    next.last_day = day;
+    next.reviews = state.reviews + 1;
+    return next;
 }
 
 long interval_of(double stability) {
@@ -76,24 +93,33 @@ double fsrs_recall_on(const FsrsState& state, long day) {
     return fsrs_retrievability(state.stability, std::max(0L, day - state.last_day));
 }
 
+FsrsState fsrs_remember(const FsrsState& state, long day, Rating rating) {
+    if (!state.is_new() && day <= state.last_day) return state;
+    return remembered(state, day, rating, next_stability(state, recall_before(state, day), rating));
+}
+
 FsrsState fsrs_review(const FsrsState& state, long day, Rating rating) {
     if (!state.is_new() && day <= state.last_day) return state;
-    const double r = state.is_new() ? 0 : fsrs_retrievability(state.stability, day - state.last_day);
+    const double r = recall_before(state, day);
 
     // The four verdicts' intervals are kept in order (again < hard < good < easy), so each
     // verdict's interval depends on the others'.
+    double stab[5] = {};
+    if (state.is_new()) {
+        for (int g = 1; g <= 4; ++g) stab[g] = init_stability(Rating(g));
+    } else {
+        stab[1] = forget_stability(state.difficulty, state.stability, r);
+        const double growth = recall_growth(state.difficulty, state.stability, r);
+        for (int g = 2; g <= 4; ++g) stab[g] = recall_stability(state.stability, growth, Rating(g));
+    }
     long ivl[5] = {};
-    for (int g = 1; g <= 4; ++g) ivl[g] = interval_of(next_stability(state, r, Rating(g)));
+    for (int g = 1; g <= 4; ++g) ivl[g] = interval_of(stab[g]);
     ivl[1] = std::min(ivl[1], ivl[2]);
     ivl[2] = std::max(ivl[2], ivl[1] + 1);
     ivl[3] = std::max(ivl[3], ivl[2] + 1);
     ivl[4] = std::max(ivl[4], ivl[3] + 1);
 
-    FsrsState next;
-    next.stability = next_stability(state, r, rating);
-    next.difficulty = state.is_new() ? clamp(init_difficulty(rating), 1, 10) : next_difficulty(state.difficulty, rating);
-    next.last_day = day;
+    FsrsState next = remembered(state, day, rating, stab[int(rating)]);
     next.interval = ivl[int(rating)];
-    next.reviews = state.reviews + 1;
     return next;
 }

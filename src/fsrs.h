@@ -27,6 +27,10 @@ double fsrs_retrievability(double stability, long elapsed_days);
 // The state after an answer on day; only the first answer of a day counts, so an answer on
 // the day of the last one (or before it) leaves the state as it was.
 FsrsState fsrs_review(const FsrsState& state, long day, Rating rating);
+// The same without the interval (left 0), which needs the other verdicts' stabilities too:
+// for a replay that wants the interval of the last answer only (fsrs_review from the state
+// before it).
+FsrsState fsrs_remember(const FsrsState& state, long day, Rating rating);
 
 // The predicted chance of recall on day; 0 for a new card.
 double fsrs_recall_on(const FsrsState& state, long day);

@@ -86,12 +86,18 @@ long day_of_stamp(std::string_view s) {
 const char* const VERDICTS[5] = {"", "again", "hard", "good", "easy"};
 
 bool verdict_of(std::string_view s, Rating* out) {
-    for (int g = 1; g <= 4; ++g)
-        if (s == VERDICTS[g]) {
-            *out = Rating(g);
-            return true;
-        }
-    return false;
+    // By the first letter: this runs for every line of a long log.
+    int g = 0;
+    switch (s.empty() ? 0 : s[0]) {
+    case 'a': g = 1; break;
+    case 'h': g = 2; break;
+    case 'g': g = 3; break;
+    case 'e': g = 4; break;
+    default: return false;
+    }
+    if (s != VERDICTS[g]) return false;
+    *out = Rating(g);
+    return true;
 }
 
 std::string stamp_of(const struct tm& t) {
@@ -189,33 +195,37 @@ std::string review_log_line(const std::string& stamp, const ReviewAnswer& a) {
 }
 
 bool review_log_parse(std::string_view line, ReviewRecord* out) {
-    // time, direction, word, article, class, verdict, first/repeat
-    std::string_view f[7];
-    std::size_t a = 0;
-    for (int i = 0; i < 7; ++i) {
-        const std::size_t tab = line.find('\t', a);
-        if ((tab == std::string_view::npos) != (i == 6)) return false;
-        const std::size_t e = tab == std::string_view::npos ? line.size() : tab;
-        f[i] = line.substr(a, e - a);
-        a = e + 1;
-    }
-    const long day = day_of_stamp(f[0]);
-    if (day < 0) return false;
-    if (f[1] == "1>2")
+    // The time and the direction stand at fixed places, the verdict and the flag at the end;
+    // what is between them is the key, which must hold a word and exactly two tabs.
+    constexpr std::size_t KEY = 30;
+    if (line.size() < KEY + 5 + 4 + 6 || line[25] != '\t' || line[29] != '\t') return false;
+    if (line.compare(26, 3, "1>2") == 0)
         out->asked = 2;
-    else if (f[1] == "2>1")
+    else if (line.compare(26, 3, "2>1") == 0)
         out->asked = 1;
     else
         return false;
-    if (f[2].empty() || !verdict_of(f[5], &out->rating)) return false;
-    if (f[6] == "first")
+    std::size_t end = line.size();
+    if (line.compare(end - 6, 6, "\tfirst") == 0) {
         out->repeat = false;
-    else if (f[6] == "repeat")
+        end -= 6;
+    } else if (line.compare(end - 7, 7, "\trepeat") == 0) {
         out->repeat = true;
-    else
+        end -= 7;
+    } else {
         return false;
+    }
+    const std::size_t tab = line.rfind('\t', end - 1);
+    if (tab == std::string_view::npos || tab < KEY + 4 || !verdict_of(line.substr(tab + 1, end - tab - 1), &out->rating))
+        return false;
+    const std::string_view key = line.substr(KEY, tab - KEY);
+    const std::size_t t1 = key.find('\t');
+    const std::size_t t2 = t1 == std::string_view::npos ? t1 : key.find('\t', t1 + 1);
+    if (t1 == 0 || t2 == std::string_view::npos || key.find('\t', t2 + 1) != std::string_view::npos) return false;
+    const long day = day_of_stamp(line.substr(0, 25));
+    if (day < 0) return false;
     out->day = day;
-    out->key = std::string_view(f[2].data(), std::size_t(f[4].data() + f[4].size() - f[2].data()));
+    out->key = key;
     return true;
 }
 
@@ -239,12 +249,14 @@ bool review_log_read(const std::string& path, ReviewLogRead* out, std::string* w
         ::close(fd);
         return false;
     }
-    out->data.reserve(std::size_t(st.st_size));
-    char buf[1 << 16];
-    for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
+    // Read whole, in as few calls as the kernel allows; a log that grows meanwhile is read
+    // as far as it went when we looked, the rest of a line that was being written is torn.
+    out->data.resize(std::size_t(st.st_size));
+    std::size_t got = 0;
+    while (got < out->data.size()) {
+        const ssize_t n = ::read(fd, &out->data[got], out->data.size() - got);
         if (n > 0) {
-            out->data.append(buf, std::size_t(n));
+            got += std::size_t(n);
         } else if (n == 0) {
             break;
         } else if (errno != EINTR) {
@@ -253,6 +265,7 @@ bool review_log_read(const std::string& path, ReviewLogRead* out, std::string* w
             return false;
         }
     }
+    out->data.resize(got);
     ::close(fd);
     return true;
 }

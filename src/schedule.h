@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <cstdint>
 #include <unordered_map>
 #include <vector>
 
@@ -18,6 +19,10 @@ struct CardSchedule {
     // First answers to this card while it was due, in the retention window, and how many of
     // them were not "again".
     int due_answers = 0, due_recalled = 0;
+    // The state before the last counted answer and that answer's verdict: its interval is
+    // worked out from them when it is needed.
+    FsrsState before;
+    Rating rating = Rating::Good;
 };
 
 constexpr long SCHEDULE_RETENTION_DAYS = 30;
@@ -27,8 +32,8 @@ struct Schedule {
     std::vector<DUMMY*> entries;          // the entry list in its order when built
     std::vector<CardSchedule> cards;      // two per entry: language 1 asked, language 2 asked
     std::vector<std::string> keys;        // per entry, review_log_key
-    std::unordered_map<std::string_view, std::size_t> index;  // key -> entry number
-    std::unordered_map<const DUMMY*, std::size_t> number;     // entry -> entry number
+    std::vector<uint32_t> slots;          // open addressing over keys: entry number + 1, 0 free
+    std::unordered_map<const DUMMY*, std::size_t> number;  // entry -> entry number
     long lines = 0, bad_lines = 0, unknown_lines = 0;
     // The first answers to due cards in the last SCHEDULE_RETENTION_DAYS days (today
     // included), and how many of them were not "again": the true retention.
@@ -42,6 +47,9 @@ bool schedule_build(Schedule& s, const std::string& log_path, long today, std::s
 
 // The card of an entry for the language asked (1 or 2); null for an entry not in s.
 CardSchedule* schedule_card(Schedule& s, const DUMMY* entry, int asked);
+
+// The entry number of a log line's key; -1 for none.
+long schedule_find(const Schedule& s, std::string_view key);
 
 // One answer, as if read from the log.
 void schedule_answer(Schedule& s, std::size_t entry_number, int asked, long day, Rating rating, bool repeat);

@@ -2,8 +2,9 @@
 //
 //   schedule_bench make ENTRIES ANSWERS FILE.vok   writes FILE.vok with ENTRIES words and
 //                                                  beside it FILE.vok.log with ANSWERS lines
-//   schedule_bench replay FILE.vok                 loads FILE.vok, then the best of 7 replays
-//                                                  of its log; prints milliseconds
+//   schedule_bench replay FILE.vok [THREADS]       loads FILE.vok, then the best of 7 replays
+//                                                  of its log (THREADS threads; default: as
+//                                                  the program chooses); prints milliseconds
 // bench/replay_ratio.py times it against `wc -l` over the same log.
 #include <chrono>
 #include <cstdio>
@@ -67,7 +68,7 @@ int make(long entries, long answers, const std::string& file) {
     return std::fclose(log) == 0 ? 0 : 1;
 }
 
-int replay(const std::string& file) {
+int replay(const std::string& file, int threads) {
     if (ReadVokFile(file.c_str(), FirstAdd) < 0) return 1;
     long today = 0;
     review_day_parse("2027-01-01", &today);
@@ -76,7 +77,7 @@ int replay(const std::string& file) {
     for (int run = 0; run < 7; ++run) {
         const auto t0 = std::chrono::steady_clock::now();
         std::string why;
-        if (!schedule_build(s, review_log_name(file.c_str()), today, &why)) {
+        if (!schedule_build(s, review_log_name(file.c_str()), today, &why, threads)) {
             std::fprintf(stderr, "%s\n", why.c_str());
             return 1;
         }
@@ -95,7 +96,7 @@ int replay(const std::string& file) {
 int main(int argc, char** argv) {
     console_use_script(&sink);
     if (argc == 5 && !std::strcmp(argv[1], "make")) return make(std::atol(argv[2]), std::atol(argv[3]), argv[4]);
-    if (argc == 3 && !std::strcmp(argv[1], "replay")) return replay(argv[2]);
-    std::fprintf(stderr, "usage: schedule_bench make ENTRIES ANSWERS FILE.vok | replay FILE.vok\n");
+    if ((argc == 3 || argc == 4) && !std::strcmp(argv[1], "replay")) return replay(argv[2], argc == 4 ? std::atoi(argv[3]) : 0);
+    std::fprintf(stderr, "usage: schedule_bench make ENTRIES ANSWERS FILE.vok | replay FILE.vok [THREADS]\n");
     return 2;
 }

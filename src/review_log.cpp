@@ -1,6 +1,7 @@
 #include "review_log.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -230,9 +231,7 @@ bool review_log_parse(std::string_view line, ReviewRecord* out) {
 }
 
 bool review_log_read(const std::string& path, ReviewLogRead* out, std::string* why) {
-    out->data.clear();
-    out->lines = out->bad_lines = 0;
-    out->missing = false;
+    *out = ReviewLogRead{};
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         if (errno == ENOENT) {
@@ -249,12 +248,25 @@ bool review_log_read(const std::string& path, ReviewLogRead* out, std::string* w
         ::close(fd);
         return false;
     }
-    // Read whole, in as few calls as the kernel allows; a log that grows meanwhile is read
-    // as far as it went when we looked, the rest of a line that was being written is torn.
-    out->data.resize(std::size_t(st.st_size));
+    const std::size_t size = std::size_t(st.st_size);
+    if (size == 0) {
+        ::close(fd);
+        return true;
+    }
+    // Mapped, the page cache is read in place: a long log is not copied first. A log that
+    // grows meanwhile is read as far as it went when we looked (a line being written then
+    // is torn).
+    void* map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+    if (map != MAP_FAILED) {
+        ::close(fd);
+        out->owner = std::shared_ptr<void>(map, [size](void* p) { ::munmap(p, size); });
+        out->data = std::string_view(static_cast<const char*>(map), size);
+        return true;
+    }
+    auto copy = std::make_shared<std::string>(size, '\0');
     std::size_t got = 0;
-    while (got < out->data.size()) {
-        const ssize_t n = ::read(fd, &out->data[got], out->data.size() - got);
+    while (got < size) {
+        const ssize_t n = ::read(fd, &(*copy)[got], size - got);
         if (n > 0) {
             got += std::size_t(n);
         } else if (n == 0) {
@@ -265,8 +277,10 @@ bool review_log_read(const std::string& path, ReviewLogRead* out, std::string* w
             return false;
         }
     }
-    out->data.resize(got);
     ::close(fd);
+    copy->resize(got);
+    out->data = *copy;
+    out->owner = copy;
     return true;
 }
 

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -66,12 +67,12 @@ std::string review_log_key(const char* word, const char* article, const char* wo
 bool review_log_parse(std::string_view line, ReviewRecord* out);
 
 struct ReviewLogRead {
-    std::string data;     // the whole file; the records' keys point into it
-    long lines = 0;       // lines taken
-    long bad_lines = 0;   // lines that are no log line, a torn last line included
-    bool missing = false; // no log yet
+    std::string_view data;        // the whole file; the records' keys point into it
+    std::shared_ptr<void> owner;  // the mapping (or copy) data lives in
+    bool missing = false;         // no log yet
 };
-// Reads the whole log; false (with why) only when it exists and cannot be read.
+// Maps (or, where it cannot be mapped, reads) the whole log; false (with why) only when it
+// exists and cannot be read.
 bool review_log_read(const std::string& path, ReviewLogRead* out, std::string* why);
 
 // Calls f(record) for every whole line of data, in order; a line that is not a log line and

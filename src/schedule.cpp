@@ -1,6 +1,9 @@
 #include "schedule.h"
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
+#include <thread>
 
 namespace {
 
@@ -21,17 +24,21 @@ uint64_t key_hash(std::string_view k) {
     return h ^ (h >> 29);
 }
 
+std::string_view key_of(const Schedule& s, std::size_t i) {
+    return std::string_view(s.key_text.data() + s.key_at[i], s.key_at[i + 1] - s.key_at[i]);
+}
+
 void index_keys(Schedule& s) {
     std::size_t size = 16;
-    while (size < 2 * s.keys.size()) size *= 2;
-    s.slots.assign(size, 0);
-    for (std::size_t i = 0; i < s.keys.size(); ++i) {
-        std::size_t at = key_hash(s.keys[i]) & (size - 1);
-        while (s.slots[at] != 0) {
-            if (s.keys[s.slots[at] - 1] == s.keys[i]) break;  // the same word twice: the first keeps it
-            at = (at + 1) & (size - 1);
-        }
-        if (s.slots[at] == 0) s.slots[at] = uint32_t(i + 1);
+    while (size < 2 * s.entries.size()) size *= 2;
+    s.slots.assign(size, Schedule::Slot{});
+    for (std::size_t i = 0; i < s.entries.size(); ++i) {
+        const std::string_view key = key_of(s, i);
+        const uint64_t h = key_hash(key);
+        if (schedule_find(s, key) >= 0) continue;  // the same word twice: the first keeps it
+        std::size_t at = h & (size - 1);
+        while (s.slots[at].entry_plus_1 != 0) at = (at + 1) & (size - 1);
+        s.slots[at] = {uint32_t(i + 1), uint32_t(h >> 32)};
     }
 }
 
@@ -64,10 +71,13 @@ void replay(Schedule& s, CardSchedule& c, long day, Rating rating) {
 }  // namespace
 
 long schedule_find(const Schedule& s, std::string_view key) {
+    if (s.slots.empty()) return -1;
+    const uint64_t h = key_hash(key);
     const std::size_t mask = s.slots.size() - 1;
-    for (std::size_t at = key_hash(key) & mask; s.slots[at] != 0; at = (at + 1) & mask) {
-        const std::string& k = s.keys[s.slots[at] - 1];
-        if (k.size() == key.size() && std::memcmp(k.data(), key.data(), key.size()) == 0) return long(s.slots[at] - 1);
+    for (std::size_t at = h & mask; s.slots[at].entry_plus_1 != 0; at = (at + 1) & mask) {
+        if (s.slots[at].tag != uint32_t(h >> 32)) continue;
+        const std::size_t i = s.slots[at].entry_plus_1 - 1;
+        if (key_of(s, i) == key) return long(i);
     }
     return -1;
 }
@@ -86,33 +96,116 @@ void schedule_answer(Schedule& s, std::size_t n, int asked, long day, Rating rat
     if (c.first_day < 0) c.first_day = day;
 }
 
-bool schedule_build(Schedule& s, const std::string& log_path, long today, std::string* why) {
+namespace {
+
+// One counted answer of the log, as the parse hands it to the replay.
+struct Answer {
+    uint32_t card;
+    int32_t day;
+    Rating rating;
+};
+
+struct Part {
+    std::string_view text;
+    uint32_t cards_per_block = 0;
+    std::vector<std::vector<Answer>> answers;  // by the block of cards a thread replays
+    long lines = 0, bad = 0, unknown = 0;
+    long due_answers = 0, due_recalled = 0;
+};
+
+void parse(const Schedule& s, Part& p, std::size_t blocks) {
+    p.answers.resize(blocks);
+    for (auto& b : p.answers) b.reserve(p.text.size() / 48 / blocks);
+    review_log_each(p.text, &p.bad, [&s, &p](const ReviewRecord& r) {
+        ++p.lines;
+        const long n = schedule_find(s, r.key);
+        if (n < 0) {
+            ++p.unknown;
+        } else if (!r.repeat) {  // repeats within a run fall on the day of their first answer
+            const uint32_t card = uint32_t(2 * n + (r.asked - 1));
+            p.answers[card / p.cards_per_block].push_back({card, int32_t(r.day), r.rating});
+        }
+    });
+}
+
+// The cards of one block, from every part's answers in the log's order.
+void replay_block(Schedule& s, const std::vector<Part>& parts, std::size_t block, uint32_t first, uint32_t last,
+                  Part& sums) {
+    Schedule mine;  // the retention totals of these cards
+    mine.today = s.today;
+    for (const Part& p : parts)
+        for (const Answer& a : p.answers[block]) replay(mine, s.cards[a.card], a.day, a.rating);
+    for (uint32_t c = first; c < last; ++c)
+        if (!s.cards[c].fsrs.is_new()) s.cards[c].fsrs = with_interval(s.cards[c]);
+    sums.due_answers = mine.due_answers;
+    sums.due_recalled = mine.due_recalled;
+}
+
+constexpr std::size_t BYTES_PER_THREAD = 1 << 20;
+constexpr int MAX_THREADS = 6;
+
+}  // namespace
+
+bool schedule_build(Schedule& s, const std::string& log_path, long today, std::string* why, int threads) {
     s = Schedule{};
     s.today = today;
     for (DUMMY* e = Root.Next; e; e = e->Next) s.entries.push_back(e);
     s.cards.assign(2 * s.entries.size(), CardSchedule{});
-    s.keys.reserve(s.entries.size());
     s.number.reserve(s.entries.size());
+    s.key_at.reserve(s.entries.size() + 1);
     for (std::size_t i = 0; i < s.entries.size(); ++i) {
         DUMMY* e = s.entries[i];
-        s.keys.push_back(review_log_key(e->Sprache1, e->Artikel1, e->Art));
+        s.key_at.push_back(uint32_t(s.key_text.size()));
+        s.key_text += review_log_key(e->Sprache1, e->Artikel1, e->Art);
         s.number.emplace(e, i);
     }
+    s.key_at.push_back(uint32_t(s.key_text.size()));
     index_keys(s);
 
     ReviewLogRead log;
     if (!review_log_read(log_path, &log, why)) return false;
-    review_log_each(log.data, &s.bad_lines, [&s](const ReviewRecord& r) {
-        ++s.lines;
-        const long n = schedule_find(s, r.key);
-        if (n < 0) {
-            ++s.unknown_lines;
-            return;
+    const std::string_view data = log.data;
+    if (threads <= 0) {
+        const unsigned hw = std::max(1u, std::thread::hardware_concurrency());
+        threads = int(std::min<std::size_t>({std::size_t(MAX_THREADS), hw, data.size() / BYTES_PER_THREAD + 1}));
+    }
+
+    // The parts end at line ends, so every line is whole in one of them.
+    std::vector<Part> parts{std::size_t(threads)};
+    std::size_t from = 0;
+    for (int t = 0; t < threads; ++t) {
+        std::size_t to = t + 1 == threads ? data.size() : std::max(from, data.size() * std::size_t(t + 1) / std::size_t(threads));
+        if (to < data.size()) {
+            const std::size_t lf = data.find('\n', to);
+            to = lf == std::string_view::npos ? data.size() : lf + 1;
         }
-        if (!r.repeat) replay(s, s.cards[2 * std::size_t(n) + std::size_t(r.asked - 1)], r.day, r.rating);
+        parts[std::size_t(t)].text = data.substr(from, to - from);
+        from = to;
+    }
+    const auto each_thread = [threads](const std::function<void(int)>& work) {
+        std::vector<std::thread> pool;
+        for (int t = 1; t < threads; ++t) pool.emplace_back(work, t);
+        work(0);
+        for (std::thread& th : pool) th.join();
+    };
+    // Each thread replays a block of cards of its own (blocks, so that no two threads write
+    // to the same cache line but at the edges); the parse sorts the answers by block.
+    const uint32_t cards = uint32_t(s.cards.size());
+    const uint32_t per_block = std::max<uint32_t>(1, (cards + uint32_t(threads) - 1) / uint32_t(threads));
+    for (Part& p : parts) p.cards_per_block = per_block;
+    each_thread([&](int t) { parse(s, parts[std::size_t(t)], std::size_t(threads)); });
+    std::vector<Part> sums{std::size_t(threads)};
+    each_thread([&](int t) {
+        const uint32_t first = std::min(cards, per_block * uint32_t(t));
+        replay_block(s, parts, std::size_t(t), first, std::min(cards, first + per_block), sums[std::size_t(t)]);
     });
-    for (CardSchedule& c : s.cards)
-        if (!c.fsrs.is_new()) c.fsrs = with_interval(c);
+    for (int t = 0; t < threads; ++t) {
+        s.lines += parts[std::size_t(t)].lines;
+        s.bad_lines += parts[std::size_t(t)].bad;
+        s.unknown_lines += parts[std::size_t(t)].unknown;
+        s.due_answers += sums[std::size_t(t)].due_answers;
+        s.due_recalled += sums[std::size_t(t)].due_recalled;
+    }
     return true;
 }
 

@@ -31,8 +31,16 @@ struct Schedule {
     long today = 0;
     std::vector<DUMMY*> entries;          // the entry list in its order when built
     std::vector<CardSchedule> cards;      // two per entry: language 1 asked, language 2 asked
-    std::vector<std::string> keys;        // per entry, review_log_key
-    std::vector<uint32_t> slots;          // open addressing over keys: entry number + 1, 0 free
+    // The entries' keys (review_log_key) one after the other in key_text, entry i's from
+    // key_at[i] to key_at[i + 1]; slots index them by open addressing: the entry number + 1
+    // (0 free) and a part of the key's hash, so that a probe rarely reads a key.
+    std::string key_text;
+    std::vector<uint32_t> key_at;
+    struct Slot {
+        uint32_t entry_plus_1 = 0;
+        uint32_t tag = 0;
+    };
+    std::vector<Slot> slots;
     std::unordered_map<const DUMMY*, std::size_t> number;  // entry -> entry number
     long lines = 0, bad_lines = 0, unknown_lines = 0;
     // The first answers to due cards in the last SCHEDULE_RETENTION_DAYS days (today
@@ -43,7 +51,9 @@ struct Schedule {
 // The schedule of the entries in the list from Root.Next, from the log at log_path (a missing
 // log: every entry new). False, with why, when the log exists and cannot be read; s then
 // holds every entry as new.
-bool schedule_build(Schedule& s, const std::string& log_path, long today, std::string* why);
+// A long log is replayed by several threads (threads 0: as many as help, at most 6), each
+// parsing a part of it and then replaying a part of the cards; the result is the same.
+bool schedule_build(Schedule& s, const std::string& log_path, long today, std::string* why, int threads = 0);
 
 // The card of an entry for the language asked (1 or 2); null for an entry not in s.
 CardSchedule* schedule_card(Schedule& s, const DUMMY* entry, int asked);

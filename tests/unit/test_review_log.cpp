@@ -20,7 +20,7 @@ long day(int y, int m, int d) {
     return out;
 }
 
-std::vector<ReviewRecord> records(const std::string& data, long* bad) {
+std::vector<ReviewRecord> records(std::string_view data, long* bad) {
     std::vector<ReviewRecord> out;
     *bad = 0;
     review_log_each(data, bad, [&out](const ReviewRecord& r) { out.push_back(r); });

@@ -50,6 +50,7 @@ void protokoll_beenden() {
     lauf_log = ReviewLogWriter{};
     if (gescheitert) {
         con_puts("\n Das Lernprotokoll lie\341 sich nicht schreiben  (Taste) \n");
+        console_discard_typeahead();
         ReadKey();
     }
 }

@@ -49,8 +49,8 @@ void protokoll_beenden() {
     const bool gescheitert = lauf_log.failed;
     lauf_log = ReviewLogWriter{};
     if (gescheitert) {
-        con_puts("\n Das Lernprotokoll lie\341 sich nicht schreiben  (Taste) \n");
         console_discard_typeahead();
+        con_puts("\n Das Lernprotokoll lie\341 sich nicht schreiben  (Taste) \n");
         ReadKey();
     }
 }

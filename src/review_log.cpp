@@ -1,3 +1,15 @@
+// What the reader does with a log that is not as the writer leaves it (each has its test in
+// unit/test_review_log.cpp, unit/test_schedule.cpp or fuzz/fuzz_review_log.cpp):
+// - no log: every entry new;
+// - a last line without its line end (a crash, a full disk): passed over, and the next
+//   append begins with a line end, so that the torn line stays the only bad one;
+// - a field missing or one too many, an unknown direction, verdict or flag, no word, a time
+//   that is no time (no offset, hour 24, 30 February): the line passed over;
+// - a line of a word no entry has (changed, deleted, another article or class): passed over;
+// - a second answer the same day, a repeat, a line dated before the last counted one: kept
+//   in the log, left out of the schedule;
+// - a folder, a pipe or a device in the log's place: not read (no hang), not written;
+// - bytes that are not UTF-8: compared as they stand, so they match no entry.
 #include "review_log.h"
 
 #include <fcntl.h>

@@ -117,6 +117,22 @@ TEST(Schedule, LearnAsksTheDueEntriesLeastRememberedFirstThenNewOnes) {
     EXPECT_EQ(fragen(mehr.out), std::vector<std::string>{"the street"}) << mehr.out;
 }
 
+TEST(Schedule, TakingBackAndEasyChangeTheVerdictThatIsLogged) {
+    const std::string dir = fixture("verdicts");
+    // Fenster wrong, then "!": good. Apfel a near miss counted right (--tolerant): hard, and
+    // "+" does not make a near miss easy. Haus right.
+    const ToolRun r = learn_run(dir, {"daten.vok", "--new", "1", "--today-is", HEUTE, "--tolerant"},
+                                "Fenster\nder\n!\nApfl\nder\n+\nHaus,Geb\xC3\xA4ude\ndas\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("Nothing to mark as easy"), std::string::npos) << r.out;
+    EXPECT_EQ(neue_zeilen(dir, 12), (std::vector<std::string>{"2>1 Fenster das Sub. good first",
+                                                             "2>1 Apfel der Sub. hard first",
+                                                             "2>1 Haus,Geb\xC3\xA4ude das Sub. good first"}));
+    // "+" as the first answer of a run has nothing before it.
+    const ToolRun p = learn_run(dir, {"daten.vok", "--never-asked", "--today-is", HEUTE, "--dry-run"}, "+\n");
+    EXPECT_NE(p.out.find("Nothing to mark as easy"), std::string::npos) << p.out;
+}
+
 TEST(Schedule, EachDirectionHasItsOwnSchedule) {
     const std::string dir = fixture("direction");
     const ToolRun r = learn_run(dir, {"daten.vok", "--ask", "2", "--new", "0", "--today-is", HEUTE, "--dry-run"}, "");

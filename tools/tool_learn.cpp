@@ -55,6 +55,9 @@ const char HELP[] =
     "  --ask 1|2       welche Sprache eingetippt wird (Vorgabe 1, wie im Programm)\n"
     "  --shuffle       gemischte Reihenfolge; --seed N macht sie wiederholbar\n"
     "  --tolerant      \"fast richtig\" z\204hlt als richtig\n"
+    "  --cards         flip cards: Return turns the card, then grade it 1 again, 2 hard,\n"
+    "                  3 good, 4 easy\n"
+    "  --choice        multiple choice: four answers, pick one by its number\n"
     "  --dry-run       nichts speichern, nichts ins Lernprotokoll schreiben\n"
     "\n"
     "W\204hrend der Abfrage: \"!\" als n\204chste Antwort nimmt das letzte Urteil zur\201ck und z\204hlt\n"
@@ -174,6 +177,7 @@ struct Optionen {
     bool tolerant = false;
     bool probe = false;
     bool lektion = false;
+    enum class Weise { Tippen, Karten, Wahl } weise = Weise::Tippen;  // how an answer is given
 };
 
 bool zahl_lesen(const std::string& text, long min, long max, long* out) {
@@ -192,7 +196,8 @@ int optionen_lesen(const std::vector<std::string>& args, Optionen& o, bool* hilf
                                              {"--difficult", 0},  {"--ever-wrong", 0}, {"--never-right", 0},
                                              {"--lesson", 1},     {"--ask", 1},        {"--shuffle", 0},
                                              {"--seed", 1},       {"--tolerant", 0},   {"--dry-run", 0},
-                                             {"--new", 1},        {"--today-is", 1}};
+                                             {"--new", 1},        {"--today-is", 1},   {"--cards", 0},
+                                             {"--choice", 0}};
     if (!tool_parse_args("learn", args, bekannt, a)) return TOOL_ERROR;
     if (a.help) {
         *hilfe = true;
@@ -267,6 +272,12 @@ int optionen_lesen(const std::vector<std::string>& args, Optionen& o, bool* hilf
         o.seed = uint32_t(s);
         o.seed_da = true;
     }
+    if (a.has("--cards") && a.has("--choice")) {
+        tool_error("learn: --cards or --choice, not both");
+        return TOOL_ERROR;
+    }
+    if (a.has("--cards")) o.weise = Optionen::Weise::Karten;
+    if (a.has("--choice")) o.weise = Optionen::Weise::Wahl;
     o.tolerant = a.has("--tolerant");
     o.probe = a.has("--dry-run");
     return TOOL_OK;
@@ -310,6 +321,7 @@ struct Lauf {
         ReviewAnswer a{};
         DUMMY* e = nullptr;
     } wartend;
+    uint64_t zufall = 0;  // the draw of the multiple-choice answers
     explicit Lauf(const Optionen& opt) : o(opt) {}
 };
 
@@ -441,6 +453,72 @@ void urteil_zeigen(const Antwort& a, bool mit_artikel_frage, const std::string& 
         aus("  falsch:       " + getippt + "   (L\224sung: " + loesung + ")\n");
 }
 
+// One judged answer: the counters (the first answer only), the log, the repeat at the end.
+void buchen(Lauf& l, const Posten& p, bool richtig, Rating rating, bool fast) {
+    DUMMY* e = p.e;
+    protokollieren(l, e, rating, !p.erst);
+    if (p.erst) {
+        l.vorher[e] = *e;
+        BucheAntwort(e, *e, richtig);
+        zaehle(l, e, &Zaehler::gefragt, 1);
+        zaehle(l, e, richtig ? &Zaehler::richtig : &Zaehler::falsch, 1);
+        if (fast) zaehle(l, e, &Zaehler::fast, 1);
+    } else {
+        ++l.wiederholt;
+    }
+    if (!richtig) l.offen.push_back({e, false});  // again at the end
+    l.letztes = p;
+    l.letztes_falsch = !richtig;
+}
+
+// A line that is one of the digits 1 to n; 0 for anything else.
+int ziffer(const std::string& zeile, int n) {
+    const std::string t = getrimmt(zeile);
+    return t.size() == 1 && t[0] >= '1' && t[0] < char('1' + n) ? t[0] - '0' : 0;
+}
+
+// A flip card: the answer is shown on Return, then the learner grades it.
+Beantwortet karte(Lauf& l, Leser& leser, const Posten& p) {
+    DUMMY* e = p.e;
+    const bool frage2 = l.o.frage == 2;
+    std::string zeile;
+    aus("  (Return: turn the card) ");
+    Gelesen g = lies_zeile(leser, zeile);
+    if (g != Gelesen::Zeile) return g == Gelesen::Ende ? Beantwortet::Ende : Beantwortet::Signal;
+    aus("  " + mit_artikel(frage2 ? e->Artikel2 : e->Artikel1, frage2 ? e->Sprache2 : e->Sprache1) + "   (" +
+        e->Art + ", " + e->Thema + ")\n");
+    int note = 0;
+    while (note == 0) {
+        aus("  1 again, 2 hard, 3 good, 4 easy: ");
+        g = lies_zeile(leser, zeile);
+        if (g != Gelesen::Zeile) return g == Gelesen::Ende ? Beantwortet::Ende : Beantwortet::Signal;
+        note = ziffer(zeile, 4);
+    }
+    l.offen.pop_front();
+    buchen(l, p, note > 1, Rating(note), false);
+    return Beantwortet::Antwort;
+}
+
+// Multiple choice: the four answers drawn, one right.
+Beantwortet wahl(Lauf& l, Leser& leser, const Posten& p, const std::vector<std::string>& antworten, int richtig) {
+    for (std::size_t i = 0; i < antworten.size(); ++i) aus("  " + zahl(long(i + 1)) + ") " + antworten[i] + "\n");
+    int gewaehlt = 0;
+    std::string zeile;
+    while (gewaehlt == 0) {
+        aus("  1-4: ");
+        const Gelesen g = lies_zeile(leser, zeile);
+        if (g != Gelesen::Zeile) return g == Gelesen::Ende ? Beantwortet::Ende : Beantwortet::Signal;
+        gewaehlt = ziffer(zeile, 4);
+    }
+    l.offen.pop_front();
+    const bool ok = gewaehlt == richtig;
+    buchen(l, p, ok, ok ? Rating::Good : Rating::Again, false);
+    aus(ok ? "  richtig:      " + antworten[std::size_t(richtig - 1)] + "\n"
+           : "  falsch:       " + antworten[std::size_t(gewaehlt - 1)] + "   (L\224sung: " +
+                 antworten[std::size_t(richtig - 1)] + ")\n");
+    return Beantwortet::Antwort;
+}
+
 Ende abfragen(Lauf& l, Leser& leser) {
     const bool frage2 = l.o.frage == 2;
     const std::string sprache = gefragte_sprache(l.o);
@@ -452,6 +530,16 @@ Ende abfragen(Lauf& l, Leser& leser) {
         const bool mit_artikel_frage = artikel[0] != '-';
 
         frage_zeigen(l, p);
+        // Cards, or a choice where the file has enough others to draw from; else typed.
+        std::vector<std::string> antworten;
+        int richtig_an = 0;
+        const bool karten = l.o.weise == Optionen::Weise::Karten;
+        if (karten || (l.o.weise == Optionen::Weise::Wahl && lern_wahl(e, l.o.frage, l.zufall, antworten, &richtig_an))) {
+            const Beantwortet b = karten ? karte(l, leser, p) : wahl(l, leser, p, antworten, richtig_an);
+            if (b == Beantwortet::Ende) return Ende::Eingabe;
+            if (b == Beantwortet::Signal) return Ende::Signal;
+            continue;
+        }
         Antwort a;
         switch (antwort_lesen(leser, sprache, mit_artikel_frage, a)) {
         case Beantwortet::Ende: return Ende::Eingabe;
@@ -470,20 +558,7 @@ Ende abfragen(Lauf& l, Leser& leser) {
         const std::string fast = exakt || !a.lesbar ? "" : lern_fast_richtig(wort, artikel, a.wort, a.artikel);
         const bool richtig = exakt || (l.o.tolerant && !fast.empty());
         // For the schedule a near miss was remembered, whatever the counters make of it.
-        protokollieren(l, e, exakt ? Rating::Good : !fast.empty() ? Rating::Hard : Rating::Again, !p.erst);
-
-        if (p.erst) {
-            l.vorher[e] = *e;
-            BucheAntwort(e, *e, richtig);
-            zaehle(l, e, &Zaehler::gefragt, 1);
-            zaehle(l, e, richtig ? &Zaehler::richtig : &Zaehler::falsch, 1);
-            if (!fast.empty()) zaehle(l, e, &Zaehler::fast, 1);
-        } else {
-            ++l.wiederholt;
-        }
-        if (!richtig) l.offen.push_back({e, false});  // again at the end
-        l.letztes = p;
-        l.letztes_falsch = !richtig;
+        buchen(l, p, richtig, exakt ? Rating::Good : !fast.empty() ? Rating::Hard : Rating::Again, !fast.empty());
         urteil_zeigen(a, mit_artikel_frage, mit_artikel(artikel, wort), exakt, fast, richtig);
     }
     return Ende::Fertig;
@@ -621,6 +696,9 @@ int lernen(Optionen& o) {
         lern_mischen(liste, o.seed);
     }
     for (DUMMY* e : liste) l.offen.push_back({e, true});
+    l.zufall = o.seed_da ? o.seed : uint64_t(std::random_device{}());
+    if (o.weise == Optionen::Weise::Wahl && lern_wahl_zu_wenige())
+        tool_error("learn: fewer than four entries to choose from: the answers are typed");
     l.gesamt = long(liste.size());
     if (liste.empty()) {
         aus("Keine passenden Eintr\204ge.\n" + faellig_zeile(l));

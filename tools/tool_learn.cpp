@@ -21,6 +21,7 @@
 #include "stop_signals.h"
 #include "tool.h"
 #include "tool_learn.h"
+#include "tool_speak.h"
 #include "util.h"
 #include "vok_db.h"
 #include "vok_file.h"
@@ -58,6 +59,7 @@ const char HELP[] =
     "  --cards         flip cards: Return turns the card, then grade it 1 again, 2 hard,\n"
     "                  3 good, 4 easy\n"
     "  --choice        multiple choice: four answers, pick one by its number\n"
+    "  --speak         speaks the word of language 1 (espeak-ng) when it is shown or solved\n"
     "  --dry-run       nichts speichern, nichts ins Lernprotokoll schreiben\n"
     "\n"
     "W\204hrend der Abfrage: \"!\" als n\204chste Antwort nimmt das letzte Urteil zur\201ck und z\204hlt\n"
@@ -178,6 +180,7 @@ struct Optionen {
     bool probe = false;
     bool lektion = false;
     enum class Weise { Tippen, Karten, Wahl } weise = Weise::Tippen;  // how an answer is given
+    bool sprechen = false;
 };
 
 bool zahl_lesen(const std::string& text, long min, long max, long* out) {
@@ -197,7 +200,7 @@ int optionen_lesen(const std::vector<std::string>& args, Optionen& o, bool* hilf
                                              {"--lesson", 1},     {"--ask", 1},        {"--shuffle", 0},
                                              {"--seed", 1},       {"--tolerant", 0},   {"--dry-run", 0},
                                              {"--new", 1},        {"--today-is", 1},   {"--cards", 0},
-                                             {"--choice", 0}};
+                                             {"--choice", 0},     {"--speak", 0}};
     if (!tool_parse_args("learn", args, bekannt, a)) return TOOL_ERROR;
     if (a.help) {
         *hilfe = true;
@@ -278,6 +281,7 @@ int optionen_lesen(const std::vector<std::string>& args, Optionen& o, bool* hilf
     }
     if (a.has("--cards")) o.weise = Optionen::Weise::Karten;
     if (a.has("--choice")) o.weise = Optionen::Weise::Wahl;
+    o.sprechen = a.has("--speak");
     o.tolerant = a.has("--tolerant");
     o.probe = a.has("--dry-run");
     return TOOL_OK;
@@ -362,6 +366,13 @@ std::string mit_artikel(const char* artikel, const std::string& wort) {
     return artikel[0] == '-' || artikel[0] == 0 ? wort : std::string(artikel) + " " + wort;
 }
 
+// The word of language 1 with its article, spoken without waiting: when it is shown (language
+// 2 asked) or when the answer is solved (language 1 asked).
+void sprechen(const Lauf& l, const DUMMY* e, bool gezeigt) {
+    if (!l.o.sprechen || gezeigt != (l.o.frage == 2)) return;
+    speak_play(utf8(mit_artikel(e->Artikel1, e->Sprache1)), speak_voice_for(::Sprache1));
+}
+
 void frage_zeigen(const Lauf& l, const Posten& p) {
     DUMMY* e = p.e;
     std::string kopf;
@@ -373,6 +384,7 @@ void frage_zeigen(const Lauf& l, const Posten& p) {
     const bool zeig1 = l.o.frage == 2;
     aus("\n" + kopf + "\n  " + mit_artikel(zeig1 ? e->Artikel1 : e->Artikel2, zeig1 ? e->Sprache1 : e->Sprache2) +
         "\n");
+    sprechen(l, e, true);
 }
 
 void zaehle(Lauf& l, DUMMY* e, long Zaehler::*feld, long um) {
@@ -487,6 +499,7 @@ Beantwortet karte(Lauf& l, Leser& leser, const Posten& p) {
     if (g != Gelesen::Zeile) return g == Gelesen::Ende ? Beantwortet::Ende : Beantwortet::Signal;
     aus("  " + mit_artikel(frage2 ? e->Artikel2 : e->Artikel1, frage2 ? e->Sprache2 : e->Sprache1) + "   (" +
         e->Art + ", " + e->Thema + ")\n");
+    sprechen(l, e, false);
     int note = 0;
     while (note == 0) {
         aus("  1 again, 2 hard, 3 good, 4 easy: ");
@@ -516,6 +529,7 @@ Beantwortet wahl(Lauf& l, Leser& leser, const Posten& p, const std::vector<std::
     aus(ok ? "  richtig:      " + antworten[std::size_t(richtig - 1)] + "\n"
            : "  falsch:       " + antworten[std::size_t(gewaehlt - 1)] + "   (L\224sung: " +
                  antworten[std::size_t(richtig - 1)] + ")\n");
+    sprechen(l, p.e, false);
     return Beantwortet::Antwort;
 }
 
@@ -560,6 +574,7 @@ Ende abfragen(Lauf& l, Leser& leser) {
         // For the schedule a near miss was remembered, whatever the counters make of it.
         buchen(l, p, richtig, exakt ? Rating::Good : !fast.empty() ? Rating::Hard : Rating::Again, !fast.empty());
         urteil_zeigen(a, mit_artikel_frage, mit_artikel(artikel, wort), exakt, fast, richtig);
+        sprechen(l, e, false);
     }
     return Ende::Fertig;
 }
@@ -712,6 +727,7 @@ int lernen(Optionen& o) {
     const Ende ende = abfragen(l, leser);
     protokoll_schreiben(l);
     review_log_close(l.log);
+    if (o.sprechen) speak_finish();  // the last word may still be playing
     zusammenfassung(l, ende);
     const int status = sichern(o, ende);
     std::fflush(stdout);

@@ -31,7 +31,10 @@ const char USAGE[] =
     "      the entries whose word (or a meaning) fits a search pattern, as UTF-8 lines\n"
     "  learn FILE [--new N | --today N | --last-wrong | ...] [--lesson PATTERN] [--ask 1|2]\n"
     "      a quiz line by line, judged and counted as in the program, then saved;\n"
-    "      by default what the review log FILE.log makes due, then new entries\n"
+    "      by default what the review log FILE.log makes due, then new entries;\n"
+    "      --cards (flip cards), --choice (multiple choice), --speak (the word spoken)\n"
+    "  say FILE PATTERN [--wav OUT.wav]\n"
+    "      the matching entries spoken through espeak-ng\n"
     "\n"
     "'vokabel-tool COMMAND --help' describes one command; see also vokabel-tool(1).\n";
 
@@ -62,6 +65,7 @@ int tool_main(int argc, char** argv) {
     if (!std::strcmp(cmd, "stats")) return tool_stats(args);
     if (!std::strcmp(cmd, "lookup")) return tool_lookup(args);
     if (!std::strcmp(cmd, "learn")) return tool_learn(args);
+    if (!std::strcmp(cmd, "say")) return tool_say(args);
     tool_error("unknown command '%s' (see 'vokabel-tool --help')", cmd);
     return TOOL_ERROR;
 }

@@ -179,9 +179,9 @@ int16_t SelectDb() {
 
     con_puts("\n                Erstellen einer neuen Datenbank \n\n");
     con_puts("\n       Eingabe des Namens der 1. Sprache : ");
-    if (EingabeWort(ls1, sizeof ls1) == -1) return -1;
+    if (EingabeSprachname(ls1, sizeof ls1) == -1) return -1;
     con_puts("\n       Eingabe des Namens der 2. Sprache : ");
-    if (EingabeWort(ls2, sizeof ls2) == -1) return -1;
+    if (EingabeSprachname(ls2, sizeof ls2) == -1) return -1;
 
     con_puts("\n\n");
     con_puts("\t  Soll eine bestimmete Funktionstastenbelegung geladen werden ? \n");

@@ -65,14 +65,17 @@ void setup() {
     std::strcpy(Sprache2, "Englisch");
 }
 
+// The words alone, neither with an article nor with a word class.
+bool same(const char* a, const char* b) { return vok_same_word({a, "", ""}, {b, "-", "-"}); }
+
 TEST(SameWord, TheStoreTellsWordsApart) {
     for (const Pair& p : kPairs) {
-        EXPECT_EQ(vok_same_word(p.first, p.second), p.same) << p.first << " / " << p.second;
-        EXPECT_EQ(vok_same_word(p.second, p.first), p.same) << p.second << " / " << p.first;
+        EXPECT_EQ(same(p.first, p.second), p.same) << p.first << " / " << p.second;
+        EXPECT_EQ(same(p.second, p.first), p.same) << p.second << " / " << p.first;
     }
-    EXPECT_FALSE(vok_same_word("Haus", "Maus"));
-    EXPECT_TRUE(vok_same_word("\tHaus", " Haus"));
-    EXPECT_FALSE(vok_same_word(" Haus", "Haus"));  // a blank in front weighs: not equal in order
+    EXPECT_FALSE(same("Haus", "Maus"));
+    EXPECT_TRUE(same("\tHaus", " Haus"));
+    EXPECT_FALSE(same(" Haus", "Haus"));  // a blank in front weighs: not equal in order
 }
 
 TEST(SameWord, Typing) {

@@ -80,14 +80,14 @@ TEST(SameWordPlace, FindWordGivesTheEntryAnAddWouldMergeInto) {
         const std::string w = "W" + std::to_string(1000 + i);
         load(w.c_str(), "w");
     }
-    EXPECT_EQ(vok_db_find_word("h\224lle"), Root.Next);
-    EXPECT_EQ(vok_db_find_word("H\201lle"), nullptr);  // not right behind the equal run
-    EXPECT_EQ(vok_db_find_word("zebra"), Root.Next->Next);
-    EXPECT_EQ(vok_db_find_word("W1050"), nullptr) << "out of order: the walk stops at Zebra";
-    EXPECT_EQ(vok_db_find_word("Hxlle"), nullptr);
+    EXPECT_EQ(vok_db_find_word({"h\224lle", "-", "-"}), Root.Next);
+    EXPECT_EQ(vok_db_find_word({"H\201lle", "-", "-"}), nullptr);  // not right behind the equal run
+    EXPECT_EQ(vok_db_find_word({"zebra", "-", "-"}), Root.Next->Next);
+    EXPECT_EQ(vok_db_find_word({"W1050", "-", "-"}), nullptr) << "out of order: the walk stops at Zebra";
+    EXPECT_EQ(vok_db_find_word({"Hxlle", "-", "-"}), nullptr);
     add("W1050", "x");
     EXPECT_FALSE(vok_db_last_merge().merged);
-    EXPECT_EQ(vok_db_find_word("W1050"), vok_db_last_merge().entry);
+    EXPECT_EQ(vok_db_find_word({"W1050", "-", "-"}), vok_db_last_merge().entry);
 }
 
 }  // namespace

@@ -379,6 +379,9 @@ ImportResult import_text(const std::string& name, const std::string& text, Impor
     m.silent = quiet;
     Zaehler z;
     lerne_klassen_buchstaben();
+    // Rows that are not the same word but sort as one keep their order: an export imported
+    // again gives the same file.
+    vok_db_set_placement(VokPlacement::kBehindTheRun);
     ImportResult r;
     switch (format) {
         case ImportFormat::Tsv: r.status = import_rows(name, text, TableFormat::Tsv, m, z); break;
@@ -386,6 +389,7 @@ ImportResult import_text(const std::string& name, const std::string& text, Impor
         case ImportFormat::Ding: r.status = import_ding(text, false, m, z); break;
         case ImportFormat::DingSwap: r.status = import_ding(text, true, m, z); break;
     }
+    vok_db_set_placement(VokPlacement::kWhereTheWalkStops);
     if (r.status == TOOL_OK && m.losses > 0) r.status = TOOL_FOUND;
     r.made = z.gemacht;
     r.merged = z.vereint;

@@ -94,28 +94,70 @@ std::vector<std::string> marks(const std::string& syn) {
 }
 
 struct Synonym {
-    std::string wort;  // code page 437
+    std::string wort;  // code page 437, without its abbreviations
+    std::vector<std::string> abkuerzungen;  // "/UKW/" gives "UKW"
     bool verlust = false;
+    bool plural = false;  // marked {pl} and with no gender
     std::string artikel, klasse, thema;
 };
 
+// An abbreviation mark: a word of its own between two slashes ("/Str./").
+bool abbreviation(const std::string& w) { return w.size() >= 3 && w.front() == '/' && w.back() == '/'; }
+
+// The term without its abbreviation marks, which go to *abk.
+std::string without_abbreviations(const std::string& t, std::vector<std::string>* abk) {
+    std::string out;
+    for (std::size_t b = 0; b < t.size();) {
+        std::size_t e = t.find(' ', b);
+        if (e == std::string::npos) e = t.size();
+        const std::string w = t.substr(b, e - b);
+        if (abbreviation(w)) {
+            abk->push_back(w.substr(1, w.size() - 2));
+        } else {
+            if (!out.empty()) out += ' ';
+            out += w;
+        }
+        b = e + 1;
+    }
+    return out;
+}
+
 Synonym synonym(const std::string& text) {
     Synonym s;
-    const Cp437Text t = utf8_to_cp437(term(text), true);
+    std::vector<std::string> abk;
+    const Cp437Text t = utf8_to_cp437(without_abbreviations(term(text), &abk), true);
     s.wort = t.text;
     s.verlust = !t.lost.empty();
+    for (const std::string& a : abk) {
+        const Cp437Text ta = utf8_to_cp437(a, true);
+        if (ta.lost.empty() && !ta.text.empty()) s.abkuerzungen.push_back(ta.text);
+    }
+    bool gender = false;
     for (const std::string& m : marks(text)) {
         if (s.artikel.empty()) s.artikel = ding_artikel(m);
         if (s.klasse.empty()) s.klasse = ding_klasse(m);
+        gender = gender || m == "m" || m == "f" || m == "n";
+        s.plural = s.plural || m == "pl";
     }
+    s.plural = s.plural && !gender;
     for (const std::string& tag : inside(text, '[', ']'))
         if (s.thema.empty() && ding_subject_tag(trimmed(tag))) s.thema = trimmed(tag);
     return s;
 }
 
+// A gender or part-of-speech mark after the last synonym of a sub-entry stands for every
+// synonym of it that has none of its own ("etw. auffressen; etw. verschlingen {vt}").
 std::vector<Synonym> synonyms(const std::string& sub_entry) {
     std::vector<Synonym> out;
     for (const std::string& part : split_outside(sub_entry, ";")) out.push_back(synonym(part));
+    const Synonym& last = out.back();
+    if (!last.artikel.empty() || !last.klasse.empty())
+        for (Synonym& s : out)
+            if (s.artikel.empty() && s.klasse.empty()) {
+                s.artikel = last.artikel;
+                s.klasse = last.klasse;
+                s.plural = last.plural;
+            }
     return out;
 }
 
@@ -179,12 +221,17 @@ void ding_read_line(const std::string& line, bool swap, std::size_t meanings_cap
     for (std::size_t i = 0; i < links.size(); ++i) {
         const std::vector<Synonym>& l1 = links[i];
         const std::vector<Synonym>& l2 = i < rechts.size() ? rechts[i] : keine;
+        // In their order, cut at the first that does not fit: a later short meaning never
+        // takes the place of a longer one before it.
         std::string bedeutungen;
         bool gekuerzt = false;
+        long verworfen = 0;
         for (const Synonym& b : l2) {
             if (b.wort.empty()) continue;
             gekuerzt = gekuerzt || b.verlust;
-            if (bedeutungen.empty()) {
+            if (verworfen > 0) {
+                ++verworfen;
+            } else if (bedeutungen.empty()) {
                 bedeutungen = b.wort.substr(0, meanings_cap);
                 gekuerzt = gekuerzt || b.wort.size() > meanings_cap;
                 // Cut where a blank stands, it ends without it: the program trims stored
@@ -193,9 +240,10 @@ void ding_read_line(const std::string& line, bool swap, std::size_t meanings_cap
             } else if (bedeutungen.size() + 1 + b.wort.size() <= meanings_cap) {
                 bedeutungen += "," + b.wort;
             } else {
-                gekuerzt = true;
+                ++verworfen;
             }
         }
+        gekuerzt = gekuerzt || verworfen > 0;
         std::string thema = first_topic(l1, l2);
         if (thema.empty()) thema = zeilen_thema;
         std::string artikel2, klasse2;
@@ -203,24 +251,31 @@ void ding_read_line(const std::string& line, bool swap, std::size_t meanings_cap
             if (artikel2.empty()) artikel2 = b.artikel;
             if (klasse2.empty()) klasse2 = b.klasse;
         }
-        for (const Synonym& s : l1) {
+        for (std::size_t k = 0; k < l1.size(); ++k) {
+            const Synonym& s = l1[k];
             if (s.wort.empty() || bedeutungen.empty()) {
                 ++out.ausgelassen;
                 continue;
             }
-            DingEintrag e;
-            e.wort = s.wort;
-            e.bedeutungen = bedeutungen;
-            e.gekuerzt = gekuerzt || s.verlust;
-            e.thema = s.thema.empty() ? thema : s.thema;
-            if (swap) {
-                e.artikel2 = artikel2;
-                e.klasse = s.klasse.empty() ? klasse2 : s.klasse;
-            } else {
-                e.artikel = s.artikel;
-                e.klasse = s.klasse;
+            // The word, then each of its abbreviations as a word of its own.
+            for (std::size_t a = 0; a <= s.abkuerzungen.size(); ++a) {
+                DingEintrag e;
+                e.wort = a == 0 ? s.wort : s.abkuerzungen[a - 1];
+                e.bedeutungen = bedeutungen;
+                e.gekuerzt = gekuerzt || s.verlust;
+                e.verworfen = verworfen;
+                e.thema = s.thema.empty() ? thema : s.thema;
+                e.eigene_zeile = i == 0 && k == 0;
+                e.plural = s.plural;
+                if (swap) {
+                    e.artikel2 = artikel2;
+                    e.klasse = s.klasse.empty() ? klasse2 : s.klasse;
+                } else {
+                    e.artikel = s.artikel;
+                    e.klasse = s.klasse;
+                }
+                out.eintraege.push_back(std::move(e));
             }
-            out.eintraege.push_back(std::move(e));
         }
     }
 }

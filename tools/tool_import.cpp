@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <unordered_map>
 
 #include "tool.h"
@@ -345,11 +346,56 @@ int import_rows(const std::string& in, const std::string& text, TableFormat form
     return TOOL_OK;
 }
 
+// The meanings of the working fields that join `into` (the entry they merge into), in
+// their order up to the first that does not fit: the dictionary's order is the order of
+// importance, so a later short meaning never takes the place of one before it. s2 is left
+// with the meanings that join; the count of those left off.
+long cut_to_fit(const DUMMY* into) {
+    std::string list = into->Sprache2;
+    std::string neu;
+    long verworfen = 0;
+    const std::string alle = s2;
+    for (std::size_t start = 0; start <= alle.size();) {
+        std::size_t komma = alle.find(',', start);
+        if (komma == std::string::npos) komma = alle.size();
+        std::string feld = alle.substr(start, komma - start);
+        start = komma + 1;
+        char f[S2_CAP];
+        str_copy(f, sizeof f, feld.c_str());
+        if (!f[0] || is_in(list.c_str(), f, ',') == 1) continue;  // is_in trims f
+        if (verworfen > 0 || std::strlen(f) > VOK_MEANING_MAX || list.size() + 1 + std::strlen(f) > VOK_MEANINGS_MAX) {
+            ++verworfen;
+            continue;
+        }
+        list += std::string(",") + f;
+        neu += (neu.empty() ? "" : ",") + std::string(f);
+    }
+    str_copy(s2, sizeof s2, neu.c_str());
+    return verworfen;
+}
+
+// The dictionary as entries, in the order they go into the store: first each word's own
+// lines (where it is the first word), then the lines where it stands further on, then the
+// entries that carry no mark at all and whose word has no own line that gives one (so that
+// they never make an entry without article and class that marked homographs would both
+// join). Such an entry takes the marks of its word's first own line that has them. A plural
+// of a word that also has a singular entry is left out: it does not give its meanings to
+// the singular.
+struct DingPosten {
+    DingEintrag e;
+    long zeile;
+    int rang;
+};
+
 int import_ding(const std::string& text, bool swap, Meldungen& m, Zaehler& z) {
     m.quiet = true;  // a whole dictionary is only counted
     const int stelle[SPALTEN] = {WORD1, ARTICLE1, MEANINGS, ARTICLE2, TOPIC, CLASS, ASKED, WRONG, LAST_WRONG};
+    std::vector<DingPosten> posten;
+    std::unordered_map<std::string, std::pair<std::string, std::string>> eigene_marken;
+    std::unordered_map<std::string, bool> einzahl;  // words with an entry that is no plural
     DingZeile zeile;
     long nr = 0;
+    long verworfen = 0;
     for (std::size_t pos = 0; pos < text.size();) {
         std::size_t lf = text.find('\n', pos);
         if (lf == std::string::npos) lf = text.size();
@@ -357,15 +403,50 @@ int import_ding(const std::string& text, bool swap, Meldungen& m, Zaehler& z) {
         pos = lf + 1;
         ++nr;
         z.ausgelassen += zeile.ausgelassen;
-        for (const DingEintrag& e : zeile.eintraege) {
-            bool cut = !fill_ding(e);
-            if (!add_and_report(nr, stelle, m, z, &cut)) return TOOL_ERROR;
-            z.gekuerzt += cut;
+        for (DingEintrag& e : zeile.eintraege) {
+            const bool markiert = !e.artikel.empty() || !e.klasse.empty();
+            if (e.eigene_zeile && markiert) eigene_marken.emplace(e.wort, std::make_pair(e.artikel, e.klasse));
+            if (!e.plural) einzahl[e.wort] = true;
+            posten.push_back({std::move(e), nr, 0});
         }
     }
+    for (DingPosten& p : posten) {
+        DingEintrag& e = p.e;
+        if (e.artikel.empty() && e.klasse.empty()) {
+            const auto eigen = eigene_marken.find(e.wort);
+            if (eigen != eigene_marken.end()) {
+                e.artikel = eigen->second.first;
+                e.klasse = eigen->second.second;
+            }
+        }
+        p.rang = e.eigene_zeile ? 0 : (!e.artikel.empty() || !e.klasse.empty()) ? 1 : 2;
+        if (e.plural && einzahl.count(e.wort)) p.rang = -1;
+    }
+    std::stable_sort(posten.begin(), posten.end(), [](const DingPosten& a, const DingPosten& b) { return a.rang < b.rang; });
+    for (const DingPosten& p : posten) {
+        if (p.rang < 0) {  // the plural of a word with a singular
+            ++z.ausgelassen;
+            verworfen += 1 + std::count(p.e.bedeutungen.begin(), p.e.bedeutungen.end(), ',');
+            continue;
+        }
+        bool cut = !fill_ding(p.e);
+        verworfen += p.e.verworfen;
+        if (const DUMMY* into = vok_db_find_same()) {
+            const long left = cut_to_fit(into);
+            verworfen += left;
+            cut = cut || left > 0;
+            if (!s2[0]) {  // nothing new to join
+                ++z.vereint;
+                z.gekuerzt += cut;
+                continue;
+            }
+        }
+        if (!add_and_report(p.zeile, stelle, m, z, &cut)) return TOOL_ERROR;
+        z.gekuerzt += cut;
+    }
     if (!m.silent)
-        std::fprintf(stderr, "%s: %ld entries made, %ld merged, %ld cut, %ld left out\n", m.in.c_str(), z.gemacht,
-                     z.vereint, z.gekuerzt, z.ausgelassen);
+        std::fprintf(stderr, "%s: %ld entries made, %ld merged, %ld cut, %ld left out, %ld meanings dropped\n",
+                     m.in.c_str(), z.gemacht, z.vereint, z.gekuerzt, z.ausgelassen, verworfen);
     m.losses = 0;  // a dictionary does not fit whole; the counts say how much is lost
     return TOOL_OK;
 }

@@ -26,6 +26,8 @@ const char HELP[] =
     "Prints the entries of the vocabulary file FILE whose language-1 word fits one of the\n"
     "PATTERNs, one line per entry in the order of the file, as UTF-8 with tabs between\n"
     "  word, article, meanings, word class, topic\n"
+    "Patterns without wildcards give first the entries whose word is written as the pattern\n"
+    "is, letter case included (\"essen\" the verb, then \"Essen\" the noun).\n"
     "\n"
     "The patterns are those of the program's search: ? any one character, # a letter A to Z,\n"
     "@ a digit, * one character or more, after which the rest may stand anywhere further on.\n"
@@ -45,6 +47,10 @@ struct Suche {
     long gefunden = 0;
     std::string out;
     bool write_failed = false;
+    // Patterns without wildcards: the entries whose word is written as a pattern is (letter
+    // case included) come first, "essen" the verb before "Essen" the noun; the others wait here.
+    bool wie_geschrieben_zuerst = false;
+    std::vector<std::string> spaeter;
 };
 Suche suche;
 
@@ -78,6 +84,15 @@ void feld(const VokLine& l, const char* const bar[6], int i, char* out, std::siz
 }
 
 // A fitting line as word, article, meanings, word class and topic, each as an entry holds it.
+bool wie_geschrieben(const char* word) {
+    char w[WORT_CAP];
+    str_copy(w, sizeof w, word);
+    trim(w);
+    for (const LookupPattern& m : suche.muster)
+        if (m.text == w) return true;
+    return false;
+}
+
 void ausgeben(const VokLine& l, const char* const bar[6]) {
     char w[WORT_CAP], a[ARTIKEL_CAP], m[S2_CAP], k[ART_CAP], t[THEMA_CAP];
     feld(l, bar, 0, w, sizeof w);
@@ -85,12 +100,19 @@ void ausgeben(const VokLine& l, const char* const bar[6]) {
     feld(l, bar, 2, m, sizeof m);
     feld(l, bar, 4, t, sizeof t);
     feld(l, bar, 5, k, sizeof k);
+    std::string zeile;
     for (const char* x : {w, a, m, k}) {
-        suche.out += cp437_to_utf8(x);
-        suche.out += '\t';
+        zeile += cp437_to_utf8(x);
+        zeile += '\t';
     }
-    suche.out += cp437_to_utf8(t);
-    suche.out += '\n';
+    zeile += cp437_to_utf8(t);
+    zeile += '\n';
+    if (suche.wie_geschrieben_zuerst && !wie_geschrieben(w)) {
+        suche.spaeter.push_back(std::move(zeile));
+        return;
+    }
+    suche.out += zeile;
+    ++suche.gefunden;
     if (suche.out.size() > 64 * 1024) {
         suche.write_failed = suche.write_failed || !tool_write_stdout(suche.out);
         suche.out.clear();
@@ -114,6 +136,10 @@ bool durchsuchen(int fd) {
             if (!passt(text)) continue;
         }
         ausgeben(l, bar);
+    }
+    for (const std::string& z : suche.spaeter) {
+        if (suche.limit >= 0 && suche.gefunden >= suche.limit) break;
+        suche.out += z;
         ++suche.gefunden;
     }
     return true;
@@ -181,6 +207,9 @@ int tool_lookup(const std::vector<std::string>& args) {
         }
         suche.muster.push_back(lookup_pattern(m.text));
     }
+    suche.wie_geschrieben_zuerst = !suche.bedeutungen;
+    for (const LookupPattern& m : suche.muster)
+        if (m.text.find_first_of("?#@*") != std::string::npos) suche.wie_geschrieben_zuerst = false;
     const std::string& name = a.positional[0];
     bool not_regular = false;
     const int fd = vok_file_open(name.c_str(), &not_regular);

@@ -126,23 +126,19 @@ bool agree(const char* a, const char* b) {
 // The article and word class of the new word and of an entry agree; `exactly`: both are the
 // same, given or not.
 bool angaben_fit(const VokWord& w, const DUMMY* e, bool* exactly) {
-    const Angabe wa = angabe(w.artikel), ea = angabe(e->Artikel1);
-    const Angabe wk = angabe(w.art), ek = angabe(e->Art);
-    *exactly = same_angabe(wa, ea) && same_angabe(wk, ek);
-    return *exactly || ((wa.n == 0 || ea.n == 0 || same_angabe(wa, ea)) && (wk.n == 0 || ek.n == 0 || same_angabe(wk, ek)));
+    *exactly = same_angabe(angabe(w.artikel), angabe(e->Artikel1)) && same_angabe(angabe(w.art), angabe(e->Art));
+    return *exactly || (agree(w.artikel, e->Artikel1) && agree(w.art, e->Art));
 }
 
 // The entry of a run a new word merges into: the one with the same word, article and class
 // if there is one, else the first with the same word; null when none.
 struct RunChoice {
     DUMMY* first = nullptr;
-    bool exact = false;
-    // Offers e of the run in list order; true when the choice is made.
+    // Offers e of the run in list order; true when the choice is made (first is e).
     bool offer(const VokWord& w, DUMMY* e) {
         bool exactly = false;
         if (!angaben_fit(w, e, &exactly) || !same_where_weightless(w.wort, e->Sprache1)) return false;
         if (!first || exactly) first = e;
-        exact = exactly;
         return exactly;
     }
 };

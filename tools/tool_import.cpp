@@ -27,8 +27,8 @@
 namespace {
 
 const char HELP[] =
-    "Usage: vokabel-tool import IN [--format tsv|csv|ding] [--swap] [--languages L1 L2]\n"
-    "                           [--keys TABLE] -o OUT [--force] [--lossy]\n"
+    "Usage: vokabel-tool import IN [--format tsv|csv|ding] [--separator ,|;] [--swap]\n"
+    "                           [--languages L1 L2] [--keys TABLE] -o OUT [--force] [--lossy]\n"
     "\n"
     "Builds the vocabulary file OUT from the UTF-8 rows of IN (\"-\" reads standard input).\n"
     "Each row is added as if typed into the entry form: the entries come in dictionary\n"
@@ -36,6 +36,8 @@ const char HELP[] =
     "...), and a word the program counts as one already present adds its meanings to it.\n"
     "\n"
     "  --format tsv|csv    the separator; by default csv for a name ending in .csv, else tsv\n"
+    "  --separator ,|;     csv separated by \",\" or \";\" (without it: \";\" when the first row\n"
+    "                      holds \";\" and no \",\", as spreadsheets in a German locale write)\n"
     "  --format ding       a dictionary of \"German :: English\" lines, such as\n"
     "                      /usr/share/trans/de-en: each German synonym becomes an entry\n"
     "  --swap              with ding: English is language 1\n"
@@ -48,7 +50,8 @@ const char HELP[] =
     "  --lossy             write even when text is lost (tsv and csv)\n"
     "\n"
     "A first row of column names (those of export: word1 article1 meanings article2 topic\n"
-    "class asked wrong last_wrong, in any order, any subset) says what the columns hold.\n"
+    "class asked wrong last_wrong, in any order, any subset) says what the columns hold\n"
+    "and is no entry. A UTF-8 byte order mark at the start is skipped.\n"
     "Without it, rows of one or two fields are word1 and meanings, longer rows follow the\n"
     "order of export. Quotes are text in tsv; csv reads the quotes of RFC 4180.\n"
     "\n"
@@ -100,7 +103,6 @@ bool read_input(const std::string& name, std::string& text) {
         tool_error("import: %s: %s", name.c_str(), std::strerror(err));
         return false;
     }
-    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);  // a spreadsheet's byte order mark
     return true;
 }
 
@@ -131,7 +133,15 @@ struct Spalten {
 // A first row of column names, else the width of the rows, says what the columns hold.
 bool map_columns(const std::vector<TableRow>& rows, const std::string& in, Spalten& sp, bool quiet) {
     for (int& s : sp.stelle) s = -1;
-    if (!rows.empty() && !rows[0].fields.empty() && column_by_name(rows[0].fields[0]) >= 0) {
+    // A first row whose first named column is one of ours names the columns: never an entry.
+    const std::string* erster_name = nullptr;
+    if (!rows.empty())
+        for (const std::string& f : rows[0].fields)
+            if (!f.empty()) {
+                erster_name = &f;
+                break;
+            }
+    if (erster_name && column_by_name(*erster_name) >= 0) {
         for (std::size_t i = 0; i < rows[0].fields.size(); ++i) {
             const std::string& name = rows[0].fields[i];
             if (name.empty()) continue;
@@ -392,7 +402,7 @@ int import_ding(const std::string& text, bool swap, Meldungen& m, Zaehler& z) {
     const int stelle[SPALTEN] = {WORD1, ARTICLE1, MEANINGS, ARTICLE2, TOPIC, CLASS, ASKED, WRONG, LAST_WRONG};
     std::vector<DingPosten> posten;
     std::unordered_map<std::string, std::pair<std::string, std::string>> eigene_marken;
-    std::unordered_map<std::string, bool> einzahl;  // words with an entry that is no plural
+    std::unordered_map<std::string, bool> plural_mit_einzahl;  // the words of plurals: with a singular?
     DingZeile zeile;
     long nr = 0;
     long verworfen = 0;
@@ -406,10 +416,15 @@ int import_ding(const std::string& text, bool swap, Meldungen& m, Zaehler& z) {
         for (DingEintrag& e : zeile.eintraege) {
             const bool markiert = !e.artikel.empty() || !e.klasse.empty();
             if (e.eigene_zeile && markiert) eigene_marken.emplace(e.wort, std::make_pair(e.artikel, e.klasse));
-            if (!e.plural) einzahl[e.wort] = true;
+            if (e.plural) plural_mit_einzahl.emplace(e.wort, false);
             posten.push_back({std::move(e), nr, 0});
         }
     }
+    for (const DingPosten& p : posten)
+        if (!p.e.plural && !plural_mit_einzahl.empty()) {
+            const auto it = plural_mit_einzahl.find(p.e.wort);
+            if (it != plural_mit_einzahl.end()) it->second = true;
+        }
     for (DingPosten& p : posten) {
         DingEintrag& e = p.e;
         if (e.artikel.empty() && e.klasse.empty()) {
@@ -420,35 +435,48 @@ int import_ding(const std::string& text, bool swap, Meldungen& m, Zaehler& z) {
             }
         }
         p.rang = e.eigene_zeile ? 0 : (!e.artikel.empty() || !e.klasse.empty()) ? 1 : 2;
-        if (e.plural && einzahl.count(e.wort)) p.rang = -1;
+        if (e.plural && plural_mit_einzahl[e.wort]) p.rang = -1;
     }
-    std::stable_sort(posten.begin(), posten.end(), [](const DingPosten& a, const DingPosten& b) { return a.rang < b.rang; });
+    std::vector<const DingPosten*> reihe[3];
     for (const DingPosten& p : posten) {
-        if (p.rang < 0) {  // the plural of a word with a singular
+        if (p.rang >= 0) {
+            reihe[p.rang].push_back(&p);
+        } else {  // the plural of a word with a singular
             ++z.ausgelassen;
             verworfen += 1 + std::count(p.e.bedeutungen.begin(), p.e.bedeutungen.end(), ',');
-            continue;
         }
-        bool cut = !fill_ding(p.e);
-        verworfen += p.e.verworfen;
-        if (const DUMMY* into = vok_db_find_same()) {
-            const long left = cut_to_fit(into);
-            verworfen += left;
-            cut = cut || left > 0;
-            if (!s2[0]) {  // nothing new to join
-                ++z.vereint;
-                z.gekuerzt += cut;
-                continue;
-            }
-        }
-        if (!add_and_report(p.zeile, stelle, m, z, &cut)) return TOOL_ERROR;
-        z.gekuerzt += cut;
     }
+    for (const std::vector<const DingPosten*>& r : reihe)
+        for (const DingPosten* pp : r) {
+            const DingPosten& p = *pp;
+            bool cut = !fill_ding(p.e);
+            verworfen += p.e.verworfen;
+            if (const DUMMY* into = vok_db_find_same()) {
+                const long left = cut_to_fit(into);
+                verworfen += left;
+                cut = cut || left > 0;
+                if (!s2[0]) {  // nothing new to join
+                    ++z.vereint;
+                    z.gekuerzt += cut;
+                    continue;
+                }
+            }
+            if (!add_and_report(p.zeile, stelle, m, z, &cut)) return TOOL_ERROR;
+            z.gekuerzt += cut;
+        }
     if (!m.silent)
         std::fprintf(stderr, "%s: %ld entries made, %ld merged, %ld cut, %ld left out, %ld meanings dropped\n",
                      m.in.c_str(), z.gemacht, z.vereint, z.gekuerzt, z.ausgelassen, verworfen);
     m.losses = 0;  // a dictionary does not fit whole; the counts say how much is lost
     return TOOL_OK;
+}
+
+// What a spreadsheet in a German locale writes: ";" between the fields. Told by the first
+// row: ";" in it and no ",".
+TableFormat csv_separated_by(const std::string& text) {
+    const std::string erste = text.substr(0, text.find_first_of("\r\n"));
+    return erste.find(';') != std::string::npos && erste.find(',') == std::string::npos ? TableFormat::SemicolonCsv
+                                                                                          : TableFormat::Csv;
 }
 
 }  // namespace
@@ -464,9 +492,16 @@ ImportResult import_text(const std::string& name, const std::string& text, Impor
     // again gives the same file.
     vok_db_set_placement(VokPlacement::kBehindTheRun);
     ImportResult r;
+    // A spreadsheet's byte order mark.
+    const bool bom = format != ImportFormat::Ding && format != ImportFormat::DingSwap &&
+                     text.compare(0, 3, "\xEF\xBB\xBF") == 0;
+    const std::string ohne_bom = bom ? text.substr(3) : std::string();
+    const std::string& zeilen = bom ? ohne_bom : text;
     switch (format) {
-        case ImportFormat::Tsv: r.status = import_rows(name, text, TableFormat::Tsv, m, z); break;
-        case ImportFormat::Csv: r.status = import_rows(name, text, TableFormat::Csv, m, z); break;
+        case ImportFormat::Tsv: r.status = import_rows(name, zeilen, TableFormat::Tsv, m, z); break;
+        case ImportFormat::Csv: r.status = import_rows(name, zeilen, csv_separated_by(zeilen), m, z); break;
+        case ImportFormat::CommaCsv: r.status = import_rows(name, zeilen, TableFormat::Csv, m, z); break;
+        case ImportFormat::SemicolonCsv: r.status = import_rows(name, zeilen, TableFormat::SemicolonCsv, m, z); break;
         case ImportFormat::Ding: r.status = import_ding(text, false, m, z); break;
         case ImportFormat::DingSwap: r.status = import_ding(text, true, m, z); break;
     }
@@ -511,8 +546,9 @@ bool ends_with_csv(const std::string& name) {
 int tool_import(const std::vector<std::string>& args) {
     ToolArgs a;
     int status = TOOL_OK;
-    const std::vector<ToolOption> known = {{"--format", 1}, {"--languages", 2}, {"--keys", 1},  {"-o", 1},
-                                           {"--force", 0},  {"--lossy", 0},     {"--swap", 0}};
+    const std::vector<ToolOption> known = {{"--format", 1}, {"--languages", 2}, {"--keys", 1},
+                                           {"-o", 1},       {"--force", 0},     {"--lossy", 0},
+                                           {"--swap", 0},   {"--separator", 1}};
     if (!tool_open("import", args, known, HELP, 1, 1, "name one input file", a, &status)) return status;
     const std::string in = a.positional[0];
     std::string format = ends_with_csv(in) ? "csv" : "tsv";
@@ -522,6 +558,19 @@ int tool_import(const std::vector<std::string>& args) {
         return TOOL_ERROR;
     }
     const bool ding = format == "ding";
+    std::string separator;
+    if (a.has("--separator")) {
+        separator = a.value("--separator");
+        if (separator != "," && separator != ";") {
+            tool_error("import: --separator takes ',' or ';', not '%s'", separator.c_str());
+            return TOOL_ERROR;
+        }
+        if (a.has("--format") && format != "csv") {
+            tool_error("import: --separator is for csv");
+            return TOOL_ERROR;
+        }
+        format = "csv";
+    }
     const bool swap = a.has("--swap");
     if (!a.has("-o") || (!ding && !a.has("--languages")) || (swap && !ding)) {
         tool_error("import: needs -o OUT, and --languages L1 L2 for tsv and csv; --swap is for ding"
@@ -555,8 +604,11 @@ int tool_import(const std::vector<std::string>& args) {
 
     std::string text;
     if (!read_input(in, text)) return TOOL_ERROR;
-    const ImportFormat f = ding ? (swap ? ImportFormat::DingSwap : ImportFormat::Ding)
-                                : format == "csv" ? ImportFormat::Csv : ImportFormat::Tsv;
+    const ImportFormat f = ding                ? (swap ? ImportFormat::DingSwap : ImportFormat::Ding)
+                           : separator == ","  ? ImportFormat::CommaCsv
+                           : separator == ";"  ? ImportFormat::SemicolonCsv
+                           : format == "csv"   ? ImportFormat::Csv
+                                               : ImportFormat::Tsv;
     const ImportResult r = import_text(in, text, f, false);
     if (r.status == TOOL_ERROR) return r.status;
     if (r.status == TOOL_FOUND && !a.has("--lossy")) {

@@ -126,8 +126,13 @@ bool agree(const char* a, const char* b) {
 // The article and word class of the new word and of an entry agree; `exactly`: both are the
 // same, given or not.
 bool angaben_fit(const VokWord& w, const DUMMY* e, bool* exactly) {
-    *exactly = same_angabe(angabe(w.artikel), angabe(e->Artikel1)) && same_angabe(angabe(w.art), angabe(e->Art));
-    return *exactly || (agree(w.artikel, e->Artikel1) && agree(w.art, e->Art));
+    // Mostly they are the same texts (a file merged with a list that has its words).
+    *exactly = true;
+    if (std::strcmp(w.artikel, e->Artikel1) == 0 && std::strcmp(w.art, e->Art) == 0) return true;
+    const Angabe wa = angabe(w.artikel), ea = angabe(e->Artikel1), wk = angabe(w.art), ek = angabe(e->Art);
+    const bool same_artikel = same_angabe(wa, ea), same_art = same_angabe(wk, ek);
+    *exactly = same_artikel && same_art;
+    return (same_artikel || wa.n == 0 || ea.n == 0) && (same_art || wk.n == 0 || ek.n == 0);
 }
 
 // The entry of a run a new word merges into: the one with the same word, article and class

@@ -669,6 +669,47 @@ TEST(VokDbIndex, MergeOfLongRunsOfEqualWordsGivesAddDatensatzsList) {
                                                 << lists[1][i].word;
 }
 
+// A loaded run of words that sort as one in which the same word stands without an article
+// and then with one (a file this program did not write): a record with that article goes
+// into the second, one without into the first; long enough for the keyed runs of a merge.
+TEST(VokDbIndex, MergeIntoLoadedRunsWithArticlesGivesAddDatensatzsList) {
+    std::vector<ListEntry> lists[2];
+    for (int way = 0; way < 2; ++way) {
+        reset_program_state();
+        for (int i = 0; i < 80; ++i) {
+            const std::string w = "k" + std::to_string(i);
+            set_working_fields(Fields(w, "alt").a1("-").a2("-").thema("-").art("-"));
+            ASSERT_EQ(FirstAdd(), 1);
+            set_working_fields(Fields(w, "alt").a1(i % 2 ? "das" : "der").a2("-").thema("-").art("Sub."));
+            ASSERT_EQ(FirstAdd(), 1);
+        }
+        std::mt19937 rng(5);
+        static const char* const kArtikel[] = {"das", "der", "-", "die", "Das"};
+        static const char* const kKlasse[] = {"Sub.", "-", "Verb"};
+        vok_db_batch_past_index_from(64);
+        for (int i = 0; i < 6000; ++i) {
+            // Mostly new words, so that the merge gathers them; a third into the loaded ones.
+            const unsigned n = rng() % 3 == 0 ? rng() % 80 : 100 + rng() % 20000;
+            const std::string w = (rng() % 2 ? "k" : "K") + std::to_string(n);
+            set_working_fields(Fields(w, "n" + std::to_string(i % 50))
+                                   .a1(kArtikel[rng() % 5])
+                                   .a2("-")
+                                   .thema("-")
+                                   .art(kKlasse[rng() % 3]));
+            ASSERT_EQ(way == 0 ? AddDatensatz() : vok_db_merge_add(), 1) << i;
+        }
+        if (way == 1) vok_db_merge_end();
+        vok_db_batch_past_index_from(0);
+        lists[way] = the_list();
+    }
+    ASSERT_EQ(lists[0].size(), lists[1].size());
+    for (std::size_t i = 0; i < lists[0].size(); ++i)
+        ASSERT_TRUE(lists[0][i] == lists[1][i]) << "entry " << i << ": " << lists[0][i].word << "|"
+                                                << lists[0][i].artikel << "=" << lists[0][i].meanings << " against "
+                                                << lists[1][i].word << "|" << lists[1][i].artikel << "="
+                                                << lists[1][i].meanings;
+}
+
 TEST(VokDbIndex, MergeAheadGivesAddDatensatzsList) {
     const struct {
         unsigned seed;

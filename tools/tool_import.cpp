@@ -372,7 +372,8 @@ long cut_to_fit(const DUMMY* into) {
         start = komma + 1;
         char f[S2_CAP];
         str_copy(f, sizeof f, feld.c_str());
-        if (!f[0] || is_in(list.c_str(), f, ',') == 1) continue;  // is_in trims f
+        const bool schon_da = is_in(list.c_str(), f, ',') == 1;  // trims f
+        if (schon_da || !f[0]) continue;
         if (verworfen > 0 || std::strlen(f) > VOK_MEANING_MAX || list.size() + 1 + std::strlen(f) > VOK_MEANINGS_MAX) {
             ++verworfen;
             continue;

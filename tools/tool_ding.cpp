@@ -1,5 +1,6 @@
 #include "tool_ding.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "tool.h"
@@ -141,23 +142,27 @@ Synonym synonym(const std::string& text) {
     }
     s.plural = s.plural && !gender;
     for (const std::string& tag : inside(text, '[', ']'))
-        if (s.thema.empty() && ding_subject_tag(trimmed(tag))) s.thema = trimmed(tag);
+        if (s.thema.empty() && ding_subject_tag(trimmed(tag))) s.thema = utf8_to_cp437(trimmed(tag), true).text;
     return s;
 }
 
-// A gender or part-of-speech mark after the last synonym of a sub-entry stands for every
-// synonym of it that has none of its own ("etw. auffressen; etw. verschlingen {vt}").
+// A gender or part-of-speech mark stands for the synonyms before it in its sub-entry that
+// have none of their own ("etw. auffressen; etw. verschlingen {vt}"): each takes the marks of
+// the next synonym that has some.
 std::vector<Synonym> synonyms(const std::string& sub_entry) {
     std::vector<Synonym> out;
     for (const std::string& part : split_outside(sub_entry, ";")) out.push_back(synonym(part));
-    const Synonym& last = out.back();
-    if (!last.artikel.empty() || !last.klasse.empty())
-        for (Synonym& s : out)
-            if (s.artikel.empty() && s.klasse.empty()) {
-                s.artikel = last.artikel;
-                s.klasse = last.klasse;
-                s.plural = last.plural;
-            }
+    const Synonym* next = nullptr;
+    for (std::size_t i = out.size(); i-- > 0;) {
+        Synonym& s = out[i];
+        if (!s.artikel.empty() || !s.klasse.empty()) {
+            next = &s;
+        } else if (next) {
+            s.artikel = next->artikel;
+            s.klasse = next->klasse;
+            s.plural = next->plural;
+        }
+    }
     return out;
 }
 
@@ -193,7 +198,8 @@ bool ding_subject_tag(const std::string& tag) {
     static const char* const USAGE[] = {"ugs.",   "coll.", "geh.",  "fig.",   "formal",   "pej.",     "slang",
                                         "rare",   "humor.", "poet.", "dated", "veraltet", "selten",   "obs.",
                                         "alt",    "archaic", "veraltend", "prov.", "vulg.", "iron.", "euphem.",
-                                        "tm",     "eAm.",  "eBr.",  "nachgestellt", "postpositive", "former"};
+                                        "tm",     "eAm.",  "eBr.",  "nachgestellt", "postpositive", "former",
+                                        "altert\xC3\xBC" "mlich"};
     if (tag.empty() || tag.find(' ') != std::string::npos || tag[0] < 'a' || tag[0] > 'z') return false;
     for (const char* u : USAGE)
         if (tag == u) return false;
@@ -226,8 +232,12 @@ void ding_read_line(const std::string& line, bool swap, std::size_t meanings_cap
         std::string bedeutungen;
         bool gekuerzt = false;
         long verworfen = 0;
+        std::vector<const std::string*> genommen;  // each meaning once
         for (const Synonym& b : l2) {
             if (b.wort.empty()) continue;
+            if (std::any_of(genommen.begin(), genommen.end(), [&](const std::string* g) { return *g == b.wort; }))
+                continue;
+            genommen.push_back(&b.wort);
             gekuerzt = gekuerzt || b.verlust;
             if (verworfen > 0) {
                 ++verworfen;

@@ -17,8 +17,8 @@
 //     that does not fit, and the entry counts as cut (a first meaning alone too long is cut)
 // An abbreviation mark ("Ultrakurzwelle /UKW/", "street /St/") is no part of a word or a
 // meaning: on the language-1 side it becomes an entry of its own with the same meanings.
-// A gender or part-of-speech mark after the last synonym of a sub-entry stands for every
-// synonym of it without one.
+// A gender or part-of-speech mark stands for the synonyms before it in its sub-entry that
+// have none of their own; a meaning that stands twice in a sub-entry is taken once.
 #pragma once
 
 #include <cstddef>

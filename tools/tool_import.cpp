@@ -387,23 +387,81 @@ long cut_to_fit(const DUMMY* into) {
 
 // The dictionary as entries, in the order they go into the store: first each word's own
 // lines (where it is the first word), then the lines where it stands further on, then the
-// entries that carry no mark at all and whose word has no own line that gives one (so that
-// they never make an entry without article and class that marked homographs would both
-// join). Such an entry takes the marks of its word's first own line that has them. A plural
-// of a word that also has a singular entry is left out: it does not give its meanings to
-// the singular.
+// entries that carry no mark at all (so that they never make an entry without article and
+// class that marked homographs would both join). Such an entry takes the marks of its
+// word's first own line that has them, else the marks its word has wherever else it is
+// marked, where those are all the same; where they differ, it is left out, as it could
+// belong to either. A plural of a word that also has a marked singular entry is left out:
+// it does not give its meanings to the singular.
 struct DingPosten {
     DingEintrag e;
     long zeile;
-    int rang;
+    int rang;  // 0, 1, 2 as above; -1 left out
 };
+
+bool markiert(const DingEintrag& e) { return !e.artikel.empty() || !e.klasse.empty(); }
+
+// The marks that the unmarked entries of a word take.
+struct Marken {
+    std::string artikel, klasse;
+    bool gesehen = false;   // marks were found
+    bool strittig = false;  // different ones
+    void nimm(const DingEintrag& e) {
+        if (gesehen && (artikel != e.artikel || klasse != e.klasse)) strittig = true;
+        if (gesehen) return;
+        artikel = e.artikel;
+        klasse = e.klasse;
+        gesehen = true;
+    }
+};
+
+// Gives each entry its rank, and an unmarked one its marks.
+void rank_entries(std::vector<DingPosten>& posten) {
+    std::unordered_map<std::string, Marken> eigene;  // of the first own line with marks
+    std::unordered_map<std::string, bool> plural_mit_einzahl;  // the words of plurals: with a singular?
+    for (const DingPosten& p : posten) {
+        if (p.e.eigene_zeile && markiert(p.e)) eigene[p.e.wort].nimm(p.e);
+        if (p.e.plural) plural_mit_einzahl.emplace(p.e.wort, false);
+    }
+    std::unordered_map<std::string, Marken> sonst;  // words unmarked somewhere, without their own
+    for (const DingPosten& p : posten) {
+        if (!p.e.plural && markiert(p.e) && !plural_mit_einzahl.empty()) {
+            const auto it = plural_mit_einzahl.find(p.e.wort);
+            if (it != plural_mit_einzahl.end()) it->second = true;
+        }
+        if (!markiert(p.e) && !eigene.count(p.e.wort)) sonst.emplace(p.e.wort, Marken{});
+    }
+    auto weggelassen = [&](const DingEintrag& e) { return e.plural && plural_mit_einzahl[e.wort]; };
+    if (!sonst.empty())
+        for (const DingPosten& p : posten)
+            if (markiert(p.e) && !weggelassen(p.e)) {
+                const auto it = sonst.find(p.e.wort);
+                if (it != sonst.end()) it->second.nimm(p.e);
+            }
+    for (DingPosten& p : posten) {
+        DingEintrag& e = p.e;
+        if (weggelassen(e)) {
+            p.rang = -1;
+            continue;
+        }
+        if (!markiert(e)) {
+            const auto eigen = eigene.find(e.wort);
+            const Marken* m = eigen != eigene.end() ? &eigen->second : &sonst[e.wort];
+            if (m->strittig && eigen == eigene.end()) {
+                p.rang = -1;
+                continue;
+            }
+            e.artikel = m->artikel;
+            e.klasse = m->klasse;
+        }
+        p.rang = e.eigene_zeile ? 0 : markiert(e) ? 1 : 2;
+    }
+}
 
 int import_ding(const std::string& text, bool swap, Meldungen& m, Zaehler& z) {
     m.quiet = true;  // a whole dictionary is only counted
     const int stelle[SPALTEN] = {WORD1, ARTICLE1, MEANINGS, ARTICLE2, TOPIC, CLASS, ASKED, WRONG, LAST_WRONG};
     std::vector<DingPosten> posten;
-    std::unordered_map<std::string, std::pair<std::string, std::string>> eigene_marken;
-    std::unordered_map<std::string, bool> plural_mit_einzahl;  // the words of plurals: with a singular?
     DingZeile zeile;
     long nr = 0;
     long verworfen = 0;
@@ -414,35 +472,14 @@ int import_ding(const std::string& text, bool swap, Meldungen& m, Zaehler& z) {
         pos = lf + 1;
         ++nr;
         z.ausgelassen += zeile.ausgelassen;
-        for (DingEintrag& e : zeile.eintraege) {
-            const bool markiert = !e.artikel.empty() || !e.klasse.empty();
-            if (e.eigene_zeile && markiert) eigene_marken.emplace(e.wort, std::make_pair(e.artikel, e.klasse));
-            if (e.plural) plural_mit_einzahl.emplace(e.wort, false);
-            posten.push_back({std::move(e), nr, 0});
-        }
+        for (DingEintrag& e : zeile.eintraege) posten.push_back({std::move(e), nr, 0});
     }
-    for (const DingPosten& p : posten)
-        if (!p.e.plural && !plural_mit_einzahl.empty()) {
-            const auto it = plural_mit_einzahl.find(p.e.wort);
-            if (it != plural_mit_einzahl.end()) it->second = true;
-        }
-    for (DingPosten& p : posten) {
-        DingEintrag& e = p.e;
-        if (e.artikel.empty() && e.klasse.empty()) {
-            const auto eigen = eigene_marken.find(e.wort);
-            if (eigen != eigene_marken.end()) {
-                e.artikel = eigen->second.first;
-                e.klasse = eigen->second.second;
-            }
-        }
-        p.rang = e.eigene_zeile ? 0 : (!e.artikel.empty() || !e.klasse.empty()) ? 1 : 2;
-        if (e.plural && plural_mit_einzahl[e.wort]) p.rang = -1;
-    }
+    rank_entries(posten);
     std::vector<const DingPosten*> reihe[3];
     for (const DingPosten& p : posten) {
         if (p.rang >= 0) {
             reihe[p.rang].push_back(&p);
-        } else {  // the plural of a word with a singular
+        } else {
             ++z.ausgelassen;
             verworfen += 1 + std::count(p.e.bedeutungen.begin(), p.e.bedeutungen.end(), ',');
         }

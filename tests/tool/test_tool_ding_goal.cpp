@@ -134,7 +134,15 @@ struct Stelle {
     std::vector<std::string> tags;         // of the whole line
 };
 
-// Every place of every German word (and abbreviation), by word.
+// The key of a word in the map of places: letters A to Z in either case are one (the program
+// takes "Dau" and "DAU" for the same word; articles and classes keep homographs apart).
+std::string folded(std::string w) {
+    for (char& c : w)
+        if (c >= 'A' && c <= 'Z') c = char(c + 32);
+    return w;
+}
+
+// Every place of every German word (and abbreviation), by word (folded).
 std::map<std::string, std::vector<Stelle>> read_dictionary(const std::string& text) {
     std::map<std::string, std::vector<Stelle>> stellen;
     long nr = 0;
@@ -163,14 +171,19 @@ std::map<std::string, std::vector<Stelle>> read_dictionary(const std::string& te
             if (i < rechts.size())
                 for (const Syn& b : rechts[i])
                     if (!b.wort.empty()) bed.push_back(b.wort);
-            const std::vector<std::string>& last_marks = links[i].back().marks;
+            auto has_marks = [](const Syn& s) {
+                return std::string(artikel_of(s.marks)) != "-" || std::string(klasse_of(s.marks)) != "-";
+            };
             for (std::size_t k = 0; k < links[i].size(); ++k) {
                 const Syn& s = links[i][k];
-                const bool own = std::string(artikel_of(s.marks)) != "-" || std::string(klasse_of(s.marks)) != "-";
-                const std::vector<std::string>& m = own ? s.marks : last_marks;
+                // Its own marks, else those of the next synonym with marks.
+                std::size_t from = k;
+                while (from < links[i].size() && !has_marks(links[i][from])) ++from;
+                static const std::vector<std::string> kKeine;
+                const std::vector<std::string>& m = from < links[i].size() ? links[i][from].marks : kKeine;
                 Stelle st{nr, i == 0 && k == 0, artikel_of(m), klasse_of(m), bed, line_tags};
-                if (!s.wort.empty()) stellen[s.wort].push_back(st);
-                for (const std::string& a : s.abk) stellen[a].push_back(st);
+                if (!s.wort.empty()) stellen[folded(s.wort)].push_back(st);
+                for (const std::string& a : s.abk) stellen[folded(a)].push_back(st);
             }
         }
     }
@@ -195,40 +208,78 @@ std::string fault(const std::vector<std::string>& f, const std::map<std::string,
     if (wort.find_first_of("{}[]()<>") != std::string::npos) return "a mark in the word";
     for (const std::string& w : fields(wort, ' '))
         if (w.size() >= 3 && w.front() == '/' && w.back() == '/') return "an abbreviation mark in the word";
-    const auto it = stellen.find(wort);
-    if (it == stellen.end()) return "the word stands nowhere in the dictionary";
+    // Its places; a word of 59 characters may be a longer one cut to what an entry holds.
+    std::vector<Stelle> orte;
+    const std::string key = folded(wort);
+    const auto it = stellen.find(key);
+    if (it != stellen.end()) orte = it->second;
+    if (wort.size() >= 50)  // cut at 59, and a blank at the cut taken off
+        for (auto l = stellen.lower_bound(key); l != stellen.end() && l->first.compare(0, key.size(), key) == 0; ++l)
+            if (l->first.size() > 59) orte.insert(orte.end(), l->second.begin(), l->second.end());
+    if (orte.empty()) return "the word stands nowhere in the dictionary";
     // Its places that fit its article and class, the word's own lines first.
     std::vector<Stelle> passend;
     for (int eigene = 1; eigene >= 0; --eigene)
-        for (const Stelle& s : it->second)
+        for (const Stelle& s : orte)
             if (s.eigene == bool(eigene) && agrees(s.artikel, artikel) && agrees(s.klasse, klasse)) passend.push_back(s);
     if (passend.empty()) return "no place in the dictionary gives it this article and class";
     if (artikel != "-" && std::none_of(passend.begin(), passend.end(), [&](const Stelle& s) { return s.artikel == artikel; }))
         return "the article " + artikel + " stands nowhere with it";
     if (klasse != "-" && std::none_of(passend.begin(), passend.end(), [&](const Stelle& s) { return s.klasse == klasse; }))
         return "the class " + klasse + " stands nowhere with it";
-    std::vector<std::string> erwartet;  // the meanings in the order of importance
+    // The meanings in the order of importance; one with a "," in it is two for the program.
+    std::vector<std::string> ganze, erwartet;
     for (const Stelle& s : passend)
         for (const std::string& b : s.bedeutungen)
-            if (std::find(erwartet.begin(), erwartet.end(), b) == erwartet.end()) erwartet.push_back(b);
-    const std::vector<std::string> bed = fields(f[2], ',');
-    for (const std::string& b : bed) {
+            if (std::find(ganze.begin(), ganze.end(), b) == ganze.end()) ganze.push_back(b);
+    for (const std::string& b : ganze)
+        for (std::string teil : fields(b, ',')) {
+            teil.erase(0, teil.find_first_not_of(' '));
+            teil.erase(teil.find_last_not_of(' ') + 1);
+            erwartet.push_back(teil);
+        }
+    std::vector<std::string> bed = fields(f[2], ',');  // as the program reads them: trimmed
+    for (std::string& b : bed) {
+        b.erase(0, b.find_first_not_of(' '));
+        b.erase(b.find_last_not_of(' ') + 1);
         if (b.find_first_of("{}[]") != std::string::npos) return "a mark in the meaning '" + b + "'";
         for (const std::string& w : fields(b, ' '))
             if (w.size() >= 3 && w.front() == '/' && w.back() == '/') return "an abbreviation in the meaning '" + b + "'";
     }
-    // The first meaning is the first of its most important place; all come in that order.
-    if (bed.empty() || erwartet.empty() || bed[0] != erwartet[0].substr(0, 79))
-        return "the first meaning '" + (bed.empty() ? "" : bed[0]) + "' is not '" + (erwartet.empty() ? "" : erwartet[0]) + "'";
+    // The first meaning is the first of its most important place with marks; a place without
+    // marks before it may have given it instead (the import gives such a place the marks of
+    // the word's own line, this reading cannot tell which).
+    std::string erste;
+    for (const Stelle& s : passend) {
+        if (s.bedeutungen.empty()) continue;
+        const std::string b = fields(s.bedeutungen[0], ',')[0];
+        const bool unmarked = s.artikel == "-" && s.klasse == "-";
+        if (!unmarked || (!bed.empty() && bed[0] == b.substr(0, 79))) {
+            erste = b;
+            break;
+        }
+    }
+    if (erste.empty() && !erwartet.empty()) erste = erwartet[0];
+    std::string erste_cut = erste.substr(0, 79);  // a first meaning alone too long is cut
+    erste_cut.erase(erste_cut.find_last_not_of(' ') + 1);
+    if (bed.empty() || bed[0] != erste_cut)
+        return "the first meaning '" + (bed.empty() ? "" : bed[0]) + "' is not '" + erste + "'";
     std::size_t at = 0;
     for (std::size_t i = 1; i < bed.size(); ++i) {
-        const auto found = std::find(erwartet.begin() + long(at) + 1, erwartet.end(), bed[i]);
+        // The last may be the front of a meaning cut at the end of the list.
+        const bool last = i + 1 == bed.size();
+        const auto found = std::find_if(erwartet.begin() + long(at) + 1, erwartet.end(), [&](const std::string& e) {
+            return e == bed[i] || (last && e.compare(0, bed[i].size(), bed[i]) == 0);
+        });
         if (found == erwartet.end()) return "the meaning '" + bed[i] + "' is out of order or stands nowhere with it";
         at = std::size_t(found - erwartet.begin());
     }
+    // A topic holds 9 characters of its tag.
     const std::string& thema = f[4];
     if (thema != "-" && std::none_of(passend.begin(), passend.end(), [&](const Stelle& s) {
-            return std::find(s.tags.begin(), s.tags.end(), thema) != s.tags.end();
+            return std::any_of(s.tags.begin(), s.tags.end(), [&](const std::string& t) {
+                return utf8_to_cp437(t, true).text.substr(0, 9) == thema;
+            });
         }))
         return "the topic " + thema + " stands in none of its lines";
     return "";

@@ -10,6 +10,8 @@ extern DUMMY Input;
 
 int16_t SelectDb();
 int16_t load_into();
+// The merge of J without its dialog: filename's entries into the list, with J's notices.
+int16_t Dazuladen(const char* filename);
 int16_t Maske();
 int16_t DatenEingabe();
 int16_t SuchDb();
@@ -18,5 +20,6 @@ int16_t ResetDb();
 void PrintDatensatz(const DUMMY* P);
 int16_t MemoryInfo();
 // After a load: when the reader skipped lines or cut texts of the file name, a notice with the
-// counts and the check command, waiting for a key. True when it was shown.
-bool LeseHinweis(const char* name);
+// counts and the check command, waiting for a key. True when it was shown. dazugeladen: the
+// file was merged in (J), so what was left out is missing from the list, not from that file.
+bool LeseHinweis(const char* name, bool dazugeladen = false);

@@ -59,7 +59,11 @@ const char HELP[] =
     "every meaning that does not fit a merged entry is reported with its row and column;\n"
     "then nothing is written unless --lossy is given. A dictionary is written whatever\n"
     "does not fit; one line at the end counts the entries made, merged, cut and left out.\n"
-    "Exit status 0 when OUT was written, 1 when text would be lost, 2 on errors.\n";
+    "OUT is locked while the import runs, so that a vokabel started on it is told; when\n"
+    "OUT changed meanwhile, nothing is written over it. With --force, a recovery copy of\n"
+    "OUT that differs from it stops the import: 'vokabel OUT' offers it first.\n"
+    "Exit status 0 when OUT was written, 1 when text would be lost or OUT changed\n"
+    "meanwhile, 2 on errors.\n";
 
 enum Spalte { WORD1, ARTICLE1, MEANINGS, ARTICLE2, TOPIC, CLASS, ASKED, WRONG, LAST_WRONG, SPALTEN };
 
@@ -75,7 +79,7 @@ struct Meldungen {
     void say(bool loss, long row, int pos, int kind, const std::string& text) {
         if (loss) ++losses;
         if (quiet) return;
-        std::string where = in + ": row " + std::to_string(row);
+        std::string where = tool_shown(in) + ": row " + std::to_string(row);
         if (pos >= 0) where += ", column " + std::to_string(pos + 1);
         if (pos >= 0 && kind >= 0) where += std::string(" (") + TOOL_COLUMNS[kind] + ")";
         std::fprintf(stderr, "%s: %s%s\n", where.c_str(), loss ? "" : "note: ", text.c_str());
@@ -90,7 +94,7 @@ std::string quoted(const std::string& cp437) { return "'" + cp437_to_utf8(cp437)
 bool read_input(const std::string& name, std::string& text) {
     FILE* f = name == "-" ? stdin : std::fopen(name.c_str(), "rb");
     if (!f) {
-        tool_error("import: %s: %s", name.c_str(), std::strerror(errno));
+        tool_error("import: %s: %s", tool_shown(name).c_str(), std::strerror(errno));
         return false;
     }
     char buf[65536];
@@ -100,7 +104,7 @@ bool read_input(const std::string& name, std::string& text) {
     const int err = errno;
     if (f != stdin) std::fclose(f);
     if (bad) {
-        tool_error("import: %s: %s", name.c_str(), std::strerror(err));
+        tool_error("import: %s: %s", tool_shown(name).c_str(), std::strerror(err));
         return false;
     }
     return true;
@@ -147,15 +151,16 @@ bool map_columns(const std::vector<TableRow>& rows, const std::string& in, Spalt
             if (name.empty()) continue;
             const int c = column_by_name(name);
             if (c < 0 || sp.stelle[c] >= 0) {
-                if (!quiet) tool_error("import: %s: row 1, column %zu: %s column name '%s'", in.c_str(), i + 1,
-                           c < 0 ? "unknown" : "repeated", name.c_str());
+                if (!quiet)
+                    tool_error("import: %s: row 1, column %zu: %s column name '%s'", tool_shown(in).c_str(), i + 1,
+                               c < 0 ? "unknown" : "repeated", tool_shown(name).c_str());
                 return false;
             }
             sp.stelle[c] = int(i);
         }
         sp.erste = 1;
         if (sp.stelle[WORD1] < 0) {
-            if (!quiet) tool_error("import: %s: row 1 names no column %s", in.c_str(), TOOL_COLUMNS[WORD1]);
+            if (!quiet) tool_error("import: %s: row 1 names no column %s", tool_shown(in).c_str(), TOOL_COLUMNS[WORD1]);
             return false;
         }
     } else {
@@ -276,7 +281,7 @@ bool fill_row(const TableRow& r, const Spalten& sp, Meldungen& m) {
         if (t.find_first_not_of(' ') == std::string::npos) continue;
         if (!parse_int16(t, zahlen[k]))
             m.say(true, r.row, at, ASKED + k,
-                  "'" + t + "' is no number from -32768 to 32767; " + std::to_string(neu[k]) + " is taken");
+                  "'" + tool_shown(t) + "' is no number from -32768 to 32767; " + std::to_string(neu[k]) + " is taken");
     }
     if (!s1[0]) m.say(false, r.row, sp.stelle[WORD1], WORD1, "no word 1: it is stored as '-'");
     return true;
@@ -342,7 +347,7 @@ int import_rows(const std::string& in, const std::string& text, TableFormat form
     std::vector<TableRow> rows;
     std::string fehler;
     if (!table_read(text, format, rows, &fehler)) {
-        if (!m.quiet) tool_error("import: %s: %s", in.c_str(), fehler.c_str());
+        if (!m.quiet) tool_error("import: %s: %s", tool_shown(in).c_str(), fehler.c_str());
         return TOOL_ERROR;
     }
     Spalten sp;
@@ -504,7 +509,7 @@ int import_ding(const std::string& text, bool swap, Meldungen& m, Zaehler& z) {
         }
     if (!m.silent)
         std::fprintf(stderr, "%s: %ld entries made, %ld merged, %ld cut, %ld left out, %ld meanings dropped\n",
-                     m.in.c_str(), z.gemacht, z.vereint, z.gekuerzt, z.ausgelassen, verworfen);
+                     tool_shown(m.in).c_str(), z.gemacht, z.vereint, z.gekuerzt, z.ausgelassen, verworfen);
     m.losses = 0;  // a dictionary does not fit whole; the counts say how much is lost
     return TOOL_OK;
 }
@@ -567,7 +572,7 @@ bool header_word(const char* what, const std::string& utf8, char* dst, std::size
     else if (t.text.find(' ') != std::string::npos) fehler = "a blank would split the header when it is read back";
     else if (t.text.size() >= cap) fehler = "is longer than " + std::to_string(cap - 1) + " characters";
     if (!fehler.empty()) {
-        tool_error("import: %s '%s': %s", what, utf8.c_str(), fehler.c_str());
+        tool_error("import: %s '%s': %s", what, tool_shown(utf8).c_str(), fehler.c_str());
         return false;
     }
     str_copy(dst, cap, t.text.c_str());
@@ -592,7 +597,7 @@ int tool_import(const std::vector<std::string>& args) {
     std::string format = ends_with_csv(in) ? "csv" : "tsv";
     if (a.has("--format")) format = a.value("--format");
     if (format != "tsv" && format != "csv" && format != "ding") {
-        tool_error("import: unknown format '%s' (tsv, csv or ding)", format.c_str());
+        tool_error("import: unknown format '%s' (tsv, csv or ding)", tool_shown(format).c_str());
         return TOOL_ERROR;
     }
     const bool ding = format == "ding";
@@ -600,7 +605,7 @@ int tool_import(const std::vector<std::string>& args) {
     if (a.has("--separator")) {
         separator = a.value("--separator");
         if (separator != "," && separator != ";") {
-            tool_error("import: --separator takes ',' or ';', not '%s'", separator.c_str());
+            tool_error("import: --separator takes ',' or ';', not '%s'", tool_shown(separator).c_str());
             return TOOL_ERROR;
         }
         if (a.has("--format") && format != "csv") {
@@ -626,19 +631,38 @@ int tool_import(const std::vector<std::string>& args) {
         return TOOL_ERROR;
     struct stat st;
     if (::stat(out.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-        tool_error("import: %s is a directory", out.c_str());
+        tool_error("import: %s is a directory", tool_shown(out).c_str());
         return TOOL_ERROR;
     }
     if (::lstat(out.c_str(), &st) == 0 && !a.has("--force")) {
-        tool_error("import: %s exists; --force replaces it", out.c_str());
+        tool_error("import: %s exists; --force replaces it", tool_shown(out).c_str());
         return TOOL_ERROR;
     }
-    // A running vokabel on that file keeps its own list and would save it over this one.
-    if (const long halter = vok_lock_holder(out.c_str())) {
-        tool_error("import: %s is open in a running vokabel (process %ld); end it there first", out.c_str(),
+    // A running vokabel on that file keeps its own list and would save it over this one; one
+    // started while the import runs is told of it, and whoever writes later is checked.
+    long halter = 0;
+    std::string lock_why;
+    if (vok_lock(out.c_str(), &halter, false, &lock_why) == VOK_LOCK_HELD) {
+        tool_error("import: %s is open in a running vokabel (process %ld); end it there first",
+                   tool_shown(out).c_str(),
                    halter);
         return TOOL_ERROR;
     }
+    struct Entsperren {
+        ~Entsperren() { vok_unlock(); }
+    } entsperren;
+    if (!lock_why.empty())
+        tool_error("import: lock file %s not used: %s; the file is checked before it is written",
+                   tool_shown(vok_lock_name(out.c_str())).c_str(), cp437_to_utf8(lock_why).c_str());
+    // The file as it is now is the one --force replaces, and nothing written meanwhile.
+    vok_save_loaded(out.c_str());
+    if (a.has("--force"))
+        if (const std::vector<VokRecoveryCopy> kopien = vok_find_recoveries(out.c_str()); !kopien.empty()) {
+            tool_error("import: %s has a recovery copy that differs from it, %s; take it in first with "
+                       "'vokabel %s'",
+                       tool_shown(out).c_str(), tool_shown(kopien.front().path).c_str(), tool_shown(out).c_str());
+            return TOOL_ERROR;
+        }
 
     std::string text;
     if (!read_input(in, text)) return TOOL_ERROR;
@@ -651,13 +675,21 @@ int tool_import(const std::vector<std::string>& args) {
     if (r.status == TOOL_ERROR) return r.status;
     if (r.status == TOOL_FOUND && !a.has("--lossy")) {
         tool_error("import: %s not written: text would be lost (%ld report%s above); --lossy writes it anyway",
-                   out.c_str(), r.losses, r.losses == 1 ? "" : "s");
+                   tool_shown(out).c_str(), r.losses, r.losses == 1 ? "" : "s");
         return TOOL_FOUND;
     }
-    std::string why;
-    if (WriteFile(out.c_str(), &why) != 1) {
-        tool_error("import: %s not written: %s", out.c_str(), cp437_to_utf8(why).c_str());
+    VokSaveInfo info;
+    switch (vok_save(out.c_str(), false, &info)) {
+    case VOK_SAVE_OK:
+        return TOOL_OK;
+    case VOK_SAVE_CHANGED:
+        tool_error("import: %s not written: it changed while the import ran (-o writes elsewhere)",
+                   tool_shown(out).c_str());
+        return TOOL_FOUND;
+    default:
+        // The system's own words where there are some, as in the tool's other messages.
+        tool_error("import: %s not written: %s", tool_shown(out).c_str(),
+                   info.err ? std::strerror(info.err) : cp437_to_utf8(info.why).c_str());
         return TOOL_ERROR;
     }
-    return TOOL_OK;
 }

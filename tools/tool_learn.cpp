@@ -477,7 +477,6 @@ bool laden(const std::string& name) {
         fehler(cp(name) + ": " + zahl(st_lesen.lines_skipped) + (st_lesen.lines_skipped == 1 ? " Zeile" : " Zeilen") +
                " \201bersprungen, " + zahl(st_lesen.fields_cut) + (st_lesen.fields_cut == 1 ? " Text" : " Texte") +
                " gek\201rzt (Einzelheiten: vokabel-tool check " + cp(name) + ")");
-    vok_save_loaded(name.c_str(), gekuerzt);
     return true;
 }
 
@@ -563,12 +562,24 @@ int tool_learn(const std::vector<std::string>& args) {
     // A running vokabel on the same file would later save over our statistics, or we over
     // its work. A dry run only looks; a real run holds the lock until it ends.
     long halter = o.probe ? vok_lock_holder(Aktuelles_File) : 0;
-    if (!o.probe && vok_lock(Aktuelles_File, &halter) != VOK_LOCK_HELD) halter = 0;
+    std::string sperre;
+    if (!o.probe && vok_lock(Aktuelles_File, &halter, false, &sperre) != VOK_LOCK_HELD) halter = 0;
     if (halter > 0) {
         fehler(cp(o.datei) + " ist in einem laufenden vokabel (oder vokabel-tool learn) ge\224ffnet, Prozess " +
                zahl(halter) + "; erst dort beenden");
         return TOOL_ERROR;
     }
+    if (!sperre.empty())
+        fehler("Sperrdatei " + cp(vok_lock_name(Aktuelles_File)) + " " + sperre +
+               ": sie wird nicht benutzt; vor dem Sichern wird gepr\201ft, ob die Datei ge\204ndert wurde");
+    // The work of an earlier run that ended without saving is taken in by the program first.
+    if (!o.probe)
+        if (const std::vector<VokRecoveryCopy> kopien = vok_find_recoveries(Aktuelles_File); !kopien.empty()) {
+            fehler("zu " + cp(o.datei) + " gibt es eine Wiederherstellungskopie mit anderem Inhalt, " +
+                   cp(kopien.front().path) + "; erst mit vokabel " + cp(o.datei) + " \201bernehmen");
+            vok_unlock();
+            return TOOL_ERROR;
+        }
     const int status = laden(o.datei) ? lernen(o) : TOOL_ERROR;
     vok_unlock();
     return status;

@@ -20,8 +20,9 @@ struct LearnPipe {
     std::string output;
     std::string err_path;
 
-    LearnPipe(const std::string& dir, std::vector<std::string> args) {
-        args.insert(args.begin(), "learn");
+    // command: the subcommand (any other one that reads standard input, such as import -).
+    LearnPipe(const std::string& dir, std::vector<std::string> args, const char* command = "learn") {
+        args.insert(args.begin(), command);
         args.insert(args.begin(), VOKABEL_TOOL_BIN);
         static int serial = 0;
         err_path = dir + "/.learn" + std::to_string(++serial) + ".err";

@@ -142,7 +142,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     // adds it once more ("y,,"). Except for homographs: a record without an article is the
     // same word as "der Band" and as "das Band", and joins the first of them, which may not
     // be the one it joined when only the other one stood there; such an entry may gain
-    // meanings behind its own. A third merge changes nothing at all.
+    // meanings behind its own, and at the third merge the second "," of a blank meaning.
+    // From then on each record joins the entry it joined the time before: a fourth merge
+    // changes nothing at all.
     {
         Snapshot before = take();
         FUZZ_CHECK(ReadVokFile(in.c_str(), AddDatensatz) == records, "merging the file again");
@@ -166,7 +168,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         }
         compare(before, second, "merging the file into the list it made");
         FUZZ_CHECK(ReadVokFile(in.c_str(), AddDatensatz) == records, "merging the file a third time");
-        compare(second, take(), "merging the file a third time");
+        Snapshot third = take();
+        for (std::size_t i = 0; i < second.entries.size() && i < third.entries.size(); ++i) {
+            const std::string& a = second.entries[i].s2;
+            const std::string& b = third.entries[i].s2;
+            FUZZ_CHECK(b == a || (b == a + "," && homograph(i)), "a third merge changed " + a + " into " + b);
+            second.entries[i].s2 = b;
+        }
+        compare(second, third, "merging the file a third time");
+        FUZZ_CHECK(ReadVokFile(in.c_str(), AddDatensatz) == records, "merging the file a fourth time");
+        compare(third, take(), "merging the file a fourth time");
     }
 
     // Memory runs out at the n-th allocation: the entries before stay, the notice is shown.

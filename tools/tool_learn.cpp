@@ -719,7 +719,7 @@ int lernen(Optionen& o) {
         return TOOL_OK;
     }
     aus(zahl(l.gesamt) + (l.gesamt == 1 ? " Eintrag" : " Eintr\204ge") + ", gefragt wird " +
-        gefragte_sprache(o) + ". \"!\" nimmt das letzte Urteil zur\201ck, Strg+D beendet.\n");
+        gefragte_sprache(o) + ".\n\"!\" nimmt das letzte Urteil zur\201ck, Strg+D beendet.\n");
 
     Leser leser;
     leser.echo = !::isatty(0);

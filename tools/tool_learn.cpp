@@ -711,15 +711,19 @@ int lernen(Optionen& o) {
     }
     for (DUMMY* e : liste) l.offen.push_back({e, true});
     l.zufall = o.seed_da ? o.seed : uint64_t(std::random_device{}());
-    if (o.weise == Optionen::Weise::Wahl && lern_wahl_zu_wenige())
+    const bool zu_wenige = o.weise == Optionen::Weise::Wahl && lern_wahl_zu_wenige();
+    if (zu_wenige)
         tool_error("learn: fewer than four entries to choose from: the answers are typed");
+    // A card is graded and a choice is made by number: "!" takes back only a typed answer.
+    const bool getippt = o.weise == Optionen::Weise::Tippen || zu_wenige;
     l.gesamt = long(liste.size());
     if (liste.empty()) {
         aus("Keine passenden Eintr\204ge.\n" + faellig_zeile(l));
         return TOOL_OK;
     }
     aus(zahl(l.gesamt) + (l.gesamt == 1 ? " Eintrag" : " Eintr\204ge") + ", gefragt wird " +
-        gefragte_sprache(o) + ".\n\"!\" nimmt das letzte Urteil zur\201ck, Strg+D beendet.\n");
+        gefragte_sprache(o) + ".\n" + (getippt ? "\"!\" nimmt das letzte Urteil zur\201ck, " : "") +
+        "Strg+D beendet.\n");
 
     Leser leser;
     leser.echo = !::isatty(0);

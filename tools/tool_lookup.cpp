@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "tool.h"
+#include "tool_text.h"
 #include "tool_lookup.h"
 #include "util.h"
 #include "vok_file.h"
@@ -20,7 +21,7 @@
 
 namespace {
 
-const char HELP[] =
+const char HELP[] = N_(
     "Usage: vokabel-tool lookup FILE PATTERN... [--in 1|2] [--limit N]\n"
     "\n"
     "Prints the entries of the vocabulary file FILE whose language-1 word fits one of the\n"
@@ -36,7 +37,7 @@ const char HELP[] =
     "  --in 2     match the meanings: an entry fits when one of its meanings fits\n"
     "  --limit N  print at most N entries\n"
     "\n"
-    "Exit status 0 when an entry was found, 1 when none was, 2 on errors.\n";
+    "Exit status 0 when an entry was found, 1 when none was, 2 on errors.\n");
 
 struct Suche {
     std::vector<LookupPattern> muster;
@@ -152,13 +153,13 @@ int tool_lookup(const std::vector<std::string>& args) {
     ToolArgs a;
     int status = TOOL_OK;
     if (!tool_open("lookup", args, {{"--in", 1}, {"--limit", 1}}, HELP, 2, SIZE_MAX,
-                   "name one vocabulary file and at least one pattern", a, &status))
+                   N_("name one vocabulary file and at least one pattern"), a, &status))
         return status;
     suche = Suche{};
     if (a.has("--in")) {
         const std::string in = a.value("--in");
         if (in != "1" && in != "2") {
-            tool_error("lookup: --in takes 1 or 2, not '%s'", in.c_str());
+            tool_error(_("lookup: --in takes 1 or 2, not '%s'"), in.c_str());
             return TOOL_ERROR;
         }
         suche.bedeutungen = in == "2";
@@ -168,7 +169,7 @@ int tool_lookup(const std::vector<std::string>& args) {
         char* end = nullptr;
         const long v = std::strtol(n.c_str(), &end, 10);
         if (n.empty() || *end || v < 0) {
-            tool_error("lookup: --limit takes a number of 0 or more, not '%s'", n.c_str());
+            tool_error(_("lookup: --limit takes a number of 0 or more, not '%s'"), n.c_str());
             return TOOL_ERROR;
         }
         suche.limit = v;
@@ -176,7 +177,7 @@ int tool_lookup(const std::vector<std::string>& args) {
     for (std::size_t i = 1; i < a.positional.size(); ++i) {
         const Cp437Text m = utf8_to_cp437(a.positional[i]);
         if (!m.lost.empty() || m.breaks) {
-            tool_error("lookup: the pattern '%s' holds a character code page 437 lacks", a.positional[i].c_str());
+            tool_error(_("lookup: the pattern '%s' holds a character code page 437 lacks"), a.positional[i].c_str());
             return TOOL_ERROR;
         }
         suche.muster.push_back(lookup_pattern(m.text));
@@ -185,13 +186,13 @@ int tool_lookup(const std::vector<std::string>& args) {
     bool not_regular = false;
     const int fd = vok_file_open(name.c_str(), &not_regular);
     if (fd < 0) {
-        tool_error("lookup: %s: %s", name.c_str(), not_regular ? "not a regular file" : std::strerror(errno));
+        tool_error("lookup: %s: %s", name.c_str(), not_regular ? _("not a regular file") : std::strerror(errno));
         return TOOL_ERROR;
     }
     const bool gelesen = durchsuchen(fd);
     ::close(fd);
     if (!gelesen) {
-        tool_error("lookup: %s: out of memory while reading", name.c_str());
+        tool_error(_("lookup: %s: out of memory while reading"), name.c_str());
         return TOOL_ERROR;
     }
     if (!tool_write_stdout(suche.out) || suche.write_failed) return TOOL_ERROR;

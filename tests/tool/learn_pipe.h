@@ -1,5 +1,6 @@
 // Runs vokabel-tool learn with pipes on standard input and output, so a test can answer,
-// wait for a question and send a signal in between.
+// wait for a question and send a signal in between. It speaks German unless env says
+// otherwise (english()).
 #pragma once
 
 #include <fcntl.h>
@@ -20,7 +21,7 @@ struct LearnPipe {
     std::string output;
     std::string err_path;
 
-    LearnPipe(const std::string& dir, std::vector<std::string> args) {
+    LearnPipe(const std::string& dir, std::vector<std::string> args, const std::vector<std::string>& env = german()) {
         args.insert(args.begin(), "learn");
         args.insert(args.begin(), VOKABEL_TOOL_BIN);
         static int serial = 0;
@@ -31,6 +32,7 @@ struct LearnPipe {
         if (pid == 0) {
             if (chdir(dir.c_str()) != 0) _exit(127);
             const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            set_env(env);
             dup2(pin[0], 0);
             dup2(pout[1], 1);
             dup2(err, 2);
@@ -98,8 +100,9 @@ struct LearnPipe {
 };
 
 // A whole run: the answers, then the end of input.
-inline ToolRun learn_run(const std::string& dir, const std::vector<std::string>& args, const std::string& input) {
-    LearnPipe p(dir, args);
+inline ToolRun learn_run(const std::string& dir, const std::vector<std::string>& args, const std::string& input,
+                         const std::vector<std::string>& env = german()) {
+    LearnPipe p(dir, args, env);
     p.type(input);
     ToolRun r;
     r.status = p.finish();

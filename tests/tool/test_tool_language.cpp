@@ -114,6 +114,8 @@ const Fall FAELLE[] = {
      "vokabel-tool: learn: --ask nimmt 1 oder 2\n"},
 };
 
+void PrintTo(const Fall& f, std::ostream* os) { *os << f.name; }
+
 class Language : public testing::TestWithParam<Fall> {};
 
 ToolRun run(const Fall& f, const std::string& dir, const std::vector<std::string>& env) {

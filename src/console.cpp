@@ -392,6 +392,17 @@ void console_close() {
     raw_restore_output_flags();
 }
 
+void console_discard_typeahead() {
+    if (con.script) {
+        con_flush();
+        con.script->discards.push_back({con.script->next, con.script->output.size()});
+        return;
+    }
+    if (con.discard || !con.in_tty || !con.decoder) return;
+    raw_discard_input();
+    con.decoder->discard();
+}
+
 void console_set_hangup_handler(std::function<int()> handler) { con.hangup = std::move(handler); }
 
 void console_poll() {

@@ -36,6 +36,12 @@ void console_open();
 // Gives the terminal back; safe to call more than once.
 void console_close();
 
+// Before a screen that the program shows only when something went wrong or needs a decision
+// (a failed save, a question before writing, a notice): on a terminal the keys typed before
+// it appeared are dropped, so that a key meant for the screen before never answers it. A pipe
+// keeps them: a script typed them for this screen.
+void console_discard_typeahead();
+
 // Called when standard input ends or the terminal goes away, and on every signal that would
 // end the program (SIGHUP, SIGTERM, SIGINT, SIGQUIT, ...), after the terminal has been
 // restored. It returns the exit status: 0 when the work is safe or there was nothing to save,
@@ -84,6 +90,13 @@ struct ConsoleScript {
     // Called each time a key is about to be taken, before `next` moves: a fuzzer checks the
     // program's state between keys there, and may still change keys[next].
     std::function<void()> before_key;
+    // Each console_discard_typeahead: `next` and the output's length then. The keys stay, as
+    // in a pipe; a test tells by these which key a terminal would have dropped.
+    struct Discard {
+        std::size_t next;
+        std::size_t output;
+    };
+    std::vector<Discard> discards;
 };
 void console_use_script(ConsoleScript* script);
 

@@ -197,6 +197,24 @@ int ss3_key(const std::string& params, uint8_t final) {
     }
 }
 
+// The same key held with Alt: the PC's Alt scan codes for the function keys and the cursor
+// block, no character; 0 for a key the PC has no Alt code for (it then types nothing).
+int with_alt(int key) {
+    if (key == NO_KEY || key_char(static_cast<uint16_t>(key)) != 0) return NO_KEY;
+    const int scan = key_scan(static_cast<uint16_t>(key));
+    if (scan >= 59 && scan <= 68) return make_key(static_cast<uint8_t>(scan + 45), 0);   // F1..F10
+    if (scan >= 84 && scan <= 93) return make_key(static_cast<uint8_t>(scan + 20), 0);   // Shift+
+    if (scan >= 94 && scan <= 103) return make_key(static_cast<uint8_t>(scan + 10), 0);  // Ctrl+
+    if (scan >= 104 && scan <= 113) return key;
+    if (scan >= 133 && scan <= 140) return make_key(static_cast<uint8_t>(139 + (scan - 133) % 2), 0);  // F11, F12
+    switch (scan) {
+    case SCAN_HOME: case SCAN_UP: case SCAN_PGUP: case SCAN_LEFT: case SCAN_RIGHT:
+    case SCAN_END: case SCAN_DOWN: case SCAN_PGDN: case SCAN_INS: case SCAN_DEL:
+        return make_key(static_cast<uint8_t>(scan + 80), 0);  // Alt+Home 151 .. Alt+Del 163
+    default: return NO_KEY;
+    }
+}
+
 enum class Seq { More, Done, Broken };
 struct SeqResult {
     Seq state;
@@ -206,9 +224,26 @@ struct SeqResult {
 
 bool in(uint8_t c, uint8_t lo, uint8_t hi) { return c >= lo && c <= hi; }
 
+SeqResult classify_key(const std::string& s, const KeyDecoderConfig& cfg);
+
 // s starts with ESC. More: a prefix of a sequence. Done: a sequence of len bytes (any bytes
 // after it are input of their own). Broken: ESC and bytes that can not go on as a sequence.
 SeqResult classify(const std::string& s, const KeyDecoderConfig& cfg) {
+    // A terminal that sends Alt as a leading Escape sends Alt+F1 as ESC and the whole
+    // sequence of F1: that is one key, not an Escape (whose question the rest would answer).
+    // A pipe gets the same bytes, so it reads them alike.
+    if (s.size() >= 2 && static_cast<uint8_t>(s[1]) == ESC) {
+        if (s.size() == 2) return {Seq::More};
+        if (s[2] != '[' && s[2] != 'O') return {Seq::Broken};
+        SeqResult inner = classify_key(s.substr(1), cfg);
+        if (inner.state == Seq::Done) return {Seq::Done, inner.len + 1, with_alt(inner.key)};
+        return inner;
+    }
+    return classify_key(s, cfg);
+}
+
+// classify for a sequence that is not Alt and another sequence.
+SeqResult classify_key(const std::string& s, const KeyDecoderConfig& cfg) {
     if (s.size() < 2) return {Seq::More};
     uint8_t b1 = static_cast<uint8_t>(s[1]);
     if (b1 == '[') {
@@ -252,8 +287,8 @@ SeqResult classify(const std::string& s, const KeyDecoderConfig& cfg) {
         }
         return {Seq::More};
     }
-    // ESC ESC is Escape and a new start; a pipe has no Alt key, so there ESC and a byte are
-    // Escape and that byte.
+    // ESC ESC before anything but a sequence is Escape and a new start; in a pipe ESC and a
+    // plain byte are Escape and that byte (scripts type them so).
     if (b1 == ESC || cfg.stream) return {Seq::Broken};
     return {Seq::Done, 2, alt_key(b1, cfg)};
 }
@@ -319,6 +354,14 @@ bool KeyDecoder::next(uint16_t* key) {
 
 bool KeyDecoder::pending() const { return !esc_.empty() || utf8_.need > 0; }
 
+void KeyDecoder::discard() {
+    keys_.clear();
+    skip_ = false;
+    esc_.clear();
+    utf8_.reset();
+    last_cr_ = false;
+}
+
 void KeyDecoder::process(uint8_t b, int64_t now) {
     bool after_cr = last_cr_;
     last_cr_ = false;
@@ -366,14 +409,19 @@ void KeyDecoder::plain(uint8_t b, int64_t now, bool after_cr) {
 void KeyDecoder::sequence_byte(uint8_t b, int64_t now) {
     esc_ += static_cast<char>(b);
     esc_last_ = now;
+    // Behind the Escape of Alt, an added sequence is that key with Alt.
+    const bool alt = esc_.size() >= 3 && static_cast<uint8_t>(esc_[1]) == ESC && (esc_[2] == '[' || esc_[2] == 'O');
+    const std::size_t from = alt ? 1 : 0;
+    const std::size_t len = esc_.size() - from;
     bool longer_extra = false;
     for (const auto& e : extra_) {
-        if (e.first == esc_) {
+        if (e.first.size() == len && e.first.compare(0, len, esc_, from, len) == 0) {
             esc_.clear();
-            emit(e.second);
+            const int key = alt ? with_alt(e.second) : e.second;
+            if (key != NO_KEY) emit(static_cast<uint16_t>(key));
             return;
         }
-        if (e.first.size() > esc_.size() && e.first.compare(0, esc_.size(), esc_) == 0) longer_extra = true;
+        if (e.first.size() > len && e.first.compare(0, len, esc_, from, len) == 0) longer_extra = true;
     }
     if (longer_extra) return;  // added sequences are never longer than MAX_PENDING
     SeqResult r = classify(esc_, cfg_);

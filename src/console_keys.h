@@ -74,6 +74,9 @@ public:
     bool next(uint16_t* key);
     // An escape sequence or a UTF-8 character is incomplete.
     bool pending() const;
+    // Forgets the keys not taken yet and what is pending (the terminal's own buffer is
+    // dropped with it, so the rest of a pending sequence is gone too).
+    void discard();
 
 private:
     void process(uint8_t b, int64_t now);

@@ -160,6 +160,10 @@ void raw_leave() {
 
 bool raw_active() { return raw != 0; }
 
+void raw_discard_input() {
+    if (in_tty) tcflush(IN_FD, TCIFLUSH);
+}
+
 void raw_restore_output_flags() {
     if (out_flags < 0) return;
     fcntl(OUT_FD, F_SETFL, out_flags);

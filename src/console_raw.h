@@ -16,6 +16,8 @@ void raw_reapply();
 // signal handler.
 void raw_leave();
 bool raw_active();
+// Drops what was typed on the terminal and not read yet (nothing without a terminal).
+void raw_discard_input();
 // A stop signal makes standard output non-blocking (see raw_write); this undoes it, once the
 // last words of the program are out.
 void raw_restore_output_flags();

@@ -33,11 +33,36 @@ bool laesst_sich_oeffnen(const char* name) {
     return true;
 }
 
+// After a new entry (B) or a change (C) joined the entry with the same word: the meanings that
+// did not fit are said in the form, with a key, so none is dropped without a word.
+void ausgelassene_melden() {
+    const VokMergeReport& r = vok_db_last_merge();
+    if (r.left_out == 0) return;
+    console_discard_typeahead();
+    con_printf("\tNicht aufgenommen (zu lang) : %s\n", r.left_out_text);
+    Bestaetigen();
+}
+
+// After J: how many meanings did not fit, in one notice.
+void ausgelassene_gezaehlt(long n) {
+    if (n == 0) return;
+    console_discard_typeahead();
+    Titel(" H I N W E I S ");
+    if (n == 1)
+        con_puts("\n\t1 Bedeutung wurde nicht aufgenommen :\n");
+    else
+        con_printf("\n\t%ld Bedeutungen wurden nicht aufgenommen :\n", n);
+    con_printf("\tBei Eintr\204gen mit demselben Wort war eine l\204nger als %zu Zeichen\n", VOK_MEANING_MAX);
+    con_printf("\toder die Liste der Bedeutungen w\204re l\204nger als %zu geworden.\n", VOK_MEANINGS_MAX);
+    Bestaetigen();
+}
+
 }  // namespace
 
-bool LeseHinweis(const char* name) {
+bool LeseHinweis(const char* name, bool dazugeladen) {
     const VokReadStats st = vok_file_last_read_stats();
     if (st.lines_skipped == 0 && st.fields_cut == 0) return false;
+    console_discard_typeahead();
     // What the reader left out is gone from the file at the next save: say so before.
     Titel(" H I N W E I S ");
     const std::string gezeigt = con_name_to_cp437(name);
@@ -45,7 +70,9 @@ bool LeseHinweis(const char* name) {
     con_puts("\tkonnte nicht vollst\204ndig gelesen werden :\n\n");
     con_printf("\t   \232bersprungene Zeilen : %ld\n", st.lines_skipped);
     con_printf("\t   Gek\201rzte Felder      : %ld\n\n", st.fields_cut);
-    con_puts("\tBeim n\204chsten Sichern fehlen sie in der Datei.\n");
+    // A file merged in is never written: what was left out is only missing from the list.
+    con_puts(dazugeladen ? "\tSie wurden nicht dazugeladen.\n"
+                         : "\tBeim n\204chsten Sichern fehlen sie in der Datei.\n");
     con_puts("\tWelche Zeilen es sind, zeigt :\n\n");
     con_printf("\t   vokabel-tool check %s\n", gezeigt.c_str());
     Bestaetigen();
@@ -53,6 +80,7 @@ bool LeseHinweis(const char* name) {
 }
 
 int16_t MemoryInfo() {
+    console_discard_typeahead();
     Titel("DAS WARS DANN ");
     con_puts("\tOh jeh kein freier Speicher mehr \n");
     con_puts("\tAbhilfe :\n\tSchaffen kleinerer Dateien \n");
@@ -126,6 +154,7 @@ int16_t SelectDb() {
     if (gelesen == -1 && oeffnet) {
         DeleteAb(vorher);
         kopfwerte_zurueck(alt_kopf);
+        console_discard_typeahead();
         Titel("Einlesen/Erstellen ");
         con_printf("\n\tDie Datei %s\n", con_name_to_cp437(Aktuelles_File).c_str());
         con_puts("\tkonnte aus Speichermangel nur zum Teil gelesen werden.\n");
@@ -138,9 +167,9 @@ int16_t SelectDb() {
 
     con_puts("\n                Erstellen einer neuen Datenbank \n\n");
     con_puts("\n       Eingabe des Namens der 1. Sprache : ");
-    if (Eingabe(ls1, sizeof ls1) == -1) return -1;
+    if (EingabeWort(ls1, sizeof ls1) == -1) return -1;
     con_puts("\n       Eingabe des Namens der 2. Sprache : ");
-    if (Eingabe(ls2, sizeof ls2) == -1) return -1;
+    if (EingabeWort(ls2, sizeof ls2) == -1) return -1;
 
     con_puts("\n\n");
     con_puts("\t  Soll eine bestimmete Funktionstastenbelegung geladen werden ? \n");
@@ -148,7 +177,7 @@ int16_t SelectDb() {
     con_puts("\t  ()     Verwendung einer anderen \n");
     if (key_char(ReadKey()) != 13) {
         con_puts("\tEingabe des Datei, in der die Tastenbelegung gespeichert ist : ");
-        if (Eingabe(tastfile, sizeof tastfile) == -1) return -1;
+        if (EingabeWort(tastfile, sizeof tastfile) == -1) return -1;
         str_copy(tastatur_datei, sizeof tastatur_datei, tastfile);
         read_tasten_bei(tastatur_datei, Aktuelles_File);
     }
@@ -166,10 +195,12 @@ int16_t load_into() {
     con_puts("hinzuzuladenden\n");
     con_puts("Sprach Datei \n\n");
     if (EingabeName(filename, sizeof filename, true) == -1) return -1;
+    vok_db_merge_left_out();  // what B and C left out was said there
     const long read = ReadVokFile(filename, vok_db_merge_add);
     vok_db_merge_end();
     if (read != -1 && vok_db_merge_ran_out()) MemoryInfo();  // said already when the read stopped
-    LeseHinweis(filename);
+    LeseHinweis(filename, true);
+    ausgelassene_gezaehlt(vok_db_merge_left_out());
     return 1;
 }
 
@@ -205,6 +236,7 @@ int16_t DatenEingabe() {
             MemoryInfo();
             return -1;
         }
+        ausgelassene_melden();
         CountChange();
         Sicherheitskopie();
     }
@@ -252,6 +284,7 @@ int16_t UpdateDb(DUMMY* P) {
         MemoryInfo();  // the store kept the old entry
         return -1;
     }
+    ausgelassene_melden();
     return 1;
 }
 

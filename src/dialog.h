@@ -18,5 +18,6 @@ int16_t ResetDb();
 void PrintDatensatz(const DUMMY* P);
 int16_t MemoryInfo();
 // After a load: when the reader skipped lines or cut texts of the file name, a notice with the
-// counts and the check command, waiting for a key. True when it was shown.
-bool LeseHinweis(const char* name);
+// counts and the check command, waiting for a key. True when it was shown. dazugeladen: the
+// file was merged in (J), so what was left out is missing from the list, not from that file.
+bool LeseHinweis(const char* name, bool dazugeladen = false);

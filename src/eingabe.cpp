@@ -21,7 +21,12 @@ int16_t CheckFktTaste(uint16_t scann) {
     return -1;
 }
 
-int16_t Eingabe(char* buffer, std::size_t cap) {
+namespace {
+
+bool jedes_zeichen(char) { return true; }
+
+// The line editor; a character that nimmt refuses types nothing.
+int16_t eingabe(char* buffer, std::size_t cap, bool (*nimmt)(char)) {
     if (cap == 0) return -1;  // no room even for the terminator
     std::size_t pos = 0;
     for (;;) {
@@ -47,11 +52,17 @@ int16_t Eingabe(char* buffer, std::size_t cap) {
         int16_t cell = CheckFktTaste(key);
         char ch = static_cast<char>(cell >= 1 ? fkt[cell] & 0xFF : key_char(key));
         // A full field takes nothing more, and shows nothing either.
-        if (ch == 0 || pos + 1 >= cap) continue;
+        if (ch == 0 || !nimmt(ch) || pos + 1 >= cap) continue;
         buffer[pos++] = ch;
         con_data(&ch, 1);  // a typed control character shows as its glyph
     }
 }
+
+}  // namespace
+
+int16_t Eingabe(char* buffer, std::size_t cap) { return eingabe(buffer, cap, jedes_zeichen); }
+
+int16_t EingabeWort(char* buffer, std::size_t cap) { return eingabe(buffer, cap, vok_header_word_char); }
 
 int16_t EingabeName(char* name, std::size_t cap, bool zum_lesen) {
     if (cap == 0) return -1;

@@ -7,6 +7,9 @@
 int16_t CheckFktTaste(uint16_t scann);
 // Reads one line into buffer (capacity cap, terminator included): 1 on Return, -1 on Escape.
 int16_t Eingabe(char* buffer, std::size_t cap);
+// Eingabe for a text that goes into the header line as one word (a language name, the
+// key-table name): a blank, or another character that would end the word, types nothing.
+int16_t EingabeWort(char* buffer, std::size_t cap);
 // Reads a file name into name (capacity cap): typed as code page 437 like any line, stored as
 // the file system spells it in the locale's character set. As many characters are taken as
 // always fit cap once converted. 1 on Return, -1 on Escape (name is then empty).

@@ -79,6 +79,7 @@ void zeige_text(const char* vorne, const std::string& text) {
 }
 
 void zeige_fehler(const char* name, const std::string& why) {
+    console_discard_typeahead();
     con_puts("\033[2J");
     con_puts("\n\n\n\tDie Daten konnten nicht gesichert werden !\n");
     con_printf("\tDatei : %s\n", con_name_to_cp437(name).c_str());
@@ -88,6 +89,7 @@ void zeige_fehler(const char* name, const std::string& why) {
 
 // Only Return writes over the other program's file.
 bool trotzdem_schreiben(const char* name, const std::string& why) {
+    console_discard_typeahead();
     con_puts("\033[2J");
     con_printf("\n\n\n\tDie Datei %s\n", con_name_to_cp437(name).c_str());
     con_printf("\t%s.\n", why.c_str());
@@ -99,6 +101,7 @@ bool trotzdem_schreiben(const char* name, const std::string& why) {
 
 // Another name to save under; false for Escape.
 bool anderer_name(char* name, std::size_t cap) {
+    console_discard_typeahead();
     Titel(" Sichern unter anderem Namen ");
     con_puts("\n");
     con_puts("\n");
@@ -110,6 +113,7 @@ bool anderer_name(char* name, std::size_t cap) {
 
 void zeige_hinweis(const char* name, const VokSaveInfo& info) {
     if (info.hinweis.empty() && info.orig.empty()) return;
+    console_discard_typeahead();
     con_puts("\033[2J");
     con_printf("\n\n\n\tDie Daten sind in %s gesichert.\n", con_name_to_cp437(name).c_str());
     if (!info.orig.empty()) zeige_pfad("Die Datei wie gelesen steht in ", info.orig);
@@ -170,6 +174,7 @@ void Sicherheitskopie() {
 bool AnderesProgrammPruefen(const char* name, bool bei_start) {
     const long pid = vok_lock_holder(name);
     if (pid <= 0) return true;
+    console_discard_typeahead();
     con_puts("\033[2J");
     con_printf("\n\n\n\tDie Datei %s\n", con_name_to_cp437(name).c_str());
     con_printf("\twird von einem anderen laufenden vokabel bearbeitet (Prozess %ld).\n", pid);
@@ -189,6 +194,7 @@ bool NachDemLaden(const char* name) {
     std::string copy;
     std::time_t when = 0;
     if (!vok_find_recovery(name, &copy, &when)) return false;
+    console_discard_typeahead();
     char zeit[32] = "";
     if (const std::tm* t = std::localtime(&when)) std::strftime(zeit, sizeof zeit, "%d.%m.%Y %H:%M", t);
     con_puts("\033[2J");

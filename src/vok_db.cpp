@@ -45,6 +45,8 @@ void free_record(DUMMY* p) {
 // The merge report.
 
 VokMergeReport last_merge{};
+// Meanings left out since a read began (a file merged in) or this was last asked.
+long left_out_count = 0;
 
 void report_start(DUMMY* entry, bool merged) {
     last_merge.entry = entry;
@@ -54,6 +56,7 @@ void report_start(DUMMY* entry, bool merged) {
 }
 
 void report_left_out(const char* meaning) {
+    ++left_out_count;
     const std::size_t len = std::strlen(last_merge.left_out_text);
     const std::size_t flen = std::strlen(meaning);
     // The left-out meanings are part of a list of at most 79 characters, so they fit.
@@ -189,6 +192,8 @@ void terminate_working_fields() {
     art[sizeof art - 1] = 0;
 }
 
+}  // namespace
+
 // "|" and a line feed would break the entry's line in the file; they become the code page
 // 437 bar (179) and a blank, which weigh as they did in the order.
 void mask_separators(char* text) {
@@ -198,6 +203,8 @@ void mask_separators(char* text) {
         if (*p == '\n') *p = ' ';
     }
 }
+
+namespace {
 
 void cut_and_mask() {
     cut(a1, ARTIKEL_CAP - 1);
@@ -678,6 +685,7 @@ void vok_db_expect_read(std::size_t file_bytes) {
     if (file_bytes > 0) {  // a merge that starts judges its own records
         merge_score = 0;
         merge_ran_out = false;
+        left_out_count = 0;
     }
     vok_arena_expect(file_bytes);
 }
@@ -731,6 +739,12 @@ void vok_db_merge_end() {
     add_batch();
     release_kept();
     texts_last = nullptr;
+}
+
+long vok_db_merge_left_out() {
+    const long n = left_out_count;
+    left_out_count = 0;
+    return n;
 }
 
 bool vok_db_merge_ran_out() {

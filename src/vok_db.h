@@ -58,7 +58,13 @@ void vok_db_merge_end();
 // joined the entry with its word could not be added to it, as memory ran out (that entry
 // stays as it was; the read goes on).
 bool vok_db_merge_ran_out();
+// After vok_db_merge_end: how many meanings the merge left out by the limits below (since
+// the read began, or since this was last asked).
+long vok_db_merge_left_out();
 void assign_data();
+// A text typed for a field of an entry, made fit for the file as the store makes every field:
+// "|" becomes the code page 437 bar (179), a line feed a blank. In place.
+void mask_separators(char* text);
 void UpdateDatensatz(DUMMY* ptr);
 // 1 when the changed entry was added again; -1 when memory ran out (the old entry then stays).
 int16_t ChangeDatensatz(DUMMY* ptr);

@@ -378,6 +378,8 @@ void vok_file_fail_write_after(long n) { fail_write_after = n < 0 ? -1 : n; }
 
 VokReadStats vok_file_last_read_stats() { return last_stats; }
 
+bool vok_header_word_char(char c) { return c != 0 && c != '\n' && !is_white(c); }
+
 static void zeige_gelesen(long count) {
     con_at(15, 10, " ");
     con_printf("Bis jetzt gelesen %ld", count);

@@ -71,6 +71,11 @@ struct VokReadStats {
 };
 VokReadStats vok_file_last_read_stats();
 
+// Whether c can stand in a word of the header line: the header's words end at white space
+// and the line at a line feed, so a language name or key-table name holding one would shift
+// the words after it at the next start.
+bool vok_header_word_char(char c);
+
 // Opens name for reading as the reader does: only a regular file is read, so a directory, a
 // device or a FIFO counts as a file that cannot be opened (reading /dev/zero would never
 // end, a FIFO without a writer would wait). The descriptor, or -1: with errno set when the

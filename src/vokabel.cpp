@@ -68,6 +68,7 @@ void SetLektion() {
     // No longer than a topic: a longer lesson would be cut in the entries typed under it,
     // and learning it would then find none of them.
     Eingabe(Lektion, THEMA_CAP);
+    mask_separators(Lektion);  // as the topics it is compared with, which take it when empty
     if (Lektion[0] == 0) std::strcpy(Lektion, "-");
 }
 
@@ -162,19 +163,19 @@ int vokabel_main(int argc, char** argv) {
         DateiSperren(argv[1]);
         // A header that names no table gets the system table, as a start without a file;
         // tastatur_datei stays as read, so a save writes the header unchanged.
-        const auto tabelle_laden = [&](long gelesen) {
-            const bool ohne_tabelle = gelesen != -1 && tastatur_datei[0] == 0;
-            read_tasten_bei(ohne_tabelle ? "tasten.fkt" : tastatur_datei, argv[1]);
+        // So does a file that does not exist yet (or cannot be read): its header names none.
+        const auto tabelle_laden = [&] {
+            read_tasten_bei(tastatur_datei[0] == 0 ? "tasten.fkt" : tastatur_datei, argv[1]);
         };
         long gelesen = ReadVokFile(argv[1], FirstAdd);
         str_copy(Aktuelles_File, sizeof Aktuelles_File, argv[1]);
         // The table before the notice, whose header shows it.
-        tabelle_laden(gelesen);
+        tabelle_laden();
         if (gelesen != -1) LeseHinweis(argv[1]);
         if (NachDemLaden(argv[1])) {
             // The recovery copy's list and header: its table, as if it had been read alone.
             std::memset(fkt, 0, sizeof fkt);
-            tabelle_laden(0);
+            tabelle_laden();
         }
     } else {
         read_tasten("tasten.fkt");

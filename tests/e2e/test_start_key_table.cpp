@@ -55,6 +55,30 @@ TEST(StartKeyTable, AHeaderWithoutATableFindsTastenFktBesideTheFile) {
     EXPECT_EQ(p.wait_exit(), 0) << p.report();
 }
 
+// A file that does not exist yet has no header to name a table: the start takes
+// "tasten.fkt", as a start without a file does, so F1 types from the first entry on.
+TEST(StartKeyTable, ANewFileGetsTastenFkt) {
+    std::string dir = make_scratch_dir("e2e-table-new-file");
+    write_file(dir + "/tasten.fkt", "132 148 0 0 0 0 0 0 0 0\r\n0 0 0 0 0 0 0 0 0 0\r\n");  // ä ö
+    PtyProgram p({VOKABEL_BIN, "neu.vok"}, dir);
+    ASSERT_TRUE(p.wait_for("Wahl :")) << p.report();
+    EXPECT_EQ(p.screen().row(3), "        \204  \224") << p.report();
+    std::size_t m = p.mark();
+    p.send("B");
+    ASSERT_TRUE(p.wait_for_after(m, "D A T E N E I N G A B E")) << p.report();
+    p.send("H\033OPuser\r\rhouses\r\r\r\r");
+    m = p.mark();
+    p.send("\r");
+    ASSERT_TRUE(p.wait_for_after(m, "D A T E N E I N G A B E")) << p.report();
+    m = p.mark();
+    p.send("\033");
+    ASSERT_TRUE(p.wait_for_after(m, "Wahl :")) << p.report();
+    p.send("E");
+    EXPECT_EQ(p.wait_exit(), 0) << p.report();
+    EXPECT_NE(read_file(dir + "/neu.vok").find("\r\nH\204user|-|houses|"), std::string::npos)
+        << read_file(dir + "/neu.vok");
+}
+
 // A FIFO as the table would hang the start on a blank screen, /dev/stdin would eat the keys:
 // both count as a table that cannot be opened, and the menu takes its keys.
 TEST(StartKeyTable, AFifoOrTheInputIsNoTable) {

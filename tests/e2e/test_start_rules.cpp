@@ -50,8 +50,8 @@ TEST(StartRules, AMissingFileStartsEmptyAndTheFirstSaveCreatesIt) {
     std::string dir = start_dir("e2e-missing-file");
     PtyProgram p({VOKABEL_BIN, "neu.vok"}, dir);
     ASSERT_TRUE(p.wait_for("Wahl :")) << p.report();
-    // No header named a key table, so none is loaded: not even the tasten.fkt beside it.
-    EXPECT_EQ(p.screen().row(3), "") << p.report();
+    // No header names a key table: tasten.fkt is taken, as at a start without a file.
+    EXPECT_EQ(p.screen().row(3), "        A  B  C") << p.report();
     EXPECT_EQ(p.screen().row(8), NO_NAMES) << p.report();
     // The name was taken all the same: "H" saves into it.
     save_and_leave(p);

@@ -15,6 +15,8 @@
 #include "screen.h"
 #include "test_state.h"
 #include "vok_db.h"
+#include "vok_file.h"
+#include "vok_save.h"
 #include "vokabel.h"
 
 using namespace dialog_test;
@@ -462,6 +464,65 @@ TEST(Lektion, SetClearedAndShownThroughTheMenu) {
     std::vector<std::string> saved = lines_of(read_file(file), "\r\n");
     ASSERT_EQ(saved.size(), 2u);
     EXPECT_EQ(saved[1], "Haus|-|house|-|L3|-| 0 0 -1 ");
+}
+
+}  // namespace
+
+namespace {
+
+// The two language names and the key table's name are words of the header line: a blank
+// typed there (or by a function key) types nothing, so the next start reads the same three
+// words. A blank anywhere else in a line still counts.
+TEST(SelectDb, TheWordsOfTheHeaderTakeNoBlank) {
+    reset_program_state();
+    std::string dir = make_scratch_dir("select-blank");
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+    write_file("eigen.fkt", "32 0 0 0 0 0 0 0 0 0\r\n0 0 0 0 0 0 0 0 0 0\r\n");  // F1 types a blank
+    std::strcpy(tastatur_datei, "tasten.fkt");
+    fkt[1] = ' ';
+    const std::vector<uint16_t> script = line("neu.vok") + keys("Neu Griechisch") + std::vector<uint16_t>{key_f(1)} +
+                                         keys("\r") + keys(" Deutsch\t \r") + keys("n") + line("eigen .fkt");
+    DialogRun run = run_dialog(script, [] { SelectDb(); });
+    EXPECT_EQ(run.overruns, 0);
+    EXPECT_EQ(run.keys_left, 0u);
+    EXPECT_STREQ(Sprache1, "NeuGriechisch");
+    EXPECT_STREQ(Sprache2, "Deutsch");
+    EXPECT_STREQ(tastatur_datei, "eigen.fkt");
+    EXPECT_NE(run.output.find("Eingabe des Namens der 1. Sprache : NeuGriechisch"), std::string::npos) << run.output;
+
+    // The header the save writes reads back as the same three words.
+    ASSERT_EQ(vok_save("neu.vok"), VOK_SAVE_OK);
+    EXPECT_EQ(lines_of(read_file("neu.vok"), "\r\n")[0], "NeuGriechisch Deutsch eigen.fkt");
+    Sprache1[0] = Sprache2[0] = tastatur_datei[0] = 0;
+    EXPECT_EQ(ReadVokFile("neu.vok", FirstAdd), 0);
+    EXPECT_STREQ(Sprache1, "NeuGriechisch");
+    EXPECT_STREQ(Sprache2, "Deutsch");
+    EXPECT_STREQ(tastatur_datei, "eigen.fkt");
+    ASSERT_EQ(chdir(VOKABEL_BUILD_DIR), 0);
+}
+
+// A "|" typed as the lesson is masked as in the topic of an entry, so the entries typed
+// under the lesson (which take it as their topic) are found by it and saved as one line.
+TEST(Lektion, ABarTypedAsTheLessonIsMaskedAsInTheTopics) {
+    reset_program_state();
+    std::string dir = make_scratch_dir("lektion-bar");
+    std::string file = dir + "/l.vok";
+    std::strcpy(Aktuelles_File, file.c_str());
+    std::vector<uint16_t> script = keys("F") + line("L|1") + keys("B") + form("Haus", "", "house") + keys("\r") +
+                                   form("Baum", "", "tree", "", "L|1") + keys("\r\033") + keys("E");
+    DialogRun run = run_dialog(script, [] { Hauptmenue(); });
+    EXPECT_EQ(run.overruns, 0);
+    EXPECT_EQ(run.keys_left, 0u);
+    EXPECT_STREQ(Lektion, "L\2631");
+    ASSERT_NE(find_entry("Haus"), nullptr);
+    ASSERT_NE(find_entry("Baum"), nullptr);
+    EXPECT_STREQ(find_entry("Haus")->Thema, "L\2631");
+    EXPECT_STREQ(find_entry("Baum")->Thema, "L\2631");
+    EXPECT_EQ(Match(find_entry("Haus")->Thema, Lektion), 1);
+    std::vector<std::string> saved = lines_of(read_file(file), "\r\n");
+    ASSERT_EQ(saved.size(), 3u);
+    EXPECT_EQ(saved[1], "Baum|-|tree|-|L\2631|-| 0 0 -1 ");
+    EXPECT_EQ(saved[2], "Haus|-|house|-|L\2631|-| 0 0 -1 ");
 }
 
 }  // namespace

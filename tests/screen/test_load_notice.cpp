@@ -31,13 +31,14 @@ const std::string CLEAN = KOPF + "Zug|der|train|the|L1|Sub.| 0 0 -1\r\n";
 const std::string NOTICE = "H I N W E I S";
 
 // The rows of the notice as the file name fills them.
-void expect_notice(const Screen& s, const std::string& file) {
+// After J the file merged in is not written, so the lines are only missing from the list.
+void expect_notice(const Screen& s, const std::string& file, bool merged = false) {
     EXPECT_EQ(s.row(7), "       VOKABEL TRAINER / W\224RTERBUCH        H I N W E I S") << s.dump();
     EXPECT_EQ(s.row(12), "        Die Datei " + file) << s.dump();
     EXPECT_EQ(s.row(13), "        konnte nicht vollst\204ndig gelesen werden :");
     EXPECT_EQ(s.row(15), "           \232bersprungene Zeilen : 2");
     EXPECT_EQ(s.row(16), "           Gek\201rzte Felder      : 1");
-    EXPECT_EQ(s.row(18), "        Beim n\204chsten Sichern fehlen sie in der Datei.");
+    EXPECT_EQ(s.row(18), merged ? "        Sie wurden nicht dazugeladen." : "        Beim n\204chsten Sichern fehlen sie in der Datei.");
     EXPECT_EQ(s.row(19), "        Welche Zeilen es sind, zeigt :");
     EXPECT_EQ(s.row(21), "           vokabel-tool check " + file);
     EXPECT_EQ(s.row(23), "        Meldung mit Tastendruck best\204tigen");
@@ -72,7 +73,7 @@ TEST_P(LoadNotice, ADamagedFileShowsTheCountsAndWaitsForAKey) {
     std::vector<Screen> p = pages(run.output);
     const Screen* s = notice_page(p);
     ASSERT_NE(s, nullptr) << run.output;
-    expect_notice(*s, file);
+    expect_notice(*s, file, !c.select);
     EXPECT_EQ(words(), "Auto|Baum");  // what could be read is loaded
 }
 

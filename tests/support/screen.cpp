@@ -135,5 +135,6 @@ DialogRun run_dialog(const std::vector<uint16_t>& script, const std::function<vo
     run.screen.feed(cs.output);
     run.overruns = cs.overruns;
     run.keys_left = cs.keys.size() - cs.next;
+    run.discards = cs.discards;
     return run;
 }

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "console.h"
+
 struct VTerm;
 
 class Screen {
@@ -45,6 +47,9 @@ struct DialogRun {
     Screen screen;
     int overruns = 0;     // keys read after the script ran out (each returned Escape)
     std::size_t keys_left = 0;
+    // Where the dialog dropped the keys typed ahead (a terminal would have; the script keeps
+    // them, as a pipe does): the key next to be read, and the output's length then.
+    std::vector<ConsoleScript::Discard> discards;
 };
 
 // Runs fn with the keys scripted and the output rendered on a fresh screen.

@@ -312,12 +312,73 @@ TEST(KeyDecoder, AltWithANonAsciiCharacterTypesNothing) {
 TEST(KeyDecoder, EscapeEscapeIsEscapeThenANewStart) {
     KeyDecoder d(terminal());
     feed_all(d, "\033\033", 0);
-    EXPECT_EQ(drain(d), Keys{KEY_ESC});
+    EXPECT_TRUE(drain(d).empty());  // it may still be Alt and a sequence
     EXPECT_TRUE(d.pending());
     d.timeout(50);
-    EXPECT_EQ(drain(d), Keys{KEY_ESC});
-    EXPECT_EQ(decode("\033\033[A"), (Keys{KEY_ESC, UP}));
+    EXPECT_EQ(drain(d), (Keys{KEY_ESC, KEY_ESC}));
+    EXPECT_FALSE(d.pending());
     EXPECT_EQ(decode("\033\033x"), (Keys{KEY_ESC, scan_only(45)}));
+    EXPECT_EQ(decode("\033\033\033[A"), (Keys{KEY_ESC, scan_only(152)}));
+}
+
+// Alt sent as a leading Escape: ESC and a whole key sequence is that key with Alt (the PC's
+// Alt scan code, no character), at once and in a pipe alike, never an Escape.
+TEST(KeyDecoder, EscapeBeforeASequenceIsThatKeyWithAlt) {
+    const std::vector<SeqCase> cases = {
+        {"\033\033[11~", scan_only(104)},   {"\033\033OP", scan_only(104)},
+        {"\033\033[21~", scan_only(113)},   {"\033\033[1;2P", scan_only(104)},
+        {"\033\033[25~", scan_only(106)},   {"\033\033[24~", scan_only(140)},
+        {"\033\033[A", scan_only(152)},     {"\033\033OA", scan_only(152)},
+        {"\033\033[B", scan_only(160)},     {"\033\033[D", scan_only(155)},
+        {"\033\033[C", scan_only(157)},     {"\033\033[H", scan_only(151)},
+        {"\033\033[5~", scan_only(153)},    {"\033\033[3~", scan_only(163)},
+    };
+    expect_sequences(cases, terminal());
+    expect_sequences(cases, stream());
+    // Keys the PC has no Alt code for type nothing: the keypad's characters, Shift+Tab,
+    // sequences that are no key.
+    for (const char* bytes : {"\033\033OM", "\033\033Op", "\033\033[Z", "\033\033[I", "\033\033[200~"}) {
+        EXPECT_EQ(decode(std::string(bytes) + "x"), Keys{ch('x')}) << testing::PrintToString(std::string(bytes));
+        EXPECT_EQ(decode(std::string(bytes) + "x", stream()), Keys{ch('x')}) << testing::PrintToString(std::string(bytes));
+    }
+    // An added sequence counts behind the Escape of Alt too.
+    KeyDecoder d(terminal());
+    d.add_sequence("\033[[Z", key_shift_f(1));
+    feed_all(d, "\033\033[[Z", 0);
+    EXPECT_EQ(drain(d), Keys{scan_only(104)});
+}
+
+// Keys typed ahead of a notice: the decoded ones and a sequence under way are forgotten,
+// and what comes next is read afresh.
+TEST(KeyDecoder, DiscardForgetsWhatWasTypedAhead) {
+    for (const KeyDecoderConfig& cfg : {terminal(), stream()}) {
+        KeyDecoder d(cfg);
+        feed_all(d, "ab\033[1", 0);
+        d.discard();
+        EXPECT_FALSE(d.pending());
+        EXPECT_EQ(d.deadline(), -1);
+        EXPECT_TRUE(drain(d).empty());
+        feed_all(d, "x\033[A", 100);
+        EXPECT_EQ(drain(d), (Keys{ch('x'), UP}));
+        feed_all(d, "\xc3", 200);  // half a UTF-8 character
+        d.discard();
+        feed_all(d, "y", 300);
+        EXPECT_EQ(drain(d), Keys{ch('y')});
+    }
+}
+
+// What is no whole sequence stays an Escape and what follows, as scripts type it.
+TEST(KeyDecoder, EscapeBeforeACutSequenceStaysEscape) {
+    EXPECT_EQ(decode("\033\033[1\r"), (Keys{KEY_ESC, KEY_ESC, ch('['), ch('1'), KEY_RETURN}));
+    EXPECT_EQ(decode("\033\033j", stream()), (Keys{KEY_ESC, KEY_ESC, ch('j')}));
+    KeyDecoder d(terminal());
+    feed_all(d, "\033\033[", 0);
+    d.timeout(50);
+    EXPECT_EQ(drain(d), (Keys{KEY_ESC, KEY_ESC, ch('[')}));
+    KeyDecoder s(stream());
+    feed_all(s, "\033\033O", 0);
+    s.idle();
+    EXPECT_EQ(drain(s), (Keys{KEY_ESC, KEY_ESC, ch('O')}));
 }
 
 TEST(KeyDecoder, EscapesInOneReadAllTimeOut) {

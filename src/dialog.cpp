@@ -149,7 +149,7 @@ int16_t SelectDb() {
     long gelesen = ReadVokFile(Aktuelles_File, FirstAdd);
     // A file that turned out to hold no entry goes on to the creation: on its own screen.
     if (gelesen != -1 && LeseHinweis(Aktuelles_File) && gelesen == 0) Titel("Einlesen/Erstellen ");
-    if (!(gelesen == -1 && oeffnet) && NachDemLaden(Aktuelles_File)) return 1;
+    if (!(gelesen == -1 && oeffnet) && NachDemLaden(Aktuelles_File, Dazuladen)) return 1;
     if (gelesen > 0) return 1;
     if (gelesen == -1 && oeffnet) {
         DeleteAb(vorher);
@@ -195,6 +195,10 @@ int16_t load_into() {
     con_puts("hinzuzuladenden\n");
     con_puts("Sprach Datei \n\n");
     if (EingabeName(filename, sizeof filename, true) == -1) return -1;
+    return Dazuladen(filename);
+}
+
+int16_t Dazuladen(const char* filename) {
     vok_db_merge_left_out();  // what B and C left out was said there
     const long read = ReadVokFile(filename, vok_db_merge_add);
     vok_db_merge_end();

@@ -10,6 +10,8 @@ extern DUMMY Input;
 
 int16_t SelectDb();
 int16_t load_into();
+// The merge of J without its dialog: filename's entries into the list, with J's notices.
+int16_t Dazuladen(const char* filename);
 int16_t Maske();
 int16_t DatenEingabe();
 int16_t SuchDb();

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstdarg>
@@ -23,19 +24,19 @@
 #include "eingabe.h"
 #include "learn.h"
 #include "vok_file.h"
+#include "vok_save.h"
 #include "vok_writer.h"
 
 VokWriter* Report_Datei = nullptr;
 
 namespace {
 
-std::string report_name;  // of the open report, for the message when it fails
-// The open report is a regular file, written over its earlier content and cut to the new
-// length when it is closed: writing over pages the system still holds is many times cheaper
-// than freeing them all (O_TRUNC) and taking new ones, and a report is mostly written again
-// under the name it had.
-bool report_in_place = false;
-off_t report_earlier_size = 0;  // of the earlier content: past what is written, it goes
+std::string report_name;  // as typed, for the message when it fails
+std::string report_ziel;  // the file the name stands for, links followed
+// A temporary file beside report_ziel, renamed over it when the report is complete: a report
+// stopped half-way leaves the earlier one whole, never its end behind a new beginning. Empty
+// where the report is written into the file itself (emptied first, or no regular file).
+std::string report_tmp;
 
 // The vocabulary file's name for a heading: the report is code page 437 text.
 std::string datei() { return con_name_to_cp437(Aktuelles_File); }
@@ -63,13 +64,119 @@ void report_printf(const char* fmt, ...) {
     }
 }
 
+// The file name stands for, every symbolic link on the way followed; false with errno. A
+// link that another user owns in a sticky folder (one that is not the folder's owner) is not
+// followed, as the kernel's protected_symlinks rule refuses it, for root too: in the shared
+// /tmp such a link, even a dangling one, would send the report to a file of its owner's
+// choosing.
+bool report_ziel_von(const std::string& name, std::string* ziel) {
+    std::vector<std::string> rest;  // the parts still to walk, the next one last
+    auto teile = [&rest](const std::string& pfad) {
+        for (std::size_t ende = pfad.size(); ende > 0;) {
+            const std::size_t slash = pfad.rfind('/', ende - 1);
+            const std::size_t anfang = slash == std::string::npos ? 0 : slash + 1;
+            if (ende > anfang) rest.push_back(pfad.substr(anfang, ende - anfang));
+            if (slash == std::string::npos) break;
+            ende = slash;
+        }
+    };
+    teile(name);
+    // Walked so far, with every link in it replaced, so that ".." in it goes where the
+    // kernel goes.
+    std::string weg = name[0] == '/' ? "/" : "";
+    for (int links = 0; !rest.empty();) {
+        const std::string teil = rest.back();
+        rest.pop_back();
+        if (teil == ".") continue;
+        const std::string naechster = weg + (weg.empty() || weg.back() == '/' ? "" : "/") + teil;
+        struct stat st;
+        if (::lstat(naechster.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+            weg = naechster;
+            continue;
+        }
+        if (++links > 40) {  // as many as the kernel follows
+            errno = ELOOP;
+            return false;
+        }
+        struct stat dst;
+        if (::stat(weg.empty() ? "." : weg.c_str(), &dst) == 0 && (dst.st_mode & S_ISVTX) &&
+            st.st_uid != ::geteuid() && st.st_uid != dst.st_uid) {
+            errno = EACCES;
+            return false;
+        }
+        char target[PATH_MAX];
+        const ssize_t len = ::readlink(naechster.c_str(), target, sizeof target - 1);
+        if (len <= 0) return false;
+        target[len] = 0;
+        teile(target);
+        if (target[0] == '/') weg = "/";
+    }
+    if (weg.empty()) weg = ".";
+    if (name.back() == '/' && weg.back() != '/') weg += '/';  // still only a folder's name
+    *ziel = weg;
+    return true;
+}
+
+// Opens the report's file (name as typed, ziel what it stands for); -1 with errno. An
+// existing regular file that a rename may replace keeping its owner, group and mode (as the
+// save replaces the vocabulary file), and a new file, are written into a temporary file
+// beside it; any other regular file is emptied first. A name that is no regular file is
+// opened as it stands and without waiting: a FIFO nobody reads fails at once, /dev/null and
+// /dev/stdout (whatever the process's output is) are written as they are.
+int report_oeffnen(const std::string& name, const std::string& ziel) {
+    report_tmp.clear();
+    struct stat st;
+    const bool da = ::stat(name.c_str(), &st) == 0;
+    if (!da && errno != ENOENT) return -1;
+    int fd = -1;
+    if (da && !S_ISREG(st.st_mode)) {
+        fd = ::open(name.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    } else {
+        // The walk found the file itself (not so through the system's own links of
+        // /proc/self/fd, whose targets are no names).
+        struct stat zst;
+        const bool gefunden = da ? ::lstat(ziel.c_str(), &zst) == 0 && zst.st_dev == st.st_dev && zst.st_ino == st.st_ino
+                                 : ::lstat(ziel.c_str(), &zst) != 0 && errno == ENOENT;
+        int err = 0;
+        if (gefunden && (!da || vok_may_replace(ziel, st))) {
+            vok_remove_stale_temps(ziel);  // of a report or a save that was killed
+            fd = vok_temp_beside(ziel, da ? &st : nullptr, &report_tmp, &err);
+        }
+        if (fd < 0) {
+            report_tmp.clear();
+            // O_NONBLOCK: a FIFO put there since the look above must not hang the open either.
+            const int flags = O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC;
+            fd = gefunden ? ::open(ziel.c_str(), flags | O_NOFOLLOW, 0666) : ::open(name.c_str(), flags, 0666);
+        }
+    }
+    if (fd < 0) return -1;
+    // Written as any file is: a reader that is slow to read makes the report wait.
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    return fd;
+}
+
+// The report given up (a stop signal): its temporary file goes, an earlier report stays.
+void report_aufgeben() {
+    if (!Report_Datei) return;
+    if (!report_tmp.empty()) ::unlink(report_tmp.c_str());
+    report_tmp.clear();
+    Report_Datei->len = 0;
+    vok_writer_close(*Report_Datei);
+    delete Report_Datei;
+    Report_Datei = nullptr;
+}
+
 // Closes the report; one not written whole is shown as a failed save is, until a key.
 void report_schliessen() {
+    if (!Report_Datei) return;  // given up
     int err = vok_writer_flush(*Report_Datei);
-    // Whatever happened, what is left of an earlier report goes.
-    const off_t written = off_t(Report_Datei->written);
-    if (report_in_place && report_earlier_size > written && ::ftruncate(Report_Datei->fd, written) != 0 && !err)
-        err = errno;
+    // Renamed while it is still open and locked, so that no clean-up takes it first.
+    if (!report_tmp.empty()) {
+        if (!err && ::rename(report_tmp.c_str(), report_ziel.c_str()) != 0) err = errno;
+        if (err) ::unlink(report_tmp.c_str());
+        report_tmp.clear();
+    }
     const int close_err = vok_writer_close(*Report_Datei);
     if (!err) err = close_err;
     delete Report_Datei;
@@ -86,6 +193,7 @@ void report_lauf(Auswahl auswahl) {
     DUMMY* P = Root.Next;
     int16_t Ende = -1;
     while (Ende == -1) {
+        if (console_stop_pending()) report_aufgeben();
         console_poll();
         P = NextAuswahl(P, auswahl);
         if (!P) return;
@@ -258,6 +366,13 @@ int16_t SetReportFile() {
     con_puts("der Report Datei   \n");
     char File[FILE_CAP];
     if (EingabeName(File, sizeof File) == -1) return -1;
+    auto misslungen = [&](int err) {
+        con_printf("fopen failed %s \n", con_name_to_cp437(File).c_str());
+        con_printf("Grund : %s \n", vok_file_reason(err));
+        return int16_t(-1);
+    };
+    std::string ziel;
+    if (File[0] && !report_ziel_von(File, &ziel)) return misslungen(errno);
     if (ist_vokabeldatei(File)) {
         con_puts("\n\n   Diese Datei ist die Vokabeldatei oder ihre Sicherung:\n");
         con_puts("   kein Report in diese Datei !   (Taste) \n");
@@ -270,17 +385,17 @@ int16_t SetReportFile() {
         con_puts("   ( RET ) Ersetzen      ( )  Nicht ersetzen \n");
         if (key_char(ReadKey()) != 13) return -1;
     }
-    const int fd = ::open(File, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-    struct stat st;
-    report_in_place = fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    report_earlier_size = report_in_place ? st.st_size : 0;
-    Report_Datei = fd >= 0 ? new (std::nothrow) VokWriter(fd) : nullptr;
+    const int fd = File[0] ? report_oeffnen(File, ziel) : -1;
+    if (fd < 0) return misslungen(File[0] ? errno : ENOENT);
+    Report_Datei = new (std::nothrow) VokWriter(fd);
     if (!Report_Datei) {
-        if (fd >= 0) ::close(fd);
-        con_printf("fopen failed %s \n", con_name_to_cp437(File).c_str());
-        return -1;
+        if (!report_tmp.empty()) ::unlink(report_tmp.c_str());
+        report_tmp.clear();
+        ::close(fd);
+        return misslungen(ENOMEM);
     }
     report_name = File;
+    report_ziel = ziel;
     return 1;
 }
 

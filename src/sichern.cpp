@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "console.h"
 #include "eingabe.h"
 #include "util.h"
@@ -184,35 +186,94 @@ bool AnderesProgrammPruefen(const char* name, bool bei_start) {
     return key_char(ReadKey()) != 27;
 }
 
-// Kept also beside another holder, so that a third program is still told of one of us.
-void DateiSperren(const char* name) { vok_lock(name, nullptr, true); }
-
-bool NachDemLaden(const char* name) {
-    const VokReadStats stats = vok_file_last_read_stats();
-    const bool gekuerzt = stats.lines_skipped > 0 || stats.fields_cut > 0;
-    vok_save_loaded(name, gekuerzt);
-    std::string copy;
-    std::time_t when = 0;
-    if (!vok_find_recovery(name, &copy, &when)) return false;
+// Kept also beside another holder, so that a third program is still told of one of us. A lock
+// file that is not used is told once per lock file.
+void DateiSperren(const char* name) {
+    static std::string gesagt;
+    std::string why;
+    vok_lock(name, nullptr, true, &why);
+    if (why.empty()) return;
+    const std::string lock = vok_lock_name(name);
+    if (lock == gesagt) return;
+    gesagt = lock;
     console_discard_typeahead();
-    char zeit[32] = "";
-    if (const std::tm* t = std::localtime(&when)) std::strftime(zeit, sizeof zeit, "%d.%m.%Y %H:%M", t);
     con_puts("\033[2J");
     con_puts("\n\n\n");
-    zeige_pfad("Zur Datei ", name[0] ? name : "(ohne Namen)");
-    con_puts("\tgibt es eine neuere Wiederherstellungskopie :\n");
-    zeige_pfad("", copy);
-    con_printf("\tvom %s\n\n", zeit);
-    con_puts("\t(RET)  Kopie laden (statt der Daten der Datei) \n");
-    con_puts("\t()     Daten der Datei behalten \n");
-    if (key_char(ReadKey()) != 13) return false;
-    DeleteAb(nullptr);
-    const long n = ReadVokFile(copy.c_str(), FirstAdd);
-    vok_save_loaded(name, gekuerzt);  // the next save goes into the file, not the copy
-    // Counted as changes, so that the next save writes the list into the file.
-    Anzahl_Changes = int16_t(n < 1 ? 1 : n > INT16_MAX ? INT16_MAX : n);
-    vok_recovery_taken(name, copy);
-    return true;
+    zeige_pfad("Die Sperrdatei ", lock);
+    zeige_text("", why + ": sie wird nicht benutzt. Ein anderes laufendes vokabel auf dieser Datei "
+                       "wird nicht gemeldet; vor jedem Sichern wird aber gepr\201ft, ob die Datei "
+                       "inzwischen ge\204ndert wurde.");
+    Bestaetigen();
+}
+
+namespace {
+
+std::string zeit_und_groesse(std::time_t when, long long size) {
+    char zeit[32] = "";
+    if (const std::tm* t = std::localtime(&when)) std::strftime(zeit, sizeof zeit, "%d.%m.%Y %H:%M:%S", t);
+    return std::string("vom ") + zeit + ", " + std::to_string(size) + " Bytes";
+}
+
+}  // namespace
+
+bool NachDemLaden(const char* name, int16_t (*dazuladen)(const char* file)) {
+    const std::vector<VokRecoveryCopy> kopien = vok_find_recoveries(name);
+    if (kopien.empty()) return false;
+    // The check of the next save stays with the file as read, whatever is read into the list.
+    const VokSaveStand stand = vok_save_stand();
+    bool genommen = false;
+    for (std::size_t i = 0; i < kopien.size(); ++i) {
+        const VokRecoveryCopy& k = kopien[i];
+        // The first copy taken replaces the list; every further one, and a copy of a partial
+        // list always, is merged in as J merges a file.
+        const bool dazu = genommen || k.teilliste;
+        struct stat fst;
+        const bool datei_da = ::stat(name[0] ? name : "unbenannt.vok", &fst) == 0;
+        std::string neu = vok_recovery_decline_name(k.path);
+        neu = neu.substr(neu.rfind('/') == std::string::npos ? 0 : neu.rfind('/') + 1);
+        console_discard_typeahead();
+        con_puts("\033[2J");
+        con_puts("\n\n\n");
+        zeige_pfad("Zur Datei ", name[0] ? name : "(ohne Namen)");
+        if (kopien.size() > 1)
+            con_printf("\tgibt es %zu Wiederherstellungskopien mit anderem Inhalt; die %zu. :\n", kopien.size(), i + 1);
+        else
+            con_puts("\tgibt es eine Wiederherstellungskopie mit anderem Inhalt :\n");
+        zeige_pfad("", k.path);
+        if (k.teilliste) con_puts("\t(von einer Liste, die nur einen Teil der Datei hielt)\n");
+        con_printf("\tKopie : %s\n", zeit_und_groesse(k.mtime, k.size).c_str());
+        if (datei_da) con_printf("\tDatei : %s\n\n", zeit_und_groesse(fst.st_mtim.tv_sec, fst.st_size).c_str());
+        else con_puts("\tDatei : nicht vorhanden\n\n");
+        if (dazu) con_puts("\t(RET)  Kopie dazuladen (wie J: zu den Daten der Liste) \n");
+        else con_puts("\t(RET)  Kopie laden (statt der Daten der Datei) \n");
+        con_puts("\t()     Kopie nicht laden; sie wird umbenannt in\n");
+        zeige_pfad("       ", neu);
+        if (key_char(ReadKey()) != 13) {
+            std::string why;
+            if (vok_recovery_decline(k.path, &why).empty()) {
+                console_discard_typeahead();
+                con_puts("\033[2J\n\n\n");
+                zeige_pfad("Die Kopie ", k.path);
+                con_printf("\tkonnte nicht umbenannt werden (%s).\n", why.c_str());
+                Bestaetigen();
+            }
+            continue;
+        }
+        if (dazu) {
+            dazuladen(k.path.c_str());
+            // Taken in, so that the next save writes it into the file.
+            if (Anzahl_Changes <= 0) Anzahl_Changes = 1;
+        } else {
+            DeleteAb(nullptr);
+            const long n = ReadVokFile(k.path.c_str(), FirstAdd);
+            // Counted as changes, so that the next save writes the list into the file.
+            Anzahl_Changes = int16_t(n < 1 ? 1 : n > INT16_MAX ? INT16_MAX : n);
+        }
+        vok_save_stand_zurueck(stand);  // the next save goes into the file, not the copy
+        vok_recovery_taken(name, k.path);
+        genommen = true;
+    }
+    return genommen;
 }
 
 int RetteDaten() {

@@ -20,14 +20,17 @@ void Sicherheitskopie();
 // bei_start chooses the text of the Escape line (the program ends, or the menu returns).
 bool AnderesProgrammPruefen(const char* name, bool bei_start);
 // Takes the lock of name (the lock of the file before goes); without a lock file the check at
-// every save still guards.
+// every save still guards. A lock file that is not used (no regular file, another user's in a
+// sticky folder) is told in a notice, once for each lock file.
 void DateiSperren(const char* name);
 
-// After name was loaded into an empty list (or chosen as a new file): the next save's check
-// starts from the file as it is now; after a load that lost lines the next save keeps the file
-// as read. A recovery copy newer than the file is offered: Return takes its list instead of the
-// file's (counted as changes). True when the copy was taken in.
-bool NachDemLaden(const char* name);
+// After name was loaded into an empty list (or chosen as a new file): every recovery copy
+// whose content differs from the file is offered, one after another, with its time and size
+// beside the file's (a copy equal to the file is removed unasked). Return takes it: the first
+// one taken replaces the list (counted as changes), each further one, and a copy of a partial
+// list always, is merged in through dazuladen (the merge of J); any other key declines it,
+// and it is renamed so that it is never offered again. True when a copy was taken in.
+bool NachDemLaden(const char* name, int16_t (*dazuladen)(const char* file));
 
 // The hangup handler: unsaved changes go to a recovery copy. The exit status: 0 when the work
 // is safe or there was nothing to save, 1 when no copy could be written anywhere.

@@ -361,6 +361,7 @@ const char* vok_file_reason(int err) {
     case EISDIR: return "Der Name ist ein Verzeichnis";
     case ELOOP: return "Zu viele symbolische Verkn\201pfungen";
     case EIO: return "Ein-/Ausgabefehler";
+    case ENXIO: return "Kein Leser oder Ger\204t vorhanden";  // a FIFO nobody reads
     default: return "Datei kann nicht geschrieben werden";
     }
 }
@@ -405,9 +406,14 @@ long ReadVokFile(const char* File_Name, int16_t (*eingabe)()) {
     last_stats = VokReadStats{0, 0};
     if (!File_Name || !eingabe) return -1;
     const int fd = vok_file_open(File_Name);
-    if (fd < 0) return -1;
+    if (fd < 0) {
+        if (eingabe == FirstAdd) vok_save_loaded(File_Name);  // a new file: the check knows it missing
+        return -1;
+    }
+    // The file as it was when the read began is what the next save checks against.
     struct stat st;
-    if (::fstat(fd, &st) == 0 && st.st_size > 0) vok_db_expect_read(std::size_t(st.st_size));
+    const bool st_ok = ::fstat(fd, &st) == 0;
+    if (st_ok && st.st_size > 0) vok_db_expect_read(std::size_t(st.st_size));
     // However the read ends, the store stops planning for it.
     struct ReadOver {
         ~ReadOver() { vok_db_expect_read(0); }
@@ -472,6 +478,7 @@ long ReadVokFile(const char* File_Name, int16_t (*eingabe)()) {
     console_progress_end();
     ::close(fd);
     // The file that becomes the list is what the next save checks against.
-    if (eingabe == FirstAdd) vok_save_loaded(File_Name, last_stats.lines_skipped > 0 || last_stats.fields_cut > 0);
+    if (eingabe == FirstAdd)
+        vok_save_loaded(File_Name, last_stats.lines_skipped > 0 || last_stats.fields_cut > 0, st_ok ? &st : nullptr);
     return count;
 }

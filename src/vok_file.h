@@ -87,8 +87,8 @@ int vok_file_open(const char* name, bool* not_regular = nullptr);
 long ReadVokFile(const char* File_Name, int16_t (*eingabe)());
 // Saves the whole list under File_Name with the backup rule (vok_save.cpp; see vok_save.h for
 // the whole save as the program does it). 1 on success, -1 on failure; why (when given) then
-// receives a short German reason.
-int16_t WriteFile(const char* File_Name, std::string* why = nullptr);
+// receives a short German reason, err (when given) the errno behind it (0 when there is none).
+int16_t WriteFile(const char* File_Name, std::string* why = nullptr, int* err = nullptr);
 // The backup name of file_name: its own name (after the last "/") with the fifth character (of
 // the locale's character set, all its bytes) replaced by "_"; empty when that name is shorter
 // than five characters or already has "_" there, which means no backup is made.

@@ -2,6 +2,7 @@
 // against a change on disk, the ".orig" copy after a partial load, stale temporary files.
 #include "vok_save.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -21,34 +22,32 @@ namespace {
 
 bool fail_rename = false;
 
-// The file as this program last read or wrote it.
-struct Stempel {
-    std::string name;  // resolved
-    bool existed = false;
-    bool regular = false;  // a directory or a device holds nobody's list
-    dev_t dev = 0;
-    ino_t ino = 0;
-    off_t size = 0;
-    timespec mtime{};
-};
+using Stempel = VokStempel;
 Stempel bekannt;
 bool bekannt_gesetzt = false;
 std::string orig_fuer;  // resolved name whose next save keeps the file as read in NAME.orig
 
-Stempel stempel_von(const std::string& resolved) {
+Stempel stempel_aus(const std::string& resolved, const struct stat* st) {
     Stempel s;
     s.name = resolved;
-    struct stat st;
-    if (::stat(resolved.c_str(), &st) == 0) {
+    if (st) {
         s.existed = true;
-        s.regular = S_ISREG(st.st_mode);
-        s.dev = st.st_dev;
-        s.ino = st.st_ino;
-        s.size = st.st_size;
-        s.mtime = st.st_mtim;
+        s.regular = S_ISREG(st->st_mode);
+        s.dev = st->st_dev;
+        s.ino = st->st_ino;
+        s.size = st->st_size;
+        s.mtime = st->st_mtim;
     }
     return s;
 }
+
+Stempel stempel_von(const std::string& resolved) {
+    struct stat st;
+    return stempel_aus(resolved, ::stat(resolved.c_str(), &st) == 0 ? &st : nullptr);
+}
+
+bool no_fallocate = false;  // test seams
+long room_past_end = -1;
 
 bool gleich(const Stempel& a, const Stempel& b) {
     return a.existed == b.existed && a.dev == b.dev && a.ino == b.ino && a.size == b.size &&
@@ -169,41 +168,31 @@ int16_t fail(VokSaveInfo* info, const std::string& why) {
     return VOK_SAVE_FAILED;
 }
 
+int16_t fail(VokSaveInfo* info, int err) {
+    if (info) info->err = err;
+    return fail(info, std::string(vok_file_reason(err)));
+}
+
 // Replace by rename. -2: cannot keep owner, group or mode (or no temporary file beside an
 // existing file): the caller rewrites in place.
-int16_t by_rename(const std::string& name, bool exists, const struct stat& st, VokSaveInfo* info) {
+// *written: the new file as it was written (for the next check).
+int16_t by_rename(const std::string& name, bool exists, const struct stat& st, VokSaveInfo* info,
+                  struct stat* written) {
     const std::string dir = vok_dir_of(name);
-    std::string tmp = dir + ".vokabel-XXXXXX";
-    const int fd = ::mkostemp(&tmp[0], O_CLOEXEC);
-    if (fd < 0) return exists ? -2 : fail(info, vok_file_reason(errno));
-    // Held while it is written, so that the next save's clean-up leaves it alone.
-    struct flock fl {};
-    fl.l_type = F_WRLCK;
-    fl.l_whence = SEEK_SET;
-    ::fcntl(fd, F_SETLK, &fl);
+    std::string tmp;
+    int terr = 0;
+    const int fd = vok_temp_beside(name, exists ? &st : nullptr, &tmp, &terr);
+    if (fd < 0) return exists ? -2 : fail(info, terr);
     auto give_up = [&](int16_t r) {
         ::unlink(tmp.c_str());
         ::close(fd);
         return r;
     };
-    mode_t mode;
-    if (exists) {
-        mode = st.st_mode & 07777;
-        struct stat tst;
-        if (::fstat(fd, &tst) != 0 ||
-            ((tst.st_uid != st.st_uid || tst.st_gid != st.st_gid) && ::fchown(fd, st.st_uid, st.st_gid) != 0))
-            return give_up(-2);
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    }
-    if (::fchmod(fd, mode) != 0) return give_up(exists ? -2 : fail(info, vok_file_reason(errno)));
 
     int err = vok_file_write_list(fd, stop_pending);
     if (err == 0 && ::fsync(fd) != 0 && errno != EINVAL) err = errno;
     if (err == ECANCELED || (err == 0 && stop_pending())) return give_up(VOK_SAVE_STOPPED);
-    if (err) return give_up(fail(info, vok_file_reason(err)));
+    if (err) return give_up(fail(info, err));
 
     const std::string bak = exists ? vok_backup_name(name) : std::string();
     const bool linked = !bak.empty() && link_backup(name, bak);
@@ -211,8 +200,9 @@ int16_t by_rename(const std::string& name, bool exists, const struct stat& st, V
         if (fail_rename) errno = EIO;
         const int err = errno;
         if (linked) ::unlink(bak.c_str());
-        return give_up(fail(info, vok_file_reason(err)));
+        return give_up(fail(info, err));
     }
+    if (::fstat(fd, written) != 0) ::stat(name.c_str(), written);
     ::close(fd);
     sync_dir(dir);
     return VOK_SAVE_OK;
@@ -240,26 +230,107 @@ int copy_over(int from_fd, int fd) {
     return 0;
 }
 
-int16_t in_place(const char* given, const std::string& name, const struct stat& st, VokSaveInfo* info) {
+// Copies from_fd into fd, a new empty file, keeping the holes of a sparse file: only the
+// parts that hold data are copied, and the length is set at the end. A file system that
+// cannot tell holes takes the whole copy.
+int copy_sparse(int from_fd, int fd) {
+    const off_t size = ::lseek(from_fd, 0, SEEK_END);
+    if (size < 0) return errno;
+    char buf[64 * 1024];
+    for (off_t at = 0; at < size;) {
+        const off_t data = ::lseek(from_fd, at, SEEK_DATA);
+        if (data < 0 && errno == ENXIO) break;  // only a hole is left
+        if (data < 0) {
+            if (at != 0) return errno;
+            ::lseek(from_fd, 0, SEEK_SET);
+            return copy_over(from_fd, fd);
+        }
+        off_t hole = ::lseek(from_fd, data, SEEK_HOLE);
+        if (hole < 0) hole = size;
+        for (off_t pos = data; pos < hole;) {
+            const ssize_t n = ::pread(from_fd, buf, std::size_t(std::min<off_t>(hole - pos, off_t(sizeof buf))), pos);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) return errno;
+            if (n == 0) break;  // cut short while copied
+            for (ssize_t done = 0; done < n;) {
+                const ssize_t w = ::pwrite(fd, buf + done, std::size_t(n - done), pos + done);
+                if (w < 0 && errno == EINTR) continue;
+                if (w <= 0) return w < 0 ? errno : EIO;
+                done += w;
+            }
+            pos += n;
+        }
+        at = hole;
+    }
+    if (::ftruncate(fd, size) != 0) return errno;
+    if (::fsync(fd) != 0 && errno != EINVAL) return errno;
+    return 0;
+}
+
+// Makes sure that fd can take `size` bytes of from_fd's content, where it holds old_size now:
+// reserved by fallocate, or where that is not supported, the part past the old end written
+// now (and cut back again when it does not fit). 0, or the errno of the failure; the old
+// content is untouched either way.
+int secure_room(int fd, int from_fd, off_t old_size, off_t size) {
+    if (size == 0) return 0;
+    // Also for shorter content: the holes of a sparse file take room when they are written.
+    if (!no_fallocate && ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, size) == 0) return 0;
+    if (!no_fallocate && errno != EOPNOTSUPP && errno != ENOSYS && errno != EINVAL) return errno;
+    if (size <= old_size) return 0;  // the old content's room is the new one's
+    char buf[64 * 1024];
+    int err = 0;
+    for (off_t at = old_size; at < size && !err;) {
+        const ssize_t n = ::pread(from_fd, buf, std::size_t(std::min<off_t>(off_t(sizeof buf), size - at)), at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            err = n < 0 ? errno : EIO;
+            break;
+        }
+        for (ssize_t done = 0; done < n;) {
+            std::size_t want = std::size_t(n - done);
+            if (room_past_end >= 0) {
+                const off_t left = old_size + room_past_end - (at + done);
+                if (left <= 0) {
+                    err = ENOSPC;
+                    break;
+                }
+                want = std::min<std::size_t>(want, std::size_t(left));
+            }
+            const ssize_t w = ::pwrite(fd, buf + done, want, at + done);
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0) {
+                err = w < 0 ? errno : ENOSPC;
+                break;
+            }
+            done += w;
+        }
+        at += n;
+    }
+    if (err == 0 && ::fsync(fd) != 0 && errno != EINVAL) err = errno;
+    if (err) {
+        while (::ftruncate(fd, old_size) != 0 && errno == EINTR) {
+        }
+    }
+    return err;
+}
+
+int16_t in_place(const char* given, const std::string& name, const struct stat& st, VokSaveInfo* info,
+                 struct stat* written) {
     if (info) info->in_place = true;
     // The new content first goes to a recovery copy, so that a crash half-way through the
     // rewrite never leaves the only current copy torn.
     std::string copy, why;
     int from = -1;
-    if (vok_write_recovery(given, &copy, &why)) {
-        // Newer than the file even after a torn rewrite, so the next start offers it.
-        const timespec when[2] = {{0, UTIME_OMIT}, {std::time(nullptr) + 3600, 0}};
-        ::utimensat(AT_FDCWD, copy.c_str(), when, 0);
-        from = ::open(copy.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    }
+    // Offered at the next start for its content: a torn rewrite leaves a file that differs.
+    if (vok_write_recovery(given, &copy, &why)) from = ::open(copy.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (from < 0) {
         copy.clear();
         from = ::memfd_create("vokabel", MFD_CLOEXEC);
-        if (from < 0) return fail(info, vok_file_reason(errno));
+        if (from < 0) return fail(info, errno);
         const int err = vok_file_write_list(from);
         if (err) {
             ::close(from);
-            return fail(info, vok_file_reason(err));
+            return fail(info, err);
         }
         ::lseek(from, 0, SEEK_SET);
     }
@@ -274,15 +345,20 @@ int16_t in_place(const char* given, const std::string& name, const struct stat& 
     if (fd < 0) {
         const int err = errno;
         drop_copy();
-        return fail(info, vok_file_reason(err));
+        return fail(info, err);
     }
+    const sigset_t held = stop_signals();
+    sigset_t before;
     // A full disk shows before anything of the old content is overwritten.
-    if (size > 0 && ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, size) != 0 && errno != EOPNOTSUPP &&
-        errno != ENOSYS && errno != EINVAL) {
-        const int err = errno;
+    struct stat now;
+    const off_t old_size = ::fstat(fd, &now) == 0 ? now.st_size : st.st_size;
+    ::sigprocmask(SIG_BLOCK, &held, &before);
+    const int room = secure_room(fd, from, old_size, size);
+    ::sigprocmask(SIG_SETMASK, &before, nullptr);
+    if (room) {
         ::close(fd);
         drop_copy();
-        return fail(info, vok_file_reason(err));
+        return fail(info, room);
     }
     const std::string bak = vok_backup_name(name);
     // The backup, made once the new content is ready: a copy, since the file keeps its inode.
@@ -294,16 +370,16 @@ int16_t in_place(const char* given, const std::string& name, const struct stat& 
         }
     }
 
-    const sigset_t held = stop_signals();
-    sigset_t before;
     ::sigprocmask(SIG_BLOCK, &held, &before);
     const int err = copy_over(from, fd);
+    if (!err && ::fstat(fd, written) != 0) ::stat(name.c_str(), written);
     const int cerr = ::close(fd) != 0 ? errno : 0;
     ::sigprocmask(SIG_SETMASK, &before, nullptr);
     if (err || cerr) {
         ::close(from);
         std::string text = vok_file_reason(err ? err : cerr);
         if (!copy.empty()) text += "; die neuen Daten stehen in " + copy;
+        if (info) info->err = err ? err : cerr;
         return fail(info, text);
     }
     drop_copy();
@@ -311,33 +387,33 @@ int16_t in_place(const char* given, const std::string& name, const struct stat& 
 }
 
 // The save without the check: backup rule, rename or in place.
-int16_t schreiben(const char* given, const std::string& name, VokSaveInfo* info) {
+int16_t schreiben(const char* given, const std::string& name, VokSaveInfo* info, struct stat* written) {
     struct stat st {};
     bool exists = false;
     if (::stat(name.c_str(), &st) == 0) {
-        if (S_ISDIR(st.st_mode)) return fail(info, vok_file_reason(EISDIR));
+        if (S_ISDIR(st.st_mode)) return fail(info, EISDIR);
         if (!S_ISREG(st.st_mode)) return fail(info, "Keine gew\224hnliche Datei");
         // A write-protected file stays protected, although the folder would allow replacing it.
-        if (!darf(name, W_OK)) return fail(info, vok_file_reason(errno));
+        if (!darf(name, W_OK)) return fail(info, errno);
         exists = true;
     }
     const std::string dir = vok_dir_of(name);
     remove_stale_temps(dir);
     if (exists && orig_fuer == name) keep_orig(name, st, info);
-
-    bool rename_ok = true;
     if (exists) {
-        struct stat dst {};
-        const bool dir_known = ::stat(dir.empty() ? "." : dir.c_str(), &dst) == 0;
-        const uid_t me = ::geteuid();
-        // In a sticky folder only the owner of the file or of the folder may replace it.
-        const bool sticky_blocks = dir_known && (dst.st_mode & S_ISVTX) && me != 0 &&
-                                   st.st_uid != me && dst.st_uid != me;
-        rename_ok = st.st_nlink == 1 && darf(dir, W_OK | X_OK) && !sticky_blocks;
+        // A backup name that is the file itself (a save killed between the backup's link and
+        // the rename) holds no old content: it goes, and the backup is made anew.
+        const std::string bak = vok_backup_name(name);
+        struct stat bst;
+        if (!bak.empty() && ::stat(bak.c_str(), &bst) == 0 && bst.st_dev == st.st_dev && bst.st_ino == st.st_ino &&
+            ::unlink(bak.c_str()) == 0 && ::stat(name.c_str(), &st) != 0)
+            return fail(info, errno);
     }
+
+    const bool rename_ok = !exists || vok_may_replace(name, st);
     int16_t r = -2;
-    if (rename_ok) r = by_rename(name, exists, st, info);
-    if (r == -2) r = in_place(given, name, st, info);
+    if (rename_ok) r = by_rename(name, exists, st, info, written);
+    if (r == -2) r = in_place(given, name, st, info, written);
     return r;
 }
 
@@ -358,7 +434,7 @@ std::string vok_backup_name(const std::string& file_name) {
 
 void vok_file_fail_rename(bool fail) { fail_rename = fail; }
 
-int16_t WriteFile(const char* File_Name, std::string* why) {
+int16_t WriteFile(const char* File_Name, std::string* why, int* err) {
     VokSaveInfo info;
     int16_t r;
     std::string name;
@@ -366,14 +442,17 @@ int16_t WriteFile(const char* File_Name, std::string* why) {
         info.why = "Kein Dateiname angegeben";
         r = VOK_SAVE_FAILED;
     } else if (!vok_resolve(File_Name, &name)) {
-        info.why = vok_file_reason(errno);
+        info.err = errno;
+        info.why = vok_file_reason(info.err);
         r = VOK_SAVE_FAILED;
     } else {
-        r = schreiben(File_Name, name, &info);
+        struct stat written;
+        r = schreiben(File_Name, name, &info, &written);
         if (r == VOK_SAVE_STOPPED) info.why = "Abgebrochen";
     }
     if (r == VOK_SAVE_OK) return 1;
     if (why) *why = info.why;
+    if (err) *err = info.err;
     return -1;
 }
 
@@ -382,7 +461,7 @@ int16_t vok_save(const char* name, bool overwrite_changed, VokSaveInfo* info) {
     if (!info) info = &local;
     if (!name || !name[0]) return fail(info, "Kein Dateiname angegeben");
     std::string resolved;
-    if (!vok_resolve(name, &resolved)) return fail(info, vok_file_reason(errno));
+    if (!vok_resolve(name, &resolved)) return fail(info, errno);
     if (!overwrite_changed) {
         const Stempel jetzt = stempel_von(resolved);
         // A file that is gone overwrites nobody's work; one never read or written is asked for.
@@ -394,28 +473,87 @@ int16_t vok_save(const char* name, bool overwrite_changed, VokSaveInfo* info) {
             return VOK_SAVE_CHANGED;
         }
     }
-    const int16_t r = schreiben(name, resolved, info);
+    struct stat written;
+    const int16_t r = schreiben(name, resolved, info, &written);
     if (r != VOK_SAVE_OK) return r;
-    bekannt = stempel_von(resolved);
+    bekannt = stempel_aus(resolved, &written);
     bekannt_gesetzt = true;
     if (orig_fuer == resolved) orig_fuer.clear();
     vok_recovery_saved(resolved);
     return VOK_SAVE_OK;
 }
 
-void vok_save_loaded(const char* name, bool gekuerzt) {
+void vok_save_loaded(const char* name, bool gekuerzt, const struct stat* gelesen) {
     std::string resolved;
     if (!name || !name[0] || !vok_resolve(name, &resolved)) {
         bekannt_gesetzt = false;
         orig_fuer.clear();
         return;
     }
-    bekannt = stempel_von(resolved);
+    bekannt = gelesen ? stempel_aus(resolved, gelesen) : stempel_von(resolved);
     bekannt_gesetzt = true;
     orig_fuer = gekuerzt && bekannt.existed ? resolved : std::string();
 }
 
+VokSaveStand vok_save_stand() { return {bekannt, bekannt_gesetzt, orig_fuer}; }
+
+void vok_save_stand_zurueck(const VokSaveStand& s) {
+    bekannt = s.bekannt;
+    bekannt_gesetzt = s.gesetzt;
+    orig_fuer = s.orig_fuer;
+}
+
+void vok_save_test_no_fallocate(bool on) { no_fallocate = on; }
+void vok_save_test_room_past_end(long room) { room_past_end = room < 0 ? -1 : room; }
+
 // ---- shared pieces ----------------------------------------------------------------------
+
+void vok_remove_stale_temps(const std::string& name) { remove_stale_temps(vok_dir_of(name)); }
+
+bool vok_may_replace(const std::string& name, const struct stat& st) {
+    const std::string dir = vok_dir_of(name);
+    struct stat dst {};
+    const bool dir_known = ::stat(dir.empty() ? "." : dir.c_str(), &dst) == 0;
+    const uid_t me = ::geteuid();
+    // In a sticky folder only the owner of the file or of the folder may replace it.
+    const bool sticky_blocks = dir_known && (dst.st_mode & S_ISVTX) && me != 0 &&
+                               st.st_uid != me && dst.st_uid != me;
+    return st.st_nlink == 1 && darf(dir, W_OK | X_OK) && !sticky_blocks;
+}
+
+int vok_temp_beside(const std::string& name, const struct stat* st, std::string* tmp, int* err) {
+    *tmp = vok_dir_of(name) + ".vokabel-XXXXXX";
+    const int fd = ::mkostemp(&(*tmp)[0], O_CLOEXEC);
+    if (fd < 0) {
+        *err = errno;
+        return -1;
+    }
+    // Held while it is written, so that the next save's clean-up leaves it alone.
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    ::fcntl(fd, F_SETLK, &fl);
+    mode_t mode;
+    *err = 0;
+    if (st) {
+        mode = st->st_mode & 07777;
+        struct stat tst;
+        if (::fstat(fd, &tst) != 0 ||
+            ((tst.st_uid != st->st_uid || tst.st_gid != st->st_gid) && ::fchown(fd, st->st_uid, st->st_gid) != 0))
+            *err = errno ? errno : EPERM;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    if (*err == 0 && ::fchmod(fd, mode) != 0) *err = errno;
+    if (*err) {
+        ::unlink(tmp->c_str());
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
 
 std::string vok_dir_of(const std::string& path) {
     const std::size_t slash = path.rfind('/');
@@ -453,8 +591,7 @@ int vok_copy_to_new(int from_fd, const std::string& to, mode_t mode, gid_t gid) 
     // The group first, then the mode: a copy must not show the content to more people.
     const bool group_ok = ::fchown(fd, uid_t(-1), gid) == 0;
     ::fchmod(fd, group_ok ? mode & 0777 : mode & 0700);
-    ::lseek(from_fd, 0, SEEK_SET);
-    const int err = copy_over(from_fd, fd);
+    const int err = copy_sparse(from_fd, fd);
     if (::close(fd) != 0 && !err) {
         ::unlink(to.c_str());
         return errno;

@@ -17,3 +17,8 @@ std::string vok_base_of(const std::string& path);
 int vok_copy_to_new(int from_fd, const std::string& to, mode_t mode, gid_t gid);
 // After a successful save of resolved: removes a recovery copy that was taken in for it.
 void vok_recovery_saved(const std::string& resolved);
+// The user's state folder of this program ($XDG_STATE_HOME/vokabel, ~/.local/state/vokabel);
+// empty when there is no home. Not made here.
+std::string vok_state_dir();
+// Makes the folders of dir (mode 0700 where new); false when it cannot be a folder.
+bool vok_make_dirs(const std::string& dir);

@@ -35,6 +35,7 @@ char Sprache1[WORT_CAP];
 char Sprache2[WORT_CAP];
 char tastatur_datei[TASTATUR_CAP];
 int16_t fkt[21];
+bool Teilliste = false;
 
 void Titel(const char* text) {
     con_puts("\033[2J");
@@ -172,7 +173,7 @@ int vokabel_main(int argc, char** argv) {
         // The table before the notice, whose header shows it.
         tabelle_laden();
         if (gelesen != -1) LeseHinweis(argv[1]);
-        if (NachDemLaden(argv[1])) {
+        if (NachDemLaden(argv[1], Dazuladen)) {
             // The recovery copy's list and header: its table, as if it had been read alone.
             std::memset(fkt, 0, sizeof fkt);
             tabelle_laden();

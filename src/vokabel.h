@@ -55,6 +55,9 @@ extern char Sprache1[WORT_CAP];
 extern char Sprache2[WORT_CAP];
 extern char tastatur_datei[TASTATUR_CAP];
 extern int16_t fkt[21];
+// True while the list in memory holds only part of its file (the read ran out of memory):
+// such a list must never be saved over that file.
+extern bool Teilliste;
 
 // Screen header of every screen.
 void Titel(const char* text);

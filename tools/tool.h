@@ -33,6 +33,12 @@ void tool_error(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 // message, when the file cannot be read.
 bool tool_load(const std::string& name, int16_t (*step)());
 
+// A name, a pattern or a word from the command line or from a file, for a message: UTF-8
+// as it stands, but a control character (C0, DEL) becomes the glyph the PC screen shows for
+// its byte and a C1 control or a byte that is no UTF-8 becomes "?", so that nothing in it
+// drives the terminal. Every message passes such text through this.
+std::string tool_shown(const std::string& text);
+
 // Code page 437 text as UTF-8; every byte becomes the glyph the PC screen shows for it.
 std::string cp437_to_utf8(const std::string& text);
 

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <unistd.h>
 
 #include "tool.h"
 #include "tool_text.h"
@@ -67,16 +68,6 @@ struct Zeile {
     bool cut;
     bool nul;
 };
-
-// The lines as the reader splits them (its own splitter).
-std::vector<Zeile> zeilen(const std::string& bytes) {
-    std::vector<Zeile> out;
-    VokLineSplitter lines(bytes.data(), bytes.size());
-    VokLine l;
-    long nr = 0;
-    while (vok_next_line(lines, &l)) out.push_back(Zeile{++nr, std::string(l.text, l.len), l.cut, l.nul_dropped});
-    return out;
-}
 
 std::string q(const std::string& cp437) { return "'" + cp437_to_utf8(cp437) + "'"; }
 
@@ -216,25 +207,28 @@ int tool_check(const std::vector<std::string>& args) {
     if (!tool_open("check", args, {}, HELP, 1, 1, N_("name one vocabulary file"), a, &status)) return status;
     const std::string name = a.positional[0];
     if (!tool_load(name, mitschreiben)) return TOOL_ERROR;
-    std::string bytes;
-    if (FILE* f = std::fopen(name.c_str(), "rb")) {
-        char buf[65536];
-        std::size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.append(buf, n);
-        std::fclose(f);
-    } else {
-        tool_error("check: %s: %s", name.c_str(), std::strerror(errno));
+    // The lines as the reader splits them, by its own splitter over the file: no more of a
+    // long line is held than the reader holds.
+    const int fd = vok_file_open(name.c_str());
+    if (fd < 0) {
+        tool_error("check: %s: %s", tool_shown(name).c_str(), std::strerror(errno));
+        return TOOL_ERROR;
+    }
+    VokLineSplitter lines(fd);
+    if (!lines.ok()) {
+        ::close(fd);
+        tool_error(_("check: %s: out of memory while reading"), tool_shown(name).c_str());
         return TOOL_ERROR;
     }
 
     std::vector<Befund> b;
-    const std::vector<Zeile> z = zeilen(bytes);
-    if (z.empty()) b.push_back({1, _("the file is empty: it has no header with the language names")});
     std::size_t k = 0;  // the next record the reader handed over
     std::string voriges;
     long voriges_nr = 0;
     std::map<std::string, std::vector<std::pair<long, std::string>>> woerter;
-    for (const Zeile& l : z) {
+    long nr = 0;
+    for (VokLine line; vok_next_line(lines, &line);) {
+        const Zeile l{++nr, std::string(line.text, line.len), line.cut, line.nul_dropped};
         if (l.cut) b.push_back({l.nr, _("the line is longer than 65536 bytes: the rest is dropped")});
         if (l.nul) b.push_back({l.nr, _("NUL bytes in the line are dropped")});
         if (l.nr == 1) {
@@ -250,7 +244,9 @@ int tool_check(const std::vector<std::string>& args) {
             continue;
         }
         if (k >= gelesen.size()) {
-            tool_error(_("check: %s: line %ld: the reader read fewer entries than the lines hold"), name.c_str(), l.nr);
+            ::close(fd);
+            tool_error(_("check: %s: line %ld: the reader read fewer entries than the lines hold"),
+                       tool_shown(name).c_str(), l.nr);
             return TOOL_ERROR;
         }
         const Gelesen& g = gelesen[k++];
@@ -292,14 +288,17 @@ int tool_check(const std::vector<std::string>& args) {
                                              "file joins them into one entry"),
                                            q(wort).c_str(), q(found->second).c_str(), found->first)});
     }
+    ::close(fd);
+    if (nr == 0) b.push_back({1, _("the file is empty: it has no header with the language names")});
     if (k != gelesen.size()) {
-        tool_error(_("check: %s: the reader read more entries than the lines hold"), name.c_str());
+        tool_error(_("check: %s: the reader read more entries than the lines hold"), tool_shown(name).c_str());
         return TOOL_ERROR;
     }
 
     std::stable_sort(b.begin(), b.end(), [](const Befund& x, const Befund& y) { return x.zeile < y.zeile; });
     std::string out;
-    for (const Befund& f : b) out += name + ":" + std::to_string(f.zeile) + ": " + f.text + "\n";
+    const std::string gezeigt = tool_shown(name);
+    for (const Befund& f : b) out += gezeigt + ":" + std::to_string(f.zeile) + ": " + f.text + "\n";
     if (!tool_write_stdout(out)) return TOOL_ERROR;
     return b.empty() ? TOOL_OK : TOOL_FOUND;
 }

@@ -26,16 +26,44 @@ bool tool_load(const std::string& name, int16_t (*step)()) {
     // The reader does not say why; find out for the message.
     struct stat st;
     if (::stat(name.c_str(), &st) != 0)
-        tool_error("%s: %s", name.c_str(), std::strerror(errno));
+        tool_error("%s: %s", tool_shown(name).c_str(), std::strerror(errno));
     else if (!S_ISREG(st.st_mode))
-        tool_error(_("%s: not a regular file"), name.c_str());
+        tool_error(_("%s: not a regular file"), tool_shown(name).c_str());
     else if (FILE* f = std::fopen(name.c_str(), "rb")) {
         std::fclose(f);
-        tool_error(_("%s: out of memory while reading"), name.c_str());
+        tool_error(_("%s: out of memory while reading"), tool_shown(name).c_str());
     } else {
-        tool_error("%s: %s", name.c_str(), std::strerror(errno));
+        tool_error("%s: %s", tool_shown(name).c_str(), std::strerror(errno));
     }
     return false;
+}
+
+std::string tool_shown(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    Utf8Decoder dec;
+    std::size_t start = 0;  // of the character being decoded
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        uint32_t cp = 0;
+        bool again = false;
+        const int st = dec.feed(static_cast<uint8_t>(text[i]), &cp, &again);
+        if (st == 0) continue;
+        if (st < 0) {
+            out += '?';
+            if (again) --i;
+            start = i + 1;
+            continue;
+        }
+        if (cp < 0x20 || cp == 0x7F)
+            utf8_append(out, cp437::to_unicode(static_cast<uint8_t>(cp)));
+        else if (cp >= 0x80 && cp < 0xA0)
+            out += '?';
+        else
+            out.append(text, start, i + 1 - start);
+        start = i + 1;
+    }
+    if (dec.need > 0) out += '?';
+    return out;
 }
 
 std::string cp437_to_utf8(const std::string& text) {
@@ -99,7 +127,8 @@ Cp437Text utf8_to_cp437(const std::string& in, bool look_alikes) {
         if (b < 0) {
             std::string ch;
             utf8_append(ch, cp);
-            r.lost.push_back({nr, tool_format(_("'%s' (U+%04X) has no code page 437 form"), ch.c_str(), unsigned(cp))});
+            r.lost.push_back({nr, tool_format(_("'%s' (U+%04X) has no code page 437 form"), tool_shown(ch).c_str(),
+                                              unsigned(cp))});
             r.text += '?';
             continue;
         }
@@ -150,14 +179,15 @@ bool tool_parse_args(const char* command, const std::vector<std::string>& args,
         for (const ToolOption& k : known)
             if (name == k.name) opt = &k;
         if (!opt) {
-            tool_error(_("%s: unknown option %s (see 'vokabel-tool %s --help')"), command, a.c_str(), command);
+            tool_error(_("%s: unknown option %s (see 'vokabel-tool %s --help')"), command, tool_shown(a).c_str(),
+                       command);
             return false;
         }
         std::vector<std::string> values;
         if (has_inline) {
             if (opt->values != 1) {
                 tool_error(opt->values == 0 ? _("%s: %s takes no value") : _("%s: %s takes its values as separate words"),
-                           command, name.c_str());
+                           command, tool_shown(name).c_str());
                 return false;
             }
             values.push_back(inline_value);

@@ -76,7 +76,7 @@ int tool_export(const std::vector<std::string>& args) {
         return status;
     const std::string format = a.has("--format") ? a.value("--format") : "tsv";
     if (format != "tsv" && format != "csv" && format != "anki") {
-        tool_error(_("export: unknown format '%s' (tsv, csv or anki)"), format.c_str());
+        tool_error(_("export: unknown format '%s' (tsv, csv or anki)"), tool_shown(format).c_str());
         return TOOL_ERROR;
     }
     const bool anki = format == "anki";
@@ -87,7 +87,8 @@ int tool_export(const std::vector<std::string>& args) {
     const VokReadStats gelesen = vok_file_last_read_stats();
     if (gelesen.lines_skipped || gelesen.fields_cut)
         tool_error(_("export: %s: %ld lines skipped, %ld texts cut by the reader; 'vokabel-tool check %s' lists them"),
-                   a.positional[0].c_str(), gelesen.lines_skipped, gelesen.fields_cut, a.positional[0].c_str());
+                   tool_shown(a.positional[0]).c_str(), gelesen.lines_skipped, gelesen.fields_cut,
+                   tool_shown(a.positional[0]).c_str());
 
     std::string out;
     if (anki) {

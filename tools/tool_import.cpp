@@ -56,7 +56,11 @@ const char HELP[] = N_(
     "every meaning that does not fit a merged entry is reported with its row and column;\n"
     "then nothing is written unless --lossy is given. A dictionary is written whatever\n"
     "does not fit; one line at the end counts the entries made, merged, cut and left out.\n"
-    "Exit status 0 when OUT was written, 1 when text would be lost, 2 on errors.\n");
+    "OUT is locked while the import runs, so that a vokabel started on it is told; when\n"
+    "OUT changed meanwhile, nothing is written over it. With --force, a recovery copy of\n"
+    "OUT that differs from it stops the import: 'vokabel OUT' offers it first.\n"
+    "Exit status 0 when OUT was written, 1 when text would be lost or OUT changed\n"
+    "meanwhile, 2 on errors.\n");
 
 enum Spalte { WORD1, ARTICLE1, MEANINGS, ARTICLE2, TOPIC, CLASS, ASKED, WRONG, LAST_WRONG, SPALTEN };
 
@@ -73,10 +77,11 @@ struct Meldungen {
         if (loss) ++losses;
         if (quiet) return;
         // The column names are those of the files, in every language.
+        const std::string shown = tool_shown(in);
         const std::string where =
-            pos < 0    ? tool_format(_("%s: row %ld"), in.c_str(), row)
-            : kind < 0 ? tool_format(_("%s: row %ld, column %d"), in.c_str(), row, pos + 1)
-                       : tool_format(_("%s: row %ld, column %d (%s)"), in.c_str(), row, pos + 1, TOOL_COLUMNS[kind]);
+            pos < 0    ? tool_format(_("%s: row %ld"), shown.c_str(), row)
+            : kind < 0 ? tool_format(_("%s: row %ld, column %d"), shown.c_str(), row, pos + 1)
+                       : tool_format(_("%s: row %ld, column %d (%s)"), shown.c_str(), row, pos + 1, TOOL_COLUMNS[kind]);
         if (loss)
             std::fprintf(stderr, "%s: %s\n", where.c_str(), text.c_str());
         else
@@ -92,7 +97,7 @@ std::string quoted(const std::string& cp437) { return "'" + cp437_to_utf8(cp437)
 bool read_input(const std::string& name, std::string& text) {
     FILE* f = name == "-" ? stdin : std::fopen(name.c_str(), "rb");
     if (!f) {
-        tool_error("import: %s: %s", name.c_str(), std::strerror(errno));
+        tool_error("import: %s: %s", tool_shown(name).c_str(), std::strerror(errno));
         return false;
     }
     char buf[65536];
@@ -102,7 +107,7 @@ bool read_input(const std::string& name, std::string& text) {
     const int err = errno;
     if (f != stdin) std::fclose(f);
     if (bad) {
-        tool_error("import: %s: %s", name.c_str(), std::strerror(err));
+        tool_error("import: %s: %s", tool_shown(name).c_str(), std::strerror(err));
         return false;
     }
     if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);  // a spreadsheet's byte order mark
@@ -145,14 +150,14 @@ bool map_columns(const std::vector<TableRow>& rows, const std::string& in, Spalt
                 if (!quiet)
                     tool_error(c < 0 ? _("import: %s: row 1, column %zu: unknown column name '%s'")
                                      : _("import: %s: row 1, column %zu: repeated column name '%s'"),
-                               in.c_str(), i + 1, name.c_str());
+                               tool_shown(in).c_str(), i + 1, tool_shown(name).c_str());
                 return false;
             }
             sp.stelle[c] = int(i);
         }
         sp.erste = 1;
         if (sp.stelle[WORD1] < 0) {
-            if (!quiet) tool_error(_("import: %s: row 1 names no column %s"), in.c_str(), TOOL_COLUMNS[WORD1]);
+            if (!quiet) tool_error(_("import: %s: row 1 names no column %s"), tool_shown(in).c_str(), TOOL_COLUMNS[WORD1]);
             return false;
         }
     } else {
@@ -274,7 +279,7 @@ bool fill_row(const TableRow& r, const Spalten& sp, Meldungen& m) {
         if (t.find_first_not_of(' ') == std::string::npos) continue;
         if (!parse_int16(t, zahlen[k]))
             m.say(true, r.row, at, ASKED + k,
-                  tool_format(_("'%s' is no number from -32768 to 32767; %d is taken"), t.c_str(), neu[k]));
+                  tool_format(_("'%s' is no number from -32768 to 32767; %d is taken"), tool_shown(t).c_str(), neu[k]));
     }
     if (!s1[0]) m.say(false, r.row, sp.stelle[WORD1], WORD1, _("no word 1: it is stored as '-'"));
     return true;
@@ -345,7 +350,7 @@ int import_rows(const std::string& in, const std::string& text, TableFormat form
     std::vector<TableRow> rows;
     std::string fehler;
     if (!table_read(text, format, rows, &fehler)) {
-        if (!m.quiet) tool_error("import: %s: %s", in.c_str(), fehler.c_str());
+        if (!m.quiet) tool_error("import: %s: %s", tool_shown(in).c_str(), fehler.c_str());
         return TOOL_ERROR;
     }
     Spalten sp;
@@ -378,7 +383,7 @@ int import_ding(const std::string& text, bool swap, Meldungen& m, Zaehler& z) {
         }
     }
     if (!m.silent)
-        std::fprintf(stderr, _("%s: %ld entries made, %ld merged, %ld cut, %ld left out\n"), m.in.c_str(), z.gemacht,
+        std::fprintf(stderr, _("%s: %ld entries made, %ld merged, %ld cut, %ld left out\n"), tool_shown(m.in).c_str(), z.gemacht,
                      z.vereint, z.gekuerzt, z.ausgelassen);
     m.losses = 0;  // a dictionary does not fit whole; the counts say how much is lost
     return TOOL_OK;
@@ -423,7 +428,7 @@ bool header_word(const char* what, const std::string& utf8, char* dst, std::size
     else if (t.text.find(' ') != std::string::npos) fehler = _("a blank would split the header when it is read back");
     else if (t.text.size() >= cap) fehler = tool_format(_("is longer than %zu characters"), cap - 1);
     if (!fehler.empty()) {
-        tool_error(_("import: %s '%s': %s"), _(what), utf8.c_str(), fehler.c_str());
+        tool_error(_("import: %s '%s': %s"), _(what), tool_shown(utf8).c_str(), fehler.c_str());
         return false;
     }
     str_copy(dst, cap, t.text.c_str());
@@ -447,7 +452,7 @@ int tool_import(const std::vector<std::string>& args) {
     std::string format = ends_with_csv(in) ? "csv" : "tsv";
     if (a.has("--format")) format = a.value("--format");
     if (format != "tsv" && format != "csv" && format != "ding") {
-        tool_error(_("import: unknown format '%s' (tsv, csv or ding)"), format.c_str());
+        tool_error(_("import: unknown format '%s' (tsv, csv or ding)"), tool_shown(format).c_str());
         return TOOL_ERROR;
     }
     const bool ding = format == "ding";
@@ -468,19 +473,37 @@ int tool_import(const std::vector<std::string>& args) {
         return TOOL_ERROR;
     struct stat st;
     if (::stat(out.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-        tool_error(_("import: %s is a directory"), out.c_str());
+        tool_error(_("import: %s is a directory"), tool_shown(out).c_str());
         return TOOL_ERROR;
     }
     if (::lstat(out.c_str(), &st) == 0 && !a.has("--force")) {
-        tool_error(_("import: %s exists; --force replaces it"), out.c_str());
+        tool_error(_("import: %s exists; --force replaces it"), tool_shown(out).c_str());
         return TOOL_ERROR;
     }
-    // A running vokabel on that file keeps its own list and would save it over this one.
-    if (const long halter = vok_lock_holder(out.c_str())) {
-        tool_error(_("import: %s is open in a running vokabel (process %ld); end it there first"), out.c_str(),
-                   halter);
+    // A running vokabel on that file keeps its own list and would save it over this one; one
+    // started while the import runs is told of it, and whoever writes later is checked.
+    long halter = 0;
+    std::string lock_why;
+    if (vok_lock(out.c_str(), &halter, false, &lock_why) == VOK_LOCK_HELD) {
+        tool_error(_("import: %s is open in a running vokabel (process %ld); end it there first"),
+                   tool_shown(out).c_str(), halter);
         return TOOL_ERROR;
     }
+    struct Entsperren {
+        ~Entsperren() { vok_unlock(); }
+    } entsperren;
+    if (!lock_why.empty())
+        tool_error(_("import: lock file %s not used: %s; the file is checked before it is written"),
+                   tool_shown(vok_lock_name(out.c_str())).c_str(), cp437_to_utf8(lock_why).c_str());
+    // The file as it is now is the one --force replaces, and nothing written meanwhile.
+    vok_save_loaded(out.c_str());
+    if (a.has("--force"))
+        if (const std::vector<VokRecoveryCopy> kopien = vok_find_recoveries(out.c_str()); !kopien.empty()) {
+            tool_error(_("import: %s has a recovery copy that differs from it, %s; take it in first with "
+                         "'vokabel %s'"),
+                       tool_shown(out).c_str(), tool_shown(kopien.front().path).c_str(), tool_shown(out).c_str());
+            return TOOL_ERROR;
+        }
 
     std::string text;
     if (!read_input(in, text)) return TOOL_ERROR;
@@ -492,13 +515,21 @@ int tool_import(const std::vector<std::string>& args) {
         tool_error(ngettext("import: %s not written: text would be lost (%ld report above); --lossy writes it anyway",
                             "import: %s not written: text would be lost (%ld reports above); --lossy writes it anyway",
                             r.losses),
-                   out.c_str(), r.losses);
+                   tool_shown(out).c_str(), r.losses);
         return TOOL_FOUND;
     }
-    std::string why;
-    if (WriteFile(out.c_str(), &why) != 1) {
-        tool_error(_("import: %s not written: %s"), out.c_str(), cp437_to_utf8(why).c_str());
+    VokSaveInfo info;
+    switch (vok_save(out.c_str(), false, &info)) {
+    case VOK_SAVE_OK:
+        return TOOL_OK;
+    case VOK_SAVE_CHANGED:
+        tool_error(_("import: %s not written: it changed while the import ran (-o writes elsewhere)"),
+                   tool_shown(out).c_str());
+        return TOOL_FOUND;
+    default:
+        // The system's own words where there are some, as in the tool's other messages.
+        tool_error(_("import: %s not written: %s"), tool_shown(out).c_str(),
+                   info.err ? std::strerror(info.err) : cp437_to_utf8(info.why).c_str());
         return TOOL_ERROR;
     }
-    return TOOL_OK;
 }

@@ -486,7 +486,6 @@ bool laden(const std::string& name) {
                            tool_format(ngettext("%ld text", "%ld texts", st_lesen.fields_cut),
                                        st_lesen.fields_cut).c_str(),
                            gezeigt(name).c_str()));
-    vok_save_loaded(name.c_str(), gekuerzt);
     return true;
 }
 
@@ -574,12 +573,24 @@ int tool_learn(const std::vector<std::string>& args) {
     // A running vokabel on the same file would later save over our statistics, or we over
     // its work. A dry run only looks; a real run holds the lock until it ends.
     long halter = o.probe ? vok_lock_holder(Aktuelles_File) : 0;
-    if (!o.probe && vok_lock(Aktuelles_File, &halter) != VOK_LOCK_HELD) halter = 0;
+    std::string sperre;
+    if (!o.probe && vok_lock(Aktuelles_File, &halter, false, &sperre) != VOK_LOCK_HELD) halter = 0;
     if (halter > 0) {
         fehler(tool_format(_("%s is open in a running vokabel (or vokabel-tool learn), process %ld; end it there first"),
                            gezeigt(o.datei).c_str(), halter));
         return TOOL_ERROR;
     }
+    if (!sperre.empty())
+        fehler(tool_format(_("lock file %s %s: it is not used; before the save the file is checked for changes"),
+                           gezeigt(vok_lock_name(Aktuelles_File)).c_str(), utf8(sperre).c_str()));
+    // The work of an earlier run that ended without saving is taken in by the program first.
+    if (!o.probe)
+        if (const std::vector<VokRecoveryCopy> kopien = vok_find_recoveries(Aktuelles_File); !kopien.empty()) {
+            fehler(tool_format(_("%s has a recovery copy with other content, %s; take it in first with vokabel %s"),
+                               gezeigt(o.datei).c_str(), gezeigt(kopien.front().path).c_str(), gezeigt(o.datei).c_str()));
+            vok_unlock();
+            return TOOL_ERROR;
+        }
     const int status = laden(o.datei) ? lernen(o) : TOOL_ERROR;
     vok_unlock();
     return status;

@@ -159,7 +159,7 @@ int tool_lookup(const std::vector<std::string>& args) {
     if (a.has("--in")) {
         const std::string in = a.value("--in");
         if (in != "1" && in != "2") {
-            tool_error(_("lookup: --in takes 1 or 2, not '%s'"), in.c_str());
+            tool_error(_("lookup: --in takes 1 or 2, not '%s'"), tool_shown(in).c_str());
             return TOOL_ERROR;
         }
         suche.bedeutungen = in == "2";
@@ -169,7 +169,7 @@ int tool_lookup(const std::vector<std::string>& args) {
         char* end = nullptr;
         const long v = std::strtol(n.c_str(), &end, 10);
         if (n.empty() || *end || v < 0) {
-            tool_error(_("lookup: --limit takes a number of 0 or more, not '%s'"), n.c_str());
+            tool_error(_("lookup: --limit takes a number of 0 or more, not '%s'"), tool_shown(n).c_str());
             return TOOL_ERROR;
         }
         suche.limit = v;
@@ -177,7 +177,8 @@ int tool_lookup(const std::vector<std::string>& args) {
     for (std::size_t i = 1; i < a.positional.size(); ++i) {
         const Cp437Text m = utf8_to_cp437(a.positional[i]);
         if (!m.lost.empty() || m.breaks) {
-            tool_error(_("lookup: the pattern '%s' holds a character code page 437 lacks"), a.positional[i].c_str());
+            tool_error(_("lookup: the pattern '%s' holds a character code page 437 lacks"),
+                       tool_shown(a.positional[i]).c_str());
             return TOOL_ERROR;
         }
         suche.muster.push_back(lookup_pattern(m.text));
@@ -186,13 +187,13 @@ int tool_lookup(const std::vector<std::string>& args) {
     bool not_regular = false;
     const int fd = vok_file_open(name.c_str(), &not_regular);
     if (fd < 0) {
-        tool_error("lookup: %s: %s", name.c_str(), not_regular ? _("not a regular file") : std::strerror(errno));
+        tool_error("lookup: %s: %s", tool_shown(name).c_str(), not_regular ? _("not a regular file") : std::strerror(errno));
         return TOOL_ERROR;
     }
     const bool gelesen = durchsuchen(fd);
     ::close(fd);
     if (!gelesen) {
-        tool_error(_("lookup: %s: out of memory while reading"), name.c_str());
+        tool_error(_("lookup: %s: out of memory while reading"), tool_shown(name).c_str());
         return TOOL_ERROR;
     }
     if (!tool_write_stdout(suche.out) || suche.write_failed) return TOOL_ERROR;

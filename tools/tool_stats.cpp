@@ -62,7 +62,8 @@ int tool_stats(const std::vector<std::string>& args) {
         // The pattern in code page 437, as the lesson setting holds it.
         const Cp437Text muster = utf8_to_cp437(a.value("--lesson"));
         if (!muster.lost.empty()) {
-            tool_error(_("stats: the lesson '%s' holds a character code page 437 lacks"), a.value("--lesson").c_str());
+            tool_error(_("stats: the lesson '%s' holds a character code page 437 lacks"),
+                       tool_shown(a.value("--lesson")).c_str());
             return TOOL_ERROR;
         }
         if (muster.text.empty() || muster.text.size() >= sizeof Lektion) {
@@ -125,6 +126,7 @@ int tool_stats(const std::vector<std::string>& args) {
         }
         out += std::string(breite + 2, ' ') + _("# right last time   ! wrong last time   . never asked\n");
     }
-    if (gefiltert && liste.empty()) tool_error(_("stats: no entry's topic matches '%s'"), a.value("--lesson").c_str());
+    if (gefiltert && liste.empty())
+        tool_error(_("stats: no entry's topic matches '%s'"), tool_shown(a.value("--lesson")).c_str());
     return tool_write_stdout(out) ? TOOL_OK : TOOL_ERROR;
 }

@@ -1,4 +1,5 @@
 // The command line of vokabel-tool: the subcommand, --help and --version.
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 
@@ -51,6 +52,9 @@ int tool_main(int argc, char** argv) {
         std::printf("vokabel-tool %s\n", VOKABEL_VERSION);
         return TOOL_OK;
     }
+    // Over a file-size limit a write fails with its reason (EFBIG) instead of killing the
+    // tool half-way, as in the program: a save gives up and removes its temporary file.
+    std::signal(SIGXFSZ, SIG_IGN);
     // Standard output carries data only: whatever the library would show on the screen goes.
     console_discard_output(true);
     // No lesson is set: an empty topic becomes "-", and the selections look at all entries.
@@ -62,6 +66,6 @@ int tool_main(int argc, char** argv) {
     if (!std::strcmp(cmd, "stats")) return tool_stats(args);
     if (!std::strcmp(cmd, "lookup")) return tool_lookup(args);
     if (!std::strcmp(cmd, "learn")) return tool_learn(args);
-    tool_error(_("unknown command '%s' (see 'vokabel-tool --help')"), cmd);
+    tool_error(_("unknown command '%s' (see 'vokabel-tool --help')"), tool_shown(cmd).c_str());
     return TOOL_ERROR;
 }

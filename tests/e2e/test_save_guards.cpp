@@ -144,39 +144,52 @@ TEST(SaveGuards, EscapeAtTheLockNoticeEndsTheStart) {
     EXPECT_EQ(read_file(f / FILE_NAME), read_file(example_file(FILE_NAME)));
 }
 
-// A run ended by a signal leaves a copy; the next start names it, Return takes its list, the
-// next save writes it into the file and removes the copy. Another key keeps the file's list
-// and the copy, which is offered again.
+// A run ended by a signal leaves a copy; the next start names it. Another key keeps the
+// file's list and renames the copy, which is never offered again; Return takes the list of
+// the next such copy, and the next save writes it into the file and removes the copy.
 TEST(SaveGuards, TheNextStartOffersTheRecoveryCopy) {
     Folder f("guard-notice");
-    {
+    const std::string copy = f / (FILE_NAME + ".save");
+    const auto leave_a_copy = [&](const char* word) {
         PtyProgram p({VOKABEL_BIN, FILE_NAME}, f.dir, f.env);
-        type_entry(p, "Rettung");
+        type_entry(p, word);
         kill(p.pid(), SIGTERM);
         EXPECT_EQ(p.wait_exit(), 0) << p.report();
-    }
-    const std::string copy = f / (FILE_NAME + ".save");
-    ASSERT_NE(read_file(copy).find("Rettung|"), std::string::npos);
+        ASSERT_NE(read_file(copy).find(std::string(word) + "|"), std::string::npos);
+    };
+    leave_a_copy("Rettung");
+    const std::string declined = read_file(copy);
     {
         PtyProgram p({VOKABEL_BIN, FILE_NAME}, f.dir, f.env);
-        ASSERT_TRUE(p.wait_for("gibt es eine neuere Wiederherstellungskopie")) << p.report();
+        ASSERT_TRUE(p.wait_for("gibt es eine Wiederherstellungskopie mit anderem Inhalt")) << p.report();
         EXPECT_TRUE(p.screen().contains(FILE_NAME + ".save")) << p.report();
+        EXPECT_TRUE(p.screen().contains(FILE_NAME + ".save.abgelehnt")) << "the notice names the new name" << p.report();
         p.send("x");
         ASSERT_TRUE(p.wait_for("Wahl :")) << p.report();
         p.send("E");  // nothing changed: nothing written
         EXPECT_EQ(p.wait_exit(), 0) << p.report();
     }
     EXPECT_EQ(read_file(f / FILE_NAME), read_file(example_file(FILE_NAME)));
-    ASSERT_FALSE(read_file(copy).empty()) << "a copy not taken stays";
+    EXPECT_EQ(names_in(f.dir).count(FILE_NAME + ".save"), 0u);
+    EXPECT_EQ(read_file(f / (FILE_NAME + ".save.abgelehnt")), declined) << "declined: kept under the new name";
     {
         PtyProgram p({VOKABEL_BIN, FILE_NAME}, f.dir, f.env);
-        ASSERT_TRUE(p.wait_for("gibt es eine neuere Wiederherstellungskopie")) << p.report();
+        ASSERT_TRUE(p.wait_for("Wahl :")) << p.report();
+        EXPECT_EQ(p.output().find("Wiederherstellungskopie"), std::string::npos) << "never offered again" << p.report();
+        p.send("E");
+        EXPECT_EQ(p.wait_exit(), 0) << p.report();
+    }
+    leave_a_copy("Zweitens");
+    {
+        PtyProgram p({VOKABEL_BIN, FILE_NAME}, f.dir, f.env);
+        ASSERT_TRUE(p.wait_for("gibt es eine Wiederherstellungskopie mit anderem Inhalt")) << p.report();
         p.send("\r");
         ASSERT_TRUE(p.wait_for("Wahl :")) << p.report();
         p.send("E");  // the copy's list counts as changes: E saves it
         EXPECT_EQ(p.wait_exit(), 0) << p.report();
     }
-    EXPECT_NE(read_file(f / FILE_NAME).find("Rettung|"), std::string::npos);
+    EXPECT_NE(read_file(f / FILE_NAME).find("Zweitens|"), std::string::npos);
+    EXPECT_EQ(read_file(f / FILE_NAME).find("Rettung|"), std::string::npos);
     EXPECT_EQ(names_in(f.dir).count(FILE_NAME + ".save"), 0u) << "taken in and saved: removed";
 }
 
@@ -190,17 +203,17 @@ TEST(SaveGuards, TheRecoveryCopyNeverGoesOverAnother) {
     const timespec yesterday[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 86400, 0}};
     ::utimensat(AT_FDCWD, (f / FILE_NAME).c_str(), yesterday, 0);
     PtyProgram p({VOKABEL_BIN, FILE_NAME}, f.dir, f.env);
-    // The earlier copy is newer than the file: offered, and left alone with another key.
+    // The earlier copy differs from the file: offered, and declined with another key.
     ASSERT_TRUE(p.wait_for("Wiederherstellungskopie")) << p.report();
     p.send("x");
     type_entry(p, "Neuwort");
     kill(p.pid(), SIGTERM);
     EXPECT_EQ(p.wait_exit(), 0) << p.report();
     EXPECT_EQ(read_file(victim), "not yours");
-    EXPECT_EQ(read_file(f / (FILE_NAME + ".save.1")), "an earlier copy");
-    EXPECT_NE(read_file(f / (FILE_NAME + ".save.2")).find("Neuwort|"), std::string::npos);
+    EXPECT_EQ(read_file(f / (FILE_NAME + ".save.1.abgelehnt")), "an earlier copy");
+    EXPECT_NE(read_file(f / (FILE_NAME + ".save.1")).find("Neuwort|"), std::string::npos);
     struct stat st;
-    ASSERT_EQ(::lstat((f / (FILE_NAME + ".save.2")).c_str(), &st), 0);
+    ASSERT_EQ(::lstat((f / (FILE_NAME + ".save.1")).c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     EXPECT_EQ(names_in(f.dir).count("vict_m.txt"), 0u) << "no backup of the victim";
 }

@@ -234,7 +234,7 @@ TEST(SaveKilled, InPlaceRewriteKilledLeavesTheNewContentWhole) {
         // A torn file may have lines the reader skips: its notice comes first, and the save
         // then tells where the file as read was kept.
         const std::string ack = "Meldung mit Tastendruck best\303\244tigen";
-        const std::string offer = "gibt es eine neuere Wiederherstellungskopie";
+        const std::string offer = "gibt es eine Wiederherstellungskopie mit anderem Inhalt";
         ASSERT_TRUE(wait_either(p, 0, ack, offer)) << "round " << round << p.report();
         if (p.output().find(offer) == std::string::npos) {
             const std::size_t m = p.mark();

@@ -72,7 +72,7 @@ const TypeaheadCase CASES[] = {
          EXPECT_EQ(out.find("1. Sprache : Deutsch") != std::string::npos, ahead) << out;
      }},
     // Return would take the recovery copy's list instead of the file's, E save it.
-    {"RecoveryNotice", {}, {"A", "Sprach Datei"}, "a.vok\r", "\rE", "gibt es eine neuere Wiederherstellungskopie",
+    {"RecoveryNotice", {}, {"A", "Sprach Datei"}, "a.vok\r", "\rE", "gibt es eine Wiederherstellungskopie mit anderem Inhalt",
      {{"x", MENU}}, "E", true,
      [](const std::string& dir, const std::string&, bool ahead) {
          EXPECT_EQ(read_file(dir + "/a.vok").find("Kopie|") != std::string::npos, ahead) << read_file(dir + "/a.vok");

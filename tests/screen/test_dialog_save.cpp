@@ -282,7 +282,7 @@ TEST(RecoveryNotice, ReturnTakesTheCopyAndTheNextSaveRemovesIt) {
                      "Zug|der|train|the|L1|Sub.| 0 0 -1 \r\n");
     DialogRun run = run_dialog(keys(file + "\r") + keys("\r"), [] { SelectDb(); });
     EXPECT_EQ(run.overruns, 0);
-    EXPECT_TRUE(run.output.find("gibt es eine neuere Wiederherstellungskopie") != std::string::npos);
+    EXPECT_TRUE(run.output.find("gibt es eine Wiederherstellungskopie mit anderem Inhalt") != std::string::npos);
     EXPECT_TRUE(run.output.find("engl.vok.save.3") != std::string::npos);
     EXPECT_EQ(words(), "Auto|Zug");
     EXPECT_EQ(Anzahl_Changes, 2);

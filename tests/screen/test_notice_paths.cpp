@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "case_name.h"
+#include "dialog.h"
 #include "dialog_helpers.h"
 #include "sichern.h"
 #include "test_files.h"
@@ -75,14 +76,14 @@ TEST_P(RecoveryNoticePath, StaysWithinTheColumns) {
     const timespec yesterday[2] = {{0, UTIME_OMIT}, {std::time(nullptr) - 86400, 0}};
     ::utimensat(AT_FDCWD, file.c_str(), yesterday, 0);
     const std::string copy = file + ".save";
-    write_file(copy, OLD);
+    write_file(copy, OLD + "Zug|der|train|the|L1|Sub.| 0 0 -1 \r\n");
     ASSERT_EQ(::chmod(copy.c_str(), 0600), 0);
 
-    DialogRun run = run_dialog(keys(" "), [&] { EXPECT_FALSE(NachDemLaden(file.c_str())); });
+    DialogRun run = run_dialog(keys(" "), [&] { EXPECT_FALSE(NachDemLaden(file.c_str(), Dazuladen)); });
     EXPECT_EQ(run.overruns, 0);
     const Screen& sc = run.screen;
     expect_within_columns(sc);
-    const std::vector<std::string> rows = rows_between(sc, "gibt es eine neuere Wiederherstellungskopie", "vom ");
+    const std::vector<std::string> rows = rows_between(sc, "gibt es eine Wiederherstellungskopie mit anderem Inhalt", "Kopie : ");
     ASSERT_EQ(rows.size(), c.rows) << sc.dump();
     std::string joined;
     for (std::size_t i = 0; i < rows.size(); ++i) {

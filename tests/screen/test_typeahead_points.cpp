@@ -122,7 +122,31 @@ const PointCase CASES[] = {
          return std::function<void()>([] { SelectDb(); });
      },
      [](const std::string& dir) {
-         return std::vector<Step>{{line(dir + "/r.vok"), ""}, {keys("x"), "neuere Wiederherstellungskopie"}};
+         return std::vector<Step>{{line(dir + "/r.vok"), ""}, {keys("x"), "Wiederherstellungskopie mit anderem Inhalt"}};
+     }},
+    // Each of several recovery copies, offered one after another.
+    {"EachRecoveryCopy",
+     [](const std::string& dir) {
+         reset_program_state();
+         const std::string file = dir + "/m.vok";
+         write_file(file, KOPF + HAUS);
+         write_file(file + ".save", KOPF + "Kopie|die|copy|the|L1|Sub.| 0 0 -1 \r\n");
+         write_file(file + ".save.1", KOPF + "Zweite|die|second|the|L1|Sub.| 0 0 -1 \r\n");
+         return std::function<void()>([] { SelectDb(); });
+     },
+     [](const std::string& dir) {
+         return std::vector<Step>{{line(dir + "/m.vok"), ""}, {keys("x"), "die 1. :"}, {keys("x"), "die 2. :"}};
+     }},
+    // A lock name that is no regular file: the notice that it is not used.
+    {"LockFileNotUsed",
+     [](const std::string& dir) {
+         reset_program_state();
+         write_file(dir + "/s.vok", KOPF + HAUS);
+         ::mkfifo((dir + "/.s.vok.lock").c_str(), 0644);
+         return std::function<void()>([] { SelectDb(); });
+     },
+     [](const std::string& dir) {
+         return std::vector<Step>{{line(dir + "/s.vok"), ""}, {keys("x"), "Die Sperrdatei"}};
      }},
     {"FailedSaveAndOtherName",
      [](const std::string& dir) {

@@ -21,8 +21,12 @@ struct LearnPipe {
     std::string output;
     std::string err_path;
 
-    LearnPipe(const std::string& dir, std::vector<std::string> args, const std::vector<std::string>& env = german()) {
-        args.insert(args.begin(), "learn");
+    // command: the subcommand (any other one that reads standard input, such as import -).
+    // env: the locale; by default learn speaks German, any other subcommand English.
+    LearnPipe(const std::string& dir, std::vector<std::string> args, const char* command = "learn",
+              std::vector<std::string> env = {}) {
+        if (env.empty()) env = std::string(command) == "learn" ? german() : english();
+        args.insert(args.begin(), command);
         args.insert(args.begin(), VOKABEL_TOOL_BIN);
         static int serial = 0;
         err_path = dir + "/.learn" + std::to_string(++serial) + ".err";
@@ -102,7 +106,7 @@ struct LearnPipe {
 // A whole run: the answers, then the end of input.
 inline ToolRun learn_run(const std::string& dir, const std::vector<std::string>& args, const std::string& input,
                          const std::vector<std::string>& env = german()) {
-    LearnPipe p(dir, args, env);
+    LearnPipe p(dir, args, "learn", env);
     p.type(input);
     ToolRun r;
     r.status = p.finish();

@@ -131,10 +131,11 @@ TEST(VokSave, RecoveryCopyTakesTheNextFreeNewFile) {
     ASSERT_EQ(::stat(written.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 
-    // Newer than the file: offered; the newest of them.
-    std::string found;
-    ASSERT_TRUE(vok_find_recovery(name.c_str(), &found));
-    EXPECT_EQ(found, written);
+    // Both differ from the file (there is none): offered, the newest first.
+    const std::vector<VokRecoveryCopy> found = vok_find_recoveries(name.c_str());
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_EQ(found[0].path, written);
+    EXPECT_EQ(found[1].path, name + ".save.1");
 }
 
 TEST(VokSave, RecoveryCopyOfAFileInAReadOnlyFolderGoesToTheStateFolder) {
@@ -147,9 +148,9 @@ TEST(VokSave, RecoveryCopyOfAFileInAReadOnlyFolderGoesToTheStateFolder) {
         ASSERT_TRUE(vok_write_recovery(name.c_str(), &written));
         EXPECT_EQ(written.rfind(d / "state/vokabel/", 0), 0u) << written;
         EXPECT_EQ(get(written), EINS);
-        std::string found;
-        ASSERT_TRUE(vok_find_recovery(name.c_str(), &found));
-        EXPECT_EQ(found, written);
+        const std::vector<VokRecoveryCopy> found = vok_find_recoveries(name.c_str());
+        ASSERT_EQ(found.size(), 1u);
+        EXPECT_EQ(found[0].path, written);
         return;
     }
     Scratch d;

@@ -6,8 +6,6 @@
 #include <cstring>
 #include <string>
 
-#include <unistd.h>
-
 #include "console.h"
 #include "eingabe.h"
 #include "felder.h"
@@ -23,15 +21,6 @@ DUMMY Input;
 namespace {
 
 constexpr std::size_t SPRACHE_CAP = 40;  // language names typed for a new database
-
-// The reader's own rule (vok_file_open): fopen() would take a directory and wait forever on
-// a FIFO without a writer.
-bool laesst_sich_oeffnen(const char* name) {
-    const int fd = vok_file_open(name);
-    if (fd < 0) return false;
-    ::close(fd);
-    return true;
-}
 
 // After a new entry (B) or a change (C) joined the entry with the same word: the meanings that
 // did not fit are said in the form, with a key, so none is dropped without a word.
@@ -61,22 +50,50 @@ void ausgelassene_gezaehlt(long n) {
 
 bool LeseHinweis(const char* name, bool dazugeladen) {
     const VokReadStats st = vok_file_last_read_stats();
-    if (st.lines_skipped == 0 && st.fields_cut == 0) return false;
+    const bool verloren = st.lines_skipped > 0 || st.fields_cut > 0;
+    if (!verloren && !st.no_header) return false;
     console_discard_typeahead();
-    // What the reader left out is gone from the file at the next save: say so before.
     Titel(" H I N W E I S ");
     const std::string gezeigt = con_name_to_cp437(name);
     con_printf("\n\tDie Datei %s\n", gezeigt.c_str());
+    if (!verloren) {
+        // Nothing is lost: the names in the header above go into the header line at the save.
+        con_puts("\that keine Kopfzeile : ihre erste Zeile ist ein Eintrag.\n\n");
+        if (dazugeladen) {
+            con_puts("\tDie Sprachnamen bleiben, wie sie oben stehen.\n");
+        } else {
+            con_puts("\tDie Sprachnamen bleiben, wie sie oben stehen ;\n");
+            con_puts("\tdas n\204chste Sichern schreibt sie als Kopfzeile in die Datei.\n");
+        }
+        Bestaetigen();
+        return true;
+    }
+    // What the reader left out is gone from the file at the next save: say so before.
     con_puts("\tkonnte nicht vollst\204ndig gelesen werden :\n\n");
     con_printf("\t   \232bersprungene Zeilen : %ld\n", st.lines_skipped);
-    con_printf("\t   Gek\201rzte Felder      : %ld\n\n", st.fields_cut);
+    con_printf("\t   Gek\201rzte Felder      : %ld\n", st.fields_cut);
+    if (st.no_header) con_puts("\t   Keine Kopfzeile      : Sprachnamen wie oben\n");
     // A file merged in is never written: what was left out is only missing from the list.
-    con_puts(dazugeladen ? "\tSie wurden nicht dazugeladen.\n"
-                         : "\tBeim n\204chsten Sichern fehlen sie in der Datei.\n");
+    con_puts(dazugeladen ? "\n\tSie wurden nicht dazugeladen.\n"
+                         : "\n\tBeim n\204chsten Sichern fehlen sie in der Datei.\n");
     con_puts("\tWelche Zeilen es sind, zeigt :\n\n");
     con_printf("\t   vokabel-tool check %s\n", gezeigt.c_str());
     Bestaetigen();
     return true;
+}
+
+void TeillisteVerwerfen(DUMMY* vorher, const Kopfwerte& alt_kopf) {
+    DeleteAb(vorher);
+    Teilliste = false;
+    kopfwerte_zurueck(alt_kopf);
+    console_discard_typeahead();
+    Titel("Einlesen/Erstellen ");
+    con_printf("\n\tDie Datei %s\n", con_name_to_cp437(Aktuelles_File).c_str());
+    con_puts("\tkonnte aus Speichermangel nur zum Teil gelesen werden.\n");
+    con_puts("\tSie wird nicht geladen, damit sie nicht \201berschrieben wird.\n");
+    Aktuelles_File[0] = 0;
+    vok_unlock();  // not worked on: another start on it need not hear of this program
+    Bestaetigen();
 }
 
 int16_t MemoryInfo() {
@@ -140,30 +157,19 @@ int16_t SelectDb() {
     Titel("Einlesen/Erstellen ");
     con_puts("\n");
 
-    // The reader's -1 means both "cannot open" and "ran out of memory"; only the latter
-    // leaves a partial list that must never be saved over the complete file.
-    bool oeffnet = laesst_sich_oeffnen(Aktuelles_File);
     DUMMY* vorher = Data_Last_Entry;
     const Kopfwerte alt_kopf = kopfwerte_sichern();
 
     long gelesen = ReadVokFile(Aktuelles_File, FirstAdd);
-    // A file that turned out to hold no entry goes on to the creation: on its own screen.
-    if (gelesen != -1 && LeseHinweis(Aktuelles_File) && gelesen == 0) Titel("Einlesen/Erstellen ");
-    if (!(gelesen == -1 && oeffnet) && NachDemLaden(Aktuelles_File, Dazuladen)) return 1;
-    if (gelesen > 0) return 1;
-    if (gelesen == -1 && oeffnet) {
-        DeleteAb(vorher);
-        kopfwerte_zurueck(alt_kopf);
-        console_discard_typeahead();
-        Titel("Einlesen/Erstellen ");
-        con_printf("\n\tDie Datei %s\n", con_name_to_cp437(Aktuelles_File).c_str());
-        con_puts("\tkonnte aus Speichermangel nur zum Teil gelesen werden.\n");
-        con_puts("\tSie wird nicht geladen, damit sie nicht \201berschrieben wird.\n");
-        Aktuelles_File[0] = 0;
-        vok_unlock();  // not worked on: another start on it need not hear of this program
-        Bestaetigen();
+    // A partial list must never be saved over the complete file.
+    if (Teilliste) {
+        TeillisteVerwerfen(vorher, alt_kopf);
         return -1;
     }
+    // A file that turned out to hold no entry goes on to the creation: on its own screen.
+    if (gelesen != -1 && LeseHinweis(Aktuelles_File) && gelesen == 0) Titel("Einlesen/Erstellen ");
+    if (NachDemLaden(Aktuelles_File, Dazuladen)) return 1;
+    if (gelesen > 0) return 1;
 
     con_puts("\n                Erstellen einer neuen Datenbank \n\n");
     con_puts("\n       Eingabe des Namens der 1. Sprache : ");

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "felder.h"
 #include "vokabel.h"
 
 extern int16_t Aufruf;
@@ -20,6 +21,11 @@ int16_t ResetDb();
 void PrintDatensatz(const DUMMY* P);
 int16_t MemoryInfo();
 // After a load: when the reader skipped lines or cut texts of the file name, a notice with the
-// counts and the check command, waiting for a key. True when it was shown. dazugeladen: the
-// file was merged in (J), so what was left out is missing from the list, not from that file.
+// counts and the check command; when the file had no header line, a notice that the language
+// names stay as they are. Waits for a key. True when it was shown. dazugeladen: the file was
+// merged in (J), so what was left out is missing from the list, not from that file.
 bool LeseHinweis(const char* name, bool dazugeladen = false);
+// After a read of Aktuelles_File that ran out of memory (Teilliste): the entries after vorher
+// go (the whole list for nullptr), the header values are alt_kopf again, no file is current
+// and none held, and a notice says why, waiting for a key. The partial list is never saved.
+void TeillisteVerwerfen(DUMMY* vorher, const Kopfwerte& alt_kopf);

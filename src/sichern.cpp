@@ -123,12 +123,27 @@ void zeige_hinweis(const char* name, const VokSaveInfo& info) {
     Bestaetigen();
 }
 
+// Why a list that holds only part of its file is not saved into it.
+void zeige_teilliste(const char* name) {
+    con_puts("\033[2J");
+    con_printf("\n\n\n\tDie Datei %s\n", con_name_to_cp437(name).c_str());
+    con_puts("\tkonnte aus Speichermangel nur zum Teil gelesen werden.\n");
+    con_puts("\tDie Daten werden nicht in sie gesichert, damit sie nicht\n");
+    con_puts("\t\201berschrieben wird ; nur unter einem anderen Namen.\n");
+    Bestaetigen();
+}
+
 }  // namespace
 
 int16_t Sichern() {
     char name[FILE_CAP];
     str_copy(name, sizeof name, Aktuelles_File);
     for (;;) {
+        if (Teilliste && std::strcmp(name, Aktuelles_File) == 0) {
+            zeige_teilliste(name);
+            if (!anderer_name(name, sizeof name)) return -1;
+            continue;
+        }
         VokSaveInfo info;
         int16_t r = vok_save(name, false, &info);
         bool zeigen = true;
@@ -148,6 +163,7 @@ int16_t Sichern() {
             if (std::strcmp(name, Aktuelles_File) != 0) {
                 str_copy(Aktuelles_File, sizeof Aktuelles_File, name);
                 DateiSperren(Aktuelles_File);
+                Teilliste = false;  // the list is all of the file it went into
             }
             sicherung_verfehlt = -1;
             zeige_hinweis(name, info);

@@ -54,6 +54,10 @@ struct Arena {
         std::size_t blocks = 0;
     } streams[2];
     std::vector<char*> free_texts[kReuseSizes];
+    // A released record or word found no room in its free list: memory is short, and each
+    // further try would fail as slowly, so released space stays unused until the list is
+    // emptied.
+    bool reuse_full = false;
     std::size_t bytes = 0;
     bool large = false;  // a large list is coming: huge pages from the first block on
     // The read of a large file: its size, how much of it is read, and the bytes each kind
@@ -189,7 +193,8 @@ DUMMY* vok_arena_record() {
 void vok_arena_release_record(DUMMY* r) {
     if (!r) return;
     POISON(r, sizeof *r);
-    push(arena.free_records, r);  // without room it stays unused until the list is emptied
+    // Without room it stays unused until the list is emptied.
+    if (!arena.reuse_full && !push(arena.free_records, r)) arena.reuse_full = true;
 }
 
 char* vok_arena_text(const char* text, std::size_t n, std::size_t readable) {
@@ -206,7 +211,8 @@ void vok_arena_release_text(char* text) {
     if (!text) return;
     const std::size_t size = std::strlen(text) + 1;
     POISON(text, size);
-    if (size < kReuseSizes) push(arena.free_texts[size], text);  // else (or no room) it stays unused
+    // Else (or without room) it stays unused.
+    if (size < kReuseSizes && !arena.reuse_full && !push(arena.free_texts[size], text)) arena.reuse_full = true;
 }
 
 void vok_arena_clear() {
@@ -224,6 +230,7 @@ void vok_arena_clear() {
     for (auto& v : arena.free_texts) std::vector<char*>().swap(v);
     std::vector<DUMMY*>().swap(arena.free_records);
     arena.records_left = 0;
+    arena.reuse_full = false;
     for (Arena::Stream& st : arena.streams) st = Arena::Stream{};
     arena.bytes = 0;
     vok_arena_expect(0);

@@ -800,7 +800,19 @@ void DeleteDatensatz(DUMMY* ptr) {
 }
 
 void DeleteAb(DUMMY* after) {
-    DUMMY* p = after ? after->Next : Root.Next;
+    if (!after || after == &Root) {
+        // The whole list: every block goes at once. Keeping each entry's space for reuse
+        // would allocate, which after memory ran out fails (slowly) for every entry.
+        vok_db_merge_end();
+        if (!Root.Next) return;
+        vok_index_drop();
+        Root.Next = nullptr;
+        Data_Last_Entry = nullptr;
+        list_length = 0;
+        vok_arena_clear();
+        return;
+    }
+    DUMMY* p = after->Next;
     while (p) {
         DUMMY* next = p->Next;  // taken first: the entry is released
         DeleteDatensatz(p);

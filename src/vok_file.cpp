@@ -57,20 +57,30 @@ namespace {
 // - a name that is no regular file (directory, device, FIFO): like a missing file, -1.
 // - an empty file: no header and no records, 0; the header values stay as they were.
 // - lines ending in LF alone, and a last line without a line end: read like CR LF.
+// - no LF anywhere in the file (CR alone ends its lines): each CR ends a line.
+// - a lone CR in a file with LF: a byte of its field, as the writer keeps it.
+// - a first line that holds a "|": no header but a record; the language names and the key
+//   table stay as they were; said in the load notice (no_header).
+// - a header of more than three words: the rest is ignored; counted as a skipped line.
 // - NUL bytes: dropped.
 // - a line longer than 199 characters: still one record; bytes past 64 KiB are skipped.
-// - fewer than six "|" (an empty line, plain text, binary data): no record, not counted.
+// - fewer than six "|" (plain text, binary data): no record, counted as a skipped line.
+// - an empty line, or one of blanks only: no record, not counted (nothing was lost); one
+//   that held only NUL bytes counts.
 // - a text longer than its working field: cut to it; the rest of the line is read on.
 // - a number missing or no number: 0, 0 and -1 (a new entry's), not the previous record's.
 // - a number beyond 16 bits: clamped to -32768 or 32767.
-// - a seventh "|": belongs to the numbers' text, which then holds no number.
+// - a seventh "|": belongs to the numbers' text, which then holds no number; the record is
+//   read, and the line (two records whose line end was lost, say) counts as a skipped line.
+// - memory running out: the read stops (out_of_memory); the list holds only part of the file.
 
 VokReadStats last_stats{0, 0};
 
 bool is_white(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
 
 // The header: up to three words at white space; a missing word leaves its value, a longer
-// word is cut to its value's capacity, further words are ignored.
+// word is cut to its value's capacity, further words are ignored (the line counts as skipped,
+// as they are lost at the next save).
 void read_header(const VokLine& line) {
     char* ziel[3] = {Sprache1, Sprache2, tastatur_datei};
     const std::size_t cap[3] = {sizeof Sprache1, sizeof Sprache2, sizeof tastatur_datei};
@@ -89,6 +99,17 @@ void read_header(const VokLine& line) {
         std::copy(start, start + n, ziel[i]);
         ziel[i][n] = 0;
     }
+    while (p < end && is_white(*p)) ++p;
+    if (p < end) ++last_stats.lines_skipped;
+}
+
+// An empty line, or one of blanks only, as it stands in the file: one that held NUL bytes or
+// was cut held something else.
+bool is_blank(const VokLine& line) {
+    if (line.cut || line.nul_dropped) return false;
+    for (std::size_t i = 0; i < line.len; ++i)
+        if (!is_white(line.text[i])) return false;
+    return true;
 }
 
 // Like strtol in base 10 after white space, clamped to 16 bits; false when no number starts
@@ -110,16 +131,23 @@ bool parse_number(const char*& p, const char* end, int16_t* out) {
 
 // The three numbers after the sixth "|". A number that is missing or not a number takes a
 // new entry's value (0, 0, -1), not the previous record's; one beyond 16 bits is clamped.
-void read_numbers(const char* q, const char* end, VokRecordTexts* r) {
+// True when the text holds a further "|" (after the numbers, or where they should be).
+bool read_numbers(const char* q, const char* end, VokRecordTexts* r) {
     // A new entry's numbers, which most lines of a large list hold, at one look; the blank
     // behind them ends the last number as the general way below would.
     static const char kNew[8] = {' ', '0', ' ', '0', ' ', '-', '1', ' '};
     r->anzahl_test = 0;
     r->anzahl_fehler = 0;
     r->last_fehler_flag = -1;
-    if (end - q >= 8 && std::memcmp(q, kNew, 8) == 0) return;
-    if (parse_number(q, end, &r->anzahl_test) && parse_number(q, end, &r->anzahl_fehler))
+    if (end - q >= 8 && std::memcmp(q, kNew, 8) == 0) {
+        q += 8;
+    } else if (parse_number(q, end, &r->anzahl_test) && parse_number(q, end, &r->anzahl_fehler)) {
         parse_number(q, end, &r->last_fehler_flag);
+    }
+    // What is left is mostly nothing or a blank.
+    for (; q < end; ++q)
+        if (*q == '|') return true;
+    return false;
 }
 
 // A record line's six texts (cut to what the entry holds) and its numbers, in one pass over
@@ -150,7 +178,8 @@ bool split_record(const VokLine& line, VokRecordTexts* r) {
         r->len[i] = n > holds[i] ? holds[i] : n;
         from = bar[i] + 1;
     }
-    read_numbers(from, line.text + line.len, r);
+    // More after the numbers than numbers: what follows a further "|" is lost.
+    if (__builtin_expect(read_numbers(from, line.text + line.len, r), 0)) ++last_stats.lines_skipped;
     r->readable_end = line.text + line.readable;
     if (line.cut && cut == 0) cut = 1;
     last_stats.fields_cut += cut;
@@ -379,6 +408,8 @@ void vok_file_fail_write_after(long n) { fail_write_after = n < 0 ? -1 : n; }
 
 VokReadStats vok_file_last_read_stats() { return last_stats; }
 
+bool vok_header_line(const VokLine& line) { return !std::memchr(line.text, '|', line.len); }
+
 bool vok_header_word_char(char c) { return c != 0 && c != '\n' && !is_white(c); }
 
 static void zeige_gelesen(long count) {
@@ -403,13 +434,22 @@ int vok_file_open(const char* name, bool* not_regular) {
 }
 
 long ReadVokFile(const char* File_Name, int16_t (*eingabe)()) {
-    last_stats = VokReadStats{0, 0};
+    last_stats = VokReadStats{};
     if (!File_Name || !eingabe) return -1;
     const int fd = vok_file_open(File_Name);
     if (fd < 0) {
         if (eingabe == FirstAdd) vok_save_loaded(File_Name);  // a new file: the check knows it missing
         return -1;
     }
+    // A list being filled from its file holds only part of it until the read is through.
+    const bool whole_list = eingabe == FirstAdd;
+    if (whole_list) Teilliste = true;
+    struct PartOver {
+        bool whole_list;
+        ~PartOver() {
+            if (whole_list) Teilliste = last_stats.out_of_memory;
+        }
+    } part_over{whole_list};
     // The file as it was when the read began is what the next save checks against.
     struct stat st;
     const bool st_ok = ::fstat(fd, &st) == 0;
@@ -422,12 +462,19 @@ long ReadVokFile(const char* File_Name, int16_t (*eingabe)()) {
     if (!lines.ok()) {
         ::close(fd);
         MemoryInfo();
+        last_stats.out_of_memory = true;
         return -1;
     }
 
     // An empty file has no header: the values stay as they were and no record follows.
     VokLine line;
-    if (vok_next_line(lines, &line)) read_header(line);
+    bool have = vok_next_line(lines, &line);
+    if (have && vok_header_line(line)) {
+        read_header(line);
+        have = vok_next_line(lines, &line);
+    } else if (have) {
+        last_stats.no_header = true;
+    }
     Titel("Einlesen von Daten");
 
     long count = 0;
@@ -435,12 +482,12 @@ long ReadVokFile(const char* File_Name, int16_t (*eingabe)()) {
     const bool merge = eingabe == vok_db_merge_add;
     const DUMMY* last = nullptr;  // the last record the plain way or the merge way made
     std::size_t told = 0;         // how much of the file the store knows to be read
-    while (vok_next_line(lines, &line)) {
+    for (; have; have = vok_next_line(lines, &line)) {
         console_poll();
         if (lines.bytes_read != told) vok_db_read_progress(told = lines.bytes_read);
         VokRecordTexts r;
         if (!split_record(line, &r)) {
-            ++last_stats.lines_skipped;
+            last_stats.lines_skipped += !is_blank(line);
             continue;
         }
         ++count;
@@ -469,6 +516,7 @@ long ReadVokFile(const char* File_Name, int16_t (*eingabe)()) {
         if (!ok) {
             console_progress_end();
             MemoryInfo();
+            last_stats.out_of_memory = true;
             count = -1;
             last = nullptr;
             break;

@@ -14,8 +14,9 @@ constexpr std::size_t VOK_LINE_CAP = 64 * 1024;
 // record line can be copied in one fixed-size piece (see VOK_ARENA_WIDE).
 constexpr std::size_t VOK_LINE_READABLE = 256;
 
-// One line as the reader sees it: split at line feed, the carriage return before it dropped,
-// cut to VOK_LINE_CAP bytes, NUL bytes dropped;
+// One line as the reader sees it: split at line feed, the carriage return before it dropped
+// (in input that holds no line feed at all, split at every carriage return instead; elsewhere
+// a lone carriage return is a byte of the line), cut to VOK_LINE_CAP bytes, NUL bytes dropped;
 // a last line without a line end counts. `text` is not terminated and stays valid until the
 // next vok_next_line on the same splitter.
 struct VokLine {
@@ -50,9 +51,12 @@ struct VokLineSplitter {
     std::size_t nul_at;  // the first NUL byte at or after pos, or len
     bool at_end;         // the descriptor is used up
     bool skipping;       // the rest of a cut line is still to be skipped
+    bool slow;           // skipping, or lines ending in CR: the quick way does not apply
     char* clean;         // a line with its NUL bytes dropped
     std::size_t readable;  // data[0, readable) may be read, past len too (the block's padding)
     std::size_t bytes_read;  // from the descriptor so far
+    char line_end;           // '\n', or '\r' in input without any line feed
+    bool line_end_known;     // decided at the first block
 };
 // The next line into *out; false when the input is used up (a read error ends it too).
 bool vok_next_line(VokLineSplitter& s, VokLine* out);
@@ -61,15 +65,24 @@ bool vok_next_line(VokLineSplitter& s, VokLine* out);
 // no record for the reader.
 bool vok_record_bars(const char* text, std::size_t n, const char* bar[6]);
 
-// What the last ReadVokFile left out: record lines with fewer than six "|" (empty lines
-// included; the header line is not counted), and texts longer than an entry holds (words of
-// the header longer than their value included), which were cut. A record line cut at
-// VOK_LINE_CAP counts one cut text unless one of its texts is already counted.
+// What the last ReadVokFile left out. Lines it could not place, whole or in part: record
+// lines with fewer than six "|" (empty lines and lines of blanks only excepted), record lines
+// with a further "|" after the sixth (the record before it is read), and a header of more
+// than three words. Texts longer than an entry holds (words of the header longer than their
+// value included), which were cut; a record line cut at VOK_LINE_CAP counts one cut text
+// unless one of its texts is already counted. Whether the file had no header line, and
+// whether the read stopped as memory ran out (the list then holds only part of the file).
 struct VokReadStats {
-    long lines_skipped;
-    long fields_cut;
+    long lines_skipped = 0;
+    long fields_cut = 0;
+    bool no_header = false;
+    bool out_of_memory = false;
 };
 VokReadStats vok_file_last_read_stats();
+
+// Whether the first line of a file is its header: one that holds a "|" is a record (a file
+// without a header line).
+bool vok_header_line(const VokLine& line);
 
 // Whether c can stand in a word of the header line: the header's words end at white space
 // and the line at a line feed, so a language name or key-table name holding one would shift
@@ -84,6 +97,8 @@ int vok_file_open(const char* name, bool* not_regular = nullptr);
 
 // Reads File_Name, handing each record to eingabe (FirstAdd or AddDatensatz).
 // Result: the number of record lines, or -1 when the file cannot be opened or a step fails.
+// With FirstAdd, Teilliste is true while the read goes on and stays true when it stopped as
+// memory ran out.
 long ReadVokFile(const char* File_Name, int16_t (*eingabe)());
 // Saves the whole list under File_Name with the backup rule (vok_save.cpp; see vok_save.h for
 // the whole save as the program does it). 1 on success, -1 on failure; why (when given) then

@@ -26,6 +26,41 @@ std::size_t find_nul(const VokLineSplitter& s, std::size_t from) {
     return z ? std::size_t(static_cast<const char*>(z) - s.data) : s.len;
 }
 
+// The quick way looks at one flag only.
+void set_skipping(VokLineSplitter& s, bool skipping) {
+    s.skipping = skipping;
+    s.slow = skipping || s.line_end != '\n';
+}
+
+// Input that holds no line feed at all (written by some editors) ends its lines with a
+// carriage return alone; any line feed makes the line feed the line end. A block with a line
+// feed decides at once; otherwise the rest of the file is searched (pread, so the position
+// stays), which costs a second pass only for such input. Where the rest cannot be read
+// (a pipe), the line feed stays the line end.
+void decide_line_end(VokLineSplitter& s) {
+    s.line_end_known = true;
+    s.line_end = '\n';
+    if (std::memchr(s.data, '\n', s.len)) return;
+    if (s.fd < 0) {
+        s.line_end = '\r';
+        set_skipping(s, s.skipping);
+        return;
+    }
+    const off_t here = ::lseek(s.fd, 0, SEEK_CUR);
+    if (here < 0) return;
+    // The buffer for lines with NUL bytes is not in use before the first line.
+    for (off_t at = here;;) {
+        const ssize_t n = ::pread(s.fd, s.clean, VOK_LINE_CAP, at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return;
+        if (n == 0) break;
+        if (std::memchr(s.clean, '\n', std::size_t(n))) return;
+        at += n;
+    }
+    s.line_end = '\r';
+    set_skipping(s, s.skipping);  // such input takes the general way
+}
+
 // Moves the bytes not split yet to the front of the block and reads more behind them.
 // False when nothing more comes (the end, or a read error, which ends the input like it).
 bool fill(VokLineSplitter& s) {
@@ -50,6 +85,7 @@ bool fill(VokLineSplitter& s) {
         s.len += std::size_t(n);
         s.bytes_read += std::size_t(n);
         if (!had_nul) s.nul_at = find_nul(s, old_len);
+        if (!s.line_end_known) decide_line_end(s);
         return true;
     }
 }
@@ -61,7 +97,7 @@ bool fill(VokLineSplitter& s) {
 // "|" or per block mispredicts whenever the lines' shapes vary). False, with nothing
 // changed, for any other line: the general way below takes it.
 bool quick_line(VokLineSplitter& s, VokLine* out) {
-    if (s.skipping || s.readable - s.pos < VOK_LINE_READABLE) return false;
+    if (s.slow || s.readable - s.pos < VOK_LINE_READABLE) return false;
     const char* const p = s.data + s.pos;
     const __m128i bar = _mm_set1_epi8('|');
     const __m128i lf = _mm_set1_epi8('\n');
@@ -130,8 +166,8 @@ bool quick_line(VokLineSplitter& s, VokLine* out) {
 
 VokLineSplitter::VokLineSplitter(int f)
     : fd(f), own(new (std::nothrow) char[kBlock + VOK_LINE_READABLE]), data(own), pos(0), len(0), nul_at(0),
-      at_end(false), skipping(false), clean(new (std::nothrow) char[VOK_LINE_CAP]),
-      readable(kBlock + VOK_LINE_READABLE), bytes_read(0) {
+      at_end(false), skipping(false), slow(false), clean(new (std::nothrow) char[VOK_LINE_CAP]),
+      readable(kBlock + VOK_LINE_READABLE), bytes_read(0), line_end('\n'), line_end_known(false) {
     // The quick look ignores what it finds from len on; only the padding, which no read
     // ever fills, needs a value once.
     if (own) std::memset(own + kBlock, 0, VOK_LINE_READABLE);
@@ -139,8 +175,10 @@ VokLineSplitter::VokLineSplitter(int f)
 
 VokLineSplitter::VokLineSplitter(const char* bytes, std::size_t n)
     : fd(-1), own(nullptr), data(bytes), pos(0), len(n), nul_at(0), at_end(true),
-      skipping(false), clean(new (std::nothrow) char[VOK_LINE_CAP]), readable(n), bytes_read(n) {
+      skipping(false), slow(false), clean(new (std::nothrow) char[VOK_LINE_CAP]), readable(n), bytes_read(n),
+      line_end('\n'), line_end_known(false) {
     nul_at = find_nul(*this, 0);
+    decide_line_end(*this);
 }
 
 VokLineSplitter::~VokLineSplitter() {
@@ -158,7 +196,7 @@ bool vok_next_line(VokLineSplitter& s, VokLine* out) {
     out->bars = -1;
     if (s.skipping) {  // the rest of a cut line, up to its line feed
         for (;;) {
-            const void* lf = std::memchr(s.data + s.pos, '\n', s.len - s.pos);
+            const void* lf = std::memchr(s.data + s.pos, s.line_end, s.len - s.pos);
             if (lf) {
                 s.pos = std::size_t(static_cast<const char*>(lf) - s.data) + 1;
                 break;
@@ -166,7 +204,7 @@ bool vok_next_line(VokLineSplitter& s, VokLine* out) {
             s.pos = s.len;
             if (!fill(s)) break;
         }
-        s.skipping = false;
+        set_skipping(s, false);
         if (s.nul_at < s.pos) s.nul_at = find_nul(s, s.pos);
     }
 
@@ -175,7 +213,7 @@ bool vok_next_line(VokLineSplitter& s, VokLine* out) {
     bool has_lf = false;
     bool has_end = false;  // the line ends at the end of the input
     for (;;) {
-        const void* lf = std::memchr(s.data + scanned, '\n', s.len - scanned);
+        const void* lf = std::memchr(s.data + scanned, s.line_end, s.len - scanned);
         if (lf) {
             end = std::size_t(static_cast<const char*>(lf) - s.data);
             has_lf = true;
@@ -209,7 +247,7 @@ bool vok_next_line(VokLineSplitter& s, VokLine* out) {
             s.pos = end + 1;
         } else {
             s.pos = start + n;  // the rest is skipped at the next call
-            s.skipping = true;
+            set_skipping(s, true);
         }
     } else {
         s.pos = has_lf ? end + 1 : end;

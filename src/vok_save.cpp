@@ -163,6 +163,27 @@ void keep_orig(const std::string& name, const struct stat& st, VokSaveInfo* info
                           (fehler.empty() ? std::string("kein freier Name") : fehler) + ")");
 }
 
+// Whether the backup that this save is about to make will hold the file as it was read, so
+// that the ".orig" copy need not be made beside it: the backup name is free, and the file is
+// still the one read.
+bool backup_keeps_orig(const std::string& name) {
+    const std::string bak = vok_backup_name(name);
+    struct stat bst;
+    if (bak.empty() || ::lstat(bak.c_str(), &bst) == 0 || errno != ENOENT) return false;
+    return bekannt_gesetzt && bekannt.name == name && gleich(stempel_von(name), bekannt);
+}
+
+// After the backup step of a save that left the ".orig" copy to the backup: the backup is
+// there (the copy is not needed any more), or the copy is made now, before the file changes.
+void orig_after_backup(bool left_to_backup, const std::string& name, const struct stat& st, VokSaveInfo* info) {
+    if (!left_to_backup || orig_fuer != name) return;
+    struct stat bst;
+    if (::lstat(vok_backup_name(name).c_str(), &bst) == 0)
+        orig_fuer.clear();
+    else
+        keep_orig(name, st, info);
+}
+
 int16_t fail(VokSaveInfo* info, const std::string& why) {
     if (info) info->why = why;
     return VOK_SAVE_FAILED;
@@ -176,7 +197,7 @@ int16_t fail(VokSaveInfo* info, int err) {
 // Replace by rename. -2: cannot keep owner, group or mode (or no temporary file beside an
 // existing file): the caller rewrites in place.
 // *written: the new file as it was written (for the next check).
-int16_t by_rename(const std::string& name, bool exists, const struct stat& st, VokSaveInfo* info,
+int16_t by_rename(const std::string& name, bool exists, const struct stat& st, bool orig_to_backup, VokSaveInfo* info,
                   struct stat* written) {
     const std::string dir = vok_dir_of(name);
     std::string tmp;
@@ -196,6 +217,7 @@ int16_t by_rename(const std::string& name, bool exists, const struct stat& st, V
 
     const std::string bak = exists ? vok_backup_name(name) : std::string();
     const bool linked = !bak.empty() && link_backup(name, bak);
+    orig_after_backup(orig_to_backup, name, st, info);
     if (fail_rename || ::rename(tmp.c_str(), name.c_str()) != 0) {
         if (fail_rename) errno = EIO;
         const int err = errno;
@@ -314,8 +336,8 @@ int secure_room(int fd, int from_fd, off_t old_size, off_t size) {
     return err;
 }
 
-int16_t in_place(const char* given, const std::string& name, const struct stat& st, VokSaveInfo* info,
-                 struct stat* written) {
+int16_t in_place(const char* given, const std::string& name, const struct stat& st, bool orig_to_backup,
+                 VokSaveInfo* info, struct stat* written) {
     if (info) info->in_place = true;
     // The new content first goes to a recovery copy, so that a crash half-way through the
     // rewrite never leaves the only current copy torn.
@@ -369,6 +391,7 @@ int16_t in_place(const char* given, const std::string& name, const struct stat& 
             if (!fehler.empty()) add_hinweis(info, "Keine Sicherungsdatei angelegt (" + fehler + ")");
         }
     }
+    orig_after_backup(orig_to_backup, name, st, info);
 
     ::sigprocmask(SIG_BLOCK, &held, &before);
     const int err = copy_over(from, fd);
@@ -399,7 +422,6 @@ int16_t schreiben(const char* given, const std::string& name, VokSaveInfo* info,
     }
     const std::string dir = vok_dir_of(name);
     remove_stale_temps(dir);
-    if (exists && orig_fuer == name) keep_orig(name, st, info);
     if (exists) {
         // A backup name that is the file itself (a save killed between the backup's link and
         // the rename) holds no old content: it goes, and the backup is made anew.
@@ -409,11 +431,15 @@ int16_t schreiben(const char* given, const std::string& name, VokSaveInfo* info,
             ::unlink(bak.c_str()) == 0 && ::stat(name.c_str(), &st) != 0)
             return fail(info, errno);
     }
+    // After a load that lost lines the file as read is kept: by the backup this save makes
+    // where it can, else as NAME.orig.
+    const bool orig_to_backup = exists && orig_fuer == name && backup_keeps_orig(name);
+    if (exists && orig_fuer == name && !orig_to_backup) keep_orig(name, st, info);
 
     const bool rename_ok = !exists || vok_may_replace(name, st);
     int16_t r = -2;
-    if (rename_ok) r = by_rename(name, exists, st, info, written);
-    if (r == -2) r = in_place(given, name, st, info, written);
+    if (rename_ok) r = by_rename(name, exists, st, orig_to_backup, info, written);
+    if (r == -2) r = in_place(given, name, st, orig_to_backup, info, written);
     return r;
 }
 

@@ -8,6 +8,7 @@
 #include "console.h"
 #include "dialog.h"
 #include "eingabe.h"
+#include "felder.h"
 #include "learn.h"
 #include "report.h"
 #include "sichern.h"
@@ -129,6 +130,37 @@ int Hauptmenue() {
     return 0;
 }
 
+bool StartMitDatei(const char* name) {
+    // Escape at the notice of another running vokabel on the file: nothing is loaded.
+    if (!AnderesProgrammPruefen(name, true)) return false;
+    DateiSperren(name);
+    // A header that names no table gets the system table, as a start without a file;
+    // tastatur_datei stays as read, so a save writes the header unchanged.
+    // So does a file that does not exist yet (or cannot be read): its header names none.
+    const auto tabelle_laden = [&] {
+        read_tasten_bei(tastatur_datei[0] == 0 ? "tasten.fkt" : tastatur_datei, name);
+    };
+    const Kopfwerte start_kopf = kopfwerte_sichern();
+    long gelesen = ReadVokFile(name, FirstAdd);
+    str_copy(Aktuelles_File, sizeof Aktuelles_File, name);
+    if (Teilliste) {
+        // Memory ran out: the program starts without the file, as if none had been named,
+        // so that the partial list can never be saved over it.
+        read_tasten("tasten.fkt");
+        TeillisteVerwerfen(nullptr, start_kopf);
+        return true;
+    }
+    // The table before the notice, whose header shows it.
+    tabelle_laden();
+    if (gelesen != -1) LeseHinweis(name);
+    if (NachDemLaden(name, Dazuladen)) {
+        // The recovery copy's list and header: its table, as if it had been read alone.
+        std::memset(fkt, 0, sizeof fkt);
+        tabelle_laden();
+    }
+    return true;
+}
+
 int vokabel_main(int argc, char** argv) {
     // Only these two words are options; every other single argument is a file name.
     if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
@@ -156,27 +188,9 @@ int vokabel_main(int argc, char** argv) {
     console_set_hangup_handler(RetteDaten);
     console_open();
     if (argc == 2) {
-        // Escape at the notice of another running vokabel on the file: nothing is loaded.
-        if (!AnderesProgrammPruefen(argv[1], true)) {
+        if (!StartMitDatei(argv[1])) {
             console_close();
             return 0;
-        }
-        DateiSperren(argv[1]);
-        // A header that names no table gets the system table, as a start without a file;
-        // tastatur_datei stays as read, so a save writes the header unchanged.
-        // So does a file that does not exist yet (or cannot be read): its header names none.
-        const auto tabelle_laden = [&] {
-            read_tasten_bei(tastatur_datei[0] == 0 ? "tasten.fkt" : tastatur_datei, argv[1]);
-        };
-        long gelesen = ReadVokFile(argv[1], FirstAdd);
-        str_copy(Aktuelles_File, sizeof Aktuelles_File, argv[1]);
-        // The table before the notice, whose header shows it.
-        tabelle_laden();
-        if (gelesen != -1) LeseHinweis(argv[1]);
-        if (NachDemLaden(argv[1], Dazuladen)) {
-            // The recovery copy's list and header: its table, as if it had been read alone.
-            std::memset(fkt, 0, sizeof fkt);
-            tabelle_laden();
         }
     } else {
         read_tasten("tasten.fkt");

@@ -28,9 +28,10 @@ const char HELP[] = N_(
     "Reads the vocabulary file FILE as the program does and reports, each with its line\n"
     "number (FILE:LINE: ...), everything the program would not keep as it stands:\n"
     "  - a header that does not read back as it is written (missing or empty language\n"
-    "    names, more than three words, names over their capacity, other white space)\n"
-    "  - lines that are skipped (fewer than six '|', empty lines), cut (longer than 65536\n"
-    "    bytes) or changed (NUL bytes)\n"
+    "    names, more than three words, names over their capacity, other white space),\n"
+    "    and a first line that is an entry (it holds a '|'), which leaves the file without one\n"
+    "  - lines that are skipped (fewer than six '|'; empty lines and lines of blanks only\n"
+    "    are dropped without a loss), cut (longer than 65536 bytes) or changed (NUL bytes)\n"
     "  - fields longer than an entry holds (word 1: 59, article: 3, meanings: 79, topic:\n"
     "    9, word class: 4 characters), control characters in fields\n"
     "  - numbers that are missing, not numbers, beyond 16 bits, followed by more text,\n"
@@ -67,6 +68,7 @@ struct Zeile {
     std::string text;
     bool cut;
     bool nul;
+    bool kopf;  // the first line, read as the header
 };
 
 std::string q(const std::string& cp437) { return "'" + cp437_to_utf8(cp437) + "'"; }
@@ -130,11 +132,6 @@ struct Befund {
 };
 
 void pruefe_kopf(const Zeile& z, std::vector<Befund>& b) {
-    int bars = 0;
-    for (char c : z.text) bars += c == '|';
-    if (bars >= 6)
-        b.push_back({z.nr, _("the first line looks like an entry, but the first line is always the header: "
-                             "this entry is not read")});
     // The writer puts single blanks between the three values; blanks at the end are harmless.
     std::vector<std::string> teile = split(z.text, ' ');
     while (teile.size() > 3 && teile.back().empty()) teile.pop_back();
@@ -228,19 +225,23 @@ int tool_check(const std::vector<std::string>& args) {
     std::map<std::string, std::vector<std::pair<long, std::string>>> woerter;
     long nr = 0;
     for (VokLine line; vok_next_line(lines, &line);) {
-        const Zeile l{++nr, std::string(line.text, line.len), line.cut, line.nul_dropped};
+        ++nr;
+        const Zeile l{nr, std::string(line.text, line.len), line.cut, line.nul_dropped, nr == 1 && vok_header_line(line)};
         if (l.cut) b.push_back({l.nr, _("the line is longer than 65536 bytes: the rest is dropped")});
         if (l.nul) b.push_back({l.nr, _("NUL bytes in the line are dropped")});
-        if (l.nr == 1) {
+        if (l.kopf) {
             pruefe_kopf(l, b);
             continue;
         }
+        if (l.nr == 1)
+            b.push_back({l.nr, _("no header line: the first line holds a '|' and is read as an entry; the language "
+                                 "names and the key table stay empty until a save writes a header")});
         const std::vector<std::string> teile = split(l.text, '|');
         if (teile.size() < 7) {
-            b.push_back({l.nr, l.text.empty()
-                                   ? std::string(_("empty line: skipped"))
-                                   : tool_format(_("no entry, since it has fewer than six '|': %s is skipped"),
-                                                 kurz(l.text).c_str())});
+            // An empty line, or one of blanks only, loses nothing (as the reader counts it).
+            if (l.cut || l.nul || l.text.find_first_not_of(" \t\r\v\f") != std::string::npos)
+                b.push_back({l.nr, tool_format(_("no entry, since it has fewer than six '|': %s is skipped"),
+                                               kurz(l.text).c_str())});
             continue;
         }
         if (k >= gelesen.size()) {

@@ -102,10 +102,12 @@ bool durchsuchen(int fd) {
     VokLineSplitter lines(fd);
     if (!lines.ok()) return false;
     VokLine l;
-    if (!vok_next_line(lines, &l)) return true;  // the header
+    if (!vok_next_line(lines, &l)) return true;
+    // The header, unless the file has none and its first line is an entry.
+    bool have = vok_header_line(l) ? vok_next_line(lines, &l) : true;
     char text[S2_CAP];
     const char* bar[6];
-    while ((suche.limit < 0 || suche.gefunden < suche.limit) && vok_next_line(lines, &l)) {
+    for (; have && (suche.limit < 0 || suche.gefunden < suche.limit); have = vok_next_line(lines, &l)) {
         if (!vok_record_bars(l.text, l.len, bar)) continue;  // no record for the reader
         if (suche.bedeutungen) {
             feld(l, bar, 2, text, sizeof text);

@@ -1,6 +1,7 @@
 // Arbitrary bytes as a vocabulary file.
 //
-// Each input is read six ways: into an empty list with FirstAdd; merged with AddDatensatz
+// Each input is split in memory as vokabel-tool check splits it (the same records must come
+// out), and read six ways: into an empty list with FirstAdd; merged with AddDatensatz
 // into that list, and as "J" merges (which must give the same list); into an empty list
 // with AddDatensatz; merged with AddDatensatz into the
 // list that this made (which must change nothing); and with FirstAdd while the store runs
@@ -92,6 +93,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const long records = ReadVokFile(in.c_str(), FirstAdd);
     FUZZ_CHECK(records >= 0, "ReadVokFile of an existing file failed");
     FUZZ_CHECK(fuzz_check_list("after FirstAdd") == std::size_t(records), "FirstAdd makes one entry per record");
+    FUZZ_CHECK(!Teilliste, "a whole read leaves no partial list");
+    // The splitter over the bytes in memory (vokabel-tool check) finds the same records as the
+    // reader over the file: the same line ends, the same header.
+    {
+        VokLineSplitter lines(reinterpret_cast<const char*>(data), size);
+        VokLine l;
+        const char* bar[6];
+        long in_memory = 0;
+        for (bool first = true; vok_next_line(lines, &l); first = false)
+            if (!(first && vok_header_line(l)) && vok_record_bars(l.text, l.len, bar)) ++in_memory;
+        FUZZ_CHECK(in_memory == records, "the splitter in memory found " + std::to_string(in_memory) + " records");
+    }
     round_trip(out, "FirstAdd list saved and read back");
     const int first_order = fuzz_list_order();
 
@@ -167,8 +180,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         FUZZ_CHECK(r == -1, "a failed step reports -1");
         FUZZ_CHECK(kept == std::size_t(fail_at / 3), "the entries made before the failure stay");
         FUZZ_CHECK(script.next == 0 && script.overruns == 1, "the memory notice waits for a key");
+        FUZZ_CHECK(Teilliste, "a read that ran out of memory leaves a partial list");
     } else {
         FUZZ_CHECK(r == records, "no failure expected");
+        FUZZ_CHECK(!Teilliste, "a whole read leaves no partial list");
     }
 
     fuzz_clear_list();

@@ -255,6 +255,7 @@ TEST(SaveAfterAPartialLoad, KeepsTheFileAsReadOnceUnderTheNextFreeOrigName) {
                                 "Bahn|die|rail|the|ein viel zu langes Thema|Sub.| 0 0 -1 \r\n";
     write_file(file, as_read);
     write_file(file + ".orig", "an older one");
+    write_file(s / "engl_vok", "an older backup");  // so no backup of this save holds it
     // A, the file, the load's notice; H (its notice), H again; leave (nothing changed).
     DialogRun run = run_dialog(keys("A") + keys(file + "\r") + keys(" ") + keys("H ") + keys("H") + keys("\033"),
                                [] { Hauptmenue(); });

@@ -20,11 +20,14 @@ using namespace dialog_test;
 namespace {
 
 const std::string KOPF = "Deutsch Englisch tasten.fkt\r\n";
-// Two lines with fewer than six "|", and a topic longer than the 9 characters an entry holds.
+// Two lines with fewer than six "|" (an empty line and one of blanks lose nothing), and a
+// topic longer than the 9 characters an entry holds.
 const std::string DAMAGED = KOPF +
                             "Auto|das|car|the|L1|Sub.| 0 0 -1\r\n"
                             "kaputt|ohne|Striche\r\n"
                             "\r\n"
+                            "nur Text\r\n"
+                            "  \r\n"
                             "Baum|der|tree|the|Lektion 12|Sub.| 0 0 -1\r\n";
 const std::string CLEAN = KOPF + "Zug|der|train|the|L1|Sub.| 0 0 -1\r\n";
 

@@ -116,6 +116,7 @@ TEST(SaveNoticePath, TheFileAsReadStandsOnRowsOfItsOwn) {
     reset_program_state();
     const std::string file = deep_folder(s.path, 2) + "/engl.vok";
     write_file(file, OLD + "eine Zeile ohne Trenner\r\n");
+    write_file(deep_folder(s.path, 2) + "/engl_vok", OLD);  // so no backup of this save holds it
     const std::string link = s / "l.vok";
     ASSERT_EQ(::symlink(file.c_str(), link.c_str()), 0);
     ASSERT_LT(link.size(), sizeof Aktuelles_File);
@@ -169,8 +170,9 @@ TEST(SaveNoticePath, ALongHintGoesOnBelowItsStart) {
             joined += " " + sc.row(r).substr(below.size());
         }
         if (r == start + 1) ::_exit(4);  // all on one row: the case does not test the rows
-        const bool both = joined.find("Die Datei wie gelesen wurde nicht aufbewahrt (") != std::string::npos &&
-                          joined.find("; Keine Sicherungsdatei angelegt (") != std::string::npos;
+        // The backup was to keep the file as read; as it could not be made, the ".orig" was tried.
+        const bool both = joined.find("Keine Sicherungsdatei angelegt (") != std::string::npos &&
+                          joined.find("; Die Datei wie gelesen wurde nicht aufbewahrt (") != std::string::npos;
         ::_exit(both ? 0 : 5);
     }
     int status = 0;

@@ -181,6 +181,7 @@ const PointCase CASES[] = {
      [](const std::string& dir) {
          reset_program_state();
          write_file(dir + "/o.vok", DAMAGED);
+         write_file(dir + "/o.vo_", "older");  // so the save's own backup cannot keep it
          return the_menu();
      },
      [](const std::string& dir) {

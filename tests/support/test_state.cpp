@@ -14,6 +14,7 @@ void reset_program_state() {
     s1[0] = s2[0] = a1[0] = a2[0] = thema[0] = art[0] = 0;
     anzahl_test = anzahl_fehler = last_fehler_flag = 0;
     Anzahl_Changes = 0;
+    Teilliste = false;
     Aktuelles_File[0] = 0;
     std::strcpy(Lektion, "-");
     Richtung = 0;

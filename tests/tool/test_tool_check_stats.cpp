@@ -32,7 +32,11 @@ TEST(ToolCheck, CleanFilesFindNothing) {
                                        {"Absatz", "der", "paragraph \024", "the", "", "s", 0, 0, -1}});
     write_file(dir + "/nokeys.vok", "Deutsch Englisch \r\n" + APFEL);
     write_file(dir + "/lf.vok", "Deutsch Englisch tasten.fkt\nHaus|das|house|the|L1|Sub.| 3 1 -1\n");
-    for (const std::string name : {"example.vok", "store.vok", "empty.vok", "nokeys.vok", "lf.vok", "apart.vok", "paragraph.vok"}) {
+    // CR alone ends the lines of a file without any LF; empty lines and blanks lose nothing.
+    write_file(dir + "/cr.vok", "Deutsch Englisch tasten.fkt\rHaus|das|house|the|L1|Sub.| 3 1 -1 \r");
+    write_file(dir + "/blank.vok", KOPF + APFEL + "\r\n  \t\r\n" + HAUS + "\r\n\r\n");
+    for (const std::string name : {"example.vok", "store.vok", "empty.vok", "nokeys.vok", "lf.vok", "cr.vok",
+                                   "blank.vok", "apart.vok", "paragraph.vok"}) {
         const ToolRun r = tool(dir, {"check", name});
         EXPECT_EQ(r.status, 0) << name << "\n" << r.out << r.err;
         EXPECT_EQ(r.out, "") << name;
@@ -57,8 +61,12 @@ TEST(ToolCheck, EachKindOfFaultIsFoundOnItsLine) {
          "the words after the third are ignored"},
         {"a language name over capacity", "Deutsch " + lang + " t\r\n" + APFEL, 1, "a name over 59 characters is cut"},
         {"no second language", "Deutsch\r\n" + APFEL, 1, "the header names no second language"},
-        {"the header is an entry", HAUS + APFEL, 1, "the first line looks like an entry"},
-        {"empty line", KOPF + APFEL + "\r\n" + HAUS, 3, "empty line: skipped"},
+        {"no header", APFEL + HAUS, 1, "no header line: the first line holds a '|' and is read as an entry"},
+        {"a line of NUL bytes", KOPF + APFEL + std::string(4, '\0') + "\r\n" + HAUS, 3, "fewer than six '|': '' is skipped"},
+        {"two entries on one line", KOPF + "Apfel|der|apple|the|Essen|Sub.| 0 0 -1 " + HAUS, 2,
+         "more than six '|'"},
+        {"a CR LF header and CR alone after it", KOPF + "Apfel|der|apple|the|Essen|Sub.| 0 0 -1 \r" + HAUS, 2,
+         "more than six '|'"},
         {"no entry", KOPF + APFEL + "Haus das house\r\n" + HAUS, 3, "fewer than six '|': 'Haus das house' is skipped"},
         {"a line over 65536 bytes", KOPF + APFEL + std::string(70000, 'x') + "\r\n", 3, "longer than 65536 bytes"},
         {"a NUL byte", KOPF + "Ap" + std::string(1, '\0') + "fel|der|apple|the|Essen|Sub.| 0 0 -1 \r\n", 2,

@@ -94,9 +94,9 @@ const Fall FAELLE[] = {
      "gesamt          0            0               0          0            0\n",
      "vokabel-tool: stats: no entry's topic matches 'X*'\n",
      "vokabel-tool: stats: kein Thema eines Eintrags passt auf 'X*'\n"},
-    {"check", {"check", "kaputt.vok"}, "", 1, "kaputt.vok:2: empty line: skipped\n"
+    {"check", {"check", "kaputt.vok"}, "", 1, "kaputt.vok:2: no entry, since it has fewer than six '|': 'kaputt' is skipped\n"
      "kaputt.vok:3: the last-wrong flag is 7, neither 1 (wrong) nor -1 (right or new): it counts as not wrong\n",
-     "kaputt.vok:2: leere Zeile: \xC3\xBC" "bersprungen\n"
+     "kaputt.vok:2: kein Eintrag, da weniger als sechs '|': 'kaputt' wird \xC3\xBC" "bersprungen\n"
      "kaputt.vok:3: die Marke \"zuletzt falsch\" ist 7, weder 1 (falsch) noch -1 (richtig oder neu): sie z\xC3\xA4hlt "
      "als nicht falsch\n", "", ""},
     {"check_usage", {"check"}, "", 2, "", "",
@@ -128,7 +128,7 @@ ToolRun run(const Fall& f, const std::string& dir, const std::vector<std::string
 TEST_P(Language, GermanUnderAGermanLocaleEnglishUnderC) {
     const Fall& f = GetParam();
     const std::string dir = fixture(f.name);
-    write_file(dir + "/kaputt.vok", "Deutsch Englisch tasten.fkt\r\n\r\nHaus|das|house|the|L1|Sub.| 3 1 7 \r\n");
+    write_file(dir + "/kaputt.vok", "Deutsch Englisch tasten.fkt\r\nkaputt\r\nHaus|das|house|the|L1|Sub.| 3 1 7 \r\n");
     const ToolRun en = run(f, dir, english());
     EXPECT_EQ(en.status, f.status) << en.out << en.err;
     EXPECT_EQ(en.out, f.out_en);

@@ -417,6 +417,15 @@ TEST(Learn, LinesTheReaderSkipsAreKeptBesideTheSavedFile) {
     EXPECT_NE(r.err.find("1 Zeile \xC3\xBC" "bersprungen, 0 Texte"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("vokabel-tool check daten.vok"), std::string::npos) << r.err;
     EXPECT_EQ(read_file(dir + "/daten.vok"), "Deutsch Englisch tasten.fkt\r\nApfel|der|apple|the|L1|Sub.| 1 0 -1 \r\n");
+    // The backup of this first save holds the file as read: no second copy beside it.
+    EXPECT_EQ(read_file(dir + "/date_.vok"), datei);
+    EXPECT_EQ(names_in(dir).count("daten.vok.orig"), 0u);
+
+    // With a backup there already, the file as read goes to NAME.orig.
+    write_file(dir + "/daten.vok", datei);
+    const ToolRun again = learn_run(dir, {"daten.vok"}, "Apfel\nder\n");
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(read_file(dir + "/date_.vok"), datei);
     EXPECT_EQ(read_file(dir + "/daten.vok.orig"), datei);
 }
 

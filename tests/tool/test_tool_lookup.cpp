@@ -87,6 +87,22 @@ TEST(ToolLookup, BothLanguagesWithEachWildcard) {
     }
 }
 
+// The lines the reader reads: a file without a header line begins with an entry, and a file
+// without any LF ends its lines with CR.
+TEST(ToolLookup, ReadsTheLinesAsTheReaderDoes) {
+    const std::string dir = make_scratch_dir("tool-lookup-lines");
+    const std::string haus = "Haus|das|house,home|the|L1|s| 0 0 -1 ";
+    const std::string maus = "Maus|die|mouse|the|Tiere|s| 0 0 -1 ";
+    write_file(dir + "/ohne_kopf.vok", haus + "\r\n" + maus + "\r\n");
+    write_file(dir + "/cr.vok", "Deutsch Englisch tasten.fkt\r" + haus + "\r" + maus + "\r");
+    for (const char* f : {"ohne_kopf.vok", "cr.vok"}) {
+        SCOPED_TRACE(f);
+        const ToolRun r = tool(dir, {"lookup", f, "#aus"});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, "Haus\tdas\thouse,home\ts\tL1\nMaus\tdie\tmouse\ts\tTiere\n");
+    }
+}
+
 TEST(ToolLookup, WrongUsageIsStatusTwo) {
     const std::string dir = make_scratch_dir("tool-lookup-usage");
     write_vok(dir + "/f.vok", WOERTER);

@@ -23,6 +23,7 @@ std::string start_differences() {
           "working fields");
     check(anzahl_test == 0 && anzahl_fehler == 0 && last_fehler_flag == 0, "working numbers");
     check(Anzahl_Changes == 0, "Anzahl_Changes");
+    check(!Teilliste, "Teilliste");
     check(Aktuelles_File[0] == 0, "Aktuelles_File");
     check(std::strcmp(Lektion, "-") == 0, "Lektion");
     check(Richtung == 0, "Richtung");

@@ -225,6 +225,32 @@ TEST_F(VokFile, StepOutOfMemoryStopsWithNoticeAndKeepsEarlierEntries) {
     EXPECT_EQ(words(), "A|B|C");
     EXPECT_NE(script.output.find("Oh jeh kein freier Speicher mehr"), std::string::npos);
     EXPECT_EQ(script.next, 1u);  // the notice waited for its key
+    EXPECT_TRUE(vok_file_last_read_stats().out_of_memory);
+    EXPECT_TRUE(Teilliste) << "the list holds only part of its file";
+}
+
+// Teilliste says whether the list holds only part of the file it was read from: a whole read
+// clears it, a merge (whose list is whole with or without the merged records) leaves it.
+TEST_F(VokFile, PartialListFlagFollowsTheRead) {
+    script.keys = {key_for_char('x'), key_for_char('x')};
+    const std::string src = dir / "f.vok";
+    write_file(src, "D E\r\nA|-|m|-|-|-| 0 0 -1 \r\nB|-|m|-|-|-| 0 0 -1 \r\n");
+    Teilliste = true;
+    EXPECT_EQ(ReadVokFile(src.c_str(), FirstAdd), 2);
+    EXPECT_FALSE(Teilliste);
+    EXPECT_FALSE(vok_file_last_read_stats().out_of_memory);
+    vok_db_fail_allocation_after(0);
+    EXPECT_EQ(ReadVokFile(src.c_str(), AddDatensatz), -1);
+    EXPECT_FALSE(Teilliste);
+    EXPECT_TRUE(vok_file_last_read_stats().out_of_memory);
+    vok_db_fail_allocation_after(0);
+    EXPECT_EQ(ReadVokFile(src.c_str(), FirstAdd), -1);
+    vok_db_fail_allocation_after(-1);
+    EXPECT_TRUE(Teilliste);
+    Teilliste = false;
+    EXPECT_EQ(ReadVokFile((dir / "fehlt.vok").c_str(), FirstAdd), -1);
+    EXPECT_FALSE(Teilliste) << "a file that cannot be opened adds nothing";
+    EXPECT_FALSE(vok_file_last_read_stats().out_of_memory);
 }
 
 // FirstAdd through the working fields, as any other step is read: the way the plain load

@@ -115,6 +115,42 @@ TEST(VokLines, SplitsAsTheReaderDoes) {
     }
 }
 
+// Input without any line feed ends its lines with CR alone; one line feed anywhere, even past
+// the first block, makes every lone CR a byte of its line again.
+TEST(VokLines, NoLineFeedAnywhereSplitsAtEachCarriageReturn) {
+    const std::string rec = "Haus|das|house|the|L1|Sub.| 0 0 -1 ";
+    struct Case {
+        std::string bytes;
+        std::vector<Got> lines;
+    };
+    const Case cases[] = {
+        {"D E t\r" + rec + "\r" + rec, {{"D E t", false, false}, {rec, false, false}, {rec, false, false}}},
+        {"a\rb\r\r", {{"a", false, false}, {"b", false, false}, {"", false, false}}},
+        {"\r", {{"", false, false}}},
+        {std::string("a\0\rb", 4), {{"a", false, true}, {"b", false, false}}},
+        {"D E t\r\n" + rec + "\r" + rec + "\r", {{"D E t", false, false}, {rec + "\r" + rec, false, false}}},
+        {"a\rb\r\r\n", {{"a\rb\r", false, false}}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(from_memory(c.bytes), c.lines) << testing::PrintToString(c.bytes);
+        EXPECT_EQ(from_pipe(c.bytes, 1 << 20), c.lines) << testing::PrintToString(c.bytes);
+    }
+    // Far more than one block of the splitter: the decision looks at the whole file.
+    std::string many;
+    std::vector<Got> want;
+    for (int i = 0; many.size() < 900000; ++i) {
+        many += rec + std::to_string(i) + "\r";
+        want.push_back({rec + std::to_string(i), false, false});
+    }
+    EXPECT_EQ(from_memory(many), want);
+    EXPECT_EQ(from_pipe(many, 4096), want);
+    const std::string with_lf = many + "\n";
+    const std::vector<Got> one = from_memory(with_lf);
+    ASSERT_EQ(one.size(), 1u);  // one line, cut at VOK_LINE_CAP
+    EXPECT_TRUE(one[0].cut);
+    EXPECT_EQ(from_pipe(with_lf, 65537), one);
+}
+
 TEST(VokLines, BlocksAndMemoryGiveTheSameLines) {
     std::mt19937 rng(7);
     const char alphabet[] = {'a', '|', '\r', '\n', '\0', 'b'};
@@ -182,7 +218,8 @@ TEST(VokLines, LinesOfEveryShapeSplitTheSameEveryWay) {
         if (line.size() + 1 < 128 && !got.nul) {
             EXPECT_GT(lines_with_bars, before) << "the quick look took no line";
         }
-        if (!line.empty()) {
+        // Alone, a line with a CR is input without any line feed: split at the CR.
+        if (!line.empty() && line.find('\r') == std::string::npos) {
             EXPECT_EQ(from_memory(line), (std::vector<Got>{got})) << testing::PrintToString(line);
         }
         EXPECT_EQ(from_memory(line + "\n"), (std::vector<Got>{got})) << testing::PrintToString(line);
@@ -226,7 +263,15 @@ TEST_F(VokReadCounts, SkippedLinesAndCutTexts) {
     };
     const Case cases[] = {
         {"Haus|das|house|the|L1|Sub.| 3 1 -1 \r\n", 1, 0, 0},
-        {"\r\nplain text\r\na|b|c|d|e\r\nHaus|das|house|the|L1|Sub.| 3 1 -1 \r\n", 1, 3, 0},
+        {"\r\nplain text\r\na|b|c|d|e\r\nHaus|das|house|the|L1|Sub.| 3 1 -1 \r\n", 1, 2, 0},
+        // Nothing is lost with an empty line or one of blanks only; a line of NUL bytes held
+        // something.
+        {"Haus|das|house|the|L1|Sub.| 3 1 -1 \r\n\r\n \t \r\n\r\n", 1, 0, 0},
+        {"Haus|das|house|the|L1|Sub.| 3 1 -1 \r\n" + std::string(3, '\0') + "\r\n", 1, 1, 0},
+        // A record whose line end was lost, and the next behind it: read, and counted.
+        {"Haus|das|house|the|L1|Sub.| 3 1 -1 Baum|der|tree|the|L1|Sub.| 0 0 -1 \r\n", 1, 1, 0},
+        {"a|b|c|d|e|f|g| 1 2 3\r\n", 1, 1, 0},
+        {std::string(70, 'w') + "|b|c|d|e|f| 1 2 3 |" + std::string(200, 'x') + "\r\n", 1, 1, 1},
         {w60 + "|der|" + m80 + "|the|L1|Sub.| 0 0 -1 \r\n", 1, 0, 2},
         {std::string(59, 'w') + "|der|" + std::string(79, 'm') + "|the|123456789|Verb| 0 0 -1 \r\n", 1, 0, 0},
         {"a|dies|b|jene|0123456789|Subst| 0 0 -1 \r\n", 1, 0, 4},
@@ -243,11 +288,31 @@ TEST_F(VokReadCounts, SkippedLinesAndCutTexts) {
     }
 }
 
-TEST_F(VokReadCounts, HeaderIsNoRecordAndItsLongWordsCount) {
-    EXPECT_EQ(read("Haus|das|house|the|L1|Sub.| 3 1 -1 \r\n"), 0);
-    EXPECT_EQ(vok_file_last_read_stats().lines_skipped, 0);
+TEST_F(VokReadCounts, HeaderLongWordsAndFurtherWordsCount) {
     EXPECT_EQ(read(std::string(70, 'x') + " Englisch\r\n"), 0);
     EXPECT_EQ(vok_file_last_read_stats().fields_cut, 1);
+    EXPECT_EQ(vok_file_last_read_stats().lines_skipped, 0);
+    EXPECT_FALSE(vok_file_last_read_stats().no_header);
+    EXPECT_EQ(read("Deutsch Englisch tasten.fkt  \t\r\n"), 0);
+    EXPECT_EQ(vok_file_last_read_stats().lines_skipped, 0);
+    EXPECT_EQ(read("Deutsch Englisch tasten.fkt Latein\r\n"), 0);
+    EXPECT_EQ(vok_file_last_read_stats().lines_skipped, 1);
+}
+
+// A first line that holds a "|" is an entry of a file without a header.
+TEST_F(VokReadCounts, AFirstLineWithABarIsARecord) {
+    std::strcpy(Sprache1, "Alt1");
+    EXPECT_EQ(read("Haus|das|house|the|L1|Sub.| 3 1 -1 \r\n"), 1);
+    EXPECT_TRUE(vok_file_last_read_stats().no_header);
+    EXPECT_EQ(vok_file_last_read_stats().lines_skipped, 0);
+    EXPECT_STREQ(Sprache1, "Alt1");
+    EXPECT_EQ(read("a|b\r\nHaus|das|house|the|L1|Sub.| 3 1 -1 \r\n"), 1);
+    EXPECT_TRUE(vok_file_last_read_stats().no_header);
+    EXPECT_EQ(vok_file_last_read_stats().lines_skipped, 1);
+    EXPECT_EQ(read("D E\r\nHaus|das|house|the|L1|Sub.| 3 1 -1 \r\n"), 1);
+    EXPECT_FALSE(vok_file_last_read_stats().no_header);
+    EXPECT_EQ(read(""), 0);
+    EXPECT_FALSE(vok_file_last_read_stats().no_header);
 }
 
 TEST_F(VokReadCounts, EachReadStartsAfreshAndMergingCountsToo) {

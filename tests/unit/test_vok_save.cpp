@@ -98,6 +98,7 @@ TEST(VokSave, PartialLoadKeepsTheFileAsReadOnce) {
     const std::string as_read = "D E \r\nkaputt\r\n";
     put(name, as_read);
     put(name + ".orig", "earlier");
+    put(d / "engl_vok", "older backup");  // so the backup holds something else
     list_of("Eins");
     vok_save_loaded(name.c_str(), true);
     VokSaveInfo info;
@@ -105,9 +106,64 @@ TEST(VokSave, PartialLoadKeepsTheFileAsReadOnce) {
     EXPECT_EQ(info.orig, name + ".orig.1");
     EXPECT_EQ(get(name + ".orig.1"), as_read);
     EXPECT_EQ(get(name + ".orig"), "earlier");
-    EXPECT_EQ(get(d / "engl_vok"), as_read) << "the backup rule holds as well";
+    EXPECT_EQ(get(d / "engl_vok"), "older backup") << "the backup rule holds as well";
     ASSERT_EQ(vok_save(name.c_str(), false, &info), VOK_SAVE_OK);
     EXPECT_FALSE(fs::exists(name + ".orig.2")) << "only the first save";
+}
+
+// Where the backup this save makes is the file as read, no ".orig" beside it with the same
+// bytes; wherever it is not, the ".orig" is made.
+TEST(VokSave, NoOrigWhereTheNewBackupHoldsTheFileAsRead) {
+    struct Case {
+        const char* what;
+        const char* file;  // in the scratch folder
+        const char* backup;
+        bool second_link;  // the file is rewritten in place
+        bool changed_on_disk;
+        bool orig;
+    };
+    const Case cases[] = {
+        {"first save, by rename", "engl.vok", "engl_vok", false, false, false},
+        {"first save, in place", "engl.vok", "engl_vok", true, false, false},
+        {"a name without a backup", "e.vk", nullptr, false, false, true},
+        {"changed on disk and written over", "engl.vok", "engl_vok", false, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Scratch d;
+        const std::string name = d / c.file;
+        const std::string as_read = "D E \r\nkaputt\r\n";
+        put(name, as_read);
+        if (c.second_link) {
+            ASSERT_EQ(::link(name.c_str(), (d / "link").c_str()), 0);
+        }
+        list_of("Eins");
+        vok_save_loaded(name.c_str(), true);
+        std::string on_disk = as_read;
+        if (c.changed_on_disk) {
+            on_disk = "D E \r\nFremd|der|x|the|L1|Sub.| 0 0 -1 \r\n";
+            put(name, on_disk);
+        }
+        VokSaveInfo info;
+        ASSERT_EQ(vok_save(name.c_str(), c.changed_on_disk, &info), VOK_SAVE_OK);
+        EXPECT_EQ(info.in_place, c.second_link);
+        EXPECT_EQ(get(name), EINS);
+        if (c.backup) {
+            EXPECT_EQ(get(d / c.backup), on_disk);
+        }
+        EXPECT_EQ(fs::exists(name + ".orig"), c.orig);
+        EXPECT_EQ(info.orig.empty(), !c.orig);
+        if (c.orig) {
+            EXPECT_EQ(get(name + ".orig"), on_disk);
+        }
+        // The next save makes neither: the file as read is kept once.
+        VokSaveInfo next;
+        ASSERT_EQ(vok_save(name.c_str(), false, &next), VOK_SAVE_OK);
+        EXPECT_EQ(next.orig, "");
+        if (c.backup) {
+            EXPECT_EQ(get(d / c.backup), on_disk);
+        }
+    }
 }
 
 // The copy never goes through a planted link nor over an earlier copy.

@@ -44,29 +44,33 @@ void sparse_file(const std::string& path) {
     ::close(fd);
 }
 
+// The backup, where this save makes it, holds the file as read; where a backup is there
+// already, the .orig does. Either copy keeps the holes.
 TEST(VokSaveSparse, TheOrigAndTheBackupOfASparseFileKeepItsHoles) {
-    const ScratchDir d("voksave-sparse");
-    ::setenv("XDG_STATE_HOME", (d.path + "/state").c_str(), 1);
-    const std::string name = d / "engl.vok";
-    sparse_file(name);
-    const off_t vorher = on_disk(name);
-    if (vorher > 4 * kMiB) GTEST_SKIP() << "this file system keeps no holes";
-    const std::string wie_gelesen = read_file(name);
+    for (const bool backup_there : {false, true}) {
+        SCOPED_TRACE(backup_there ? "a backup there already: the .orig" : "the backup of this save");
+        const ScratchDir d("voksave-sparse");
+        ::setenv("XDG_STATE_HOME", (d.path + "/state").c_str(), 1);
+        const std::string name = d / "engl.vok";
+        sparse_file(name);
+        const off_t vorher = on_disk(name);
+        if (vorher > 4 * kMiB) GTEST_SKIP() << "this file system keeps no holes";
+        const std::string wie_gelesen = read_file(name);
+        if (backup_there) write_file(d / "engl_vok", "older");
 
-    reset_program_state();
-    ASSERT_GE(ReadVokFile(name.c_str(), FirstAdd), 0);
-    ASSERT_GT(vok_file_last_read_stats().lines_skipped, 0);
-    VokSaveInfo info;
-    ASSERT_EQ(vok_save(name.c_str(), false, &info), VOK_SAVE_OK) << info.why;
-    ASSERT_EQ(info.orig, name + ".orig");
+        reset_program_state();
+        ASSERT_GE(ReadVokFile(name.c_str(), FirstAdd), 0);
+        ASSERT_GT(vok_file_last_read_stats().lines_skipped, 0);
+        VokSaveInfo info;
+        ASSERT_EQ(vok_save(name.c_str(), false, &info), VOK_SAVE_OK) << info.why;
+        ASSERT_EQ(info.orig, backup_there ? name + ".orig" : "");
 
-    for (const std::string& kopie : {name + ".orig", d / "engl_vok"}) {
-        SCOPED_TRACE(kopie);
+        const std::string kopie = backup_there ? name + ".orig" : d / "engl_vok";
         EXPECT_EQ(size_of(kopie), 96 * kMiB);
         EXPECT_LE(on_disk(kopie), vorher + 64 * 1024);
         EXPECT_TRUE(read_file(kopie) == wie_gelesen) << "the same bytes, holes read as zeros";
+        EXPECT_LT(size_of(name), 1024) << "the file itself holds the list";
     }
-    EXPECT_LT(size_of(name), 1024) << "the file itself holds the list";
 }
 
 }  // namespace

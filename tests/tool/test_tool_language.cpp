@@ -68,6 +68,7 @@ const std::string LEARN_EN =
     "  Lesson  asked  right at once  wrong  nearly right\n"
     "  L1          1              1      0             0\n"
     "  Reise       1              0      1             1\n"
+    "Due tomorrow: 0, in the next 7 days: 2\n"
     "Dry run: nothing saved.\n";
 const std::string LEARN_DE =
     "3 Eintr\xC3\xA4ge, gefragt wird Deutsch. \"!\" nimmt das letzte Urteil zur\xC3\xBC" "ck, Strg+D beendet.\n"
@@ -81,6 +82,7 @@ const std::string LEARN_DE =
     "  Lektion  gefragt  sofort richtig  falsch  fast richtig\n"
     "  L1             1               1       0             0\n"
     "  Reise          1               0       1             1\n"
+    "Morgen f\xC3\xA4llig: 0, in den n\xC3\xA4" "chsten 7 Tagen: 2\n"
     "Probelauf: nichts gespeichert.\n";
 
 const Fall FAELLE[] = {
@@ -109,7 +111,8 @@ const Fall FAELLE[] = {
     {"lookup_unknown_option", {"lookup", "daten.vok", "x", "--wo"}, "", 2, "", "",
      "vokabel-tool: lookup: unknown option --wo (see 'vokabel-tool lookup --help')\n",
      "vokabel-tool: lookup: unbekannte Option --wo (siehe 'vokabel-tool lookup --help')\n"},
-    {"learn", {"learn", "daten.vok", "--dry-run"}, "Haus\ndas\nStrase\ndie\n", 0, LEARN_EN, LEARN_DE, "", ""},
+    {"learn", {"learn", "daten.vok", "--today", "20", "--dry-run"}, "Haus\ndas\nStrase\ndie\n", 0, LEARN_EN, LEARN_DE,
+     "", ""},
     {"learn_option", {"learn", "daten.vok", "--ask", "3"}, "", 2, "", "", "vokabel-tool: learn: --ask takes 1 or 2\n",
      "vokabel-tool: learn: --ask nimmt 1 oder 2\n"},
 };

@@ -2,7 +2,9 @@
 
 #include "tool_text.h"
 
-char table_separator(TableFormat f) { return f == TableFormat::Csv ? ',' : '\t'; }
+char table_separator(TableFormat f) {
+    return f == TableFormat::Csv ? ',' : f == TableFormat::SemicolonCsv ? ';' : '\t';
+}
 
 namespace {
 bool quoting(TableFormat f) { return f != TableFormat::Tsv; }

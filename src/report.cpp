@@ -15,9 +15,7 @@
 #include <cstring>
 #include <string>
 #include <vector>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "simd.h"
 
 #include "console.h"
 #include "dialog.h"
@@ -289,7 +287,7 @@ int16_t report_line(VokWriter& w, const DUMMY* entry) {
     return -1;
 }
 
-#if defined(__SSE2__)
+#if defined(VOK_SSE2)
 // The quick way writes whole blocks and lets the next part overwrite what lies past its end:
 // it needs this much room for a line.
 constexpr std::size_t kQuickRoom = 256;
@@ -352,7 +350,7 @@ int16_t HandleReport(const DUMMY* entry) {
     // entry.
     if (!Report_Datei) return -1;
     VokWriter& w = *Report_Datei;
-#if defined(__SSE2__)
+#if defined(VOK_SSE2)
     if (w.cap - w.len < kQuickRoom) vok_writer_flush(w);
     if (quick_line(w, entry)) return -1;
 #endif

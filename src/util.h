@@ -22,12 +22,12 @@ int16_t is_substring(const char* in, const char* ref);
 // Trims in, then matches it against the pattern ref ("?", "#", "@", "*"). No copies.
 int16_t Match(char* in, const char* ref);
 // A pattern looked at once for a search over many texts: Match(in, match_pattern(ref)) is
-// Match(in, ref) for every in. A pattern "*RUN*" (RUN without "*", not starting with "#",
-// "@" or "?") then takes a short way; ref must outlive the result.
+// Match(in, ref) for every in. For a pattern "*RUN*" (RUN without "*", not starting with
+// "#", "@" or "?") a quick test first turns away most texts; ref must outlive the result.
 struct MatchPattern {
     const char* ref;
     std::size_t plen;
-    const char* run;      // RUN of "*RUN*"; null: no short way
+    const char* run;      // RUN of "*RUN*"; null: no quick test
     std::size_t run_len;
 };
 MatchPattern match_pattern(const char* ref);

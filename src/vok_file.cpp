@@ -13,9 +13,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "simd.h"
 
 #include "console.h"
 #include "dialog.h"
@@ -29,7 +27,7 @@
 bool vok_record_bars(const char* text, std::size_t n, const char* bar[6]) {
     int found = 0;
     std::size_t i = 0;
-#if defined(__SSE2__)
+#if defined(VOK_SSE2)
     const __m128i pipe = _mm_set1_epi8('|');
     for (; i + 16 <= n; i += 16) {
         const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
@@ -278,7 +276,7 @@ __attribute__((always_inline)) inline char* record_line(char* p, const DUMMY* e,
     return p;
 }
 
-#if defined(__SSE2__)
+#if defined(VOK_SSE2)
 // The record line in whole blocks, no length taken: each text is loaded 16 bytes at a time
 // and stored as loaded, the piece after it writes over what lies past its end. The fixed
 // fields are loaded inside the record, the words (shorter than 64 bytes) as vok_load_text64
@@ -312,7 +310,7 @@ char* copy_word(char* p, const char* text) {
 
 // One record line, straight into the buffer.
 void put_record(VokWriter& w, const DUMMY* e) {
-#if defined(__SSE2__)
+#if defined(VOK_SSE2)
     if (w.cap - w.len < kQuickRoom) vok_writer_flush(w);
     if (!w.err && w.cap - w.len >= kQuickRoom) {
         if (char* end = record_line(w.data + w.len, e, [](char* p, const char* t) { return quick_word(p, t); },

@@ -4,9 +4,7 @@
 #include <cstring>
 #include <new>
 #include <unistd.h>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "simd.h"
 
 #include "vok_file.h"
 
@@ -90,7 +88,7 @@ bool fill(VokLineSplitter& s) {
     }
 }
 
-#if defined(__SSE2__)
+#if defined(VOK_SSE2)
 // The quick way for the common line: its line feed within kWindow bytes of its start, no NUL
 // byte in it. One pass over the window finds the line feed and every "|" at once, and the
 // first six "|" come out of the bit masks without a branch on where they lie (a branch per
@@ -190,7 +188,7 @@ bool VokLineSplitter::ok() const { return clean && (fd < 0 || own); }
 
 bool vok_next_line(VokLineSplitter& s, VokLine* out) {
     if (!s.ok()) return false;
-#if defined(__SSE2__)
+#if defined(VOK_SSE2)
     if (quick_line(s, out)) return true;
 #endif
     out->bars = -1;

@@ -74,4 +74,11 @@ int from_unicode(uint32_t cp) {
     return -1;
 }
 
+std::string to_utf8(const std::string& text) {
+    std::string out;
+    out.reserve(text.size() + text.size() / 2);
+    for (unsigned char c : text) utf8_append(out, to_unicode(c));
+    return out;
+}
+
 }  // namespace cp437

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "utf8.h"
 
@@ -17,5 +18,8 @@ uint32_t to_unicode(uint8_t byte);
 // and 0x7F map back to their bytes, and a few look-alikes are accepted (U+03B2 beta for
 // 0xE1, U+03BC mu for 0xE6, the ohm sign for 0xEA, ...).
 int from_unicode(uint32_t cp);
+
+// Code page 437 text as UTF-8: every byte becomes the glyph the PC screen shows for it.
+std::string to_utf8(const std::string& text);
 
 }  // namespace cp437

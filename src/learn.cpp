@@ -6,6 +6,7 @@
 #include "console.h"
 #include "dialog.h"
 #include "eingabe.h"
+#include "review_log.h"
 #include "util.h"
 #include "vok_db.h"
 
@@ -24,6 +25,36 @@ int16_t weiter_fragen() {
     return key_char(key) == 13 ? -1 : 1;
 }
 
+// The review log of the current mode run: every judged answer goes there as it is given.
+ReviewLogWriter lauf_log;
+
+void protokolliere(const DUMMY* entry, bool richtig) {
+    if (Aktuelles_File[0] == 0) return;  // nothing loaded, nothing to keep beside
+    const std::string name = review_log_name(Aktuelles_File);
+    if (lauf_log.path != name) {
+        review_log_close(lauf_log);
+        lauf_log = ReviewLogWriter{};
+        lauf_log.path = name;
+    }
+    const ReviewAnswer a{Richtung == 1 ? 2 : 1, entry->Sprache1, entry->Artikel1, entry->Art,
+                         richtig ? Rating::Good : Rating::Again, false};
+    review_log_append(lauf_log, review_log_line(review_log_stamp_now(), a));
+}
+
+// The end of a run: the log is synced, and a log that could not be written is said once.
+// The quiz itself went on without it.
+void protokoll_beenden() {
+    if (lauf_log.path.empty()) return;
+    review_log_close(lauf_log);
+    const bool gescheitert = lauf_log.failed;
+    lauf_log = ReviewLogWriter{};
+    if (gescheitert) {
+        console_discard_typeahead();
+        con_puts("\n Das Lernprotokoll lie\341 sich nicht schreiben  (Taste) \n");
+        ReadKey();
+    }
+}
+
 const char ENDE_KURZ[] = "\n \nKeine Datensaetze mehr vorhanden  (Taste) \n";
 const char ENDE_TAB[] = "\n \n\t  Keine Datensaetze mehr vorhanden  (Taste) \n";
 
@@ -37,11 +68,12 @@ void lerne(const char* titel, Auswahl auswahl, const char* ende_text) {
         if (!P) {
             con_puts(ende_text);
             ReadKey();
-            return;
+            break;
         }
         Ende = HandleLearn(P);
         P = P->Next;
     }
+    protokoll_beenden();
 }
 
 }  // namespace
@@ -100,6 +132,7 @@ int16_t HandleLearn(DUMMY* entry) {
         PrintDatensatz(entry);
     }
     BucheAntwort(entry, S, Status == 1);
+    protokolliere(entry, Status == 1);
     return weiter_fragen();
 }
 

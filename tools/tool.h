@@ -21,6 +21,7 @@ int tool_import(const std::vector<std::string>& args);
 int tool_check(const std::vector<std::string>& args);
 int tool_stats(const std::vector<std::string>& args);
 int tool_lookup(const std::vector<std::string>& args);
+int tool_say(const std::vector<std::string>& args);
 
 // The columns of the exported rows, in their order; import knows them by these names.
 extern const char* const TOOL_COLUMNS[9];
@@ -62,6 +63,15 @@ Cp437Text utf8_to_cp437(const std::string& utf8, bool look_alikes = false);
 // Lessons in the order a reader expects: "L2" before "L10", numbers by their value
 // (leading zeros do not count, but "L01" and "L1" stay apart).
 bool tool_lektion_vor(const std::string& a, const std::string& b);
+
+// The bars of stats: at most TOOL_BAR characters; n of total as a part of len characters,
+// rounded.
+constexpr long TOOL_BAR = 50;
+long tool_share(long n, long total, long len);
+
+// stats --schedule on the loaded file (Lektion set from --lesson, or "-").
+struct ToolArgs;
+int tool_stats_schedule(const ToolArgs& a);
 
 // Writes data to standard output; false (with a message) when that failed.
 bool tool_write_stdout(const std::string& data);

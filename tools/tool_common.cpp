@@ -65,12 +65,7 @@ std::string tool_shown(const std::string& text) {
     return out;
 }
 
-std::string cp437_to_utf8(const std::string& text) {
-    std::string out;
-    out.reserve(text.size() + text.size() / 2);
-    for (unsigned char c : text) utf8_append(out, cp437::to_unicode(c));
-    return out;
-}
+std::string cp437_to_utf8(const std::string& text) { return cp437::to_utf8(text); }
 
 namespace {
 

@@ -16,9 +16,12 @@
 #include <random>
 
 #include "learn.h"
+#include "review_log.h"
+#include "schedule.h"
 #include "stop_signals.h"
 #include "tool.h"
 #include "tool_learn.h"
+#include "tool_speak.h"
 #include "util.h"
 #include "vok_db.h"
 #include "vok_file.h"
@@ -34,7 +37,12 @@ const char HELP[] =
     "Standardausgabe, die Antwort von der Standardeingabe. Bewertet und gez\204hlt wird wie im\n"
     "Lernprogramm von vokabel; am Ende wird die Datei gesichert.\n"
     "\n"
-    "Auswahl (eine davon; ohne Angabe --today 20):\n"
+    "Ohne Auswahl nach Plan: erst die f\204lligen Eintr\204ge (die am ehesten vergessenen\n"
+    "zuerst), dann bis zu 20 neue am Tag; der Plan steht im Lernprotokoll DATEI.log.\n"
+    "  --new N         bis zu N neue Eintr\204ge am Tag (0: keine)\n"
+    "  --today-is JJJJ-MM-TT  rechnet mit diesem Tag als heute\n"
+    "\n"
+    "Auswahl (eine davon):\n"
     "  --today N       die Portion des Tages: zuerst die zuletzt falschen, dann die\n"
     "                  schwierigen, dann die noch nie gefragten Eintr\204ge, h\224chstens N\n"
     "  --last-wrong    zuletzt falsch beantwortet\n"
@@ -48,10 +56,15 @@ const char HELP[] =
     "  --ask 1|2       welche Sprache eingetippt wird (Vorgabe 1, wie im Programm)\n"
     "  --shuffle       gemischte Reihenfolge; --seed N macht sie wiederholbar\n"
     "  --tolerant      \"fast richtig\" z\204hlt als richtig\n"
-    "  --dry-run       nichts speichern\n"
+    "  --cards         flip cards: Return turns the card, then grade it 1 again, 2 hard,\n"
+    "                  3 good, 4 easy\n"
+    "  --choice        multiple choice: four answers, pick one by its number\n"
+    "  --speak         speaks the word of language 1 (espeak-ng) when it is shown or solved\n"
+    "  --dry-run       nichts speichern, nichts ins Lernprotokoll schreiben\n"
     "\n"
     "W\204hrend der Abfrage: \"!\" als n\204chste Antwort nimmt das letzte Urteil zur\201ck und z\204hlt\n"
-    "die Antwort als richtig; das Ende der Eingabe (Strg+D) beendet die Abfrage vorzeitig.\n"
+    "die Antwort als richtig; \"+\" nach einer richtigen Antwort: sie war leicht (f\201r den\n"
+    "Plan); das Ende der Eingabe (Strg+D) beendet die Abfrage vorzeitig.\n"
     "Falsch beantwortete Eintr\204ge kommen am Ende noch einmal, bis sie einmal richtig waren;\n"
     "in die Statistik geht nur die erste Antwort ein.\n"
     "\n"
@@ -156,8 +169,9 @@ Gelesen lies_zeile(Leser& l, std::string& zeile) {
 
 struct Optionen {
     std::string datei;
-    LernModus modus = LernModus::Heute;
+    LernModus modus = LernModus::Plan;
     long heute = 20;
+    long neu = 20;  // new entries a day in the schedule
     int frage = 1;  // the language typed
     bool mischen = false;
     uint32_t seed = 0;
@@ -165,6 +179,8 @@ struct Optionen {
     bool tolerant = false;
     bool probe = false;
     bool lektion = false;
+    enum class Weise { Tippen, Karten, Wahl } weise = Weise::Tippen;  // how an answer is given
+    bool sprechen = false;
 };
 
 bool zahl_lesen(const std::string& text, long min, long max, long* out) {
@@ -182,7 +198,9 @@ int optionen_lesen(const std::vector<std::string>& args, Optionen& o, bool* hilf
     const std::vector<ToolOption> bekannt = {{"--today", 1},      {"--last-wrong", 0}, {"--never-asked", 0},
                                              {"--difficult", 0},  {"--ever-wrong", 0}, {"--never-right", 0},
                                              {"--lesson", 1},     {"--ask", 1},        {"--shuffle", 0},
-                                             {"--seed", 1},       {"--tolerant", 0},   {"--dry-run", 0}};
+                                             {"--seed", 1},       {"--tolerant", 0},   {"--dry-run", 0},
+                                             {"--new", 1},        {"--today-is", 1},   {"--cards", 0},
+                                             {"--choice", 0},     {"--speak", 0}};
     if (!tool_parse_args("learn", args, bekannt, a)) return TOOL_ERROR;
     if (a.help) {
         *hilfe = true;
@@ -210,6 +228,18 @@ int optionen_lesen(const std::vector<std::string>& args, Optionen& o, bool* hilf
     if (a.has("--today") && !zahl_lesen(a.value("--today"), 1, 1000000000L, &o.heute)) {
         fehler("--today braucht eine Zahl ab 1");
         return TOOL_ERROR;
+    }
+    if (a.has("--new") && !zahl_lesen(a.value("--new"), 0, 1000000000L, &o.neu)) {
+        tool_error("learn: --new needs a number from 0");
+        return TOOL_ERROR;
+    }
+    if (a.has("--today-is")) {
+        long tag = 0;
+        if (!review_day_parse(a.value("--today-is"), &tag)) {
+            tool_error("learn: --today-is needs a date YYYY-MM-DD");
+            return TOOL_ERROR;
+        }
+        review_today_set(tag);
     }
     std::strcpy(Lektion, "-");
     if (a.has("--lesson")) {
@@ -245,6 +275,13 @@ int optionen_lesen(const std::vector<std::string>& args, Optionen& o, bool* hilf
         o.seed = uint32_t(s);
         o.seed_da = true;
     }
+    if (a.has("--cards") && a.has("--choice")) {
+        tool_error("learn: --cards or --choice, not both");
+        return TOOL_ERROR;
+    }
+    if (a.has("--cards")) o.weise = Optionen::Weise::Karten;
+    if (a.has("--choice")) o.weise = Optionen::Weise::Wahl;
+    o.sprechen = a.has("--speak");
     o.tolerant = a.has("--tolerant");
     o.probe = a.has("--dry-run");
     return TOOL_OK;
@@ -276,13 +313,64 @@ struct Lauf {
     // The last verdict, which "!" takes back while it was wrong.
     bool letztes_falsch = false;
     Posten letztes{nullptr, false};
+    // The schedule from the review log, and the log this run appends to (none in a dry run).
+    Schedule plan;
+    ReviewLogWriter log;
+    bool log_schreiben = false;
+    // The last answer's line waits for the next answer, since "+" and "!" may still change
+    // its verdict.
+    struct Wartend {
+        bool da = false;
+        std::string stamp;
+        ReviewAnswer a{};
+        DUMMY* e = nullptr;
+    } wartend;
+    uint64_t zufall = 0;  // the draw of the multiple-choice answers
     explicit Lauf(const Optionen& opt) : o(opt) {}
 };
+
+// The waiting line goes into the log and the schedule.
+void protokoll_schreiben(Lauf& l) {
+    if (!l.wartend.da) return;
+    l.wartend.da = false;
+    const ReviewAnswer& a = l.wartend.a;
+    if (const auto it = l.plan.number.find(l.wartend.e); it != l.plan.number.end())
+        schedule_answer(l.plan, it->second, a.asked, l.plan.today, a.rating, a.repeat);
+    if (!l.log_schreiben || l.log.failed) return;
+    if (!review_log_append(l.log, review_log_line(l.wartend.stamp, a)))
+        tool_error("learn: cannot write the review log %s (%s); the quiz goes on without it", l.log.path.c_str(),
+                   l.log.why.c_str());
+}
+
+void protokollieren(Lauf& l, DUMMY* e, Rating rating, bool wiederholung) {
+    protokoll_schreiben(l);
+    l.wartend.da = true;
+    l.wartend.stamp = review_log_stamp_now();
+    l.wartend.a = ReviewAnswer{l.o.frage, e->Sprache1, e->Artikel1, e->Art, rating, wiederholung};
+    l.wartend.e = e;
+}
+
+// "+": the last answer was right and easy.
+void leicht(Lauf& l) {
+    if (!l.wartend.da || l.wartend.a.rating != Rating::Good) {
+        aus("  Nothing to mark as easy.\n");
+        return;
+    }
+    l.wartend.a.rating = Rating::Easy;
+    aus("  Marked as easy for the schedule.\n");
+}
 
 const char* gefragte_sprache(const Optionen& o) { return o.frage == 2 ? ::Sprache2 : ::Sprache1; }
 
 std::string mit_artikel(const char* artikel, const std::string& wort) {
     return artikel[0] == '-' || artikel[0] == 0 ? wort : std::string(artikel) + " " + wort;
+}
+
+// The word of language 1 with its article, spoken without waiting: when it is shown (language
+// 2 asked) or when the answer is solved (language 1 asked).
+void sprechen(const Lauf& l, const DUMMY* e, bool gezeigt) {
+    if (!l.o.sprechen || gezeigt != (l.o.frage == 2)) return;
+    speak_play(utf8(mit_artikel(e->Artikel1, e->Sprache1)), speak_voice_for(::Sprache1));
 }
 
 void frage_zeigen(const Lauf& l, const Posten& p) {
@@ -296,6 +384,7 @@ void frage_zeigen(const Lauf& l, const Posten& p) {
     const bool zeig1 = l.o.frage == 2;
     aus("\n" + kopf + "\n  " + mit_artikel(zeig1 ? e->Artikel1 : e->Artikel2, zeig1 ? e->Sprache1 : e->Sprache2) +
         "\n");
+    sprechen(l, e, true);
 }
 
 void zaehle(Lauf& l, DUMMY* e, long Zaehler::*feld, long um) {
@@ -323,6 +412,7 @@ void zuruecknehmen(Lauf& l) {
         zaehle(l, e, &Zaehler::falsch, -1);
         zaehle(l, e, &Zaehler::richtig, 1);
     }
+    if (l.wartend.da && l.wartend.e == e) l.wartend.a.rating = Rating::Good;
     l.letztes_falsch = false;
     const bool frage2 = l.o.frage == 2;
     aus("  Zur\201ckgenommen: " + mit_artikel(frage2 ? e->Artikel2 : e->Artikel1, frage2 ? e->Sprache2 : e->Sprache1) +
@@ -337,7 +427,7 @@ struct Antwort {
     bool lesbar = true;  // false: it holds a character that code page 437 lacks, so no entry can
 };
 
-enum class Beantwortet { Antwort, Zurueck, Ende, Signal };
+enum class Beantwortet { Antwort, Zurueck, Leicht, Ende, Signal };
 
 // Reads the word and, where the asked side has one, the article. "!" as the word takes back.
 Beantwortet antwort_lesen(Leser& leser, const std::string& sprache, bool mit_artikel_frage, Antwort& a) {
@@ -347,6 +437,7 @@ Beantwortet antwort_lesen(Leser& leser, const std::string& sprache, bool mit_art
     if (g != Gelesen::Zeile) return g == Gelesen::Ende ? Beantwortet::Ende : Beantwortet::Signal;
     Cp437Text t = utf8_to_cp437(roh);
     if (getrimmt(t.text) == "!") return Beantwortet::Zurueck;
+    if (getrimmt(t.text) == "+") return Beantwortet::Leicht;
     a.wort = t.text;
     a.lesbar = t.lost.empty();
     if (!mit_artikel_frage) return Beantwortet::Antwort;
@@ -374,6 +465,74 @@ void urteil_zeigen(const Antwort& a, bool mit_artikel_frage, const std::string& 
         aus("  falsch:       " + getippt + "   (L\224sung: " + loesung + ")\n");
 }
 
+// One judged answer: the counters (the first answer only), the log, the repeat at the end.
+void buchen(Lauf& l, const Posten& p, bool richtig, Rating rating, bool fast) {
+    DUMMY* e = p.e;
+    protokollieren(l, e, rating, !p.erst);
+    if (p.erst) {
+        l.vorher[e] = *e;
+        BucheAntwort(e, *e, richtig);
+        zaehle(l, e, &Zaehler::gefragt, 1);
+        zaehle(l, e, richtig ? &Zaehler::richtig : &Zaehler::falsch, 1);
+        if (fast) zaehle(l, e, &Zaehler::fast, 1);
+    } else {
+        ++l.wiederholt;
+    }
+    if (!richtig) l.offen.push_back({e, false});  // again at the end
+    l.letztes = p;
+    l.letztes_falsch = !richtig;
+}
+
+// A line that is one of the digits 1 to n; 0 for anything else.
+int ziffer(const std::string& zeile, int n) {
+    const std::string t = getrimmt(zeile);
+    return t.size() == 1 && t[0] >= '1' && t[0] < char('1' + n) ? t[0] - '0' : 0;
+}
+
+// A flip card: the answer is shown on Return, then the learner grades it.
+Beantwortet karte(Lauf& l, Leser& leser, const Posten& p) {
+    DUMMY* e = p.e;
+    const bool frage2 = l.o.frage == 2;
+    std::string zeile;
+    aus("  (Return: turn the card) ");
+    Gelesen g = lies_zeile(leser, zeile);
+    if (g != Gelesen::Zeile) return g == Gelesen::Ende ? Beantwortet::Ende : Beantwortet::Signal;
+    aus("  " + mit_artikel(frage2 ? e->Artikel2 : e->Artikel1, frage2 ? e->Sprache2 : e->Sprache1) + "   (" +
+        e->Art + ", " + e->Thema + ")\n");
+    sprechen(l, e, false);
+    int note = 0;
+    while (note == 0) {
+        aus("  1 again, 2 hard, 3 good, 4 easy: ");
+        g = lies_zeile(leser, zeile);
+        if (g != Gelesen::Zeile) return g == Gelesen::Ende ? Beantwortet::Ende : Beantwortet::Signal;
+        note = ziffer(zeile, 4);
+    }
+    l.offen.pop_front();
+    buchen(l, p, note > 1, Rating(note), false);
+    return Beantwortet::Antwort;
+}
+
+// Multiple choice: the four answers drawn, one right.
+Beantwortet wahl(Lauf& l, Leser& leser, const Posten& p, const std::vector<std::string>& antworten, int richtig) {
+    for (std::size_t i = 0; i < antworten.size(); ++i) aus("  " + zahl(long(i + 1)) + ") " + antworten[i] + "\n");
+    int gewaehlt = 0;
+    std::string zeile;
+    while (gewaehlt == 0) {
+        aus("  1-4: ");
+        const Gelesen g = lies_zeile(leser, zeile);
+        if (g != Gelesen::Zeile) return g == Gelesen::Ende ? Beantwortet::Ende : Beantwortet::Signal;
+        gewaehlt = ziffer(zeile, 4);
+    }
+    l.offen.pop_front();
+    const bool ok = gewaehlt == richtig;
+    buchen(l, p, ok, ok ? Rating::Good : Rating::Again, false);
+    aus(ok ? "  richtig:      " + antworten[std::size_t(richtig - 1)] + "\n"
+           : "  falsch:       " + antworten[std::size_t(gewaehlt - 1)] + "   (L\224sung: " +
+                 antworten[std::size_t(richtig - 1)] + ")\n");
+    sprechen(l, p.e, false);
+    return Beantwortet::Antwort;
+}
+
 Ende abfragen(Lauf& l, Leser& leser) {
     const bool frage2 = l.o.frage == 2;
     const std::string sprache = gefragte_sprache(l.o);
@@ -385,11 +544,22 @@ Ende abfragen(Lauf& l, Leser& leser) {
         const bool mit_artikel_frage = artikel[0] != '-';
 
         frage_zeigen(l, p);
+        // Cards, or a choice where the file has enough others to draw from; else typed.
+        std::vector<std::string> antworten;
+        int richtig_an = 0;
+        const bool karten = l.o.weise == Optionen::Weise::Karten;
+        if (karten || (l.o.weise == Optionen::Weise::Wahl && lern_wahl(e, l.o.frage, l.zufall, antworten, &richtig_an))) {
+            const Beantwortet b = karten ? karte(l, leser, p) : wahl(l, leser, p, antworten, richtig_an);
+            if (b == Beantwortet::Ende) return Ende::Eingabe;
+            if (b == Beantwortet::Signal) return Ende::Signal;
+            continue;
+        }
         Antwort a;
         switch (antwort_lesen(leser, sprache, mit_artikel_frage, a)) {
         case Beantwortet::Ende: return Ende::Eingabe;
         case Beantwortet::Signal: return Ende::Signal;
         case Beantwortet::Zurueck: zuruecknehmen(l); continue;  // then the same question again
+        case Beantwortet::Leicht: leicht(l); continue;
         case Beantwortet::Antwort: break;
         }
         l.offen.pop_front();
@@ -401,26 +571,32 @@ Ende abfragen(Lauf& l, Leser& leser) {
         const bool exakt = BewerteAntwort(wort, artikel, w.data(), art.data()) == 1 && a.lesbar;
         const std::string fast = exakt || !a.lesbar ? "" : lern_fast_richtig(wort, artikel, a.wort, a.artikel);
         const bool richtig = exakt || (l.o.tolerant && !fast.empty());
-
-        if (p.erst) {
-            l.vorher[e] = *e;
-            BucheAntwort(e, *e, richtig);
-            zaehle(l, e, &Zaehler::gefragt, 1);
-            zaehle(l, e, richtig ? &Zaehler::richtig : &Zaehler::falsch, 1);
-            if (!fast.empty()) zaehle(l, e, &Zaehler::fast, 1);
-        } else {
-            ++l.wiederholt;
-        }
-        if (!richtig) l.offen.push_back({e, false});  // again at the end
-        l.letztes = p;
-        l.letztes_falsch = !richtig;
+        // For the schedule a near miss was remembered, whatever the counters make of it.
+        buchen(l, p, richtig, exakt ? Rating::Good : !fast.empty() ? Rating::Hard : Rating::Again, !fast.empty());
         urteil_zeigen(a, mit_artikel_frage, mit_artikel(artikel, wort), exakt, fast, richtig);
+        sprechen(l, e, false);
     }
     return Ende::Fertig;
 }
 
 std::string rechts(const std::string& s, std::size_t breite) {
     return std::string(breite > s.size() ? breite - s.size() : 0, ' ') + s;
+}
+
+// What the schedule holds for the coming days, among the entries the lesson setting lets
+// through.
+std::string faellig_zeile(const Lauf& l) {
+    long morgen = 0, woche = 0;
+    const Schedule& p = l.plan;
+    for (std::size_t i = 0; i < p.entries.size(); ++i) {
+        const FsrsState& c = p.cards[2 * i + std::size_t(l.o.frage - 1)].fsrs;
+        if (c.is_new() || !in_lektion(p.entries[i])) continue;
+        morgen += c.due_day() <= p.today + 1;
+        woche += c.due_day() <= p.today + 7;
+    }
+    char buf[120];
+    std::snprintf(buf, sizeof buf, "Due tomorrow: %ld, in the next 7 days: %ld\n", morgen, woche);
+    return buf;
 }
 
 void zusammenfassung(const Lauf& l, Ende ende) {
@@ -448,7 +624,7 @@ void zusammenfassung(const Lauf& l, Ende ende) {
             out += "\n";
         }
     }
-    aus(out);
+    aus(out + faellig_zeile(l));
 }
 
 // --- Loading and saving.
@@ -521,15 +697,25 @@ int sichern(const Optionen& o, Ende ende) {
 int lernen(Optionen& o) {
     Richtung = o.frage == 2 ? 1 : 0;
     Lauf l(o);
-    std::vector<DUMMY*> liste = lern_auswahl(o.modus, o.heute);
+    const std::string log_name = review_log_name(Aktuelles_File);
+    std::string why;
+    if (!schedule_build(l.plan, log_name, review_today(), &why))
+        tool_error("learn: cannot read the review log %s (%s); every entry counts as new", log_name.c_str(), why.c_str());
+    l.log.path = log_name;
+    l.log_schreiben = !o.probe;
+    std::vector<DUMMY*> liste =
+        o.modus == LernModus::Plan ? lern_plan(l.plan, o.frage, o.neu) : lern_auswahl(o.modus, o.heute);
     if (o.mischen) {
         if (!o.seed_da) o.seed = uint32_t(std::random_device{}());
         lern_mischen(liste, o.seed);
     }
     for (DUMMY* e : liste) l.offen.push_back({e, true});
+    l.zufall = o.seed_da ? o.seed : uint64_t(std::random_device{}());
+    if (o.weise == Optionen::Weise::Wahl && lern_wahl_zu_wenige())
+        tool_error("learn: fewer than four entries to choose from: the answers are typed");
     l.gesamt = long(liste.size());
     if (liste.empty()) {
-        aus("Keine passenden Eintr\204ge.\n");
+        aus("Keine passenden Eintr\204ge.\n" + faellig_zeile(l));
         return TOOL_OK;
     }
     aus(zahl(l.gesamt) + (l.gesamt == 1 ? " Eintrag" : " Eintr\204ge") + ", gefragt wird " +
@@ -538,6 +724,9 @@ int lernen(Optionen& o) {
     Leser leser;
     leser.echo = !::isatty(0);
     const Ende ende = abfragen(l, leser);
+    protokoll_schreiben(l);
+    review_log_close(l.log);
+    if (o.sprechen) speak_finish();  // the last word may still be playing
     zusammenfassung(l, ende);
     const int status = sichern(o, ende);
     std::fflush(stdout);

@@ -12,11 +12,26 @@ int tool_learn(const std::vector<std::string>& args);
 
 // The selections by name. Every mode but Lektion also takes the lesson test while Lektion is
 // set; Lektion is the complete treatment of the lesson in Lektion.
-enum class LernModus { Heute, ZuletztFalsch, NieGefragt, Schwierig, Falsch, NieRichtig, Lektion };
+enum class LernModus { Plan, Heute, ZuletztFalsch, NieGefragt, Schwierig, Falsch, NieRichtig, Lektion };
 
 // The entries a mode asks, in list order. Heute: first those answered wrong last time, then
 // the difficult ones, then those never asked, each entry once, at most heute entries.
 std::vector<DUMMY*> lern_auswahl(LernModus modus, long heute);
+
+// The schedule's entries for the language asked (frage 1 or 2) on plan.today: first those due,
+// the lowest predicted recall first, then new ones, in list order, as many as neu_am_tag
+// leaves after the new ones already begun today. The lesson test applies while one is set.
+struct Schedule;
+std::vector<DUMMY*> lern_plan(Schedule& plan, int frage, long neu_am_tag);
+
+// Multiple choice for entry e asked in language frage (1 or 2): four answers, the asked side
+// with its article ("der Apfel") at *richtig (1..4), and three of other entries, none of
+// which the quiz would judge right too (not the same word, none of its alternatives),
+// drawn with zufall (a seeded state, advanced): from the same word class and lesson where
+// there are three, else from the same class, else from any. False when there are not three.
+bool lern_wahl(DUMMY* e, int frage, uint64_t& zufall, std::vector<std::string>& antworten, int* richtig);
+// Fewer than four entries in the list: no choice can be offered.
+bool lern_wahl_zu_wenige();
 
 // Shuffles in an order that depends only on seed, the same on every platform.
 void lern_mischen(std::vector<DUMMY*>& liste, uint32_t seed);

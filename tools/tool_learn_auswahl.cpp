@@ -1,7 +1,9 @@
 // Which entries a run of learn asks, and in which order.
+#include <algorithm>
 #include <utility>
 
 #include "learn.h"
+#include "schedule.h"
 #include "tool_learn.h"
 
 namespace {
@@ -14,7 +16,8 @@ Auswahl auswahl_von(LernModus modus) {
     case LernModus::Falsch: return AuswahlFalse;
     case LernModus::NieRichtig: return AuswahlImmer;
     case LernModus::Lektion: return AuswahlLektion;
-    case LernModus::Heute: break;
+    case LernModus::Heute:
+    case LernModus::Plan: break;
     }
     return nullptr;
 }
@@ -45,6 +48,32 @@ std::vector<DUMMY*> lern_auswahl(LernModus modus, long heute) {
     for (const auto& g : gruppe)
         for (DUMMY* P : g)
             if (long(out.size()) < heute) out.push_back(P);
+    return out;
+}
+
+std::vector<DUMMY*> lern_plan(Schedule& plan, int frage, long neu_am_tag) {
+    struct Faellig {
+        DUMMY* e;
+        double recall;
+    };
+    std::vector<Faellig> faellig;
+    std::vector<DUMMY*> neu;
+    long heute_begonnen = 0;  // over all lessons: the limit is the learner's day
+    for (std::size_t i = 0; i < plan.entries.size(); ++i) {
+        DUMMY* e = plan.entries[i];
+        const CardSchedule& c = plan.cards[2 * i + std::size_t(frage - 1)];
+        if (c.first_day == plan.today) ++heute_begonnen;
+        if (!in_lektion(e)) continue;
+        if (c.fsrs.is_new())
+            neu.push_back(e);
+        else if (c.fsrs.due_day() <= plan.today)
+            faellig.push_back({e, fsrs_recall_on(c.fsrs, plan.today)});
+    }
+    std::stable_sort(faellig.begin(), faellig.end(), [](const Faellig& a, const Faellig& b) { return a.recall < b.recall; });
+    std::vector<DUMMY*> out;
+    for (const Faellig& f : faellig) out.push_back(f.e);
+    const long frei = std::max(0L, neu_am_tag - heute_begonnen);
+    for (std::size_t i = 0; i < neu.size() && long(i) < frei; ++i) out.push_back(neu[i]);
     return out;
 }
 

@@ -13,7 +13,7 @@
 namespace {
 
 const char HELP[] =
-    "Usage: vokabel-tool stats FILE [--lesson PATTERN]\n"
+    "Usage: vokabel-tool stats FILE [--lesson PATTERN] [--schedule [--ask 1|2] [--today-is YYYY-MM-DD]]\n"
     "\n"
     "Counts the entries of the vocabulary file FILE per lesson (the entries' topic): all\n"
     "entries, and those that the learning programs select as never asked, last wrong,\n"
@@ -25,9 +25,13 @@ const char HELP[] =
     "                    of the program's lesson setting: ? one character, # a letter,\n"
     "                    @ a digit, * one character or more; letters in either case,\n"
     "                    but exactly in the text after a *. Without *, the pattern\n"
-    "                    covers the whole topic.\n";
+    "                    covers the whole topic.\n"
+    "  --schedule        the schedule from the review log FILE.log instead: due today,\n"
+    "                    overdue, due on each of the next 30 days, and the true retention\n"
+    "                    of the last 30 days beside the desired 90 %, in total and per\n"
+    "                    lesson; --ask 1|2 the language typed (as in learn, 1 by default),\n"
+    "                    --today-is a day to count from instead of today.\n";
 
-constexpr int kBalken = 50;
 
 struct Lektion_ {
     std::string thema;
@@ -52,16 +56,20 @@ std::string zeile(const std::string& name, std::size_t breite, const Lektion_& l
     return s + "\n";
 }
 
-// n of total as a part of len characters, rounded.
-long teil(long n, long total, long len) { return total ? (n * len * 2 + total) / (total * 2) : 0; }
-
 }  // namespace
+
+long tool_share(long n, long total, long len) { return total ? (n * len * 2 + total) / (total * 2) : 0; }
 
 int tool_stats(const std::vector<std::string>& args) {
     ToolArgs a;
     int status = TOOL_OK;
-    if (!tool_open("stats", args, {{"--lesson", 1}}, HELP, 1, 1, "name one vocabulary file", a, &status))
+    if (!tool_open("stats", args, {{"--lesson", 1}, {"--schedule", 0}, {"--ask", 1}, {"--today-is", 1}}, HELP, 1, 1,
+                   "name one vocabulary file", a, &status))
         return status;
+    if (!a.has("--schedule") && (a.has("--ask") || a.has("--today-is"))) {
+        tool_error("stats: --ask and --today-is go with --schedule");
+        return TOOL_ERROR;
+    }
     const bool gefiltert = a.has("--lesson");
     if (gefiltert) {
         // The pattern in code page 437, as the lesson setting holds it.
@@ -77,6 +85,7 @@ int tool_stats(const std::vector<std::string>& args) {
         str_copy(Lektion, sizeof Lektion, muster.text.c_str());
     }
     if (!tool_load(a.positional[0], FirstAdd)) return TOOL_ERROR;
+    if (a.has("--schedule")) return tool_stats_schedule(a);
 
     std::map<std::string, Lektion_> lektionen;
     Lektion_ alle;
@@ -115,13 +124,13 @@ int tool_stats(const std::vector<std::string>& args) {
     if (groesste > 0) {
         out += "\n";
         for (const Lektion_& l : liste) {
-            long len = teil(l.eintraege, groesste, kBalken);
+            long len = tool_share(l.eintraege, groesste, TOOL_BAR);
             if (len == 0) len = 1;  // a lesson with entries is never invisible
-            const long richtig = teil(l.richtig, l.eintraege, len);
-            const long bis_falsch = teil(l.eintraege - l.neu, l.eintraege, len);
+            const long richtig = tool_share(l.richtig, l.eintraege, len);
+            const long bis_falsch = tool_share(l.eintraege - l.neu, l.eintraege, len);
             out += links(l.thema, breite) + "  " + std::string(std::size_t(richtig), '#') +
                    std::string(std::size_t(bis_falsch - richtig), '!') + std::string(std::size_t(len - bis_falsch), '.') +
-                   std::string(std::size_t(kBalken - len), ' ') + rechts(l.eintraege, 6) + "\n";
+                   std::string(std::size_t(TOOL_BAR - len), ' ') + rechts(l.eintraege, 6) + "\n";
         }
         out += std::string(breite + 2, ' ') + "# right last time   ! wrong last time   . never asked\n";
     }

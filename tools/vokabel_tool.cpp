@@ -25,12 +25,17 @@ const char USAGE[] =
     "  check FILE\n"
     "      every line the program would cut, skip or misread, entries out of order,\n"
     "      words it takes for the same word; exit status 1 when something was found\n"
-    "  stats FILE [--lesson PATTERN]\n"
-    "      per lesson: entries, never asked, last wrong, difficult, never right\n"
+    "  stats FILE [--lesson PATTERN] [--schedule]\n"
+    "      per lesson: entries, never asked, last wrong, difficult, never right;\n"
+    "      with --schedule what is due today and on the next 30 days\n"
     "  lookup FILE PATTERN... [--in 1|2] [--limit N]\n"
     "      the entries whose word (or a meaning) fits a search pattern, as UTF-8 lines\n"
-    "  learn FILE [--today N | --last-wrong | ...] [--lesson PATTERN] [--ask 1|2]\n"
-    "      a quiz line by line, judged and counted as in the program, then saved\n"
+    "  learn FILE [--new N | --today N | --last-wrong | ...] [--lesson PATTERN] [--ask 1|2]\n"
+    "      a quiz line by line, judged and counted as in the program, then saved;\n"
+    "      by default what the review log FILE.log makes due, then new entries;\n"
+    "      --cards (flip cards), --choice (multiple choice), --speak (the word spoken)\n"
+    "  say FILE PATTERN [--wav OUT.wav]\n"
+    "      the matching entries spoken through espeak-ng\n"
     "\n"
     "'vokabel-tool COMMAND --help' describes one command; see also vokabel-tool(1).\n";
 
@@ -64,6 +69,7 @@ int tool_main(int argc, char** argv) {
     if (!std::strcmp(cmd, "stats")) return tool_stats(args);
     if (!std::strcmp(cmd, "lookup")) return tool_lookup(args);
     if (!std::strcmp(cmd, "learn")) return tool_learn(args);
+    if (!std::strcmp(cmd, "say")) return tool_say(args);
     tool_error("unknown command '%s' (see 'vokabel-tool --help')", tool_shown(cmd).c_str());
     return TOOL_ERROR;
 }

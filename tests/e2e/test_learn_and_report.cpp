@@ -4,6 +4,7 @@
 #include <string>
 
 #include "pty_program.h"
+#include "test_text.h"
 
 namespace {
 
@@ -62,6 +63,14 @@ TEST(LearnAndReport, QuizBothWaysWriteReportDAndSave) {
               "\tFalsche W\224rter der Datei kurs.vok \r\n"
               "\r\n"
               "\tder   Hund                 : the   dog                  \r\n");
+    // Every judged answer in the review log, in the direction asked.
+    std::string log;
+    for (const std::string& l : lines_of(read_file(dir + "/kurs.vok.log"), "\r\n"))
+        log += l.substr(l.find('\t') + 1) + "\n";
+    EXPECT_EQ(log,
+              "1>2\tApfel\tder\tSub.\tgood\tfirst\n"
+              "1>2\tHund\tder\tSub.\tagain\tfirst\n"
+              "2>1\tKatze\tdie\tSub.\tgood\tfirst\n");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "dialog_helpers.h"
 #include "learn.h"
 #include "screen.h"
+#include "test_files.h"
 #include "test_state.h"
 #include "util.h"
 #include "vok_db.h"
@@ -22,7 +23,9 @@ void start() {
     reset_program_state();
     std::strcpy(Sprache1, "Deutsch");
     std::strcpy(Sprache2, "Englisch");
-    std::strcpy(Aktuelles_File, "test.vok");
+    // A folder of its own: every judged answer goes into the review log beside the file.
+    static const std::string datei = make_scratch_dir("learn-screens") + "/test.vok";
+    str_copy(Aktuelles_File, sizeof Aktuelles_File, datei.c_str());
 }
 
 TEST(QuizScreen, WrongAnswerShowsTheEntryWithoutHeader) {

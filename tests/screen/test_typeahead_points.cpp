@@ -19,10 +19,12 @@
 #include "dialog.h"
 #include "dialog_helpers.h"
 #include "holding_child.h"
+#include "learn.h"
 #include "in_folder.h"
 #include "pty_program.h"
 #include "sichern.h"
 #include "test_state.h"
+#include "util.h"
 #include "vok_db.h"
 #include "vok_file.h"
 #include "vok_save.h"
@@ -220,6 +222,18 @@ const PointCase CASES[] = {
      },
      [](const std::string& dir) {
          return std::vector<Step>{{line(dir + "/j.vok"), ""}, {keys("x"), "Bedeutung wurde nicht aufgenommen"}};
+     }},
+    // A folder in the review log's place: the learning run ends with its notice.
+    {"ReviewLogNotice",
+     [](const std::string& dir) {
+         reset_program_state();
+         str_copy(Aktuelles_File, sizeof Aktuelles_File, (dir + "/d.vok").c_str());
+         add_entry(Fields("Haus", "house").a1("das").a2("the").thema("L1").art("s"));
+         mkdir((dir + "/d.vok.log").c_str(), 0755);
+         return std::function<void()>([] { LearnNotYet(); });
+     },
+     [](const std::string&) {
+         return std::vector<Step>{{keys("Haus\rdas\r\r") + keys("x"), ""}, {keys("y"), "Lernprotokoll"}};
      }},
 };
 

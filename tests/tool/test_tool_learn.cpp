@@ -115,7 +115,10 @@ TEST_P(Selection, AsksItsEntriesInListOrderAndCountsThem) {
 }
 
 const Auswahlfall AUSWAHL[] = {
-    {"today", {}, {"exercise", "the tree", "the cat", "the apple", "the street"}},
+    {"today", {"--today", "20"}, {"exercise", "the tree", "the cat", "the apple", "the street"}},
+    // Without a log every entry is new, and new ones come in list order.
+    {"schedule", {}, {"exercise", "the apple", "the tree", "the window", "the house", "the cat", "the street"}},
+    {"scheduleNew2", {"--new", "2"}, {"exercise", "the apple"}},
     {"today3", {"--today", "3"}, {"exercise", "the tree", "the cat"}},
     {"todayL2", {"--today", "9", "--lesson", "L2"}, {"the cat", "the street"}},
     {"lastwrong", {"--last-wrong"}, {"exercise", "the tree"}},
@@ -277,7 +280,7 @@ TEST(Learn, WrongAnswersComeAgainUntilRightAndCountOnce) {
 TEST(Learn, SummaryGivesTheFiguresByLesson) {
     const std::string dir = fixture("summary");
     // exercise right, tree wrong, cat and street near misses, apple right; repeats right.
-    const ToolRun r = learn_run(dir, {"daten.vok"},
+    const ToolRun r = learn_run(dir, {"daten.vok", "--today", "20"},
                                 "\xC3\x9C" "bung\nBaun\nder\nkatze\ndie\nApfel\nder\nStrase\ndie\n"
                                 "Baum\nder\nKatze\ndie\nStra\xC3\x9F" "e\ndie\n");
     ASSERT_EQ(r.status, 0) << r.err;
@@ -286,6 +289,8 @@ TEST(Learn, SummaryGivesTheFiguresByLesson) {
         "  Lektion  gefragt  sofort richtig  falsch  fast richtig\n"
         "  L1             3               2       1             0\n"
         "  L2             2               0       2             2\n"
+        // Wrong is due tomorrow, a near miss in two days, right in three.
+        "Due tomorrow: 1, in the next 7 days: 5\n"
         "Gesichert: daten.vok\n";
     EXPECT_NE(r.out.find("\n\n" + erwartet), std::string::npos) << r.out;
     EXPECT_EQ(r.out.substr(r.out.size() - erwartet.size()), erwartet);
@@ -307,7 +312,7 @@ TEST(Learn, SummaryListsTheLessonsInReadingOrder) {
 TEST(Learn, EndOfInputEndsEarlyWithTheSummaryAndSaves) {
     const std::string dir = fixture("eof");
     const std::string vorher = read_file(dir + "/daten.vok");
-    const ToolRun r = learn_run(dir, {"daten.vok"}, "\xC3\x9C" "bung\nBaum\n");
+    const ToolRun r = learn_run(dir, {"daten.vok", "--today", "20"}, "\xC3\x9C" "bung\nBaum\n");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("Vorzeitig beendet: 4 nicht gefragt, 0 nicht wiederholt.\n"
                          "Ergebnis: 1 gefragt, 1 sofort richtig, 0 falsch, 0 fast richtig\n"),
@@ -421,9 +426,10 @@ TEST(Learn, LinesTheReaderSkipsAreKeptBesideTheSavedFile) {
     EXPECT_EQ(read_file(dir + "/date_.vok"), datei);
     EXPECT_EQ(names_in(dir).count("daten.vok.orig"), 0u);
 
-    // With a backup there already, the file as read goes to NAME.orig.
+    // With a backup there already, the file as read goes to NAME.orig. (The daily portion:
+    // the schedule would not ask Apfel again the same day.)
     write_file(dir + "/daten.vok", datei);
-    const ToolRun again = learn_run(dir, {"daten.vok"}, "Apfel\nder\n");
+    const ToolRun again = learn_run(dir, {"daten.vok", "--today", "20"}, "Apfel\nder\n");
     EXPECT_EQ(again.status, 0) << again.err;
     EXPECT_EQ(read_file(dir + "/date_.vok"), datei);
     EXPECT_EQ(read_file(dir + "/daten.vok.orig"), datei);

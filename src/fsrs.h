@@ -1,0 +1,36 @@
+// The schedule of one card: FSRS-6 with its published default weights, a desired retention
+// of 0.9, whole days, no fuzz and no short-term steps. Pure functions, no I/O; days are plain
+// day numbers (the review log decides where a day begins).
+#pragma once
+
+#include <cstdint>
+
+// The four verdicts of a judged answer, numbered as FSRS numbers them.
+enum class Rating : uint8_t { Again = 1, Hard = 2, Good = 3, Easy = 4 };
+
+constexpr double FSRS_DESIRED_RETENTION = 0.9;
+
+// The memory state of one card in one direction. A card never answered has reviews == 0.
+struct FsrsState {
+    double stability = 0;   // days until recall falls to 90 %
+    double difficulty = 0;  // 1 .. 10
+    long last_day = 0;      // the day of the last counted answer
+    long interval = 0;      // days from last_day until it is due
+    int reviews = 0;        // answers counted
+    bool is_new() const { return reviews == 0; }
+    long due_day() const { return last_day + interval; }
+};
+
+// The predicted chance of recall elapsed_days after the last answer (1 at 0 days).
+double fsrs_retrievability(double stability, long elapsed_days);
+
+// The state after an answer on day; only the first answer of a day counts, so an answer on
+// the day of the last one (or before it) leaves the state as it was.
+FsrsState fsrs_review(const FsrsState& state, long day, Rating rating);
+// The same without the interval (left 0), which needs the other verdicts' stabilities too:
+// for a replay that wants the interval of the last answer only (fsrs_review from the state
+// before it).
+FsrsState fsrs_remember(const FsrsState& state, long day, Rating rating);
+
+// The predicted chance of recall on day; 0 for a new card.
+double fsrs_recall_on(const FsrsState& state, long day);

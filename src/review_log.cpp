@@ -1,0 +1,337 @@
+// What the reader does with a log that is not as the writer leaves it (each has its test in
+// unit/test_review_log.cpp, unit/test_schedule.cpp or fuzz/fuzz_review_log.cpp):
+// - no log: every entry new;
+// - a last line without its line end (a crash, a full disk): passed over, and the next
+//   append begins with a line end, so that the torn line stays the only bad one;
+// - a field missing or one too many, an unknown direction, verdict or flag, no word, a time
+//   that is no time (no offset, hour 24, 30 February): the line passed over;
+// - a line of a word no entry has (changed, deleted, another article or class): passed over;
+// - a second answer the same day, a repeat, a line dated before the last counted one: kept
+//   in the log, left out of the schedule;
+// - a folder, a pipe or a device in the log's place: not read (no hang), not written;
+// - bytes that are not UTF-8: compared as they stand, so they match no entry.
+#include "review_log.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "cp437.h"
+
+namespace {
+
+long fixed_today = -1;  // set by review_today_set
+
+// Days from 1970-01-01 of a proleptic Gregorian date (Howard Hinnant's days_from_civil).
+long days_from_civil(long y, unsigned m, unsigned d) {
+    y -= m <= 2;
+    const long era = (y >= 0 ? y : y - 399) / 400;
+    const unsigned yoe = unsigned(y - era * 400);
+    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + long(doe) - 719468;
+}
+
+// The civil date of a day (Howard Hinnant's civil_from_days).
+void civil_from_days(long z, long* y, unsigned* m, unsigned* d) {
+    z += 719468;
+    const long era = (z >= 0 ? z : z - 146096) / 146097;
+    const unsigned doe = unsigned(z - era * 146097);
+    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const unsigned mp = (5 * doy + 2) / 153;
+    *d = doy - (153 * mp + 2) / 5 + 1;
+    *m = mp < 10 ? mp + 3 : mp - 9;
+    *y = long(yoe) + era * 400 + (*m <= 2);
+}
+
+bool leap(long y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+
+int days_in_month(long y, int m) {
+    static const int DAYS[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return m == 2 && leap(y) ? 29 : DAYS[m - 1];
+}
+
+constexpr int DAY_BEGINS_AT_HOUR = 4;
+
+// Digits at s[0..n): their value, or -1.
+int digits(const char* s, int n) {
+    int v = 0;
+    for (int i = 0; i < n; ++i) {
+        if (s[i] < '0' || s[i] > '9') return -1;
+        v = v * 10 + (s[i] - '0');
+    }
+    return v;
+}
+
+// The day of a local time "YYYY-MM-DDTHH:MM:SS+HH:MM" (25 characters); -1 when malformed.
+// Consecutive lines mostly share their date, so the last one is remembered.
+long day_of_stamp(std::string_view s) {
+    if (s.size() != 25 || s[4] != '-' || s[7] != '-' || s[10] != 'T' || s[13] != ':' || s[16] != ':' ||
+        (s[19] != '+' && s[19] != '-') || s[22] != ':')
+        return -1;
+    const char* p = s.data();
+    const int hh = digits(p + 11, 2), mi = digits(p + 14, 2), ss = digits(p + 17, 2);
+    const int oh = digits(p + 20, 2), om = digits(p + 23, 2);
+    if (hh < 0 || hh > 23 || mi < 0 || mi > 59 || ss < 0 || ss > 60 || oh < 0 || oh > 18 || om < 0 || om > 59)
+        return -1;
+    thread_local char last_date[10] = {};
+    thread_local long last_day = -1;
+    long day;
+    if (last_day >= 0 && std::memcmp(last_date, p, 10) == 0) {
+        day = last_day;
+    } else {
+        const int y = digits(p, 4), m = digits(p + 5, 2), d = digits(p + 8, 2);
+        if (!review_day_of_date(y, m, d, &day)) return -1;
+        std::memcpy(last_date, p, 10);
+        last_day = day;
+    }
+    return hh < DAY_BEGINS_AT_HOUR ? day - 1 : day;
+}
+
+const char* const VERDICTS[5] = {"", "again", "hard", "good", "easy"};
+
+bool verdict_of(std::string_view s, Rating* out) {
+    // By the first letter: this runs for every line of a long log.
+    int g = 0;
+    switch (s.empty() ? 0 : s[0]) {
+    case 'a': g = 1; break;
+    case 'h': g = 2; break;
+    case 'g': g = 3; break;
+    case 'e': g = 4; break;
+    default: return false;
+    }
+    if (s != VERDICTS[g]) return false;
+    *out = Rating(g);
+    return true;
+}
+
+std::string stamp_of(const struct tm& t) {
+    char buf[80];
+    const int off = int(t.tm_gmtoff / 60) % (24 * 60);
+    const int a = off < 0 ? -off : off;
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d%c%02d:%02d", t.tm_year + 1900, t.tm_mon + 1,
+                  t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec, off < 0 ? '-' : '+', a / 60, a % 60);
+    return buf;
+}
+
+void fail(ReviewLogWriter& w, const char* what) {
+    if (!w.failed) w.why = std::string(what) + ": " + std::strerror(errno);
+    w.failed = true;
+}
+
+}  // namespace
+
+std::string review_log_name(const char* vok_file) { return std::string(vok_file) + ".log"; }
+
+bool review_day_of_date(int year, int month, int day, long* out) {
+    if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 || day > days_in_month(year, month)) return false;
+    *out = days_from_civil(year, unsigned(month), unsigned(day));
+    return true;
+}
+
+std::string review_day_text(long day) {
+    long y = 0;
+    unsigned m = 0, d = 0;
+    civil_from_days(day, &y, &m, &d);
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%04ld-%02u-%02u", y, m, d);
+    return buf;
+}
+
+bool review_day_parse(const std::string& t, long* out) {
+    if (t.size() != 10 || t[4] != '-' || t[7] != '-') return false;
+    const int y = digits(t.data(), 4), m = digits(t.data() + 5, 2), d = digits(t.data() + 8, 2);
+    return y >= 0 && m >= 0 && d >= 0 && review_day_of_date(y, m, d, out);
+}
+
+void review_today_set(long day) { fixed_today = day; }
+
+namespace {
+
+bool fixed_day(long* day) {
+    if (fixed_today >= 0) {
+        *day = fixed_today;
+        return true;
+    }
+    const char* env = std::getenv("VOKABEL_TODAY");
+    return env && review_day_parse(env, day);
+}
+
+}  // namespace
+
+long review_today() {
+    long day = 0;
+    if (fixed_day(&day)) return day;
+    const time_t now = std::time(nullptr);
+    struct tm t {};
+    localtime_r(&now, &t);
+    return day_of_stamp(stamp_of(t));
+}
+
+std::string review_log_stamp_now() {
+    long today = 0;
+    if (fixed_day(&today)) {
+        // A fixed today: that day at noon, with the offset the zone has then.
+        const time_t noon = time_t(today) * 86400 + 12 * 3600;
+        struct tm u {};
+        gmtime_r(&noon, &u);
+        u.tm_isdst = -1;
+        mktime(&u);  // fills in the zone's offset for that local time
+        return stamp_of(u);
+    }
+    const time_t now = std::time(nullptr);
+    struct tm t {};
+    localtime_r(&now, &t);
+    return stamp_of(t);
+}
+
+std::string review_log_key(const char* word, const char* article, const char* word_class) {
+    return cp437::to_utf8(word) + '\t' + cp437::to_utf8(article) + '\t' + cp437::to_utf8(word_class);
+}
+
+std::string review_log_line(const std::string& stamp, const ReviewAnswer& a) {
+    std::string line = stamp;
+    line += a.asked == 2 ? "\t1>2\t" : "\t2>1\t";
+    line += review_log_key(a.word, a.article, a.word_class);
+    line += '\t';
+    line += VERDICTS[int(a.rating)];
+    line += a.repeat ? "\trepeat\r\n" : "\tfirst\r\n";
+    return line;
+}
+
+bool review_log_parse(std::string_view line, ReviewRecord* out) {
+    // The time and the direction stand at fixed places, the verdict and the flag at the end;
+    // what is between them is the key, which must hold a word and exactly two tabs.
+    constexpr std::size_t KEY = 30;
+    if (line.size() < KEY + 5 + 4 + 6 || line[25] != '\t' || line[29] != '\t') return false;
+    if (line.compare(26, 3, "1>2") == 0)
+        out->asked = 2;
+    else if (line.compare(26, 3, "2>1") == 0)
+        out->asked = 1;
+    else
+        return false;
+    std::size_t end = line.size();
+    if (line.compare(end - 6, 6, "\tfirst") == 0) {
+        out->repeat = false;
+        end -= 6;
+    } else if (line.compare(end - 7, 7, "\trepeat") == 0) {
+        out->repeat = true;
+        end -= 7;
+    } else {
+        return false;
+    }
+    const std::size_t tab = line.rfind('\t', end - 1);
+    if (tab == std::string_view::npos || tab < KEY + 4 || !verdict_of(line.substr(tab + 1, end - tab - 1), &out->rating))
+        return false;
+    const std::string_view key = line.substr(KEY, tab - KEY);
+    const std::size_t t1 = key.find('\t');
+    const std::size_t t2 = t1 == std::string_view::npos ? t1 : key.find('\t', t1 + 1);
+    if (t1 == 0 || t2 == std::string_view::npos || key.find('\t', t2 + 1) != std::string_view::npos) return false;
+    const long day = day_of_stamp(line.substr(0, 25));
+    if (day < 0) return false;
+    out->day = day;
+    out->key = key;
+    return true;
+}
+
+bool review_log_read(const std::string& path, ReviewLogRead* out, std::string* why) {
+    *out = ReviewLogRead{};
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT) {
+            out->missing = true;
+            return true;
+        }
+        *why = std::strerror(errno);
+        return false;
+    }
+    // A pipe or a device in its place would never end.
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        *why = "not a regular file";
+        ::close(fd);
+        return false;
+    }
+    const std::size_t size = std::size_t(st.st_size);
+    if (size == 0) {
+        ::close(fd);
+        return true;
+    }
+    // Mapped, the page cache is read in place: a long log is not copied first. A log that
+    // grows meanwhile is read as far as it went when we looked (a line being written then
+    // is torn).
+    void* map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+    if (map != MAP_FAILED) {
+        ::close(fd);
+        out->owner = std::shared_ptr<void>(map, [size](void* p) { ::munmap(p, size); });
+        out->data = std::string_view(static_cast<const char*>(map), size);
+        return true;
+    }
+    auto copy = std::make_shared<std::string>(size, '\0');
+    std::size_t got = 0;
+    while (got < size) {
+        const ssize_t n = ::read(fd, &(*copy)[got], size - got);
+        if (n > 0) {
+            got += std::size_t(n);
+        } else if (n == 0) {
+            break;
+        } else if (errno != EINTR) {
+            *why = std::strerror(errno);
+            ::close(fd);
+            return false;
+        }
+    }
+    ::close(fd);
+    copy->resize(got);
+    out->data = *copy;
+    out->owner = copy;
+    return true;
+}
+
+bool review_log_append(ReviewLogWriter& w, const std::string& line) {
+    if (w.failed) return false;
+    std::string out;
+    if (w.fd < 0) {
+        // Read access only to look at the last byte; a log we may only write is written.
+        w.fd = ::open(w.path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+        if (w.fd < 0 && errno == EACCES) w.fd = ::open(w.path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        if (w.fd < 0) {
+            fail(w, "open");
+            return false;
+        }
+        struct stat st {};
+        char last = '\n';
+        if (fstat(w.fd, &st) == 0 && st.st_size > 0 && ::pread(w.fd, &last, 1, st.st_size - 1) == 1 && last != '\n')
+            out = "\r\n";
+    }
+    out += line;
+    for (;;) {
+        const ssize_t n = ::write(w.fd, out.data(), out.size());
+        if (n == ssize_t(out.size())) return true;
+        if (n < 0 && errno == EINTR) continue;
+        if (n >= 0) errno = ENOSPC;  // a short write: the disk is full
+        fail(w, "write");
+        return false;
+    }
+}
+
+bool review_log_close(ReviewLogWriter& w) {
+    bool ok = true;
+    if (w.fd >= 0) {
+        if (::fsync(w.fd) != 0) {
+            fail(w, "fsync");
+            ok = false;
+        }
+        ::close(w.fd);
+        w.fd = -1;
+    }
+    return ok;
+}

@@ -1,0 +1,215 @@
+#include "schedule.h"
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <thread>
+
+namespace {
+
+// A plain multiplicative hash, eight bytes at a time: the keys are short, and the replay
+// looks one up for every line of the log.
+uint64_t key_hash(std::string_view k) {
+    uint64_t h = 0x9E3779B97F4A7C15ull ^ k.size();
+    std::size_t i = 0;
+    for (; i + 8 <= k.size(); i += 8) {
+        uint64_t w;
+        std::memcpy(&w, k.data() + i, 8);
+        h = (h ^ w) * 0xFF51AFD7ED558CCDull;
+        h ^= h >> 32;
+    }
+    uint64_t w = 0;
+    std::memcpy(&w, k.data() + i, k.size() - i);
+    h = (h ^ w) * 0xC4CEB9FE1A85EC53ull;
+    return h ^ (h >> 29);
+}
+
+std::string_view key_of(const Schedule& s, std::size_t i) {
+    return std::string_view(s.key_text.data() + s.key_at[i], s.key_at[i + 1] - s.key_at[i]);
+}
+
+void index_keys(Schedule& s) {
+    std::size_t size = 16;
+    while (size < 2 * s.entries.size()) size *= 2;
+    s.slots.assign(size, Schedule::Slot{});
+    for (std::size_t i = 0; i < s.entries.size(); ++i) {
+        const std::string_view key = key_of(s, i);
+        const uint64_t h = key_hash(key);
+        if (schedule_find(s, key) >= 0) continue;  // the same word twice: the first keeps it
+        std::size_t at = h & (size - 1);
+        while (s.slots[at].entry_plus_1 != 0) at = (at + 1) & (size - 1);
+        s.slots[at] = {uint32_t(i + 1), uint32_t(h >> 32)};
+    }
+}
+
+bool in_window(const Schedule& s, long day) { return day <= s.today && day > s.today - SCHEDULE_RETENTION_DAYS; }
+
+void count_retention(Schedule& s, CardSchedule& c, long due_before, long day, Rating rating) {
+    if (day < due_before || !in_window(s, day)) return;
+    const bool recalled = rating != Rating::Again;
+    ++s.due_answers;
+    ++c.due_answers;
+    s.due_recalled += recalled;
+    c.due_recalled += recalled;
+}
+
+// The interval of the last answer, from the state before it.
+FsrsState with_interval(const CardSchedule& c) { return fsrs_review(c.before, c.fsrs.last_day, c.rating); }
+
+// The replay's step: the interval is left out unless the retention needs the due day.
+void replay(Schedule& s, CardSchedule& c, long day, Rating rating) {
+    if (!c.fsrs.is_new()) {
+        if (day <= c.fsrs.last_day) return;  // only the first answer of a day counts
+        if (in_window(s, day)) count_retention(s, c, with_interval(c).due_day(), day, rating);
+    }
+    c.before = c.fsrs;
+    c.rating = rating;
+    c.fsrs = fsrs_remember(c.fsrs, day, rating);
+    if (c.first_day < 0) c.first_day = day;
+}
+
+}  // namespace
+
+long schedule_find(const Schedule& s, std::string_view key) {
+    if (s.slots.empty()) return -1;
+    const uint64_t h = key_hash(key);
+    const std::size_t mask = s.slots.size() - 1;
+    for (std::size_t at = h & mask; s.slots[at].entry_plus_1 != 0; at = (at + 1) & mask) {
+        if (s.slots[at].tag != uint32_t(h >> 32)) continue;
+        const std::size_t i = s.slots[at].entry_plus_1 - 1;
+        if (key_of(s, i) == key) return long(i);
+    }
+    return -1;
+}
+
+void schedule_answer(Schedule& s, std::size_t n, int asked, long day, Rating rating, bool repeat) {
+    // Repeats within a run fall on the day of their first answer; they never count.
+    if (repeat) return;
+    CardSchedule& c = s.cards[2 * n + std::size_t(asked - 1)];
+    if (!c.fsrs.is_new()) {
+        if (day <= c.fsrs.last_day) return;
+        count_retention(s, c, c.fsrs.due_day(), day, rating);
+    }
+    c.before = c.fsrs;
+    c.rating = rating;
+    c.fsrs = fsrs_review(c.fsrs, day, rating);
+    if (c.first_day < 0) c.first_day = day;
+}
+
+namespace {
+
+// One counted answer of the log, as the parse hands it to the replay.
+struct Answer {
+    uint32_t card;
+    int32_t day;
+    Rating rating;
+};
+
+struct Part {
+    std::string_view text;
+    uint32_t cards_per_block = 0;
+    std::vector<std::vector<Answer>> answers;  // by the block of cards a thread replays
+    long lines = 0, bad = 0, unknown = 0;
+    long due_answers = 0, due_recalled = 0;
+};
+
+void parse(const Schedule& s, Part& p, std::size_t blocks) {
+    p.answers.resize(blocks);
+    for (auto& b : p.answers) b.reserve(p.text.size() / 48 / blocks);
+    review_log_each(p.text, &p.bad, [&s, &p](const ReviewRecord& r) {
+        ++p.lines;
+        const long n = schedule_find(s, r.key);
+        if (n < 0) {
+            ++p.unknown;
+        } else if (!r.repeat) {  // repeats within a run fall on the day of their first answer
+            const uint32_t card = uint32_t(2 * n + (r.asked - 1));
+            p.answers[card / p.cards_per_block].push_back({card, int32_t(r.day), r.rating});
+        }
+    });
+}
+
+// The cards of one block, from every part's answers in the log's order.
+void replay_block(Schedule& s, const std::vector<Part>& parts, std::size_t block, uint32_t first, uint32_t last,
+                  Part& sums) {
+    Schedule mine;  // the retention totals of these cards
+    mine.today = s.today;
+    for (const Part& p : parts)
+        for (const Answer& a : p.answers[block]) replay(mine, s.cards[a.card], a.day, a.rating);
+    for (uint32_t c = first; c < last; ++c)
+        if (!s.cards[c].fsrs.is_new()) s.cards[c].fsrs = with_interval(s.cards[c]);
+    sums.due_answers = mine.due_answers;
+    sums.due_recalled = mine.due_recalled;
+}
+
+constexpr std::size_t BYTES_PER_THREAD = 1 << 20;
+constexpr int MAX_THREADS = 6;
+
+}  // namespace
+
+bool schedule_build(Schedule& s, const std::string& log_path, long today, std::string* why, int threads) {
+    s = Schedule{};
+    s.today = today;
+    for (DUMMY* e = Root.Next; e; e = e->Next) s.entries.push_back(e);
+    s.cards.assign(2 * s.entries.size(), CardSchedule{});
+    s.number.reserve(s.entries.size());
+    s.key_at.reserve(s.entries.size() + 1);
+    for (std::size_t i = 0; i < s.entries.size(); ++i) {
+        DUMMY* e = s.entries[i];
+        s.key_at.push_back(uint32_t(s.key_text.size()));
+        s.key_text += review_log_key(e->Sprache1, e->Artikel1, e->Art);
+        s.number.emplace(e, i);
+    }
+    s.key_at.push_back(uint32_t(s.key_text.size()));
+    index_keys(s);
+
+    ReviewLogRead log;
+    if (!review_log_read(log_path, &log, why)) return false;
+    const std::string_view data = log.data;
+    if (threads <= 0) {
+        const unsigned hw = std::max(1u, std::thread::hardware_concurrency());
+        threads = int(std::min<std::size_t>({std::size_t(MAX_THREADS), hw, data.size() / BYTES_PER_THREAD + 1}));
+    }
+
+    // The parts end at line ends, so every line is whole in one of them.
+    std::vector<Part> parts{std::size_t(threads)};
+    std::size_t from = 0;
+    for (int t = 0; t < threads; ++t) {
+        std::size_t to = t + 1 == threads ? data.size() : std::max(from, data.size() * std::size_t(t + 1) / std::size_t(threads));
+        if (to < data.size()) {
+            const std::size_t lf = data.find('\n', to);
+            to = lf == std::string_view::npos ? data.size() : lf + 1;
+        }
+        parts[std::size_t(t)].text = data.substr(from, to - from);
+        from = to;
+    }
+    const auto each_thread = [threads](const std::function<void(int)>& work) {
+        std::vector<std::thread> pool;
+        for (int t = 1; t < threads; ++t) pool.emplace_back(work, t);
+        work(0);
+        for (std::thread& th : pool) th.join();
+    };
+    // Each thread replays a block of cards of its own (blocks, so that no two threads write
+    // to the same cache line but at the edges); the parse sorts the answers by block.
+    const uint32_t cards = uint32_t(s.cards.size());
+    const uint32_t per_block = std::max<uint32_t>(1, (cards + uint32_t(threads) - 1) / uint32_t(threads));
+    for (Part& p : parts) p.cards_per_block = per_block;
+    each_thread([&](int t) { parse(s, parts[std::size_t(t)], std::size_t(threads)); });
+    std::vector<Part> sums{std::size_t(threads)};
+    each_thread([&](int t) {
+        const uint32_t first = std::min(cards, per_block * uint32_t(t));
+        replay_block(s, parts, std::size_t(t), first, std::min(cards, first + per_block), sums[std::size_t(t)]);
+    });
+    for (int t = 0; t < threads; ++t) {
+        s.lines += parts[std::size_t(t)].lines;
+        s.bad_lines += parts[std::size_t(t)].bad;
+        s.unknown_lines += parts[std::size_t(t)].unknown;
+        s.due_answers += sums[std::size_t(t)].due_answers;
+        s.due_recalled += sums[std::size_t(t)].due_recalled;
+    }
+    return true;
+}
+
+CardSchedule* schedule_card(Schedule& s, const DUMMY* entry, int asked) {
+    const auto it = s.number.find(entry);
+    return it == s.number.end() ? nullptr : &s.cards[2 * it->second + std::size_t(asked - 1)];
+}

@@ -1,0 +1,99 @@
+// The scheduler against ts-fsrs 5.4.2 (long-term, no fuzz): 1,000 random review histories
+// made by tests/data/fsrs/make_vectors.mjs and kept in the tree, so no network is needed.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "fsrs.h"
+
+namespace {
+
+struct Step {
+    long history, day;
+    int rating;
+    double recall, stability, difficulty;
+    long interval;
+};
+
+std::vector<Step> vectors() {
+    std::ifstream in(VOKABEL_SOURCE_DIR "/tests/data/fsrs/vectors.txt");
+    std::vector<Step> out;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream f(line);
+        Step s{};
+        f >> s.history >> s.day >> s.rating >> s.recall >> s.stability >> s.difficulty >> s.interval;
+        if (f) out.push_back(s);
+    }
+    return out;
+}
+
+bool near(double got, double want) { return std::fabs(got - want) <= 1e-4 * std::fabs(want); }
+
+}  // namespace
+
+TEST(Fsrs, AgreesWithTheReferenceOnRandomHistories) {
+    const std::vector<Step> steps = vectors();
+    ASSERT_GT(steps.size(), 10000u) << "tests/data/fsrs/vectors.txt missing or short";
+    long histories = 0, failures = 0;
+    FsrsState st;
+    for (std::size_t i = 0; i < steps.size() && failures < 10; ++i) {
+        const Step& s = steps[i];
+        if (i == 0 || s.history != steps[i - 1].history) {
+            st = FsrsState{};
+            ++histories;
+        }
+        const double recall = fsrs_recall_on(st, s.day);
+        st = fsrs_review(st, s.day, Rating(s.rating));
+        const bool ok = near(recall, s.recall) && near(st.stability, s.stability) &&
+                        near(st.difficulty, s.difficulty) && st.interval == s.interval &&
+                        st.due_day() == s.day + s.interval;
+        if (!ok) {
+            ++failures;
+            ADD_FAILURE() << "history " << s.history << ", day " << s.day << ", rating " << s.rating << ": recall "
+                          << recall << " (want " << s.recall << "), stability " << st.stability << " (want "
+                          << s.stability << "), difficulty " << st.difficulty << " (want " << s.difficulty
+                          << "), interval " << st.interval << " (want " << s.interval << ")";
+        }
+    }
+    EXPECT_EQ(histories, 1000);
+}
+
+TEST(Fsrs, FirstAnswerSetsTheInitialInterval) {
+    // A new card: again and hard come back after one and two days, good after three, easy
+    // after eight (the intervals are kept apart, again < hard < good < easy).
+    const struct { Rating r; long interval; double stability; } cases[] = {
+        {Rating::Again, 1, 0.212}, {Rating::Hard, 2, 1.2931}, {Rating::Good, 3, 2.3065}, {Rating::Easy, 8, 8.2956}};
+    for (const auto& c : cases) {
+        const FsrsState st = fsrs_review(FsrsState{}, 100, c.r);
+        EXPECT_EQ(st.interval, c.interval) << int(c.r);
+        EXPECT_EQ(st.due_day(), 100 + c.interval);
+        EXPECT_DOUBLE_EQ(st.stability, c.stability);
+        EXPECT_EQ(st.reviews, 1);
+    }
+}
+
+TEST(Fsrs, OnlyTheFirstAnswerOfADayCounts) {
+    const FsrsState first = fsrs_review(FsrsState{}, 10, Rating::Good);
+    for (Rating again : {Rating::Again, Rating::Easy}) {
+        const FsrsState same_day = fsrs_review(first, 10, again);
+        EXPECT_EQ(same_day.reviews, 1);
+        EXPECT_EQ(same_day.stability, first.stability);
+        EXPECT_EQ(same_day.due_day(), first.due_day());
+        EXPECT_EQ(fsrs_review(first, 9, again).reviews, 1) << "an earlier day is not taken either";
+    }
+    EXPECT_EQ(fsrs_review(first, 11, Rating::Again).reviews, 2);
+}
+
+TEST(Fsrs, RecallFallsToNinetyPercentAfterTheStability) {
+    const FsrsState st = fsrs_review(FsrsState{}, 0, Rating::Easy);
+    EXPECT_EQ(fsrs_recall_on(st, 0), 1);
+    EXPECT_NEAR(fsrs_retrievability(10, 10), 0.9, 1e-6);
+    EXPECT_GT(fsrs_recall_on(st, 3), fsrs_recall_on(st, 30));
+    EXPECT_EQ(fsrs_recall_on(FsrsState{}, 5), 0);
+}

@@ -1,0 +1,200 @@
+#include "tool_speak.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "tool.h"
+
+#ifdef VOKABEL_HAVE_ESPEAK
+#include <dirent.h>
+#include <espeak-ng/espeak_ng.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#endif
+
+namespace {
+
+struct Voice {
+    const char* language;  // code page 437
+    const char* voice;
+};
+const Voice VOICES[] = {
+    {"Deutsch", "de"},          {"Englisch", "en"},         {"Franz\224sisch", "fr"},  {"Spanisch", "es"},
+    {"Italienisch", "it"},      {"Niederl\204ndisch", "nl"}, {"Schwedisch", "sv"},     {"Portugiesisch", "pt"},
+    {"D\204nisch", "da"},       {"Norwegisch", "nb"},       {"Finnisch", "fi"},        {"Polnisch", "pl"},
+    {"Tschechisch", "cs"},      {"Russisch", "ru"},         {"T\201rkisch", "tr"},     {"Griechisch", "el"},
+    {"Ungarisch", "hu"},        {"Latein", "la"},           {"Kroatisch", "hr"},       {"Rum\204nisch", "ro"},
+};
+
+#ifdef VOKABEL_HAVE_ESPEAK
+// Whether anything could play the sound: an ALSA device, or a sound server's socket. Without
+// one, espeak-ng's audio layer would fill standard error with its own complaints.
+bool sound_device() {
+    if (std::getenv("PULSE_SERVER")) return true;
+    if (const char* run = std::getenv("XDG_RUNTIME_DIR")) {
+        struct stat st;
+        for (const char* sock : {"/pulse/native", "/pipewire-0"})
+            if (::stat((std::string(run) + sock).c_str(), &st) == 0) return true;
+    }
+    if (DIR* d = ::opendir("/dev/snd")) {
+        bool pcm = false;
+        while (const dirent* e = ::readdir(d))
+            if (std::strncmp(e->d_name, "pcm", 3) == 0) pcm = true;
+        ::closedir(d);
+        return pcm;
+    }
+    return false;
+}
+
+enum class Mode { None, Play, Wav };
+Mode mode = Mode::None;
+bool failed = false;  // said once; no more sound
+std::vector<short>* samples = nullptr;
+
+int collect(short* wav, int n, espeak_EVENT*) {
+    if (wav && samples) samples->insert(samples->end(), wav, wav + n);
+    return 0;
+}
+
+std::string message(espeak_ng_STATUS st) {
+    char buf[256] = "";
+    espeak_ng_GetStatusCodeMessage(st, buf, sizeof buf);
+    return buf;
+}
+
+bool start(Mode m, std::string* why) {
+    if (mode == m) return true;
+    if (mode != Mode::None) espeak_ng_Terminate();
+    mode = Mode::None;
+    espeak_ng_InitializePath(nullptr);
+    espeak_ng_ERROR_CONTEXT context = nullptr;
+    espeak_ng_STATUS st = espeak_ng_Initialize(&context);
+    espeak_ng_ClearErrorContext(&context);
+    if (st != ENS_OK) {
+        *why = "espeak-ng: " + message(st);
+        return false;
+    }
+    st = espeak_ng_InitializeOutput(m == Mode::Play ? ENOUTPUT_MODE_SPEAK_AUDIO : ENOUTPUT_MODE_SYNCHRONOUS, 0, nullptr);
+    if (st != ENS_OK) {
+        *why = "espeak-ng: " + message(st);
+        espeak_ng_Terminate();
+        return false;
+    }
+    espeak_SetSynthCallback(collect);
+    mode = m;
+    return true;
+}
+
+bool say(const std::string& utf8, const char* voice, std::string* why) {
+    espeak_ng_STATUS st = espeak_ng_SetVoiceByName(voice);
+    if (st != ENS_OK) {
+        *why = std::string("espeak-ng has no voice '") + voice + "' (" + message(st) + ")";
+        return false;
+    }
+    st = espeak_ng_Synthesize(utf8.c_str(), utf8.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr, nullptr);
+    if (st != ENS_OK) {
+        *why = "espeak-ng: " + message(st);
+        return false;
+    }
+    return true;
+}
+
+void put32(std::string& s, uint32_t v) {
+    for (int i = 0; i < 4; ++i) s += char((v >> (8 * i)) & 0xFF);
+}
+void put16(std::string& s, uint16_t v) {
+    s += char(v & 0xFF);
+    s += char(v >> 8);
+}
+#endif
+
+}  // namespace
+
+const char* speak_voice_for(const char* language) {
+    for (const Voice& v : VOICES)
+        if (std::strcmp(v.language, language) == 0) return v.voice;
+    return nullptr;
+}
+
+bool speak_play(const std::string& utf8, const char* voice) {
+#ifdef VOKABEL_HAVE_ESPEAK
+    if (failed) return false;
+    std::string why;
+    if (!voice)
+        why = "espeak-ng has no voice for the file's language";
+    else if (mode != Mode::Play && !sound_device())
+        why = "no sound device";
+    else if (start(Mode::Play, &why) && say(utf8, voice, &why))
+        return true;
+    failed = true;
+    tool_error("no sound (%s)", why.c_str());
+    return false;
+#else
+    (void)utf8;
+    (void)voice;
+    static bool said = false;
+    if (!said) tool_error("no sound: this vokabel-tool was built without espeak-ng");
+    said = true;
+    return false;
+#endif
+}
+
+void speak_finish() {
+#ifdef VOKABEL_HAVE_ESPEAK
+    if (mode == Mode::None) return;
+    if (mode == Mode::Play) espeak_ng_Synchronize();
+    espeak_ng_Terminate();  // its audio thread must not outlive the program's end
+    mode = Mode::None;
+#endif
+}
+
+bool speak_wav(const std::vector<SpeakPart>& parts, const std::string& path, std::string* why) {
+#ifdef VOKABEL_HAVE_ESPEAK
+    std::vector<short> pcm;
+    samples = &pcm;
+    bool ok = start(Mode::Wav, why);
+    for (const SpeakPart& p : parts) {
+        if (!ok) break;
+        if (!p.voice) continue;  // a language without a voice is left out
+        ok = say(p.utf8, p.voice, why) && espeak_ng_Synchronize() == ENS_OK;
+    }
+    samples = nullptr;
+    const int sample_rate = espeak_ng_GetSampleRate();
+    speak_finish();
+    if (!ok) return false;
+    const uint32_t rate = uint32_t(sample_rate);
+    const uint32_t bytes = uint32_t(pcm.size() * 2);
+    std::string out = "RIFF";
+    put32(out, 36 + bytes);
+    out += "WAVEfmt ";
+    put32(out, 16);
+    put16(out, 1);  // PCM
+    put16(out, 1);  // mono
+    put32(out, rate);
+    put32(out, rate * 2);
+    put16(out, 2);
+    put16(out, 16);
+    out += "data";
+    put32(out, bytes);
+    for (short v : pcm) put16(out, uint16_t(v));
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) {
+        *why = path + ": " + std::strerror(errno);
+        return false;
+    }
+    const bool written = std::fwrite(out.data(), 1, out.size(), f) == out.size();
+    if (std::fclose(f) != 0 || !written) {
+        *why = path + ": " + std::strerror(errno);
+        return false;
+    }
+    return true;
+#else
+    (void)parts;
+    (void)path;
+    *why = "this vokabel-tool was built without espeak-ng";
+    return false;
+#endif
+}

@@ -1,0 +1,136 @@
+// stats --schedule: what the review log's schedule holds for the coming days, and how well
+// the due entries were remembered lately.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <map>
+
+#include "learn.h"
+#include "review_log.h"
+#include "schedule.h"
+#include "tool.h"
+#include "vokabel.h"
+
+namespace {
+
+constexpr long DAYS_AHEAD = 30;
+
+struct Figures {
+    long due_today = 0, overdue = 0, week = 0, month = 0, fresh = 0;
+    long due_answers = 0, due_recalled = 0;
+    long ahead[DAYS_AHEAD + 1] = {};  // [k]: due on today + k
+};
+
+void count(Figures& f, const CardSchedule& c, long today) {
+    if (c.fsrs.is_new()) {
+        ++f.fresh;
+        return;
+    }
+    const long due = c.fsrs.due_day();
+    f.due_today += due == today;
+    f.overdue += due < today;
+    f.week += due > today && due <= today + 7;
+    f.month += due > today && due <= today + DAYS_AHEAD;
+    if (due > today && due <= today + DAYS_AHEAD) ++f.ahead[due - today];
+    f.due_answers += c.due_answers;
+    f.due_recalled += c.due_recalled;
+}
+
+std::string fmt(const char* format, long v) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, format, v);
+    return buf;
+}
+
+std::string retention(const Figures& f) {
+    if (f.due_answers == 0) return "-";
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.1f %%", 100.0 * double(f.due_recalled) / double(f.due_answers));
+    return buf;
+}
+
+std::string padded(const std::string& utf8, std::size_t chars, std::size_t width) {
+    return utf8 + std::string(width > chars ? width - chars : 0, ' ');
+}
+
+const char* const HEADS[6] = {"Due today", "Overdue", "Next 7 days", "Next 30 days", "New", "Retention"};
+
+std::string row(const std::string& name_cp437, std::size_t width, const Figures& f) {
+    const std::string cells[6] = {std::to_string(f.due_today), std::to_string(f.overdue), std::to_string(f.week),
+                                  std::to_string(f.month),     std::to_string(f.fresh),   retention(f)};
+    std::string s = padded(cp437_to_utf8(name_cp437), name_cp437.size(), width);
+    for (int i = 0; i < 6; ++i) {
+        const std::size_t w = std::strlen(HEADS[i]);
+        s += "  " + std::string(w > cells[i].size() ? w - cells[i].size() : 0, ' ') + cells[i];
+    }
+    return s + "\n";
+}
+
+}  // namespace
+
+int tool_stats_schedule(const ToolArgs& a) {
+    int asked = 1;
+    if (a.has("--ask")) {
+        if (a.value("--ask") != "1" && a.value("--ask") != "2") {
+            tool_error("stats: --ask takes 1 or 2");
+            return TOOL_ERROR;
+        }
+        asked = a.value("--ask")[0] - '0';
+    }
+    if (a.has("--today-is")) {
+        long day = 0;
+        if (!review_day_parse(a.value("--today-is"), &day)) {
+            tool_error("stats: --today-is needs a date YYYY-MM-DD");
+            return TOOL_ERROR;
+        }
+        review_today_set(day);
+    }
+    const std::string log_name = review_log_name(a.positional[0].c_str());
+    Schedule plan;
+    std::string why;
+    if (!schedule_build(plan, log_name, review_today(), &why)) {
+        tool_error("stats: cannot read the review log %s (%s)", log_name.c_str(), why.c_str());
+        return TOOL_ERROR;
+    }
+    const long today = plan.today;
+
+    struct LessonBefore {
+        bool operator()(const std::string& x, const std::string& y) const { return tool_lektion_vor(x, y); }
+    };
+    std::map<std::string, Figures, LessonBefore> lessons;
+    Figures total;
+    for (std::size_t i = 0; i < plan.entries.size(); ++i) {
+        DUMMY* e = plan.entries[i];
+        if (!in_lektion(e)) continue;
+        const CardSchedule& c = plan.cards[2 * i + std::size_t(asked - 1)];
+        count(lessons[e->Thema], c, today);
+        count(total, c, today);
+    }
+
+    std::string out = "Schedule on " + review_day_text(today) + ", " + (asked == 2 ? Sprache2 : Sprache1) +
+                      " asked (review log: " + log_name + ")\n\n";
+    std::size_t width = std::strlen("Lesson");
+    for (const auto& [name, f] : lessons) width = std::max(width, name.size());
+    out += padded("Lesson", 6, width);
+    for (const char* h : HEADS) out += std::string("  ") + h;
+    out += "\n";
+    for (const auto& [name, f] : lessons) out += row(name, width, f);
+    std::size_t line = width;
+    for (const char* h : HEADS) line += 2 + std::strlen(h);
+    out += std::string(line, '-') + "\n" + row("total", width, total);
+
+    out += "\nDue on each of the next " + std::to_string(DAYS_AHEAD) + " days:\n";
+    const long largest = *std::max_element(total.ahead + 1, total.ahead + DAYS_AHEAD + 1);
+    for (long k = 1; k <= DAYS_AHEAD; ++k) {
+        const long n = total.ahead[k];
+        long len = tool_share(n, largest, TOOL_BAR);
+        if (n > 0 && len == 0) len = 1;  // a day with entries is never invisible
+        out += review_day_text(today + k) + "  " + std::string(std::size_t(len), '#') +
+               std::string(std::size_t(TOOL_BAR - len), ' ') + fmt("%6ld", n) + "\n";
+    }
+    out += "\nTrue retention of the last " + std::to_string(SCHEDULE_RETENTION_DAYS) + " days: " + retention(total) +
+           " of " + std::to_string(total.due_answers) + " first answers to due entries (desired: " +
+           fmt("%ld", long(FSRS_DESIRED_RETENTION * 100 + 0.5)) + " %)\n";
+    if (a.has("--lesson") && lessons.empty()) tool_error("stats: no entry's topic matches '%s'", a.value("--lesson").c_str());
+    return tool_write_stdout(out) ? TOOL_OK : TOOL_ERROR;
+}

@@ -297,23 +297,37 @@ int16_t sonder(int16_t in) {
     }
 }
 
+namespace {
+
+// The weight of each byte under vergleiche, from a table: the order index compares a lot.
+const struct Weights {
+    unsigned char w[256];
+    Weights() {
+        for (int c = 0; c < 256; ++c) w[c] = c == 0 ? 0 : (unsigned char)sonder(int16_t(c));
+    }
+} weights;
+
+}  // namespace
+
+unsigned char weight_of(unsigned char c) { return weights.w[c]; }
+
+std::string weight_key(const char* word) {
+    std::string k;
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(word); *p; ++p) k += char(weights.w[*p]);
+    while (!k.empty() && k.back() == 0) k.pop_back();
+    return k;
+}
+
 int16_t vergleiche(const char* s1_in, const char* s2_in) {
     // Whole texts are compared, not cut copies; a position past the end of a text weighs 0.
-    // One pass over both, with the weights from a table: the order index compares a lot.
-    static const struct Weights {
-        int16_t w[256];
-        Weights() {
-            for (int c = 0; c < 256; ++c) w[c] = c == 0 ? int16_t(0) : sonder(int16_t(c));
-        }
-    } weights;
     const unsigned char* p = reinterpret_cast<const unsigned char*>(s1_in);
     const unsigned char* q = reinterpret_cast<const unsigned char*>(s2_in);
     for (;;) {
         const unsigned a = *p;
         const unsigned b = *q;
         if ((a | b) == 0) return 0;
-        const int16_t w1 = weights.w[a];
-        const int16_t w2 = weights.w[b];
+        const unsigned w1 = weights.w[a];
+        const unsigned w2 = weights.w[b];
         if (w1 != w2) return w1 > w2 ? 1 : -1;
         p += a != 0;  // an ended text stays at its end
         q += b != 0;

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 // Changing their text in place (a char* argument): trim itself; Match trims its text `in`;
 // gleich trims both texts; is_in trims its word `in` (once, and once more for each field it
@@ -35,6 +36,11 @@ int16_t Match(char* in, const MatchPattern& pattern);
 
 int16_t sonder(int16_t in);
 int16_t vergleiche(const char* s1_in, const char* s2_in);
+// The weight vergleiche gives a byte: 0, or a letter from "A" to "Z".
+unsigned char weight_of(unsigned char c);
+// A word's weights under vergleiche, trailing zeros dropped: two words compare under
+// vergleiche as their keys compare, equal exactly when the keys are equal.
+std::string weight_key(const char* word);
 // Trims in and ref, then compares them exactly.
 int16_t gleich(char* in, char* ref);
 // Trims in, then whether it is one of the fields of ref (each compared as trimmed; ref

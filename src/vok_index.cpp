@@ -24,7 +24,7 @@ struct KeyCodes {
     unsigned char code[256];
     KeyCodes() {
         for (int c = 0; c < 256; ++c) {
-            const int w = c == 0 ? 0 : sonder(int16_t(c));
+            const unsigned w = weight_of((unsigned char)c);
             code[c] = w == 0 ? 0 : (unsigned char)(w - 'A' + 1);
         }
     }

@@ -15,6 +15,7 @@
 
 #include "tool.h"
 #include "tool_ding.h"
+#include "tool_freedict.h"
 #include "tool_import.h"
 #include "tool_table.h"
 #include "util.h"
@@ -26,8 +27,8 @@
 namespace {
 
 const char HELP[] =
-    "Usage: vokabel-tool import IN [--format tsv|csv|ding] [--swap] [--languages L1 L2]\n"
-    "                           [--keys TABLE] -o OUT [--force] [--lossy]\n"
+    "Usage: vokabel-tool import IN [--format tsv|csv|ding|freedict] [--swap]\n"
+    "                           [--languages L1 L2] [--keys TABLE] -o OUT [--force] [--lossy]\n"
     "\n"
     "Builds the vocabulary file OUT from the UTF-8 rows of IN (\"-\" reads standard input).\n"
     "Each row is added as if typed into the entry form: the entries come in dictionary\n"
@@ -37,9 +38,13 @@ const char HELP[] =
     "  --format tsv|csv    the separator; by default csv for a name ending in .csv, else tsv\n"
     "  --format ding       a dictionary of \"German :: English\" lines, such as\n"
     "                      /usr/share/trans/de-en: each German synonym becomes an entry\n"
+    "  --format freedict   a dictionary of the dict server format, such as\n"
+    "                      /usr/share/dictd/freedict-deu-fra.index (the .dict.dz beside it):\n"
+    "                      each headword becomes an entry with its translations\n"
     "  --swap              with ding: English is language 1\n"
     "  --languages L1 L2   the two language names of the file's header (needed for tsv and\n"
-    "                      csv; with ding Deutsch Englisch, or Englisch Deutsch with --swap)\n"
+    "                      csv; with ding Deutsch Englisch, or Englisch Deutsch with --swap;\n"
+    "                      with freedict those the file name gives: deu-spa Deutsch Spanisch)\n"
     "  --keys TABLE        the function-key table file named in the header\n"
     "  -o OUT              the file to write; an existing OUT is not replaced ...\n"
     "  --force             ... unless this is given (the old file becomes the backup, as\n"
@@ -332,6 +337,32 @@ bool add_and_report(long row, const int* stelle, Meldungen& m, Zaehler& z, bool*
     return true;
 }
 
+// A FreeDict dictionary: its entries in the order of its index, each as a Ding entry, and
+// the closing line of counts that a Ding dictionary gets.
+int import_freedict(const std::string& index_text, Meldungen& m, Zaehler& z) {
+    m.quiet = true;
+    const int stelle[SPALTEN] = {WORD1, ARTICLE1, MEANINGS, ARTICLE2, TOPIC, CLASS, ASKED, WRONG, LAST_WRONG};
+    std::string code1, l1, l2, fehler;
+    // Articles are German: the name says whose the headwords are, else the header does.
+    const bool german = freedict_languages(m.in, code1, l1, l2) ? code1 == "deu" : !std::strcmp(Sprache1, "Deutsch");
+    FreedictBuch buch;
+    if (!freedict_read(m.in, index_text, german, S2_CAP - 1, buch, &fehler)) {
+        if (!m.silent) tool_error("import: %s", tool_shown(fehler).c_str());
+        return TOOL_ERROR;
+    }
+    z.ausgelassen += buch.ausgelassen;
+    for (const DingEintrag& e : buch.eintraege) {
+        bool cut = !fill_ding(e);
+        if (!add_and_report(0, stelle, m, z, &cut)) return TOOL_ERROR;
+        z.gekuerzt += cut;
+    }
+    if (!m.silent)
+        std::fprintf(stderr, "%s: %ld entries made, %ld merged, %ld cut, %ld left out\n", tool_shown(m.in).c_str(),
+                     z.gemacht, z.vereint, z.gekuerzt, z.ausgelassen);
+    m.losses = 0;  // a dictionary does not fit whole; the counts say how much is lost
+    return TOOL_OK;
+}
+
 int import_rows(const std::string& in, const std::string& text, TableFormat format, Meldungen& m, Zaehler& z) {
     std::vector<TableRow> rows;
     std::string fehler;
@@ -390,6 +421,7 @@ ImportResult import_text(const std::string& name, const std::string& text, Impor
         case ImportFormat::Csv: r.status = import_rows(name, text, TableFormat::Csv, m, z); break;
         case ImportFormat::Ding: r.status = import_ding(text, false, m, z); break;
         case ImportFormat::DingSwap: r.status = import_ding(text, true, m, z); break;
+        case ImportFormat::Freedict: r.status = import_freedict(text, m, z); break;
     }
     if (r.status == TOOL_OK && m.losses > 0) r.status = TOOL_FOUND;
     r.made = z.gemacht;
@@ -437,20 +469,22 @@ int tool_import(const std::vector<std::string>& args) {
     const std::string in = a.positional[0];
     std::string format = ends_with_csv(in) ? "csv" : "tsv";
     if (a.has("--format")) format = a.value("--format");
-    if (format != "tsv" && format != "csv" && format != "ding") {
-        tool_error("import: unknown format '%s' (tsv, csv or ding)", tool_shown(format).c_str());
+    if (format != "tsv" && format != "csv" && format != "ding" && format != "freedict") {
+        tool_error("import: unknown format '%s' (tsv, csv, ding or freedict)", tool_shown(format).c_str());
         return TOOL_ERROR;
     }
-    const bool ding = format == "ding";
+    const bool ding = format == "ding", freedict = format == "freedict";
     const bool swap = a.has("--swap");
-    if (!a.has("-o") || (!ding && !a.has("--languages")) || (swap && !ding)) {
-        tool_error("import: needs -o OUT, and --languages L1 L2 for tsv and csv; --swap is for ding"
-                   " (see 'vokabel-tool import --help')");
+    std::string code1, l1 = swap ? "Englisch" : "Deutsch", l2 = swap ? "Deutsch" : "Englisch";
+    const bool named = freedict && freedict_languages(in, code1, l1, l2);
+    if (named) l1 = cp437_to_utf8(l1), l2 = cp437_to_utf8(l2);
+    if (!a.has("-o") || (!ding && !named && !a.has("--languages")) || (swap && !ding)) {
+        tool_error("import: needs -o OUT, and --languages L1 L2 for tsv, csv and a freedict file not named"
+                   " freedict-AAA-BBB.index; --swap is for ding (see 'vokabel-tool import --help')");
         return TOOL_ERROR;
     }
     const std::string out = a.value("-o");
-    const std::string l1 = a.has("--languages") ? a.value("--languages", 0) : swap ? "Englisch" : "Deutsch";
-    const std::string l2 = a.has("--languages") ? a.value("--languages", 1) : swap ? "Deutsch" : "Englisch";
+    if (a.has("--languages")) l1 = a.value("--languages", 0), l2 = a.value("--languages", 1);
     if (!header_word("language 1", l1, Sprache1, sizeof Sprache1) ||
         !header_word("language 2", l2, Sprache2, sizeof Sprache2))
         return TOOL_ERROR;
@@ -494,8 +528,9 @@ int tool_import(const std::vector<std::string>& args) {
 
     std::string text;
     if (!read_input(in, text)) return TOOL_ERROR;
-    const ImportFormat f = ding ? (swap ? ImportFormat::DingSwap : ImportFormat::Ding)
-                                : format == "csv" ? ImportFormat::Csv : ImportFormat::Tsv;
+    const ImportFormat f = freedict ? ImportFormat::Freedict
+                           : ding   ? (swap ? ImportFormat::DingSwap : ImportFormat::Ding)
+                           : format == "csv" ? ImportFormat::Csv : ImportFormat::Tsv;
     const ImportResult r = import_text(in, text, f, false);
     if (r.status == TOOL_ERROR) return r.status;
     if (r.status == TOOL_FOUND && !a.has("--lossy")) {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-enum class ImportFormat { Tsv, Csv, Ding, DingSwap };
+enum class ImportFormat { Tsv, Csv, Ding, DingSwap, Freedict };
 
 struct ImportResult {
     int status = 0;  // TOOL_OK; TOOL_FOUND when text was lost (rows only); TOOL_ERROR
@@ -11,7 +11,8 @@ struct ImportResult {
     long losses = 0;  // reports that stop the import without --lossy
 };
 
-// Adds the entries of text (UTF-8 rows, or dictionary lines) to the store as import does,
+// Adds the entries of text (UTF-8 rows, dictionary lines, or with Freedict the .index of
+// the dictionary name, whose .dict.dz is read beside it) to the store as import does,
 // with the working fields and AddDatensatz; name is the input's name in the reports, which go
 // to standard error unless quiet (a dictionary ends with its line of counts). The header and
 // the writing of the file are the caller's.

@@ -1,11 +1,15 @@
 // lookup: the entries whose word (or one of whose meanings) fits a search pattern, as UTF-8
 // lines, a dictionary look-up from the shell.
 //
-// One pass over the file through the reader's own line splitter, and no entry is made: a
-// line's word (or meanings) is cut out as the reader cuts it into its working field and
-// matched there; only a line that fits is cut into its other fields. Which lines are records
-// the reader decides (vok_record_bars).
+// The scan: one pass over the file through the reader's own line splitter, and no entry is
+// made: a line's word (or meanings) is cut out as the reader cuts it into its working field
+// and matched there; only a line that fits is cut into its other fields. Which lines are
+// records the reader decides (vok_record_bars). A look-up of words goes through the file's
+// index instead where there is one (tool_lookup_index.h): the same words, the same lines.
+// When nothing fits, the entries of near spelling are listed under a line that says so.
 #include <unistd.h>
+
+#include <algorithm>
 
 #include <cerrno>
 #include <cstdio>
@@ -13,7 +17,9 @@
 #include <cstring>
 
 #include "tool.h"
+#include "tool_learn.h"
 #include "tool_lookup.h"
+#include "tool_lookup_index.h"
 #include "util.h"
 #include "vok_file.h"
 #include "vokabel.h"
@@ -36,11 +42,27 @@ const char HELP[] =
     "  --in 2     match the meanings: an entry fits when one of its meanings fits\n"
     "  --limit N  print at most N entries\n"
     "\n"
-    "Exit status 0 when an entry was found, 1 when none was, 2 on errors.\n";
+    "When no entry fits, the entries of near spelling are listed under a line that says so:\n"
+    "those that the quiz takes for near misses of a PATTERN without wildcards (letter case,\n"
+    "ae oe ue ss for the umlauts and the sharp s, one letter wrong, missing, extra or swapped\n"
+    "in a word of five letters or more), with --in 2 also the meaning \"to PATTERN\".\n"
+    "\n"
+    "A look-up of words keeps an index of the file in $XDG_CACHE_HOME/vokabel (by default\n"
+    "~/.cache/vokabel), made at the first look-up and made again when the file changes.\n"
+    "\n"
+    "Exit status 0 when an entry was found, 1 when none was (near spellings or not), 2 on\n"
+    "errors.\n";
+
+// The line over the entries of near spelling.
+const char NEAR_HEADING[] = "No entry fits; entries of near spelling:\n";
 
 struct Suche {
     std::vector<LookupPattern> muster;
+    std::vector<std::string> ohne_platzhalter, mit_to;  // the patterns without wildcards, trimmed; "to " in front
+    std::vector<FastProbe> nah_probe, nah_probe_to;  // what rules out a near miss of them
     bool bedeutungen = false;
+    bool nah = false;  // looking for near spellings
+    bool ueberschrift = false;  // their heading is out
     long limit = -1;
     long gefunden = 0;
     std::string out;
@@ -48,8 +70,22 @@ struct Suche {
 };
 Suche suche;
 
+// A near spelling of a pattern without wildcards: a near miss by the quiz's rules, or with
+// --in 2 the pattern with "to " in front (in either letter case, as Match compares).
+bool nah_dran(char* text) {
+    const FastProbe l = fast_probe(text);
+    for (std::size_t i = 0; i < suche.ohne_platzhalter.size(); ++i) {
+        if (fast_nah_moeglich(l, suche.nah_probe[i]) && fast_gleich(suche.ohne_platzhalter[i], text)) return true;
+        if (!suche.bedeutungen || !fast_nah_moeglich(l, suche.nah_probe_to[i])) continue;
+        const std::string& mit_to = suche.mit_to[i];
+        if (fast_gleich(mit_to, text) || Match(text, mit_to.c_str()) == 1) return true;
+    }
+    return false;
+}
+
 // Match trims its text in place; text is a copy, so that is harmless.
 bool passt(char* text) {
+    if (suche.nah) return nah_dran(text);
     const std::size_t len = std::strlen(text);
     for (const LookupPattern& m : suche.muster)
         if (lookup_may_match(text, len, m) && Match(text, m.text.c_str()) == 1) return true;
@@ -79,8 +115,12 @@ void feld(const VokLine& l, const char* const bar[6], int i, char* out, std::siz
 
 // A fitting line as word, article, meanings, word class and topic, each as an entry holds it.
 void ausgeben(const VokLine& l, const char* const bar[6]) {
+    if (suche.nah && !suche.ueberschrift) {
+        suche.out += NEAR_HEADING;
+        suche.ueberschrift = true;
+    }
     char w[WORT_CAP], a[ARTIKEL_CAP], m[S2_CAP], k[ART_CAP], t[THEMA_CAP];
-    feld(l, bar, 0, w, sizeof w);
+    lookup_word(l, bar, w);
     feld(l, bar, 1, a, sizeof a);
     feld(l, bar, 2, m, sizeof m);
     feld(l, bar, 4, t, sizeof t);
@@ -112,7 +152,7 @@ bool durchsuchen(int fd) {
             feld(l, bar, 2, text, sizeof text);
             if (!eine_bedeutung_passt(text)) continue;
         } else {
-            feld(l, bar, 0, text, sizeof s1);
+            lookup_word(l, bar, text);
             if (!passt(text)) continue;
         }
         ausgeben(l, bar);
@@ -121,7 +161,176 @@ bool durchsuchen(int fd) {
     return true;
 }
 
+// The index's way: the records whose words fit, then their lines from the file. False when
+// the index turns out damaged before anything is printed; the caller scans then.
+struct Zeilen {
+    int fd;
+    std::string block;
+    std::uint64_t start = 0;
+    // The line at offset, len bytes, and the byte before it: read in blocks, since the
+    // lines come in file order.
+    const char* at(std::uint64_t offset, std::uint32_t len) {
+        const std::uint64_t from = offset > 0 ? offset - 1 : 0;
+        if (from < start || offset + len > start + block.size()) {
+            block.resize(std::max<std::size_t>(std::size_t(len) + 1, 128 * 1024));
+            ssize_t n;
+            do n = ::pread(fd, &block[0], block.size(), off_t(from));
+            while (n < 0 && errno == EINTR);
+            block.resize(n < 0 ? 0 : std::size_t(n));
+            start = from;
+        }
+        if (offset + len > start + block.size()) return nullptr;
+        return block.data() + (offset - start);
+    }
+};
+
+bool wort_passt(const LookupRecord& r) {
+    char text[WORT_CAP];
+    str_copy(text, sizeof text, r.word);
+    return passt(text);
+}
+
+// The record whose word begins at word_at: the words stand in file order.
+bool record_des_worts(const LookupIndex& ix, std::uint64_t word_at, std::uint64_t* nr) {
+    std::uint64_t a = 0, b = ix.count;
+    LookupRecord r;
+    while (a < b) {
+        const std::uint64_t m = a + (b - a) / 2;
+        if (!lookup_index_record(ix, m, &r)) return false;
+        if (std::uint64_t(r.word - ix.words) < word_at) a = m + 1;
+        else b = m;
+    }
+    if (!lookup_index_record(ix, a, &r) || std::uint64_t(r.word - ix.words) != word_at) return false;
+    *nr = a;
+    return true;
+}
+
+// The words that fit m, found by their longest run in all the index's words at once.
+bool worte_mit_lauf(const LookupIndex& ix, const LookupPattern& m, std::vector<std::uint32_t>& treffer) {
+    const std::string* lauf = &m.runs[0];
+    for (const std::string& r : m.runs)
+        if (r.size() > lauf->size()) lauf = &r;
+    const char* const ende = ix.words + ix.words_len;
+    for (const char* p = ix.words; p < ende;) {
+        const char* hit = static_cast<const char*>(memmem(p, std::size_t(ende - p), lauf->data(), lauf->size()));
+        if (!hit) break;
+        const char* anfang = static_cast<const char*>(memrchr(ix.words, 0, std::size_t(hit - ix.words)));
+        anfang = anfang ? anfang + 1 : ix.words;
+        std::uint64_t nr;
+        LookupRecord r;
+        if (!record_des_worts(ix, std::uint64_t(anfang - ix.words), &nr) || !lookup_index_record(ix, nr, &r))
+            return false;
+        if (wort_passt(r)) treffer.push_back(std::uint32_t(nr));
+        p = anfang + std::strlen(anfang) + 1;
+    }
+    return true;
+}
+
+// The records (file order) whose words fit, at most limit of them.
+bool treffer_im_index(const LookupIndex& ix, std::vector<std::uint32_t>& treffer) {
+    LookupRecord r;
+    const std::size_t genug = suche.limit < 0 ? SIZE_MAX : std::size_t(suche.limit);
+    bool anfang = !suche.nah;  // every pattern has a fixed beginning
+    for (const LookupPattern& m : suche.muster) anfang = anfang && m.text.find_first_of("?#@*") != 0;
+    if (anfang) {
+        for (const LookupPattern& m : suche.muster) {
+            const std::size_t fest = m.text.find_first_of("?#@*");
+            std::uint64_t lo, hi;
+            if (!lookup_index_range(ix, m.text.substr(0, fest), fest == std::string::npos, &lo, &hi)) return false;
+            for (std::uint64_t k = lo; k < hi; ++k) {
+                if (!lookup_index_record(ix, ix.sorted[k], &r)) return false;
+                if (wort_passt(r)) treffer.push_back(ix.sorted[k]);
+            }
+        }
+        std::sort(treffer.begin(), treffer.end());
+        treffer.erase(std::unique(treffer.begin(), treffer.end()), treffer.end());
+        if (treffer.size() > genug) treffer.resize(genug);
+        return true;
+    }
+    bool laeufe = !suche.nah;  // every pattern holds a run that a fitting word holds exactly
+    for (const LookupPattern& m : suche.muster) laeufe = laeufe && !m.runs.empty();
+    if (laeufe) {
+        for (const LookupPattern& m : suche.muster)
+            if (!worte_mit_lauf(ix, m, treffer)) return false;
+        std::sort(treffer.begin(), treffer.end());
+        treffer.erase(std::unique(treffer.begin(), treffer.end()), treffer.end());
+        if (treffer.size() > genug) treffer.resize(genug);
+        return true;
+    }
+    for (std::uint64_t i = 0; i < ix.count && treffer.size() < genug; ++i) {
+        if (!lookup_index_record(ix, i, &r)) return false;
+        if (wort_passt(r)) treffer.push_back(std::uint32_t(i));
+    }
+    return true;
+}
+
+// The line of record i as the scan would see it, in *l and bar: false when it is not the
+// line the index was made of (a line feed or NUL inside, not at a line's start, no record,
+// or another word), which a damaged index or a file changed behind it gives.
+bool zeile_des_records(const LookupIndex& ix, std::uint32_t i, Zeilen& zeilen, VokLine* l, const char* bar[6]) {
+    LookupRecord r;
+    if (!lookup_index_record(ix, i, &r)) return false;
+    *l = VokLine{};
+    l->text = zeilen.at(r.offset, r.len);
+    l->len = r.len;
+    // A line begins after a line end: LF, or CR in a file without any LF.
+    const bool anfang = r.offset == 0 || (l->text && (l->text[-1] == '\n' || l->text[-1] == '\r'));
+    if (!l->text || !anfang || std::memchr(l->text, '\n', r.len) ||
+        std::memchr(l->text, 0, r.len) || !vok_record_bars(l->text, l->len, bar))
+        return false;
+    char w[WORT_CAP];
+    lookup_word(*l, bar, w);
+    trim(w);
+    return std::strcmp(w, r.word) == 0;
+}
+
+// First every line is checked, so that nothing is printed of an index that proves damaged;
+// then they are printed.
+bool treffer_heil(const LookupIndex& ix, const std::vector<std::uint32_t>& treffer, int fd) {
+    Zeilen zeilen{fd, {}, 0};
+    VokLine l;
+    const char* bar[6];
+    for (std::uint32_t i : treffer)
+        if (!zeile_des_records(ix, i, zeilen, &l, bar)) return false;
+    return true;
+}
+
+bool ausgeben_aus_index(const LookupIndex& ix, const std::vector<std::uint32_t>& treffer, int fd) {
+    Zeilen zeilen{fd, {}, 0};
+    VokLine l;
+    const char* bar[6];
+    for (std::uint32_t i : treffer) {
+        if (!zeile_des_records(ix, i, zeilen, &l, bar)) return false;  // changed since the check
+        ausgeben(l, bar);
+        ++suche.gefunden;
+    }
+    return true;
+}
+
+// 1 when the index gave the answer, 0 when the file is to be scanned, -1 on a read error
+// while printing.
+int mit_index(const std::string& name, int fd) {
+    if (suche.bedeutungen) return 0;  // the index holds the words only
+    LookupIndex ix;
+    if (!lookup_index_open(name, fd, ix)) return 0;
+    std::vector<std::uint32_t> treffer;
+    bool heil = treffer_im_index(ix, treffer);
+    if (heil && treffer.empty() && !suche.ohne_platzhalter.empty()) {
+        suche.nah = true;
+        heil = treffer_im_index(ix, treffer);
+    }
+    // Damaged: the scan answers, and the next look-up makes the index again.
+    if (!heil || !treffer_heil(ix, treffer, fd)) {
+        lookup_index_drop(ix);
+        suche.nah = false;
+        return 0;
+    }
+    return ausgeben_aus_index(ix, treffer, fd) ? 1 : -1;
+}
+
 }  // namespace
+
+void lookup_word(const VokLine& l, const char* const bar[6], char out[WORT_CAP]) { feld(l, bar, 0, out, sizeof s1); }
 
 LookupPattern lookup_pattern(const std::string& cp437) {
     LookupPattern p;
@@ -182,6 +391,12 @@ int tool_lookup(const std::vector<std::string>& args) {
             return TOOL_ERROR;
         }
         suche.muster.push_back(lookup_pattern(m.text));
+        if (m.text.find_first_of("?#@*") == std::string::npos && !getrimmt(m.text).empty()) {
+            suche.ohne_platzhalter.push_back(getrimmt(m.text));
+            suche.mit_to.push_back("to " + suche.ohne_platzhalter.back());
+            suche.nah_probe.push_back(fast_probe(suche.ohne_platzhalter.back().c_str()));
+            suche.nah_probe_to.push_back(fast_probe(suche.mit_to.back().c_str()));
+        }
     }
     const std::string& name = a.positional[0];
     bool not_regular = false;
@@ -190,12 +405,22 @@ int tool_lookup(const std::vector<std::string>& args) {
         tool_error("lookup: %s: %s", tool_shown(name).c_str(), not_regular ? "not a regular file" : std::strerror(errno));
         return TOOL_ERROR;
     }
-    const bool gelesen = durchsuchen(fd);
+    const int index = mit_index(name, fd);
+    bool gelesen = index != 0 || durchsuchen(fd);
+    if (index == 0 && gelesen && suche.gefunden == 0 && !suche.ohne_platzhalter.empty()) {
+        suche.nah = true;
+        gelesen = ::lseek(fd, 0, SEEK_SET) == 0 && durchsuchen(fd);
+    }
     ::close(fd);
+    if (index < 0) {
+        tool_error("lookup: %s: cannot be read", tool_shown(name).c_str());
+        return TOOL_ERROR;
+    }
     if (!gelesen) {
         tool_error("lookup: %s: out of memory while reading", tool_shown(name).c_str());
         return TOOL_ERROR;
     }
     if (!tool_write_stdout(suche.out) || suche.write_failed) return TOOL_ERROR;
-    return suche.gefunden > 0 ? TOOL_OK : TOOL_FOUND;
+    // Near spellings are no answer.
+    return suche.gefunden > 0 && !suche.nah ? TOOL_OK : TOOL_FOUND;
 }

@@ -54,7 +54,19 @@ inline ToolRun run_in(const std::string& dir, const std::vector<std::string>& ar
     return r;
 }
 
+// The cache folder of the tool's runs (the look-up index keeps its files there): a scratch
+// folder of its own unless a test names one, never the user's.
+inline std::string& tool_cache() {
+    static std::string dir;
+    return dir;
+}
+inline void set_tool_cache(const std::string& dir) {
+    tool_cache() = dir;
+    setenv("XDG_CACHE_HOME", dir.c_str(), 1);
+}
+
 inline ToolRun tool(const std::string& dir, std::vector<std::string> args, const std::string& input = "") {
+    if (tool_cache().empty()) set_tool_cache(make_scratch_dir("tool-cache"));
     args.insert(args.begin(), VOKABEL_TOOL_BIN);
     return run_in(dir, args, input);
 }

@@ -120,6 +120,7 @@ namespace {
 int16_t match_rule(char* in, const char* ref, std::size_t plen) {
     const std::size_t tlen = trim_len(in);
     if (plen > tlen) return -1;
+    if (plen == 1 && ref[0] == '*') return 1;  // the lesson "*" of every report: at once
 
     // The text still to match is rest[0, rest_len), a tail of `in`: nothing is copied.
     const char* rest = in;

@@ -113,7 +113,7 @@ TEST(MatchPattern, StarTakesOneCharacterBeforeTheRun) {
         {"Haus", "*aus*", -1},  // shorter than the pattern
         {"ausx", "*aus*", -1},  // the run must start after the first character
         {"xausy", "*aus*", 1},  {"  xausy  ", "*aus*", 1}, {"xAUSy", "*aus*", -1},
-        {"x?#y", "*?#*", -1},   // "?" first: no short way; Match's own rules
+        {"x?#y", "*?#*", -1},   // "?" first: no quick test; Match's own rules
         {"ab#cd", "*b#c*", 1},  // "#" inside the run is a plain character
     };
     for (const Case& c : cases) {

@@ -321,7 +321,18 @@ std::size_t review_log_next(std::string_view data, std::size_t* pos, long* bad, 
     return got;
 }
 
-bool review_log_read(const std::string& path, ReviewLogRead* out, std::string* why) {
+void review_log_prefault(std::string_view part) {
+#if defined(MADV_POPULATE_READ)
+    if (part.empty()) return;
+    const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+    const uintptr_t from = uintptr_t(part.data()) & ~(page - 1);
+    ::madvise(reinterpret_cast<void*>(from), uintptr_t(part.data()) + part.size() - from, MADV_POPULATE_READ);
+#else
+    (void)part;
+#endif
+}
+
+bool review_log_read(const std::string& path, ReviewLogRead* out, std::string* why, bool prefault) {
     *out = ReviewLogRead{};
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
@@ -347,7 +358,7 @@ bool review_log_read(const std::string& path, ReviewLogRead* out, std::string* w
     // Mapped, the page cache is read in place: a long log is not copied first. A log that
     // grows meanwhile is read as far as it went when we looked (a line being written then
     // is torn).
-    void* map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+    void* map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | (prefault ? MAP_POPULATE : 0), fd, 0);
     if (map != MAP_FAILED) {
         ::close(fd);
         out->owner = std::shared_ptr<void>(map, [size](void* p) { ::munmap(p, size); });

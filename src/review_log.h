@@ -72,8 +72,12 @@ struct ReviewLogRead {
     bool missing = false;         // no log yet
 };
 // Maps (or, where it cannot be mapped, reads) the whole log; false (with why) only when it
-// exists and cannot be read.
-bool review_log_read(const std::string& path, ReviewLogRead* out, std::string* why);
+// exists and cannot be read. With prefault false the mapping's pages are left to
+// review_log_prefault, so that several threads can each take in their own part at once.
+bool review_log_read(const std::string& path, ReviewLogRead* out, std::string* why, bool prefault = true);
+// Takes the pages of part (of a mapped log) in before they are read; where the system cannot,
+// they come in as they are read.
+void review_log_prefault(std::string_view part);
 
 // Reads the records of data from *pos on, up to max of them, into out; returns how many.
 // *pos moves past the lines read; a line that is not a log line and a last line without its

@@ -215,8 +215,9 @@ bool schedule_build(Schedule& s, const std::string& log_path, long today, std::s
     s.key_at.push_back(uint32_t(s.key_text.size()));
     index_keys(s);
 
+    // Several threads each take in the pages of their own part of the log.
     ReviewLogRead log;
-    if (!review_log_read(log_path, &log, why)) return false;
+    if (!review_log_read(log_path, &log, why, threads == 1)) return false;
     const std::string_view data = log.data;
     if (threads <= 0) {
         const unsigned hw = std::max(1u, std::thread::hardware_concurrency());
@@ -246,7 +247,10 @@ bool schedule_build(Schedule& s, const std::string& log_path, long today, std::s
     const uint32_t cards = uint32_t(s.cards.size());
     const uint32_t per_block = std::max<uint32_t>(1, (cards + uint32_t(threads) - 1) / uint32_t(threads));
     for (Part& p : parts) p.cards_per_block = per_block;
-    each_thread([&](int t) { parse(s, parts[std::size_t(t)], std::size_t(threads)); });
+    each_thread([&](int t) {
+        if (threads > 1) review_log_prefault(parts[std::size_t(t)].text);
+        parse(s, parts[std::size_t(t)], std::size_t(threads));
+    });
     std::vector<Part> sums{std::size_t(threads)};
     each_thread([&](int t) {
         const uint32_t first = std::min(cards, per_block * uint32_t(t));

@@ -9,6 +9,7 @@ root=$(dirname "$here")
 build=${1:-$root/build-bench}
 dict=/usr/share/trans/de-en
 data=$here/data
+"$root/scripts/setup" bench
 
 [ -r "$dict" ] || { echo "missing $dict: apt-get install trans-de-en" >&2; exit 1; }
 # Configured and made as run_bench.sh does, so that either may run first in the same build.
@@ -21,3 +22,12 @@ if [ ! -f "$data/170k-sorted.vok" ]; then
   rm -f "$data/raw.vok"
 fi
 python3 "$here/tool_bench.py" "$build/vokabel-tool" "$dict" "$data/170k-sorted.vok"
+# The look-up index on the 3.4M files of run_bench.sh, against sdcv (stardict-tools converts
+# the file for it) and grep.
+if [ -f "$data/3.4M-sorted.vok" ]; then
+  command -v sdcv >/dev/null && [ -x /usr/lib/stardict-tools/tabfile ] ||
+    echo "sdcv or stardict-tools missing (apt-get install sdcv stardict-tools): no sdcv figures" >&2
+  python3 "$here/lookup_bench.py" "$build/vokabel-tool" "$data/3.4M-sorted.vok" "$data/3.4M-shuffled.vok"
+else
+  echo "no $data/3.4M-sorted.vok: run bench/run_bench.sh first for the look-up index figures" >&2
+fi

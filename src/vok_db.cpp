@@ -2,11 +2,13 @@
 // delete and the search by example.
 #include "vok_db.h"
 
+#include <cctype>
 #include <cstring>
 #include <initializer_list>
 #include <new>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "fail_seam.h"
 #include "util.h"
@@ -89,18 +91,78 @@ bool same_where_weightless(const char* a, const char* b) {
     for (std::size_t i = 0; i < la; ++i) {
         const unsigned char ca = (unsigned char)a[i];
         const unsigned char cb = (unsigned char)b[i];
-        if (ca != cb && (sonder(ca) == 0 || sonder(cb) == 0)) return false;
+        if (ca != cb && (weight_of(ca) == 0 || weight_of(cb) == 0)) return false;
     }
     return true;
 }
 
-// Among e (where the walk stopped, equal under vergleiche) and the entries right behind it
-// that vergleiche calls equal to word, the first that holds the same word; null when none.
-DUMMY* same_word_from(const char* word, DUMMY* e) {
-    for (; e && vergleiche(word, e->Sprache1) == 0; e = e->Next)
-        if (same_where_weightless(word, e->Sprache1)) return e;
-    return nullptr;
+// An article or a word class is given unless it is empty or "-"; blanks at either end and
+// the letter case do not count.
+struct Angabe {
+    const char* p;
+    std::size_t n;
+};
+Angabe angabe(const char* t) {
+    while (end_blank(*t)) ++t;
+    std::size_t n = std::strlen(t);
+    while (n > 0 && end_blank(t[n - 1])) --n;
+    if (n == 1 && t[0] == '-') n = 0;
+    return {t, n};
 }
+
+bool same_angabe(Angabe a, Angabe b) {
+    if (a.n != b.n) return false;
+    for (std::size_t i = 0; i < a.n; ++i) {
+        const unsigned char ca = (unsigned char)a.p[i];
+        const unsigned char cb = (unsigned char)b.p[i];
+        if (ca != cb && !(ca < 128 && cb < 128 && std::tolower(ca) == std::tolower(cb))) return false;
+    }
+    return true;
+}
+
+// Two articles (or word classes) agree where both are given.
+bool agree(const char* a, const char* b) {
+    const Angabe x = angabe(a), y = angabe(b);
+    return x.n == 0 || y.n == 0 || same_angabe(x, y);
+}
+
+// The article and word class of the new word and of an entry agree; `exactly`: both are the
+// same, given or not.
+bool angaben_fit(const VokWord& w, const DUMMY* e, bool* exactly) {
+    // Mostly they are the same texts (a file merged with a list that has its words).
+    *exactly = true;
+    if (std::strcmp(w.artikel, e->Artikel1) == 0 && std::strcmp(w.art, e->Art) == 0) return true;
+    const Angabe wa = angabe(w.artikel), ea = angabe(e->Artikel1), wk = angabe(w.art), ek = angabe(e->Art);
+    const bool same_artikel = same_angabe(wa, ea), same_art = same_angabe(wk, ek);
+    *exactly = same_artikel && same_art;
+    return (same_artikel || wa.n == 0 || ea.n == 0) && (same_art || wk.n == 0 || ek.n == 0);
+}
+
+// The entry of a run a new word merges into: the one with the same word, article and class
+// if there is one, else the first with the same word; null when none.
+struct RunChoice {
+    DUMMY* first = nullptr;
+    // Offers e of the run in list order; true when the choice is made (first is e).
+    bool offer(const VokWord& w, DUMMY* e) {
+        bool exactly = false;
+        if (!angaben_fit(w, e, &exactly) || !same_where_weightless(w.wort, e->Sprache1)) return false;
+        if (!first || exactly) first = e;
+        return exactly;
+    }
+};
+
+// Among e (where the walk stopped, equal under vergleiche) and the entries right behind it
+// that vergleiche calls equal to the word, the entry it merges into (RunChoice); null when
+// none. *behind (when asked for) receives the entry behind that run when none was found.
+DUMMY* same_word_from(const VokWord& w, DUMMY* e, DUMMY** behind = nullptr) {
+    RunChoice choice;
+    for (; e && vergleiche(w.wort, e->Sprache1) == 0; e = e->Next)
+        if (choice.offer(w, e)) return e;
+    if (behind) *behind = e;
+    return choice.first;
+}
+
+VokWord word_of(const DUMMY* n) { return {n->Sprache1, n->Artikel1, n->Art}; }
 
 // What same_where_weightless compares of a word: blanks and tabs at either end left out,
 // each character of weight 0 as it is, each other one as a NUL (which no text holds). Two
@@ -111,7 +173,7 @@ std::string same_word_key(const char* word) {
     while (n > 0 && end_blank(word[n - 1])) --n;
     std::string key(word, n);
     for (char& c : key)
-        if (sonder((unsigned char)c) != 0) c = 0;
+        if (weight_of((unsigned char)c) != 0) c = 0;
     return key;
 }
 
@@ -147,6 +209,33 @@ void link_quiet(DUMMY* n, DUMMY* e) {
 void link_before(DUMMY* n, DUMMY* e) {
     link_quiet(n, e);
     vok_index_linked(n);
+}
+
+// Links n behind the run of entries that vergleiche calls equal to it, in front of f (the
+// entry behind the run, or null at the end).
+void link_in_run(DUMMY* n, DUMMY* f) {
+    link_quiet(n, f);
+    vok_index_linked_in_run(n);
+}
+
+VokPlacement placement = VokPlacement::kWhereTheWalkStops;
+
+// Where a new record goes: `same`, the entry it merges into, or null and the place it is
+// linked at, in front of `at` by `link`.
+struct Place {
+    DUMMY* same;
+    DUMMY* at;
+    void (*link)(DUMMY*, DUMMY*);
+};
+
+Place place_of(const DUMMY* n) {
+    int16_t cmp = 1;
+    DUMMY* e = vok_index_place(n->Sprache1, &cmp);
+    if (cmp != 0) return {nullptr, e, link_before};
+    DUMMY* behind = nullptr;
+    DUMMY* same = same_word_from(word_of(n), e, &behind);
+    if (!same && placement == VokPlacement::kBehindTheRun) return {nullptr, behind, link_in_run};
+    return {same, e, link_before};
 }
 
 void unlink(DUMMY* ptr) {
@@ -214,31 +303,58 @@ void cut_and_mask() {
     for (char* f : {s1, s2, a1, a2, thema, art}) mask_separators(f);
 }
 
-// A new record from the working fields (s1 and s2 of the lengths given), not linked; null
-// when memory ran out.
-DUMMY* make_record(std::size_t len1, std::size_t len2) {
+// A fixed field of the record from a text (len < cap), then the terminator: the whole field
+// at once where it is readable (a copy of a fixed size costs no branches).
+void put_field(char* field, std::size_t cap, const char* text, std::size_t len, bool whole) {
+    // Never true; but without it GCC cannot see that the loop stays inside the field, and
+    // warns in an optimised build that it writes past it.
+    if (len >= cap) len = cap - 1;
+    if (__builtin_expect(whole, 1))
+        std::memcpy(field, text, cap);
+    else
+        for (std::size_t i = 0; i < len; ++i) field[i] = text[i];
+    field[len] = 0;
+}
+
+// The one way a record is made: from the texts of its six fields (each shorter than its
+// field, cut and masked already) and its numbers, not linked; null when memory ran out.
+// readable1 and readable2 bytes may be read at the two words (vok_arena_text); `whole`: a
+// whole field may be read at each short text.
+__attribute__((always_inline)) inline DUMMY* record_of(const VokRecordTexts& r, std::size_t readable1,
+                                                     std::size_t readable2, bool whole) {
     DUMMY* n = allocation_allowed() ? vok_arena_record() : nullptr;
     if (!n) return nullptr;
-    n->Sprache1 = new_word(s1, len1);
-    n->Sprache2 = n->Sprache1 ? new_text(s2, len2) : nullptr;
+    n->Sprache1 = new_word(r.text[0], r.len[0], readable1);
+    n->Sprache2 = n->Sprache1 ? new_text(r.text[2], r.len[2], readable2) : nullptr;
     if (!n->Sprache1 || !n->Sprache2) {
         free_record(n);
         return nullptr;
     }
-    // Cut to the record's fields already, so whole fields are copied, terminator included.
-    static_assert(sizeof a1 >= ARTIKEL_CAP && sizeof thema >= THEMA_CAP && sizeof art >= ART_CAP);
-    std::memcpy(n->Artikel1, a1, ARTIKEL_CAP);
-    std::memcpy(n->Artikel2, a2, ARTIKEL_CAP);
-    std::memcpy(n->Thema, thema, THEMA_CAP);
-    std::memcpy(n->Art, art, ART_CAP);
-    n->Anzahl_Test = anzahl_test;
-    n->Anzahl_Fehler = anzahl_fehler;
-    n->Last_Fehler_Flag = last_fehler_flag;
+    put_field(n->Artikel1, ARTIKEL_CAP, r.text[1], r.len[1], whole);
+    put_field(n->Artikel2, ARTIKEL_CAP, r.text[3], r.len[3], whole);
+    put_field(n->Thema, THEMA_CAP, r.text[4], r.len[4], whole);
+    put_field(n->Art, ART_CAP, r.text[5], r.len[5], whole);
+    n->Anzahl_Test = r.anzahl_test;
+    n->Anzahl_Fehler = r.anzahl_fehler;
+    n->Last_Fehler_Flag = r.last_fehler_flag;
     n->Next = nullptr;
     return n;
 }
 
-DUMMY* make_record() { return make_record(std::strlen(s1), std::strlen(s2)); }
+// A new record from the working fields (cut and masked already), not linked; null when
+// memory ran out. Each short field's array holds at least a whole field of the record.
+DUMMY* make_record() {
+    static_assert(sizeof a1 >= ARTIKEL_CAP && sizeof a2 >= ARTIKEL_CAP && sizeof thema >= THEMA_CAP &&
+                  sizeof art >= ART_CAP);
+    const VokRecordTexts r{{s1, a1, s2, a2, thema, art},
+                           {std::strlen(s1), std::strlen(a1), std::strlen(s2), std::strlen(a2), std::strlen(thema),
+                            std::strlen(art)},
+                           anzahl_test,
+                           anzahl_fehler,
+                           last_fehler_flag,
+                           nullptr};
+    return record_of(r, 0, 0, true);
+}
 
 // The meaning list of `alt` with the meanings of `neu` it lacks. 1: *out holds it, newly
 // allocated; 0: nothing to add; -1: memory ran out.
@@ -326,16 +442,26 @@ long vok_db_last_place_comparisons() { return vok_index_last_comparisons(); }
 
 const VokMergeReport& vok_db_last_merge() { return last_merge; }
 
-DUMMY* vok_db_find_word(const char* word) {
+DUMMY* vok_db_find_word(const VokWord& w) {
     vok_db_merge_end();  // a merge's records first
     int16_t cmp = 1;
-    DUMMY* e = vok_index_place(word, &cmp);
-    return cmp == 0 ? same_word_from(word, e) : nullptr;
+    DUMMY* e = vok_index_place(w.wort, &cmp);
+    return cmp == 0 ? same_word_from(w, e) : nullptr;
 }
 
-bool vok_same_word(const char* a, const char* b) {
-    return vergleiche(a, b) == 0 && same_where_weightless(a, b);
+DUMMY* vok_db_find_same() {
+    assign_data();  // cuts the article and class to what an entry holds
+    return vok_db_find_word({s1, a1, art});
 }
+
+void vok_db_set_placement(VokPlacement p) { placement = p; }
+
+bool vok_same_word(const VokWord& a, const VokWord& b) {
+    return vergleiche(a.wort, b.wort) == 0 && same_where_weightless(a.wort, b.wort) && agree(a.artikel, b.artikel) &&
+           agree(a.art, b.art);
+}
+
+VokWord vok_word_of(const DUMMY* e) { return word_of(e); }
 
 namespace {
 
@@ -388,38 +514,12 @@ bool whole_fields_readable(const VokRecordTexts& r) {
     return std::size_t(r.readable_end - r.text[4]) >= THEMA_CAP && std::size_t(r.readable_end - r.text[5]) >= ART_CAP;
 }
 
-// A fixed field of the record from a text of a line (len < cap), then the terminator: the
-// whole field at once where it is readable (a copy of a fixed size costs no branches).
-void put_field(char* field, std::size_t cap, const char* text, std::size_t len, bool whole) {
-    if (__builtin_expect(whole, 1))
-        std::memcpy(field, text, cap);
-    else
-        for (std::size_t i = 0; i < len; ++i) field[i] = text[i];
-    field[len] = 0;
-}
-
 }  // namespace
 
 DUMMY* vok_db_append_texts(const VokRecordTexts& r) {
-    // The same allocations as make_record, so the test seam fails the same steps.
-    DUMMY* n = allocation_allowed() ? vok_arena_record() : nullptr;
-    if (!n) return nullptr;
-    n->Sprache1 = new_word(r.text[0], r.len[0], std::size_t(r.readable_end - r.text[0]));
-    n->Sprache2 = n->Sprache1 ? new_text(r.text[2], r.len[2], std::size_t(r.readable_end - r.text[2])) : nullptr;
-    if (!n->Sprache1 || !n->Sprache2) {
-        free_record(n);
-        return nullptr;
-    }
-    const bool whole = whole_fields_readable(r);
-    put_field(n->Artikel1, ARTIKEL_CAP, r.text[1], r.len[1], whole);
-    put_field(n->Artikel2, ARTIKEL_CAP, r.text[3], r.len[3], whole);
-    put_field(n->Thema, THEMA_CAP, r.text[4], r.len[4], whole);
-    put_field(n->Art, ART_CAP, r.text[5], r.len[5], whole);
-    n->Anzahl_Test = r.anzahl_test;
-    n->Anzahl_Fehler = r.anzahl_fehler;
-    n->Last_Fehler_Flag = r.last_fehler_flag;
-    n->Next = nullptr;
-    link_before(n, nullptr);
+    DUMMY* n = record_of(r, std::size_t(r.readable_end - r.text[0]), std::size_t(r.readable_end - r.text[2]),
+                         whole_fields_readable(r));
+    if (n) link_before(n, nullptr);
     return n;
 }
 
@@ -466,9 +566,8 @@ Added merge_or_link(DUMMY* n, DUMMY* e, DUMMY* same, void (*link)(DUMMY*, DUMMY*
 }
 
 Added add_record(DUMMY* n) {
-    int16_t cmp = 1;
-    DUMMY* e = vok_index_place(n->Sprache1, &cmp);
-    return merge_or_link(n, e, cmp == 0 ? same_word_from(n->Sprache1, e) : nullptr, link_before);
+    const Place p = place_of(n);
+    return merge_or_link(n, p.at, p.same, p.link);
 }
 
 // How many of the last records merged, roughly (0 to kMergeScoreMax). Where most merge (a
@@ -493,14 +592,13 @@ void count_merge(Added added) {
         merge_score -= merge_score > 0;
 }
 
-bool merging_one_by_one() { return merge_score > kMergeScoreMax / 2; }
+// The batch puts records where the walk stops; behind their runs they go one by one.
+bool merging_one_by_one() {
+    return merge_score > kMergeScoreMax / 2 || placement == VokPlacement::kBehindTheRun;
+}
 
 // Whether record n would merge into an entry of the list as it stands.
-bool would_merge(const DUMMY* n) {
-    int16_t cmp = 1;
-    DUMMY* e = vok_index_place(n->Sprache1, &cmp);
-    return cmp == 0 && same_word_from(n->Sprache1, e) != nullptr;
-}
+bool would_merge(const DUMMY* n) { return place_of(n).same != nullptr; }
 
 void count_probe(bool merges) { count_merge(merges ? Added::kMerged : Added::kLinked); }
 
@@ -518,47 +616,53 @@ constexpr std::size_t kPrefetchAhead = 16;
 // many on, their same-word keys find the entry at once.
 constexpr std::size_t kKeyedFrom = 32;
 
-// The entries of a run that vergleiche calls equal, by their same-word keys: the first of
-// each key in the list (the one same_word_from would find).
+// The entries of a run that vergleiche calls equal, by their same-word keys, each key's in
+// list order (RunChoice picks among them as same_word_from would).
 struct SameWords {
-    std::unordered_map<std::string, DUMMY*> first;
+    std::unordered_map<std::string, std::vector<DUMMY*>> of_key;
     bool on = false;      // it holds the whole run
     bool failed = false;  // memory ran out: the run is walked
     std::size_t linked = 0;  // records of the batch linked into the run
 
     void clear() {
-        first.clear();
+        of_key.clear();
         on = failed = false;
         linked = 0;
     }
-    DUMMY* find(const char* word, DUMMY* run) {
+    void give_up() {
+        of_key.clear();
+        on = false;
+        failed = true;
+    }
+    DUMMY* find(const VokWord& w, DUMMY* run) {
         if (on) {
             try {
-                const auto it = first.find(same_word_key(word));
-                return it == first.end() ? nullptr : it->second;
+                const auto it = of_key.find(same_word_key(w.wort));
+                RunChoice choice;
+                if (it != of_key.end())
+                    for (DUMMY* e : it->second)
+                        if (choice.offer(w, e)) break;
+                return choice.first;
             } catch (const std::bad_alloc&) {  // the key: walk the run instead, from now on
-                first.clear();
-                on = false;
-                failed = true;
+                give_up();
             }
         }
-        return same_word_from(word, run);
+        return same_word_from(w, run);
     }
     // After linking n at the front of the run.
     void linked_first(DUMMY* n) {
         if (failed) return;
         try {
             if (on) {
-                first.emplace(same_word_key(n->Sprache1), n);
+                std::vector<DUMMY*>& v = of_key[same_word_key(n->Sprache1)];
+                v.insert(v.begin(), n);
             } else if (++linked >= kKeyedFrom) {
                 for (DUMMY* e = n; e && vergleiche(n->Sprache1, e->Sprache1) == 0; e = e->Next)
-                    first.emplace(same_word_key(e->Sprache1), e);  // the first of a key stays
+                    of_key[same_word_key(e->Sprache1)].push_back(e);
                 on = true;
             }
         } catch (const std::bad_alloc&) {
-            first.clear();
-            on = false;
-            failed = true;
+            give_up();
         }
     }
 };
@@ -598,7 +702,7 @@ void add_batch() {
                 stop = nullptr;
                 run.clear();
             }
-            DUMMY* same = cmp == 0 ? run.find(n->Sprache1, e) : nullptr;
+            DUMMY* same = cmp == 0 ? run.find(word_of(n), e) : nullptr;
             const Added added = merge_or_link(n, e, same, link_quiet);
             count_merge(added);
             if (added == Added::kLinked) {
@@ -642,38 +746,29 @@ void gather(DUMMY* n) {
 DUMMY* record_from_texts(const VokRecordTexts& r) {
     static const char kNone[16] = "-";  // as many bytes readable as any fixed field
     static_assert(sizeof kNone >= ARTIKEL_CAP && sizeof kNone >= THEMA_CAP && sizeof kNone >= ART_CAP);
-    DUMMY* n = allocation_allowed() ? vok_arena_record() : nullptr;
-    if (!n) return nullptr;
-    auto readable = [&](int i) { return std::size_t(r.readable_end - r.text[i]); };
-    n->Sprache1 = r.len[0] ? new_word(r.text[0], r.len[0], readable(0)) : new_word(kNone, 1);
-    if (n->Sprache1) n->Sprache2 = r.len[2] ? new_text(r.text[2], r.len[2], readable(2)) : new_text(kNone, 1);
-    else n->Sprache2 = nullptr;
-    if (!n->Sprache1 || !n->Sprache2) {
-        free_record(n);
-        return nullptr;
+    VokRecordTexts d = r;
+    for (int i : {0, 1, 2, 3})
+        if (!r.len[i]) {
+            d.text[i] = kNone;
+            d.len[i] = 1;
+        }
+    char topic[sizeof thema] = {};  // as assign_data and cut_and_mask make it of the lesson
+    if (!r.len[4]) {
+        str_copy(topic, sizeof topic, Lektion);
+        if (!topic[0]) std::strcpy(topic, "-");
+        cut(topic, THEMA_CAP - 1);
+        mask_separators(topic);
+        d.text[4] = topic;
+        d.len[4] = std::strlen(topic);
     }
-    const bool whole = whole_fields_readable(r);
-    put_field(n->Artikel1, ARTIKEL_CAP, r.len[1] ? r.text[1] : kNone, r.len[1] ? r.len[1] : 1, whole || !r.len[1]);
-    put_field(n->Artikel2, ARTIKEL_CAP, r.len[3] ? r.text[3] : kNone, r.len[3] ? r.len[3] : 1, whole || !r.len[3]);
-    if (r.len[4]) {
-        put_field(n->Thema, THEMA_CAP, r.text[4], r.len[4], whole);
-    } else {  // as assign_data and cut_and_mask make it of the lesson
-        char t[sizeof thema];
-        str_copy(t, sizeof t, Lektion);
-        if (!t[0]) std::strcpy(t, "-");
-        cut(t, THEMA_CAP - 1);
-        mask_separators(t);
-        std::memcpy(n->Thema, t, THEMA_CAP);
+    char klasse[16] = {};  // a whole field readable, as at kNone
+    if (const char* spelled = word_class(r.len[5] ? r.text[5][0] : 0)) {
+        str_copy(klasse, sizeof klasse, spelled);
+        d.text[5] = klasse;
+        d.len[5] = std::strlen(klasse);
     }
-    if (const char* klasse = word_class(r.len[5] ? r.text[5][0] : 0))
-        std::strcpy(n->Art, klasse);
-    else
-        put_field(n->Art, ART_CAP, r.text[5], r.len[5], whole);
-    n->Anzahl_Test = r.anzahl_test;
-    n->Anzahl_Fehler = r.anzahl_fehler;
-    n->Last_Fehler_Flag = r.last_fehler_flag;
-    n->Next = nullptr;
-    return n;
+    auto readable = [&](int i) { return r.len[i] ? std::size_t(r.readable_end - r.text[i]) : 0; };
+    return record_of(d, readable(0), readable(2), whole_fields_readable(r));
 }
 
 }  // namespace
@@ -768,9 +863,8 @@ int16_t ChangeDatensatz(DUMMY* ptr) {
     if (!n) return -1;
     DUMMY* before = ptr->Last;
     unlink(ptr);  // the place is found in the list without the old entry
-    int16_t cmp = 1;
-    DUMMY* e = vok_index_place(n->Sprache1, &cmp);
-    if (DUMMY* same = cmp == 0 ? same_word_from(n->Sprache1, e) : nullptr) {
+    const Place p = place_of(n);
+    if (DUMMY* same = p.same) {
         if (merge_into(same, n->Sprache2) == -1) {
             relink_after(ptr, before);
             free_record(n);
@@ -779,7 +873,7 @@ int16_t ChangeDatensatz(DUMMY* ptr) {
         }
         free_record(n);
     } else {
-        link_before(n, e);
+        p.link(n, p.at);
         report_start(n, false);
     }
     free_record(ptr);

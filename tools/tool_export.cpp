@@ -4,6 +4,7 @@
 
 #include "learn.h"
 #include "tool.h"
+#include "tool_text.h"
 #include "tool_table.h"
 #include "vok_db.h"
 #include "vok_file.h"
@@ -14,7 +15,7 @@ const char* const TOOL_COLUMNS[9] = {"word1", "article1", "meanings", "article2"
 
 namespace {
 
-const char HELP[] =
+const char HELP[] = N_(
     "Usage: vokabel-tool export FILE [--format tsv|csv|anki]\n"
     "\n"
     "Writes the entries of the vocabulary file FILE to standard output as UTF-8, one row\n"
@@ -23,13 +24,14 @@ const char HELP[] =
     "\n"
     "  --format tsv   tab-separated (the default)\n"
     "  --format csv   comma-separated, quoted as RFC 4180 says, rows end with CR LF\n"
-    "  --format anki  Anki's text import, columns named after the fields of its Basic note\n"
-    "                 type: Front (article and word 1), Back (article and meanings) and Tags\n"
+    "  --format anki  Anki's text import, three columns that Anki gives to the fields of a\n"
+    "                 note in their order (its Basic type: front, back) and to the tags:\n"
+    "                 article and word 1, article and meanings, and the tags\n"
     "                 (lesson::TOPIC, class::CLASS and the learning selections last-wrong,\n"
     "                 never-asked, difficult, ever-wrong, never-right)\n"
     "\n"
     "In csv and anki a field holding the separator, a double quote or a line break is\n"
-    "quoted; in tsv a quote is an ordinary character and nothing is quoted.\n";
+    "quoted; in tsv a quote is an ordinary character and nothing is quoted.\n");
 
 // An article and its word as a card shows them; "-" is no article.
 std::string with_article(const char* artikel, const char* wort) {
@@ -71,11 +73,11 @@ void end_row(std::string& out, TableFormat f) { out += f == TableFormat::Csv ? "
 int tool_export(const std::vector<std::string>& args) {
     ToolArgs a;
     int status = TOOL_OK;
-    if (!tool_open("export", args, {{"--format", 1}}, HELP, 1, 1, "name one vocabulary file", a, &status))
+    if (!tool_open("export", args, {{"--format", 1}}, HELP, 1, 1, N_("name one vocabulary file"), a, &status))
         return status;
     const std::string format = a.has("--format") ? a.value("--format") : "tsv";
     if (format != "tsv" && format != "csv" && format != "anki") {
-        tool_error("export: unknown format '%s' (tsv, csv or anki)", tool_shown(format).c_str());
+        tool_error(_("export: unknown format '%s' (tsv, csv or anki)"), tool_shown(format).c_str());
         return TOOL_ERROR;
     }
     const bool anki = format == "anki";
@@ -85,14 +87,16 @@ int tool_export(const std::vector<std::string>& args) {
     // The rows hold only what the reader took; say so, or a round trip drops lines unnoticed.
     const VokReadStats gelesen = vok_file_last_read_stats();
     if (gelesen.lines_skipped || gelesen.fields_cut)
-        tool_error("export: %s: %ld lines skipped, %ld texts cut by the reader; 'vokabel-tool check %s' lists them",
+        tool_error(_("export: %s: %ld lines skipped, %ld texts cut by the reader; 'vokabel-tool check %s' lists them"),
                    tool_shown(a.positional[0]).c_str(), gelesen.lines_skipped, gelesen.fields_cut,
                    tool_shown(a.positional[0]).c_str());
 
     std::string out;
     if (anki) {
-        // Anki maps columns to the note's fields by name: those of its Basic note type.
-        out += "#separator:tab\n#html:false\n#columns:Front\tBack\tTags\n#tags column:3\n";
+        // No column names: Anki maps named columns to the note's fields by name, and the
+        // fields' names depend on its language ("Vorderseite", "Rueckseite" in German); unnamed
+        // columns go to the fields in their order, in any language.
+        out += "#separator:tab\n#html:false\n#tags column:3\n";
     } else {
         for (int i = 0; i < 9; ++i) {
             if (i) out += table_separator(f);

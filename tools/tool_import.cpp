@@ -11,10 +11,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <unordered_map>
 
 #include "tool.h"
+#include "tool_text.h"
 #include "tool_ding.h"
+#include "tool_freedict.h"
 #include "tool_import.h"
 #include "tool_table.h"
 #include "util.h"
@@ -25,9 +28,9 @@
 
 namespace {
 
-const char HELP[] =
-    "Usage: vokabel-tool import IN [--format tsv|csv|ding] [--swap] [--languages L1 L2]\n"
-    "                           [--keys TABLE] -o OUT [--force] [--lossy]\n"
+const char HELP[] = N_(
+    "Usage: vokabel-tool import IN [--format tsv|csv|ding|freedict] [--separator ,|;] [--swap]\n"
+    "                           [--languages L1 L2] [--keys TABLE] -o OUT [--force] [--lossy]\n"
     "\n"
     "Builds the vocabulary file OUT from the UTF-8 rows of IN (\"-\" reads standard input).\n"
     "Each row is added as if typed into the entry form: the entries come in dictionary\n"
@@ -35,11 +38,17 @@ const char HELP[] =
     "...), and a word the program counts as one already present adds its meanings to it.\n"
     "\n"
     "  --format tsv|csv    the separator; by default csv for a name ending in .csv, else tsv\n"
+    "  --separator ,|;     csv separated by \",\" or \";\" (without it: \";\" when the first row\n"
+    "                      holds \";\" and no \",\", as spreadsheets in a German locale write)\n"
     "  --format ding       a dictionary of \"German :: English\" lines, such as\n"
     "                      /usr/share/trans/de-en: each German synonym becomes an entry\n"
+    "  --format freedict   a dictionary of the dict server format, such as\n"
+    "                      /usr/share/dictd/freedict-deu-fra.index (the .dict.dz beside it):\n"
+    "                      each headword becomes an entry with its translations\n"
     "  --swap              with ding: English is language 1\n"
     "  --languages L1 L2   the two language names of the file's header (needed for tsv and\n"
-    "                      csv; with ding Deutsch Englisch, or Englisch Deutsch with --swap)\n"
+    "                      csv; with ding Deutsch Englisch, or Englisch Deutsch with --swap;\n"
+    "                      with freedict those the file name gives: deu-spa Deutsch Spanisch)\n"
     "  --keys TABLE        the function-key table file named in the header\n"
     "  -o OUT              the file to write; an existing OUT is not replaced ...\n"
     "  --force             ... unless this is given (the old file becomes the backup, as\n"
@@ -47,7 +56,8 @@ const char HELP[] =
     "  --lossy             write even when text is lost (tsv and csv)\n"
     "\n"
     "A first row of column names (those of export: word1 article1 meanings article2 topic\n"
-    "class asked wrong last_wrong, in any order, any subset) says what the columns hold.\n"
+    "class asked wrong last_wrong, in any order, any subset) says what the columns hold\n"
+    "and is no entry. A UTF-8 byte order mark at the start is skipped.\n"
     "Without it, rows of one or two fields are word1 and meanings, longer rows follow the\n"
     "order of export. Quotes are text in tsv; csv reads the quotes of RFC 4180.\n"
     "\n"
@@ -59,7 +69,7 @@ const char HELP[] =
     "OUT changed meanwhile, nothing is written over it. With --force, a recovery copy of\n"
     "OUT that differs from it stops the import: 'vokabel OUT' offers it first.\n"
     "Exit status 0 when OUT was written, 1 when text would be lost or OUT changed\n"
-    "meanwhile, 2 on errors.\n";
+    "meanwhile, 2 on errors.\n");
 
 enum Spalte { WORD1, ARTICLE1, MEANINGS, ARTICLE2, TOPIC, CLASS, ASKED, WRONG, LAST_WRONG, SPALTEN };
 
@@ -75,10 +85,16 @@ struct Meldungen {
     void say(bool loss, long row, int pos, int kind, const std::string& text) {
         if (loss) ++losses;
         if (quiet) return;
-        std::string where = tool_shown(in) + ": row " + std::to_string(row);
-        if (pos >= 0) where += ", column " + std::to_string(pos + 1);
-        if (pos >= 0 && kind >= 0) where += std::string(" (") + TOOL_COLUMNS[kind] + ")";
-        std::fprintf(stderr, "%s: %s%s\n", where.c_str(), loss ? "" : "note: ", text.c_str());
+        // The column names are those of the files, in every language.
+        const std::string shown = tool_shown(in);
+        const std::string where =
+            pos < 0    ? tool_format(_("%s: row %ld"), shown.c_str(), row)
+            : kind < 0 ? tool_format(_("%s: row %ld, column %d"), shown.c_str(), row, pos + 1)
+                       : tool_format(_("%s: row %ld, column %d (%s)"), shown.c_str(), row, pos + 1, TOOL_COLUMNS[kind]);
+        if (loss)
+            std::fprintf(stderr, "%s: %s\n", where.c_str(), text.c_str());
+        else
+            std::fprintf(stderr, _("%s: note: %s\n"), where.c_str(), text.c_str());
     }
 };
 
@@ -103,7 +119,6 @@ bool read_input(const std::string& name, std::string& text) {
         tool_error("import: %s: %s", tool_shown(name).c_str(), std::strerror(err));
         return false;
     }
-    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);  // a spreadsheet's byte order mark
     return true;
 }
 
@@ -134,22 +149,31 @@ struct Spalten {
 // A first row of column names, else the width of the rows, says what the columns hold.
 bool map_columns(const std::vector<TableRow>& rows, const std::string& in, Spalten& sp, bool quiet) {
     for (int& s : sp.stelle) s = -1;
-    if (!rows.empty() && !rows[0].fields.empty() && column_by_name(rows[0].fields[0]) >= 0) {
+    // A first row whose first named column is one of ours names the columns: never an entry.
+    const std::string* erster_name = nullptr;
+    if (!rows.empty())
+        for (const std::string& f : rows[0].fields)
+            if (!f.empty()) {
+                erster_name = &f;
+                break;
+            }
+    if (erster_name && column_by_name(*erster_name) >= 0) {
         for (std::size_t i = 0; i < rows[0].fields.size(); ++i) {
             const std::string& name = rows[0].fields[i];
             if (name.empty()) continue;
             const int c = column_by_name(name);
             if (c < 0 || sp.stelle[c] >= 0) {
                 if (!quiet)
-                    tool_error("import: %s: row 1, column %zu: %s column name '%s'", tool_shown(in).c_str(), i + 1,
-                               c < 0 ? "unknown" : "repeated", tool_shown(name).c_str());
+                    tool_error(c < 0 ? _("import: %s: row 1, column %zu: unknown column name '%s'")
+                                     : _("import: %s: row 1, column %zu: repeated column name '%s'"),
+                               tool_shown(in).c_str(), i + 1, tool_shown(name).c_str());
                 return false;
             }
             sp.stelle[c] = int(i);
         }
         sp.erste = 1;
         if (sp.stelle[WORD1] < 0) {
-            if (!quiet) tool_error("import: %s: row 1 names no column %s", tool_shown(in).c_str(), TOOL_COLUMNS[WORD1]);
+            if (!quiet) tool_error(_("import: %s: row 1 names no column %s"), tool_shown(in).c_str(), TOOL_COLUMNS[WORD1]);
             return false;
         }
     } else {
@@ -235,10 +259,11 @@ bool parse_int16(const std::string& text, int16_t* v) {
 std::string field_cp437(const std::string& in, long row, int pos, int kind, Meldungen& m) {
     const Cp437Text t = utf8_to_cp437(in);
     for (const Cp437Lost& l : t.lost)
-        m.say(true, row, pos, kind, "character " + std::to_string(l.char_nr) + ": " + l.what + "; written as '?'");
-    if (t.breaks) m.say(false, row, pos, kind, "a line break or tab became a blank");
+        m.say(true, row, pos, kind, tool_format(_("character %ld: %s; written as '?'"), l.char_nr, l.what.c_str()));
+    if (t.breaks) m.say(false, row, pos, kind, _("a line break or tab became a blank"));
     if (t.text.find('|') != std::string::npos)
-        m.say(false, row, pos, kind, "'|' separates the fields of a vocabulary file; it is stored as " + quoted("\263"));
+        m.say(false, row, pos, kind,
+              tool_format(_("'|' separates the fields of a vocabulary file; it is stored as %s"), quoted("\263").c_str()));
     return t.text;
 }
 
@@ -249,7 +274,7 @@ bool fill_row(const TableRow& r, const Spalten& sp, Meldungen& m) {
     if (leer) return false;
     for (std::size_t i = 0; i < r.fields.size(); ++i)
         if ((i >= sp.gelesen.size() || !sp.gelesen[i]) && !r.fields[i].empty()) {
-            m.say(true, r.row, int(i), -1, "this column is not imported");
+            m.say(true, r.row, int(i), -1, _("this column is not imported"));
             break;
         }
     for (int c = WORD1; c <= CLASS; ++c) {
@@ -258,8 +283,8 @@ bool fill_row(const TableRow& r, const Spalten& sp, Meldungen& m) {
         const std::string t = da ? field_cp437(r.fields[std::size_t(at)], r.row, at, c, m) : "";
         if (!put_text(c, t))
             m.say(true, r.row, at, c,
-                  quoted(t) + " has " + std::to_string(t.size()) + " characters, an entry holds " +
-                      std::to_string(std::strlen(textfeld(c).ziel)) + ": " + quoted(textfeld(c).ziel) + " is kept");
+                  tool_format(_("%s has %zu characters, an entry holds %zu: %s is kept"), quoted(t).c_str(), t.size(),
+                              std::strlen(textfeld(c).ziel), quoted(textfeld(c).ziel).c_str()));
     }
     int16_t* zahlen[3] = {&anzahl_test, &anzahl_fehler, &last_fehler_flag};
     const int16_t neu[3] = {0, 0, -1};  // a new entry's statistics
@@ -270,9 +295,9 @@ bool fill_row(const TableRow& r, const Spalten& sp, Meldungen& m) {
         if (t.find_first_not_of(' ') == std::string::npos) continue;
         if (!parse_int16(t, zahlen[k]))
             m.say(true, r.row, at, ASKED + k,
-                  "'" + tool_shown(t) + "' is no number from -32768 to 32767; " + std::to_string(neu[k]) + " is taken");
+                  tool_format(_("'%s' is no number from -32768 to 32767; %d is taken"), tool_shown(t).c_str(), neu[k]));
     }
-    if (!s1[0]) m.say(false, r.row, sp.stelle[WORD1], WORD1, "no word 1: it is stored as '-'");
+    if (!s1[0]) m.say(false, r.row, sp.stelle[WORD1], WORD1, _("no word 1: it is stored as '-'"));
     return true;
 }
 
@@ -300,7 +325,7 @@ struct Zaehler {
 bool add_and_report(long row, const int* stelle, Meldungen& m, Zaehler& z, bool* cut) {
     const std::string wort = s1;
     if (AddDatensatz() == -1) {
-        if (!m.silent) tool_error("import: out of memory at row %ld", row);
+        if (!m.silent) tool_error(_("import: out of memory at row %ld"), row);
         return false;
     }
     const VokMergeReport& rep = vok_db_last_merge();
@@ -313,9 +338,13 @@ bool add_and_report(long row, const int* stelle, Meldungen& m, Zaehler& z, bool*
     if (!m.quiet) {
         const auto made = z.zeile_von.find(rep.entry);
         m.say(false, row, stelle[WORD1], WORD1,
-              quoted(wort) + " is the same word as " + quoted(rep.entry->Sprache1) +
-                  (made == z.zeile_von.end() ? "" : " (row " + std::to_string(made->second) + ")") +
-                  ": its new meanings join that entry, the rest of the row is dropped");
+              made == z.zeile_von.end()
+                  ? tool_format(_("%s is the same word as %s: its new meanings join that entry, the rest of the row "
+                                  "is dropped"),
+                                quoted(wort).c_str(), quoted(rep.entry->Sprache1).c_str())
+                  : tool_format(_("%s is the same word as %s (row %ld): its new meanings join that entry, the rest "
+                                  "of the row is dropped"),
+                                quoted(wort).c_str(), quoted(rep.entry->Sprache1).c_str(), made->second));
     }
     if (rep.left_out > 0) {
         *cut = true;
@@ -324,12 +353,39 @@ bool add_and_report(long row, const int* stelle, Meldungen& m, Zaehler& z, bool*
             std::size_t komma = rest.find(',', start);
             if (komma == std::string::npos) komma = rest.size();
             m.say(true, row, stelle[MEANINGS], MEANINGS,
-                  "meaning " + quoted(rest.substr(start, komma - start)) + " does not fit: an entry's meanings hold " +
-                      std::to_string(VOK_MEANINGS_MAX) + " characters, " + std::to_string(VOK_MEANING_MAX) + " each");
+                  tool_format(_("meaning %s does not fit: an entry's meanings hold %d characters, %d each"),
+                              quoted(rest.substr(start, komma - start)).c_str(), int(VOK_MEANINGS_MAX),
+                              int(VOK_MEANING_MAX)));
             start = komma + 1;
         }
     }
     return true;
+}
+
+// A FreeDict dictionary: its entries in the order of its index, each as a Ding entry, and
+// the closing line of counts that a Ding dictionary gets.
+int import_freedict(const std::string& index_text, Meldungen& m, Zaehler& z) {
+    m.quiet = true;
+    const int stelle[SPALTEN] = {WORD1, ARTICLE1, MEANINGS, ARTICLE2, TOPIC, CLASS, ASKED, WRONG, LAST_WRONG};
+    std::string code1, l1, l2, fehler;
+    // Articles are German: the name says whose the headwords are, else the header does.
+    const bool german = freedict_languages(m.in, code1, l1, l2) ? code1 == "deu" : !std::strcmp(Sprache1, "Deutsch");
+    FreedictBuch buch;
+    if (!freedict_read(m.in, index_text, german, S2_CAP - 1, buch, &fehler)) {
+        if (!m.silent) tool_error("import: %s", tool_shown(fehler).c_str());
+        return TOOL_ERROR;
+    }
+    z.ausgelassen += buch.ausgelassen;
+    for (const DingEintrag& e : buch.eintraege) {
+        bool cut = !fill_ding(e);
+        if (!add_and_report(0, stelle, m, z, &cut)) return TOOL_ERROR;
+        z.gekuerzt += cut;
+    }
+    if (!m.silent)
+        std::fprintf(stderr, _("%s: %ld entries made, %ld merged, %ld cut, %ld left out\n"), tool_shown(m.in).c_str(),
+                     z.gemacht, z.vereint, z.gekuerzt, z.ausgelassen);
+    m.losses = 0;  // a dictionary does not fit whole; the counts say how much is lost
+    return TOOL_OK;
 }
 
 int import_rows(const std::string& in, const std::string& text, TableFormat format, Meldungen& m, Zaehler& z) {
@@ -350,11 +406,115 @@ int import_rows(const std::string& in, const std::string& text, TableFormat form
     return TOOL_OK;
 }
 
+// The meanings of the working fields that join `into` (the entry they merge into), in
+// their order up to the first that does not fit: the dictionary's order is the order of
+// importance, so a later short meaning never takes the place of one before it. s2 is left
+// with the meanings that join; the count of those left off.
+long cut_to_fit(const DUMMY* into) {
+    std::string list = into->Sprache2;
+    std::string neu;
+    long verworfen = 0;
+    const std::string alle = s2;
+    for (std::size_t start = 0; start <= alle.size();) {
+        std::size_t komma = alle.find(',', start);
+        if (komma == std::string::npos) komma = alle.size();
+        std::string feld = alle.substr(start, komma - start);
+        start = komma + 1;
+        char f[S2_CAP];
+        str_copy(f, sizeof f, feld.c_str());
+        const bool schon_da = is_in(list.c_str(), f, ',') == 1;  // trims f
+        if (schon_da || !f[0]) continue;
+        if (verworfen > 0 || std::strlen(f) > VOK_MEANING_MAX || list.size() + 1 + std::strlen(f) > VOK_MEANINGS_MAX) {
+            ++verworfen;
+            continue;
+        }
+        list += std::string(",") + f;
+        neu += (neu.empty() ? "" : ",") + std::string(f);
+    }
+    str_copy(s2, sizeof s2, neu.c_str());
+    return verworfen;
+}
+
+// The dictionary as entries, in the order they go into the store: first each word's own
+// lines (where it is the first word), then the lines where it stands further on, then the
+// entries that carry no mark at all (so that they never make an entry without article and
+// class that marked homographs would both join). Such an entry takes the marks of its
+// word's first own line that has them, else the marks its word has wherever else it is
+// marked, where those are all the same; where they differ, it is left out, as it could
+// belong to either. A plural of a word that also has a marked singular entry is left out:
+// it does not give its meanings to the singular.
+struct DingPosten {
+    DingEintrag e;
+    long zeile;
+    int rang;  // 0, 1, 2 as above; -1 left out
+};
+
+bool markiert(const DingEintrag& e) { return !e.artikel.empty() || !e.klasse.empty(); }
+
+// The marks that the unmarked entries of a word take.
+struct Marken {
+    std::string artikel, klasse;
+    bool gesehen = false;   // marks were found
+    bool strittig = false;  // different ones
+    void nimm(const DingEintrag& e) {
+        if (gesehen && (artikel != e.artikel || klasse != e.klasse)) strittig = true;
+        if (gesehen) return;
+        artikel = e.artikel;
+        klasse = e.klasse;
+        gesehen = true;
+    }
+};
+
+// Gives each entry its rank, and an unmarked one its marks.
+void rank_entries(std::vector<DingPosten>& posten) {
+    std::unordered_map<std::string, Marken> eigene;  // of the first own line with marks
+    std::unordered_map<std::string, bool> plural_mit_einzahl;  // the words of plurals: with a singular?
+    for (const DingPosten& p : posten) {
+        if (p.e.eigene_zeile && markiert(p.e)) eigene[p.e.wort].nimm(p.e);
+        if (p.e.plural) plural_mit_einzahl.emplace(p.e.wort, false);
+    }
+    std::unordered_map<std::string, Marken> sonst;  // words unmarked somewhere, without their own
+    for (const DingPosten& p : posten) {
+        if (!p.e.plural && markiert(p.e) && !plural_mit_einzahl.empty()) {
+            const auto it = plural_mit_einzahl.find(p.e.wort);
+            if (it != plural_mit_einzahl.end()) it->second = true;
+        }
+        if (!markiert(p.e) && !eigene.count(p.e.wort)) sonst.emplace(p.e.wort, Marken{});
+    }
+    auto weggelassen = [&](const DingEintrag& e) { return e.plural && plural_mit_einzahl[e.wort]; };
+    if (!sonst.empty())
+        for (const DingPosten& p : posten)
+            if (markiert(p.e) && !weggelassen(p.e)) {
+                const auto it = sonst.find(p.e.wort);
+                if (it != sonst.end()) it->second.nimm(p.e);
+            }
+    for (DingPosten& p : posten) {
+        DingEintrag& e = p.e;
+        if (weggelassen(e)) {
+            p.rang = -1;
+            continue;
+        }
+        if (!markiert(e)) {
+            const auto eigen = eigene.find(e.wort);
+            const Marken* m = eigen != eigene.end() ? &eigen->second : &sonst[e.wort];
+            if (m->strittig && eigen == eigene.end()) {
+                p.rang = -1;
+                continue;
+            }
+            e.artikel = m->artikel;
+            e.klasse = m->klasse;
+        }
+        p.rang = e.eigene_zeile ? 0 : markiert(e) ? 1 : 2;
+    }
+}
+
 int import_ding(const std::string& text, bool swap, Meldungen& m, Zaehler& z) {
     m.quiet = true;  // a whole dictionary is only counted
     const int stelle[SPALTEN] = {WORD1, ARTICLE1, MEANINGS, ARTICLE2, TOPIC, CLASS, ASKED, WRONG, LAST_WRONG};
+    std::vector<DingPosten> posten;
     DingZeile zeile;
     long nr = 0;
+    long verworfen = 0;
     for (std::size_t pos = 0; pos < text.size();) {
         std::size_t lf = text.find('\n', pos);
         if (lf == std::string::npos) lf = text.size();
@@ -362,17 +522,49 @@ int import_ding(const std::string& text, bool swap, Meldungen& m, Zaehler& z) {
         pos = lf + 1;
         ++nr;
         z.ausgelassen += zeile.ausgelassen;
-        for (const DingEintrag& e : zeile.eintraege) {
-            bool cut = !fill_ding(e);
-            if (!add_and_report(nr, stelle, m, z, &cut)) return TOOL_ERROR;
-            z.gekuerzt += cut;
+        for (DingEintrag& e : zeile.eintraege) posten.push_back({std::move(e), nr, 0});
+    }
+    rank_entries(posten);
+    std::vector<const DingPosten*> reihe[3];
+    for (const DingPosten& p : posten) {
+        if (p.rang >= 0) {
+            reihe[p.rang].push_back(&p);
+        } else {
+            ++z.ausgelassen;
+            verworfen += 1 + std::count(p.e.bedeutungen.begin(), p.e.bedeutungen.end(), ',');
         }
     }
+    for (const std::vector<const DingPosten*>& r : reihe)
+        for (const DingPosten* pp : r) {
+            const DingPosten& p = *pp;
+            bool cut = !fill_ding(p.e);
+            verworfen += p.e.verworfen;
+            if (const DUMMY* into = vok_db_find_same()) {
+                const long left = cut_to_fit(into);
+                verworfen += left;
+                cut = cut || left > 0;
+                if (!s2[0]) {  // nothing new to join
+                    ++z.vereint;
+                    z.gekuerzt += cut;
+                    continue;
+                }
+            }
+            if (!add_and_report(p.zeile, stelle, m, z, &cut)) return TOOL_ERROR;
+            z.gekuerzt += cut;
+        }
     if (!m.silent)
-        std::fprintf(stderr, "%s: %ld entries made, %ld merged, %ld cut, %ld left out\n", tool_shown(m.in).c_str(), z.gemacht,
-                     z.vereint, z.gekuerzt, z.ausgelassen);
+        std::fprintf(stderr, _("%s: %ld entries made, %ld merged, %ld cut, %ld left out, %ld meanings dropped\n"),
+                     tool_shown(m.in).c_str(), z.gemacht, z.vereint, z.gekuerzt, z.ausgelassen, verworfen);
     m.losses = 0;  // a dictionary does not fit whole; the counts say how much is lost
     return TOOL_OK;
+}
+
+// What a spreadsheet in a German locale writes: ";" between the fields. Told by the first
+// row: ";" in it and no ",".
+TableFormat csv_separated_by(const std::string& text) {
+    const std::string erste = text.substr(0, text.find_first_of("\r\n"));
+    return erste.find(';') != std::string::npos && erste.find(',') == std::string::npos ? TableFormat::SemicolonCsv
+                                                                                          : TableFormat::Csv;
 }
 
 }  // namespace
@@ -384,13 +576,26 @@ ImportResult import_text(const std::string& name, const std::string& text, Impor
     m.silent = quiet;
     Zaehler z;
     lerne_klassen_buchstaben();
+    // Rows that are not the same word but sort as one keep their order: an export imported
+    // again gives the same file.
+    vok_db_set_placement(VokPlacement::kBehindTheRun);
     ImportResult r;
+    // A spreadsheet's byte order mark.
+    const bool rows = format == ImportFormat::Tsv || format == ImportFormat::Csv ||
+                      format == ImportFormat::CommaCsv || format == ImportFormat::SemicolonCsv;
+    const bool bom = rows && text.compare(0, 3, "\xEF\xBB\xBF") == 0;
+    const std::string ohne_bom = bom ? text.substr(3) : std::string();
+    const std::string& zeilen = bom ? ohne_bom : text;
     switch (format) {
-        case ImportFormat::Tsv: r.status = import_rows(name, text, TableFormat::Tsv, m, z); break;
-        case ImportFormat::Csv: r.status = import_rows(name, text, TableFormat::Csv, m, z); break;
+        case ImportFormat::Tsv: r.status = import_rows(name, zeilen, TableFormat::Tsv, m, z); break;
+        case ImportFormat::Csv: r.status = import_rows(name, zeilen, csv_separated_by(zeilen), m, z); break;
+        case ImportFormat::CommaCsv: r.status = import_rows(name, zeilen, TableFormat::Csv, m, z); break;
+        case ImportFormat::SemicolonCsv: r.status = import_rows(name, zeilen, TableFormat::SemicolonCsv, m, z); break;
         case ImportFormat::Ding: r.status = import_ding(text, false, m, z); break;
         case ImportFormat::DingSwap: r.status = import_ding(text, true, m, z); break;
+        case ImportFormat::Freedict: r.status = import_freedict(text, m, z); break;
     }
+    vok_db_set_placement(VokPlacement::kWhereTheWalkStops);
     if (r.status == TOOL_OK && m.losses > 0) r.status = TOOL_FOUND;
     r.made = z.gemacht;
     r.merged = z.vereint;
@@ -409,12 +614,12 @@ namespace {
 bool header_word(const char* what, const std::string& utf8, char* dst, std::size_t cap) {
     const Cp437Text t = utf8_to_cp437(utf8);
     std::string fehler;
-    if (!t.lost.empty()) fehler = "holds a character code page 437 lacks";
-    else if (t.text.empty()) fehler = "is empty";
-    else if (t.text.find(' ') != std::string::npos) fehler = "a blank would split the header when it is read back";
-    else if (t.text.size() >= cap) fehler = "is longer than " + std::to_string(cap - 1) + " characters";
+    if (!t.lost.empty()) fehler = _("holds a character code page 437 lacks");
+    else if (t.text.empty()) fehler = _("is empty");
+    else if (t.text.find(' ') != std::string::npos) fehler = _("a blank would split the header when it is read back");
+    else if (t.text.size() >= cap) fehler = tool_format(_("is longer than %zu characters"), cap - 1);
     if (!fehler.empty()) {
-        tool_error("import: %s '%s': %s", what, tool_shown(utf8).c_str(), fehler.c_str());
+        tool_error(_("import: %s '%s': %s"), _(what), tool_shown(utf8).c_str(), fehler.c_str());
         return false;
     }
     str_copy(dst, cap, t.text.c_str());
@@ -431,39 +636,55 @@ bool ends_with_csv(const std::string& name) {
 int tool_import(const std::vector<std::string>& args) {
     ToolArgs a;
     int status = TOOL_OK;
-    const std::vector<ToolOption> known = {{"--format", 1}, {"--languages", 2}, {"--keys", 1},  {"-o", 1},
-                                           {"--force", 0},  {"--lossy", 0},     {"--swap", 0}};
-    if (!tool_open("import", args, known, HELP, 1, 1, "name one input file", a, &status)) return status;
+    const std::vector<ToolOption> known = {{"--format", 1}, {"--languages", 2}, {"--keys", 1},
+                                           {"-o", 1},       {"--force", 0},     {"--lossy", 0},
+                                           {"--swap", 0},   {"--separator", 1}};
+    if (!tool_open("import", args, known, HELP, 1, 1, N_("name one input file"), a, &status)) return status;
     const std::string in = a.positional[0];
     std::string format = ends_with_csv(in) ? "csv" : "tsv";
     if (a.has("--format")) format = a.value("--format");
-    if (format != "tsv" && format != "csv" && format != "ding") {
-        tool_error("import: unknown format '%s' (tsv, csv or ding)", tool_shown(format).c_str());
+    if (format != "tsv" && format != "csv" && format != "ding" && format != "freedict") {
+        tool_error(_("import: unknown format '%s' (tsv, csv, ding or freedict)"), tool_shown(format).c_str());
         return TOOL_ERROR;
     }
-    const bool ding = format == "ding";
+    const bool ding = format == "ding", freedict = format == "freedict";
+    std::string separator;
+    if (a.has("--separator")) {
+        separator = a.value("--separator");
+        if (separator != "," && separator != ";") {
+            tool_error(_("import: --separator takes ',' or ';', not '%s'"), tool_shown(separator).c_str());
+            return TOOL_ERROR;
+        }
+        if (a.has("--format") && format != "csv") {
+            tool_error(_("import: --separator is for csv"));
+            return TOOL_ERROR;
+        }
+        format = "csv";
+    }
     const bool swap = a.has("--swap");
-    if (!a.has("-o") || (!ding && !a.has("--languages")) || (swap && !ding)) {
-        tool_error("import: needs -o OUT, and --languages L1 L2 for tsv and csv; --swap is for ding"
-                   " (see 'vokabel-tool import --help')");
+    std::string code1, l1 = swap ? "Englisch" : "Deutsch", l2 = swap ? "Deutsch" : "Englisch";
+    const bool named = freedict && freedict_languages(in, code1, l1, l2);
+    if (named) l1 = cp437_to_utf8(l1), l2 = cp437_to_utf8(l2);
+    if (!a.has("-o") || (!ding && !named && !a.has("--languages")) || (swap && !ding)) {
+        tool_error(_("import: needs -o OUT, and --languages L1 L2 for tsv, csv and a freedict file not named"
+                     " freedict-AAA-BBB.index; --swap is for ding (see 'vokabel-tool import --help')"));
         return TOOL_ERROR;
     }
     const std::string out = a.value("-o");
-    const std::string l1 = a.has("--languages") ? a.value("--languages", 0) : swap ? "Englisch" : "Deutsch";
-    const std::string l2 = a.has("--languages") ? a.value("--languages", 1) : swap ? "Deutsch" : "Englisch";
-    if (!header_word("language 1", l1, Sprache1, sizeof Sprache1) ||
-        !header_word("language 2", l2, Sprache2, sizeof Sprache2))
+    if (a.has("--languages")) l1 = a.value("--languages", 0), l2 = a.value("--languages", 1);
+    if (!header_word(N_("language 1"), l1, Sprache1, sizeof Sprache1) ||
+        !header_word(N_("language 2"), l2, Sprache2, sizeof Sprache2))
         return TOOL_ERROR;
     tastatur_datei[0] = 0;
-    if (a.has("--keys") && !header_word("key table", a.value("--keys"), tastatur_datei, sizeof tastatur_datei))
+    if (a.has("--keys") && !header_word(N_("key table"), a.value("--keys"), tastatur_datei, sizeof tastatur_datei))
         return TOOL_ERROR;
     struct stat st;
     if (::stat(out.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-        tool_error("import: %s is a directory", tool_shown(out).c_str());
+        tool_error(_("import: %s is a directory"), tool_shown(out).c_str());
         return TOOL_ERROR;
     }
     if (::lstat(out.c_str(), &st) == 0 && !a.has("--force")) {
-        tool_error("import: %s exists; --force replaces it", tool_shown(out).c_str());
+        tool_error(_("import: %s exists; --force replaces it"), tool_shown(out).c_str());
         return TOOL_ERROR;
     }
     // A running vokabel on that file keeps its own list and would save it over this one; one
@@ -471,36 +692,41 @@ int tool_import(const std::vector<std::string>& args) {
     long halter = 0;
     std::string lock_why;
     if (vok_lock(out.c_str(), &halter, false, &lock_why) == VOK_LOCK_HELD) {
-        tool_error("import: %s is open in a running vokabel (process %ld); end it there first",
-                   tool_shown(out).c_str(),
-                   halter);
+        tool_error(_("import: %s is open in a running vokabel (process %ld); end it there first"),
+                   tool_shown(out).c_str(), halter);
         return TOOL_ERROR;
     }
     struct Entsperren {
         ~Entsperren() { vok_unlock(); }
     } entsperren;
     if (!lock_why.empty())
-        tool_error("import: lock file %s not used: %s; the file is checked before it is written",
+        tool_error(_("import: lock file %s not used: %s; the file is checked before it is written"),
                    tool_shown(vok_lock_name(out.c_str())).c_str(), cp437_to_utf8(lock_why).c_str());
     // The file as it is now is the one --force replaces, and nothing written meanwhile.
     vok_save_loaded(out.c_str());
     if (a.has("--force"))
         if (const std::vector<VokRecoveryCopy> kopien = vok_find_recoveries(out.c_str()); !kopien.empty()) {
-            tool_error("import: %s has a recovery copy that differs from it, %s; take it in first with "
-                       "'vokabel %s'",
+            tool_error(_("import: %s has a recovery copy that differs from it, %s; take it in first with "
+                         "'vokabel %s'"),
                        tool_shown(out).c_str(), tool_shown(kopien.front().path).c_str(), tool_shown(out).c_str());
             return TOOL_ERROR;
         }
 
     std::string text;
     if (!read_input(in, text)) return TOOL_ERROR;
-    const ImportFormat f = ding ? (swap ? ImportFormat::DingSwap : ImportFormat::Ding)
-                                : format == "csv" ? ImportFormat::Csv : ImportFormat::Tsv;
+    const ImportFormat f = freedict           ? ImportFormat::Freedict
+                           : ding             ? (swap ? ImportFormat::DingSwap : ImportFormat::Ding)
+                           : separator == "," ? ImportFormat::CommaCsv
+                           : separator == ";" ? ImportFormat::SemicolonCsv
+                           : format == "csv"  ? ImportFormat::Csv
+                                              : ImportFormat::Tsv;
     const ImportResult r = import_text(in, text, f, false);
     if (r.status == TOOL_ERROR) return r.status;
     if (r.status == TOOL_FOUND && !a.has("--lossy")) {
-        tool_error("import: %s not written: text would be lost (%ld report%s above); --lossy writes it anyway",
-                   tool_shown(out).c_str(), r.losses, r.losses == 1 ? "" : "s");
+        tool_error(ngettext("import: %s not written: text would be lost (%ld report above); --lossy writes it anyway",
+                            "import: %s not written: text would be lost (%ld reports above); --lossy writes it anyway",
+                            r.losses),
+                   tool_shown(out).c_str(), r.losses);
         return TOOL_FOUND;
     }
     VokSaveInfo info;
@@ -508,12 +734,12 @@ int tool_import(const std::vector<std::string>& args) {
     case VOK_SAVE_OK:
         return TOOL_OK;
     case VOK_SAVE_CHANGED:
-        tool_error("import: %s not written: it changed while the import ran (-o writes elsewhere)",
+        tool_error(_("import: %s not written: it changed while the import ran (-o writes elsewhere)"),
                    tool_shown(out).c_str());
         return TOOL_FOUND;
     default:
         // The system's own words where there are some, as in the tool's other messages.
-        tool_error("import: %s not written: %s", tool_shown(out).c_str(),
+        tool_error(_("import: %s not written: %s"), tool_shown(out).c_str(),
                    info.err ? std::strerror(info.err) : cp437_to_utf8(info.why).c_str());
         return TOOL_ERROR;
     }

@@ -1,6 +1,8 @@
 // Near misses: answers that are wrong by the quiz's rules but only by a slip.
 #include "tool_learn.h"
 
+#include <cstring>
+
 #include "util.h"
 
 namespace {
@@ -94,6 +96,45 @@ std::string getrimmt(const std::string& text) {
     t.push_back(0);
     trim(t.data());
     return t.data();
+}
+
+FastProbe fast_probe(const char* text) {
+    FastProbe p{0, 0, 0, 0};
+    // What trim leaves: one final line feed off, then the blanks and tabs at both ends.
+    const char* a = text;
+    const char* e = a + std::strlen(a);
+    if (e > a && e[-1] == '\n') --e;
+    while (a < e && (*a == ' ' || *a == '\t')) ++a;
+    while (e > a && (e[-1] == ' ' || e[-1] == '\t')) --e;
+    for (const char* c = a; c < e; ++c) {
+        ++p.zeichen;
+        // As ausgeschrieben writes them out, after klein.
+        switch (static_cast<unsigned char>(*c)) {
+        case 132: case 142: case 148: case 153: case 129: case 154: case 225: p.ausgeschrieben += 2; break;
+        default: ++p.ausgeschrieben;
+        }
+    }
+    if (a < e) {
+        // The first and the last letter of what ausgeschrieben makes of the character.
+        auto rand = [](char c, bool vorn) {
+            switch (static_cast<unsigned char>(klein(c))) {
+            case 132: return vorn ? 'a' : 'e';
+            case 148: return vorn ? 'o' : 'e';
+            case 129: return vorn ? 'u' : 'e';
+            case 225: return 's';
+            default: return klein(c);
+            }
+        };
+        p.erstes = rand(*a, true);
+        p.letztes = rand(e[-1], false);
+    }
+    return p;
+}
+
+bool fast_nah_moeglich(const FastProbe& a, const FastProbe& b) {
+    const std::size_t d = a.zeichen > b.zeichen ? a.zeichen - b.zeichen : b.zeichen - a.zeichen;
+    if (d > 1 && a.ausgeschrieben != b.ausgeschrieben) return false;
+    return a.erstes == b.erstes || a.letztes == b.letztes;
 }
 
 bool fast_gleich(const std::string& antwort_roh, const std::string& richtig_roh) {

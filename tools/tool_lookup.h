@@ -5,6 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "vok_file.h"
+#include "vokabel.h"
+
+// The language-1 word of a record line whose six "|" are in bar, cut as the reader cuts it
+// into its working field (not trimmed): what a look-up matches.
+void lookup_word(const VokLine& l, const char* const bar[6], char out[WORT_CAP]);
+
 struct LookupPattern {
     std::string text;               // code page 437, as Match takes it
     bool star = false;              // holds "*"

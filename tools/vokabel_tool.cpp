@@ -6,11 +6,12 @@
 #include "console.h"
 #include "tool.h"
 #include "tool_learn.h"
+#include "tool_text.h"
 #include "vokabel.h"
 
 namespace {
 
-const char USAGE[] =
+const char* const USAGE = N_(
     "Usage: vokabel-tool COMMAND [OPTIONS] ...\n"
     "       vokabel-tool --help | --version\n"
     "\n"
@@ -19,9 +20,9 @@ const char USAGE[] =
     "Commands:\n"
     "  export FILE [--format tsv|csv|anki]\n"
     "      the entries as UTF-8 rows on standard output\n"
-    "  import IN [--format tsv|csv|ding] [--languages L1 L2] [--keys TABLE] -o OUT\n"
-    "      a vocabulary file from such rows or from a \"German :: English\" dictionary\n"
-    "      (--swap: English first), built as if typed in\n"
+    "  import IN [--format tsv|csv|ding|freedict] [--languages L1 L2] [--keys TABLE] -o OUT\n"
+    "      a vocabulary file from such rows, from a \"German :: English\" dictionary\n"
+    "      (--swap: English first) or from a FreeDict .index, built as if typed in\n"
     "  check FILE\n"
     "      every line the program would cut, skip or misread, entries out of order,\n"
     "      words it takes for the same word; exit status 1 when something was found\n"
@@ -29,7 +30,8 @@ const char USAGE[] =
     "      per lesson: entries, never asked, last wrong, difficult, never right;\n"
     "      with --schedule what is due today and on the next 30 days\n"
     "  lookup FILE PATTERN... [--in 1|2] [--limit N]\n"
-    "      the entries whose word (or a meaning) fits a search pattern, as UTF-8 lines\n"
+    "      the entries whose word (or a meaning) fits a search pattern, as UTF-8 lines;\n"
+    "      near spellings when none does\n"
     "  learn FILE [--new N | --today N | --last-wrong | ...] [--lesson PATTERN] [--ask 1|2]\n"
     "      a quiz line by line, judged and counted as in the program, then saved;\n"
     "      by default what the review log FILE.log makes due, then new entries;\n"
@@ -37,18 +39,19 @@ const char USAGE[] =
     "  say FILE PATTERN [--wav OUT.wav]\n"
     "      the matching entries spoken through espeak-ng\n"
     "\n"
-    "'vokabel-tool COMMAND --help' describes one command; see also vokabel-tool(1).\n";
+    "'vokabel-tool COMMAND --help' describes one command; see also vokabel-tool(1).\n");
 
 }  // namespace
 
 int tool_main(int argc, char** argv) {
+    tool_text_init();
     if (argc < 2) {
-        std::fputs(USAGE, stderr);
+        std::fputs(_(USAGE), stderr);
         return TOOL_ERROR;
     }
     const char* cmd = argv[1];
     if (!std::strcmp(cmd, "--help") || !std::strcmp(cmd, "-h") || !std::strcmp(cmd, "help")) {
-        std::fputs(USAGE, stdout);
+        std::fputs(_(USAGE), stdout);
         return TOOL_OK;
     }
     if (!std::strcmp(cmd, "--version")) {
@@ -70,6 +73,6 @@ int tool_main(int argc, char** argv) {
     if (!std::strcmp(cmd, "lookup")) return tool_lookup(args);
     if (!std::strcmp(cmd, "learn")) return tool_learn(args);
     if (!std::strcmp(cmd, "say")) return tool_say(args);
-    tool_error("unknown command '%s' (see 'vokabel-tool --help')", tool_shown(cmd).c_str());
+    tool_error(_("unknown command '%s' (see 'vokabel-tool --help')"), tool_shown(cmd).c_str());
     return TOOL_ERROR;
 }

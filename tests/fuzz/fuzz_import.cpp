@@ -4,7 +4,8 @@
 //
 // - The row reader: rows it reads, written back field by field and read again, are the same
 //   rows (tsv: for fields without a tab or line end, which tsv cannot hold).
-// - The dictionary reader: every entry has a word and meanings within the room it was given.
+// - The dictionary readers (lines, and the same text as one FreeDict entry): every entry has a
+//   word and meanings within the room it was given.
 //   (A word may hold byte 10 from its PC glyph; the store makes it a blank, as for any import.)
 // - The whole import into an empty store: the list's invariants hold, it is in order, no
 //   word stands twice, the counts add up, and the list saved and read back is the same.
@@ -17,6 +18,7 @@
 #include "console.h"
 #include "tool.h"
 #include "tool_ding.h"
+#include "tool_freedict.h"
 #include "tool_import.h"
 #include "tool_table.h"
 #include "util.h"
@@ -75,6 +77,14 @@ void check_ding(const std::string& text, bool swap) {
     }
 }
 
+void check_freedict(const std::string& text) {
+    DingEintrag e;
+    if (!freedict_read_entry(text, true, 79, e)) return;
+    FUZZ_CHECK(!e.wort.empty(), "a FreeDict entry without a word from " + printable(text));
+    FUZZ_CHECK(!e.bedeutungen.empty(), "a FreeDict entry without meanings from " + printable(text));
+    FUZZ_CHECK(e.bedeutungen.size() <= 79, "FreeDict meanings over their room from " + printable(text));
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
@@ -91,6 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         check_rows(text, TableFormat::QuotedTsv);
     } else {
         check_ding(text, format == ImportFormat::DingSwap);
+        check_freedict(text);
     }
 
     fuzz_clear_list();

@@ -43,6 +43,10 @@ TEST(ToolNames, ControlBytesOfANameReachNoMessageOfAnySubcommand) {
     const std::string fehlt = "fehlt" + BOESE;
     write_file(dir + "/" + BOESE + ".tsv", "Haus\thouse\nZug\ttrain\tx\tx\tx\tx\t70000\n");
     write_file(dir + "/gut.tsv", "Haus\thouse\n");
+    // A FreeDict dictionary without its .dict.dz, and one with it (gzip reads plain text too).
+    write_file(dir + "/" + BOESE + ".index", "haus\tA\tW\n");
+    write_file(dir + "/" + BOESE + "-ok.index", "haus\tA\tW\n");
+    write_file(dir + "/" + BOESE + "-ok.dict.dz", "Haus <n, neut>\nmaison\n");
     write_file(dir + "/spalten.tsv", "word1\t" + BOESE + "\nHaus\thouse\n");
     // A lock name that is no regular file is not used, and the message names it.
     const std::string gesperrt = "b" + BOESE;
@@ -68,6 +72,10 @@ TEST(ToolNames, ControlBytesOfANameReachNoMessageOfAnySubcommand) {
         {"import with a lock file that is not used", {"import", "gut.tsv", "--languages", "D", "E", "-o", gesperrt}, ""},
         {"import in an unknown format", {"import", "gut.tsv", "--format", BOESE, "-o", "n.vok"}, ""},
         {"import of a dictionary", {"import", BOESE + ".tsv", "--format", "ding", "-o", "ding.vok"}, ""},
+        {"import of a FreeDict dictionary without its .dict.dz",
+         {"import", BOESE + ".index", "--format", "freedict", "--languages", "D", "E", "-o", "fd.vok"}, ""},
+        {"import of a FreeDict dictionary",
+         {"import", BOESE + "-ok.index", "--format", "freedict", "--languages", "D", "E", "-o", "fd.vok"}, ""},
         {"learn of a missing file", {"learn", fehlt}, ""},
         {"learn of a damaged file", {"learn", BOESE, "--dry-run"}, ""},
         {"an unknown subcommand", {BOESE}, ""},

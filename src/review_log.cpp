@@ -23,11 +23,8 @@
 #include <cstring>
 #include <ctime>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "cp437.h"
+#include "simd.h"
 
 namespace {
 
@@ -258,7 +255,7 @@ int find_tabs(std::string_view line, uint32_t* tab) {
     return n;
 }
 
-#if defined(__SSE2__)
+#if defined(VOK_SSE2)
 // The bytes equal to c among the 64 at p, as bits.
 uint64_t mask64(const char* p, __m128i c) {
     uint64_t m = 0;
@@ -285,7 +282,7 @@ std::size_t review_log_next(std::string_view data, std::size_t* pos, long* bad, 
         uint32_t tab[LINE_TABS];
         int tabs = -1;
         std::size_t lf = 0;
-#if defined(__SSE2__)
+#if defined(VOK_SSE2)
         // Most lines are shorter than 64 bytes: their line end and tabs from four loads.
         if (a + 64 <= size) {
             const uint64_t nl = mask64(d + a, _mm_set1_epi8('\n'));

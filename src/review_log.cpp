@@ -197,8 +197,32 @@ std::string review_log_stamp_now() {
     return stamp_of(t);
 }
 
+namespace {
+
+// Code page 437 as UTF-8, appended; printable ASCII, most of a key, as it stands.
+void append_utf8(std::string& out, const char* text) {
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
+        if (*p >= 0x20 && *p < 0x7F)
+            out += char(*p);
+        else
+            utf8_append(out, cp437::to_unicode(*p));
+    }
+}
+
+}  // namespace
+
+void review_log_key_append(std::string& out, const char* word, const char* article, const char* word_class) {
+    append_utf8(out, word);
+    out += '\t';
+    append_utf8(out, article);
+    out += '\t';
+    append_utf8(out, word_class);
+}
+
 std::string review_log_key(const char* word, const char* article, const char* word_class) {
-    return cp437::to_utf8(word) + '\t' + cp437::to_utf8(article) + '\t' + cp437::to_utf8(word_class);
+    std::string key;
+    review_log_key_append(key, word, article, word_class);
+    return key;
 }
 
 std::string review_log_line(const std::string& stamp, const ReviewAnswer& a) {

@@ -62,6 +62,8 @@ struct ReviewRecord {
 };
 // The key an entry's lines carry (UTF-8 word, article, word class, tab-separated).
 std::string review_log_key(const char* word, const char* article, const char* word_class);
+// The same appended to out: the schedule puts every entry's key into one string.
+void review_log_key_append(std::string& out, const char* word, const char* article, const char* word_class);
 
 // Parses one line without its line end; false for anything that is not a whole log line.
 bool review_log_parse(std::string_view line, ReviewRecord* out);

@@ -206,10 +206,11 @@ bool schedule_build(Schedule& s, const std::string& log_path, long today, std::s
     s.cards.assign(2 * s.entries.size(), CardSchedule{});
     s.number.reserve(s.entries.size());
     s.key_at.reserve(s.entries.size() + 1);
+    s.key_text.reserve(24 * s.entries.size());
     for (std::size_t i = 0; i < s.entries.size(); ++i) {
         DUMMY* e = s.entries[i];
         s.key_at.push_back(uint32_t(s.key_text.size()));
-        s.key_text += review_log_key(e->Sprache1, e->Artikel1, e->Art);
+        review_log_key_append(s.key_text, e->Sprache1, e->Artikel1, e->Art);
         s.number.emplace(e, i);
     }
     s.key_at.push_back(uint32_t(s.key_text.size()));

@@ -69,7 +69,7 @@ int make(long entries, long answers, const std::string& file) {
 }
 
 int replay(const std::string& file, int threads) {
-    if (ReadVokFile(file.c_str(), FirstAdd) < 0) return 1;
+    if (ReadVokFile(file.c_str(), VokReadInto::new_list) < 0) return 1;
     long today = 0;
     review_day_parse("2027-01-01", &today);
     double best = 1e9;

@@ -106,6 +106,16 @@ int16_t MemoryInfo() {
     return 1;
 }
 
+namespace {
+
+// The reader's title and its notice when memory runs out are the dialogs' own.
+const bool read_screen_set = [] {
+    vok_file_set_screen({Titel, [] { MemoryInfo(); }});
+    return true;
+}();
+
+}  // namespace
+
 void PrintDatensatz(const DUMMY* P) {
     con_at(12, 8, " ");
     con_printf("Oberbegriff : %s", P->Thema);
@@ -160,7 +170,7 @@ int16_t SelectDb() {
     DUMMY* vorher = Data_Last_Entry;
     const Kopfwerte alt_kopf = kopfwerte_sichern();
 
-    long gelesen = ReadVokFile(Aktuelles_File, FirstAdd);
+    long gelesen = ReadVokFile(Aktuelles_File, VokReadInto::new_list);
     // A partial list must never be saved over the complete file.
     if (Teilliste) {
         TeillisteVerwerfen(vorher, alt_kopf);
@@ -206,7 +216,7 @@ int16_t load_into() {
 
 int16_t Dazuladen(const char* filename) {
     vok_db_merge_left_out();  // what B and C left out was said there
-    const long read = ReadVokFile(filename, vok_db_merge_add);
+    const long read = ReadVokFile(filename, VokReadInto::merge);
     vok_db_merge_end();
     if (read != -1 && vok_db_merge_ran_out()) MemoryInfo();  // said already when the read stopped
     LeseHinweis(filename, true);
@@ -398,4 +408,19 @@ int16_t ResetDb() {
             Interaktiv = -1;
         }
     }
+}
+
+void SetLektion() {
+    Titel("LERNEN  Auswahl der Lektion");
+    con_puts("\n     Setzen einer Lektion bewirkt folgendes :\n");
+    con_puts("\n     Bei der Eingabe von Datens\204tzen wird dieser Name \201bernommen");
+    con_puts("\n     Falls kein aktueller Name eingegeben wird .");
+    con_puts("\n\n     Falls eine Lektion gesetzt beziehen sich die Lernprogramme\n");
+    con_puts("     sowie der Reportgenerator auf diese Lektion \n");
+    con_puts("\n\n   Auswahl der Lektion :");
+    // No longer than a topic: a longer lesson would be cut in the entries typed under it,
+    // and learning it would then find none of them.
+    Eingabe(Lektion, THEMA_CAP);
+    mask_separators(Lektion);  // as the topics it is compared with, which take it when empty
+    if (Lektion[0] == 0) std::strcpy(Lektion, "-");
 }

@@ -12,7 +12,7 @@
 #include "console.h"
 #include "util.h"
 #include "vok_file.h"
-#include "vokabel.h"
+#include "state.h"
 
 int16_t CheckFktTaste(uint16_t scann) {
     int scan = scann >> 8;

@@ -3,7 +3,7 @@
 // content in one of these records and puts it back afterwards.
 #pragma once
 
-#include "vokabel.h"
+#include "state.h"
 
 // The six text working fields (the statistics are not part of a pattern).
 struct Arbeitsfelder {

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "vokabel.h"
+#include "state.h"
 
 // Asks one entry: -1 to go on with the next entry, 1 to stop the mode.
 int16_t HandleLearn(DUMMY* entry);

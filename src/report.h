@@ -3,7 +3,7 @@
 
 #include <cstdint>
 #include "vok_writer.h"
-#include "vokabel.h"
+#include "state.h"
 
 // The report being written; null between two reports.
 extern VokWriter* Report_Datei;

@@ -12,11 +12,12 @@
 
 #include "console.h"
 #include "eingabe.h"
+#include "state.h"
+#include "titel.h"
 #include "util.h"
 #include "vok_db.h"
 #include "vok_file.h"
 #include "vok_save.h"
-#include "vokabel.h"
 
 namespace {
 
@@ -281,7 +282,7 @@ bool NachDemLaden(const char* name, int16_t (*dazuladen)(const char* file)) {
             if (Anzahl_Changes <= 0) Anzahl_Changes = 1;
         } else {
             DeleteAb(nullptr);
-            const long n = ReadVokFile(k.path.c_str(), FirstAdd);
+            const long n = ReadVokFile(k.path.c_str(), VokReadInto::new_list);
             // Counted as changes, so that the next save writes the list into the file.
             Anzahl_Changes = int16_t(n < 1 ? 1 : n > INT16_MAX ? INT16_MAX : n);
         }

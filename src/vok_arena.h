@@ -8,7 +8,7 @@
 
 #include <cstddef>
 
-#include "vokabel.h"
+#include "state.h"
 
 // A record, uninitialised; null when memory ran out.
 DUMMY* vok_arena_record();

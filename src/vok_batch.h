@@ -11,7 +11,7 @@
 #include <cstdint>
 
 #include "vok_index.h"
-#include "vokabel.h"
+#include "state.h"
 
 struct VokBatchItem {
     VokIndexKey key;      // of the record's word

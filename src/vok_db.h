@@ -11,7 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "vokabel.h"
+#include "state.h"
 
 int16_t FirstAdd();
 // FirstAdd for the file reader, straight from the texts of a line, without the working
@@ -33,7 +33,7 @@ void vok_db_read_progress(std::size_t bytes_read);
 // -1 when memory ran out: for the new entry, or for the meaning list of the entry with the
 // same word that it joins (that entry then stays as it was).
 int16_t AddDatensatz();
-// AddDatensatz for the records of a whole file merged in: ReadVokFile(name, vok_db_merge_add),
+// AddDatensatz for the records of a whole file merged in: ReadVokFile(name, VokReadInto::merge),
 // then vok_db_merge_end(). Each call makes its record at once (the working fields are left
 // as AddDatensatz leaves them; -1 when memory ran out). Where the records mostly merge into
 // entries with their words, each is added at once; elsewhere they are gathered and added

@@ -25,7 +25,7 @@
 
 #include <cstdint>
 
-#include "vokabel.h"
+#include "state.h"
 
 // The weights of a word's first 24 characters under vergleiche, packed into two numbers:
 // two words whose keys differ compare as their keys do, so a comparison reads the words

@@ -22,7 +22,7 @@
 
 #include "vok_file.h"
 #include "vok_save_intern.h"
-#include "vokabel.h"
+#include "state.h"
 
 namespace {
 

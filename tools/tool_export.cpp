@@ -81,7 +81,7 @@ int tool_export(const std::vector<std::string>& args) {
     const bool anki = format == "anki";
     const TableFormat f = format == "csv" ? TableFormat::Csv : anki ? TableFormat::QuotedTsv : TableFormat::Tsv;
 
-    if (!tool_load(a.positional[0], FirstAdd)) return TOOL_ERROR;
+    if (!tool_load(a.positional[0])) return TOOL_ERROR;
     // The rows hold only what the reader took; say so, or a round trip drops lines unnoticed.
     const VokReadStats gelesen = vok_file_last_read_stats();
     if (gelesen.lines_skipped || gelesen.fields_cut)

@@ -641,7 +641,7 @@ bool laden(const std::string& name) {
         fehler(cp(name) + ": keine gew\224hnliche Datei");
         return false;
     }
-    if (ReadVokFile(name.c_str(), FirstAdd) < 0) {
+    if (ReadVokFile(name.c_str(), VokReadInto::new_list) < 0) {
         fehler(cp(name) + ": nicht lesbar");
         return false;
     }

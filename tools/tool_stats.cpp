@@ -84,7 +84,7 @@ int tool_stats(const std::vector<std::string>& args) {
         }
         str_copy(Lektion, sizeof Lektion, muster.text.c_str());
     }
-    if (!tool_load(a.positional[0], FirstAdd)) return TOOL_ERROR;
+    if (!tool_load(a.positional[0])) return TOOL_ERROR;
     if (a.has("--schedule")) return tool_stats_schedule(a);
 
     std::map<std::string, Lektion_> lektionen;

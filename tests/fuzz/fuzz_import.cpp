@@ -125,7 +125,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     FUZZ_CHECK(WriteFile(out.c_str(), &why) == 1, "WriteFile failed: " + why);
     FUZZ_CHECK(fuzz_read_file(out) == fuzz_file_image(), "the saved file is not the list");
     fuzz_clear_list();
-    FUZZ_CHECK(ReadVokFile(out.c_str(), FirstAdd) == long(before.size()), "the saved file reads back short");
+    FUZZ_CHECK(ReadVokFile(out.c_str(), VokReadInto::new_list) == long(before.size()), "the saved file reads back short");
     fuzz_check_list("after reading the saved import back");
     FUZZ_CHECK(fuzz_entries() == before, "the saved import reads back changed");
     fuzz_clear_list();

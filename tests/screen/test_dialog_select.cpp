@@ -494,7 +494,7 @@ TEST(SelectDb, TheWordsOfTheHeaderTakeNoBlank) {
     ASSERT_EQ(vok_save("neu.vok"), VOK_SAVE_OK);
     EXPECT_EQ(lines_of(read_file("neu.vok"), "\r\n")[0], "NeuGriechisch Deutsch eigen.fkt");
     Sprache1[0] = Sprache2[0] = tastatur_datei[0] = 0;
-    EXPECT_EQ(ReadVokFile("neu.vok", FirstAdd), 0);
+    EXPECT_EQ(ReadVokFile("neu.vok", VokReadInto::new_list), 0);
     EXPECT_STREQ(Sprache1, "NeuGriechisch");
     EXPECT_STREQ(Sprache2, "Deutsch");
     EXPECT_STREQ(tastatur_datei, "eigen.fkt");

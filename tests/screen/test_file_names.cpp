@@ -52,7 +52,7 @@ TEST(FileNames, ANameFromTheCommandLineShowsItsUmlautsInTheNotices) {
     const std::string file = s / ("W\xc3\xb6rter\xe2\x82\xac.vok");
     write_file(file, OLD + "eine Zeile ohne Trenner\r\n");
     DialogRun run = run_dialog(keys(" "), [&] {
-        ASSERT_EQ(ReadVokFile(file.c_str(), FirstAdd), 1);
+        ASSERT_EQ(ReadVokFile(file.c_str(), VokReadInto::new_list), 1);
         EXPECT_TRUE(LeseHinweis(file.c_str()));
     });
     EXPECT_TRUE(run.screen.contains("Die Datei " + s.path + "/W\224rter?.vok")) << run.screen.dump();

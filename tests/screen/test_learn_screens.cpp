@@ -10,6 +10,7 @@
 #include "screen.h"
 #include "test_files.h"
 #include "test_state.h"
+#include "titel.h"
 #include "util.h"
 #include "vok_db.h"
 #include "vokabel.h"

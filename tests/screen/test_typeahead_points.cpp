@@ -168,7 +168,7 @@ const PointCase CASES[] = {
          reset_program_state();
          const std::string file = dir + "/c.vok";
          write_file(file, KOPF + HAUS);
-         run_dialog({}, [&] { ReadVokFile(file.c_str(), FirstAdd); });
+         run_dialog({}, [&] { ReadVokFile(file.c_str(), VokReadInto::new_list); });
          std::strcpy(Aktuelles_File, file.c_str());
          Anzahl_Changes = 1;
          write_file(file, KOPF + HAUS + "Zweit|-|second|-|-|-| 0 0 -1 \r\n");  // another program saved

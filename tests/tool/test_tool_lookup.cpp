@@ -148,7 +148,7 @@ TEST(ToolLookup, FindsWhatTheReaderReads) {
         // The same look-up over the entries the reader makes.
         reset_program_state();
         console_discard_output(true);
-        ASSERT_EQ(ReadVokFile((dir + "/f.vok").c_str(), FirstAdd), 6);
+        ASSERT_EQ(ReadVokFile((dir + "/f.vok").c_str(), VokReadInto::new_list), 6);
         std::string want;
         for (const DUMMY* e = Root.Next; e; e = e->Next) {
             bool fits = false;

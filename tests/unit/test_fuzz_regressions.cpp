@@ -39,7 +39,7 @@ TEST(FuzzRegressions, MergingABlankMeaningSettlesAfterOneMoreComma) {
                   "X|-| |-|-|-| 0 0 -1 \r\n");
     const char* expected[] = {"y,", "y,,", "y,,", "y,,"};
     for (const char* want : expected) {
-        ASSERT_EQ(ReadVokFile(file.path.c_str(), AddDatensatz), 2);
+        ASSERT_EQ(ReadVokFile(file.path.c_str(), VokReadInto::step, AddDatensatz), 2);
         ASSERT_NE(Root.Next, nullptr);
         EXPECT_EQ(Root.Next->Next, nullptr) << "both records are one word";
         EXPECT_STREQ(Root.Next->Sprache1, "x");

@@ -294,12 +294,12 @@ TEST(SaveCheck, ComparesWithTheFileAsTheReadSawIt) {
 
     // The reader hands over its descriptor's state: a file read and then left alone saves.
     write_file(name, EINS);
-    ASSERT_GE(ReadVokFile(name.c_str(), FirstAdd), 0);
+    ASSERT_GE(ReadVokFile(name.c_str(), VokReadInto::new_list), 0);
     EXPECT_EQ(vok_save(name.c_str()), VOK_SAVE_OK);
     // A stand taken and put back after something else was read in its place.
     const VokSaveStand stand = vok_save_stand();
     write_file(d / "copy.vok", EINS);
-    ASSERT_GE(ReadVokFile((d / "copy.vok").c_str(), FirstAdd), 0);
+    ASSERT_GE(ReadVokFile((d / "copy.vok").c_str(), VokReadInto::new_list), 0);
     vok_save_stand_zurueck(stand);
     EXPECT_EQ(vok_save(name.c_str()), VOK_SAVE_OK);
 }

@@ -14,6 +14,7 @@
 #include "vok_db.h"
 #include "vok_file.h"
 #include "vok_save.h"
+#include "vok_lock.h"
 
 int16_t Aufruf = 0;
 DUMMY Input;

@@ -18,6 +18,8 @@
 #include "vok_db.h"
 #include "vok_file.h"
 #include "vok_save.h"
+#include "vok_lock.h"
+#include "vok_recovery.h"
 
 namespace {
 

@@ -118,15 +118,6 @@ struct VokReadScreen {
 };
 void vok_file_set_screen(VokReadScreen screen);
 
-// Saves the whole list under File_Name with the backup rule (vok_save.cpp; see vok_save.h for
-// the whole save as the program does it). 1 on success, -1 on failure; why (when given) then
-// receives a short German reason, err (when given) the errno behind it (0 when there is none).
-int16_t WriteFile(const char* File_Name, std::string* why = nullptr, int* err = nullptr);
-// The backup name of file_name: its own name (after the last "/") with the fifth character (of
-// the locale's character set, all its bytes) replaced by "_"; empty when that name is shorter
-// than five characters or already has "_" there, which means no backup is made.
-std::string vok_backup_name(const std::string& file_name);
-
 // Writes the header and every entry of the list to fd, as the file holds them. 0 on success,
 // else the errno of the failure; ECANCELED when stop (if given) said so between two records.
 int vok_file_write_list(int fd, bool (*stop)() = nullptr);

@@ -13,7 +13,7 @@
 // hard link of the file. A file with more than one link is always saved in place and keeps
 // its inode, so it takes a second lock of the same kind by device and inode, in a folder of
 // the user's own.
-#include "vok_save.h"
+#include "vok_lock.h"
 
 #include <cerrno>
 #include <climits>
@@ -22,7 +22,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "vok_save_intern.h"
+#include "vok_path.h"
+#include "vok_recovery.h"
 
 namespace {
 

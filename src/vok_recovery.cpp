@@ -2,7 +2,7 @@
 // new content of a rewrite in place. Always a new file, never over another copy or through a
 // link; beside the vocabulary file, or in the user's state folder when that cannot be. Judged
 // at the next start by its content: one equal to the file is stale.
-#include "vok_save.h"
+#include "vok_recovery.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -20,9 +20,9 @@
 #include <utility>
 #include <vector>
 
-#include "vok_file.h"
-#include "vok_save_intern.h"
 #include "state.h"
+#include "vok_file.h"
+#include "vok_path.h"
 
 namespace {
 

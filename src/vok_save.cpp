@@ -16,7 +16,8 @@
 
 #include "console.h"
 #include "vok_file.h"
-#include "vok_save_intern.h"
+#include "vok_recovery.h"
+#include "vok_path.h"
 
 namespace {
 
@@ -112,6 +113,8 @@ void remove_stale_temps(const std::string& dir) {
 // Links name to bak unless bak exists: a rename that never replaces. The old content then
 // stays under bak when the new file is renamed over name. True when a second link was made,
 // which a failed rename must take back (the file would keep two links).
+int copy_to_new(int from_fd, const std::string& to, mode_t mode, gid_t gid);
+
 bool link_backup(const std::string& name, const std::string& bak) {
     if (::link(name.c_str(), bak.c_str()) == 0) return true;
     if (errno == EEXIST) return false;
@@ -128,7 +131,7 @@ bool link_backup(const std::string& name, const std::string& bak) {
 std::string copy_of(const std::string& name, const std::string& to, const struct stat& st) {
     const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return vok_file_reason(errno);
-    const int err = vok_copy_to_new(fd, to, st.st_mode & 0777, st.st_gid);
+    const int err = copy_to_new(fd, to, st.st_mode & 0777, st.st_gid);
     ::close(fd);
     return err == 0 || err == EEXIST ? std::string() : vok_file_reason(err);
 }
@@ -146,7 +149,7 @@ void keep_orig(const std::string& name, const struct stat& st, VokSaveInfo* info
     if (fd < 0) fehler = vok_file_reason(errno);
     for (int i = 0; fd >= 0 && i < 1000; ++i) {
         const std::string to = name + ".orig" + (i ? "." + std::to_string(i) : std::string());
-        const int err = vok_copy_to_new(fd, to, st.st_mode & 0777, st.st_gid);
+        const int err = copy_to_new(fd, to, st.st_mode & 0777, st.st_gid);
         if (err == 0) {
             ::close(fd);
             if (info) info->orig = to;
@@ -293,6 +296,24 @@ int copy_sparse(int from_fd, int fd) {
 // reserved by fallocate, or where that is not supported, the part past the old end written
 // now (and cut back again when it does not fit). 0, or the errno of the failure; the old
 // content is untouched either way.
+// Creates `to` as a new file (never over anything, never through a link) holding the bytes of
+// from_fd from its start, with at most `mode` and with group gid (where the group cannot be
+// set, only the owner may read it). 0, or the errno of the failure (EEXIST: the name is taken).
+int copy_to_new(int from_fd, const std::string& to, mode_t mode, gid_t gid) {
+    const int fd = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode & 0600);
+    if (fd < 0) return errno;
+    // The group first, then the mode: a copy must not show the content to more people.
+    const bool group_ok = ::fchown(fd, uid_t(-1), gid) == 0;
+    ::fchmod(fd, group_ok ? mode & 0777 : mode & 0700);
+    const int err = copy_sparse(from_fd, fd);
+    if (::close(fd) != 0 && !err) {
+        ::unlink(to.c_str());
+        return errno;
+    }
+    if (err) ::unlink(to.c_str());
+    return err;
+}
+
 int secure_room(int fd, int from_fd, off_t old_size, off_t size) {
     if (size == 0) return 0;
     // Also for shorter content: the holes of a sparse file take room when they are written.
@@ -579,49 +600,4 @@ int vok_temp_beside(const std::string& name, const struct stat* st, std::string*
         return -1;
     }
     return fd;
-}
-
-std::string vok_dir_of(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-std::string vok_base_of(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-bool vok_resolve(const std::string& given, std::string* resolved) {
-    std::string name = given;
-    struct stat st;
-    // Save into the file a link points to, also one that does not exist yet (realpath()
-    // gives up on it); replacing the link would cut it off. 40 links as the kernel allows.
-    for (int links = 0; links < 40 && ::lstat(name.c_str(), &st) == 0 && S_ISLNK(st.st_mode); ++links) {
-        char target[PATH_MAX];
-        const ssize_t n = ::readlink(name.c_str(), target, sizeof target - 1);
-        if (n <= 0) break;
-        target[n] = 0;
-        name = target[0] == '/' ? std::string(target) : vok_dir_of(name) + target;
-    }
-    if (::lstat(name.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        errno = ELOOP;
-        return false;
-    }
-    *resolved = name;
-    return true;
-}
-
-int vok_copy_to_new(int from_fd, const std::string& to, mode_t mode, gid_t gid) {
-    const int fd = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode & 0600);
-    if (fd < 0) return errno;
-    // The group first, then the mode: a copy must not show the content to more people.
-    const bool group_ok = ::fchown(fd, uid_t(-1), gid) == 0;
-    ::fchmod(fd, group_ok ? mode & 0777 : mode & 0700);
-    const int err = copy_sparse(from_fd, fd);
-    if (::close(fd) != 0 && !err) {
-        ::unlink(to.c_str());
-        return errno;
-    }
-    if (err) ::unlink(to.c_str());
-    return err;
 }

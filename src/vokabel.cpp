@@ -17,6 +17,7 @@
 #include "vok_db.h"
 #include "vok_file.h"
 #include "vok_save.h"
+#include "vok_lock.h"
 
 namespace {
 

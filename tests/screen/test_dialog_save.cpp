@@ -28,6 +28,7 @@
 #include "test_files.h"
 #include "vok_file.h"
 #include "vok_save.h"
+#include "vok_lock.h"
 
 using namespace dialog_test;
 

@@ -29,6 +29,7 @@
 #include "vok_file.h"
 #include "vok_save.h"
 #include "vokabel.h"
+#include "vok_lock.h"
 
 using namespace dialog_test;
 

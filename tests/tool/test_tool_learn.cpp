@@ -14,6 +14,7 @@
 #include "learn_pipe.h"
 #include "tool_learn.h"
 #include "vok_save.h"
+#include "vok_lock.h"
 
 namespace {
 

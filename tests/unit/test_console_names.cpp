@@ -10,6 +10,7 @@
 #include "cp437.h"
 #include "test_files.h"
 #include "vok_file.h"
+#include "vok_save.h"
 
 namespace {
 

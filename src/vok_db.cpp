@@ -2,11 +2,13 @@
 // delete and the search by example.
 #include "vok_db.h"
 
+#include <cctype>
 #include <cstring>
 #include <initializer_list>
 #include <new>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "fail_seam.h"
 #include "util.h"
@@ -94,13 +96,73 @@ bool same_where_weightless(const char* a, const char* b) {
     return true;
 }
 
-// Among e (where the walk stopped, equal under vergleiche) and the entries right behind it
-// that vergleiche calls equal to word, the first that holds the same word; null when none.
-DUMMY* same_word_from(const char* word, DUMMY* e) {
-    for (; e && vergleiche(word, e->Sprache1) == 0; e = e->Next)
-        if (same_where_weightless(word, e->Sprache1)) return e;
-    return nullptr;
+// An article or a word class is given unless it is empty or "-"; blanks at either end and
+// the letter case do not count.
+struct Angabe {
+    const char* p;
+    std::size_t n;
+};
+Angabe angabe(const char* t) {
+    while (end_blank(*t)) ++t;
+    std::size_t n = std::strlen(t);
+    while (n > 0 && end_blank(t[n - 1])) --n;
+    if (n == 1 && t[0] == '-') n = 0;
+    return {t, n};
 }
+
+bool same_angabe(Angabe a, Angabe b) {
+    if (a.n != b.n) return false;
+    for (std::size_t i = 0; i < a.n; ++i) {
+        const unsigned char ca = (unsigned char)a.p[i];
+        const unsigned char cb = (unsigned char)b.p[i];
+        if (ca != cb && !(ca < 128 && cb < 128 && std::tolower(ca) == std::tolower(cb))) return false;
+    }
+    return true;
+}
+
+// Two articles (or word classes) agree where both are given.
+bool agree(const char* a, const char* b) {
+    const Angabe x = angabe(a), y = angabe(b);
+    return x.n == 0 || y.n == 0 || same_angabe(x, y);
+}
+
+// The article and word class of the new word and of an entry agree; `exactly`: both are the
+// same, given or not.
+bool angaben_fit(const VokWord& w, const DUMMY* e, bool* exactly) {
+    // Mostly they are the same texts (a file merged with a list that has its words).
+    *exactly = true;
+    if (std::strcmp(w.artikel, e->Artikel1) == 0 && std::strcmp(w.art, e->Art) == 0) return true;
+    const Angabe wa = angabe(w.artikel), ea = angabe(e->Artikel1), wk = angabe(w.art), ek = angabe(e->Art);
+    const bool same_artikel = same_angabe(wa, ea), same_art = same_angabe(wk, ek);
+    *exactly = same_artikel && same_art;
+    return (same_artikel || wa.n == 0 || ea.n == 0) && (same_art || wk.n == 0 || ek.n == 0);
+}
+
+// The entry of a run a new word merges into: the one with the same word, article and class
+// if there is one, else the first with the same word; null when none.
+struct RunChoice {
+    DUMMY* first = nullptr;
+    // Offers e of the run in list order; true when the choice is made (first is e).
+    bool offer(const VokWord& w, DUMMY* e) {
+        bool exactly = false;
+        if (!angaben_fit(w, e, &exactly) || !same_where_weightless(w.wort, e->Sprache1)) return false;
+        if (!first || exactly) first = e;
+        return exactly;
+    }
+};
+
+// Among e (where the walk stopped, equal under vergleiche) and the entries right behind it
+// that vergleiche calls equal to the word, the entry it merges into (RunChoice); null when
+// none. *behind (when asked for) receives the entry behind that run when none was found.
+DUMMY* same_word_from(const VokWord& w, DUMMY* e, DUMMY** behind = nullptr) {
+    RunChoice choice;
+    for (; e && vergleiche(w.wort, e->Sprache1) == 0; e = e->Next)
+        if (choice.offer(w, e)) return e;
+    if (behind) *behind = e;
+    return choice.first;
+}
+
+VokWord word_of(const DUMMY* n) { return {n->Sprache1, n->Artikel1, n->Art}; }
 
 // What same_where_weightless compares of a word: blanks and tabs at either end left out,
 // each character of weight 0 as it is, each other one as a NUL (which no text holds). Two
@@ -147,6 +209,33 @@ void link_quiet(DUMMY* n, DUMMY* e) {
 void link_before(DUMMY* n, DUMMY* e) {
     link_quiet(n, e);
     vok_index_linked(n);
+}
+
+// Links n behind the run of entries that vergleiche calls equal to it, in front of f (the
+// entry behind the run, or null at the end).
+void link_in_run(DUMMY* n, DUMMY* f) {
+    link_quiet(n, f);
+    vok_index_linked_in_run(n);
+}
+
+VokPlacement placement = VokPlacement::kWhereTheWalkStops;
+
+// Where a new record goes: `same`, the entry it merges into, or null and the place it is
+// linked at, in front of `at` by `link`.
+struct Place {
+    DUMMY* same;
+    DUMMY* at;
+    void (*link)(DUMMY*, DUMMY*);
+};
+
+Place place_of(const DUMMY* n) {
+    int16_t cmp = 1;
+    DUMMY* e = vok_index_place(n->Sprache1, &cmp);
+    if (cmp != 0) return {nullptr, e, link_before};
+    DUMMY* behind = nullptr;
+    DUMMY* same = same_word_from(word_of(n), e, &behind);
+    if (!same && placement == VokPlacement::kBehindTheRun) return {nullptr, behind, link_in_run};
+    return {same, e, link_before};
 }
 
 void unlink(DUMMY* ptr) {
@@ -326,16 +415,26 @@ long vok_db_last_place_comparisons() { return vok_index_last_comparisons(); }
 
 const VokMergeReport& vok_db_last_merge() { return last_merge; }
 
-DUMMY* vok_db_find_word(const char* word) {
+DUMMY* vok_db_find_word(const VokWord& w) {
     vok_db_merge_end();  // a merge's records first
     int16_t cmp = 1;
-    DUMMY* e = vok_index_place(word, &cmp);
-    return cmp == 0 ? same_word_from(word, e) : nullptr;
+    DUMMY* e = vok_index_place(w.wort, &cmp);
+    return cmp == 0 ? same_word_from(w, e) : nullptr;
 }
 
-bool vok_same_word(const char* a, const char* b) {
-    return vergleiche(a, b) == 0 && same_where_weightless(a, b);
+DUMMY* vok_db_find_same() {
+    assign_data();  // cuts the article and class to what an entry holds
+    return vok_db_find_word({s1, a1, art});
 }
+
+void vok_db_set_placement(VokPlacement p) { placement = p; }
+
+bool vok_same_word(const VokWord& a, const VokWord& b) {
+    return vergleiche(a.wort, b.wort) == 0 && same_where_weightless(a.wort, b.wort) && agree(a.artikel, b.artikel) &&
+           agree(a.art, b.art);
+}
+
+VokWord vok_word_of(const DUMMY* e) { return word_of(e); }
 
 namespace {
 
@@ -466,9 +565,8 @@ Added merge_or_link(DUMMY* n, DUMMY* e, DUMMY* same, void (*link)(DUMMY*, DUMMY*
 }
 
 Added add_record(DUMMY* n) {
-    int16_t cmp = 1;
-    DUMMY* e = vok_index_place(n->Sprache1, &cmp);
-    return merge_or_link(n, e, cmp == 0 ? same_word_from(n->Sprache1, e) : nullptr, link_before);
+    const Place p = place_of(n);
+    return merge_or_link(n, p.at, p.same, p.link);
 }
 
 // How many of the last records merged, roughly (0 to kMergeScoreMax). Where most merge (a
@@ -493,14 +591,13 @@ void count_merge(Added added) {
         merge_score -= merge_score > 0;
 }
 
-bool merging_one_by_one() { return merge_score > kMergeScoreMax / 2; }
+// The batch puts records where the walk stops; behind their runs they go one by one.
+bool merging_one_by_one() {
+    return merge_score > kMergeScoreMax / 2 || placement == VokPlacement::kBehindTheRun;
+}
 
 // Whether record n would merge into an entry of the list as it stands.
-bool would_merge(const DUMMY* n) {
-    int16_t cmp = 1;
-    DUMMY* e = vok_index_place(n->Sprache1, &cmp);
-    return cmp == 0 && same_word_from(n->Sprache1, e) != nullptr;
-}
+bool would_merge(const DUMMY* n) { return place_of(n).same != nullptr; }
 
 void count_probe(bool merges) { count_merge(merges ? Added::kMerged : Added::kLinked); }
 
@@ -518,47 +615,53 @@ constexpr std::size_t kPrefetchAhead = 16;
 // many on, their same-word keys find the entry at once.
 constexpr std::size_t kKeyedFrom = 32;
 
-// The entries of a run that vergleiche calls equal, by their same-word keys: the first of
-// each key in the list (the one same_word_from would find).
+// The entries of a run that vergleiche calls equal, by their same-word keys, each key's in
+// list order (RunChoice picks among them as same_word_from would).
 struct SameWords {
-    std::unordered_map<std::string, DUMMY*> first;
+    std::unordered_map<std::string, std::vector<DUMMY*>> of_key;
     bool on = false;      // it holds the whole run
     bool failed = false;  // memory ran out: the run is walked
     std::size_t linked = 0;  // records of the batch linked into the run
 
     void clear() {
-        first.clear();
+        of_key.clear();
         on = failed = false;
         linked = 0;
     }
-    DUMMY* find(const char* word, DUMMY* run) {
+    void give_up() {
+        of_key.clear();
+        on = false;
+        failed = true;
+    }
+    DUMMY* find(const VokWord& w, DUMMY* run) {
         if (on) {
             try {
-                const auto it = first.find(same_word_key(word));
-                return it == first.end() ? nullptr : it->second;
+                const auto it = of_key.find(same_word_key(w.wort));
+                RunChoice choice;
+                if (it != of_key.end())
+                    for (DUMMY* e : it->second)
+                        if (choice.offer(w, e)) break;
+                return choice.first;
             } catch (const std::bad_alloc&) {  // the key: walk the run instead, from now on
-                first.clear();
-                on = false;
-                failed = true;
+                give_up();
             }
         }
-        return same_word_from(word, run);
+        return same_word_from(w, run);
     }
     // After linking n at the front of the run.
     void linked_first(DUMMY* n) {
         if (failed) return;
         try {
             if (on) {
-                first.emplace(same_word_key(n->Sprache1), n);
+                std::vector<DUMMY*>& v = of_key[same_word_key(n->Sprache1)];
+                v.insert(v.begin(), n);
             } else if (++linked >= kKeyedFrom) {
                 for (DUMMY* e = n; e && vergleiche(n->Sprache1, e->Sprache1) == 0; e = e->Next)
-                    first.emplace(same_word_key(e->Sprache1), e);  // the first of a key stays
+                    of_key[same_word_key(e->Sprache1)].push_back(e);
                 on = true;
             }
         } catch (const std::bad_alloc&) {
-            first.clear();
-            on = false;
-            failed = true;
+            give_up();
         }
     }
 };
@@ -598,7 +701,7 @@ void add_batch() {
                 stop = nullptr;
                 run.clear();
             }
-            DUMMY* same = cmp == 0 ? run.find(n->Sprache1, e) : nullptr;
+            DUMMY* same = cmp == 0 ? run.find(word_of(n), e) : nullptr;
             const Added added = merge_or_link(n, e, same, link_quiet);
             count_merge(added);
             if (added == Added::kLinked) {
@@ -768,9 +871,8 @@ int16_t ChangeDatensatz(DUMMY* ptr) {
     if (!n) return -1;
     DUMMY* before = ptr->Last;
     unlink(ptr);  // the place is found in the list without the old entry
-    int16_t cmp = 1;
-    DUMMY* e = vok_index_place(n->Sprache1, &cmp);
-    if (DUMMY* same = cmp == 0 ? same_word_from(n->Sprache1, e) : nullptr) {
+    const Place p = place_of(n);
+    if (DUMMY* same = p.same) {
         if (merge_into(same, n->Sprache2) == -1) {
             relink_after(ptr, before);
             free_record(n);
@@ -779,7 +881,7 @@ int16_t ChangeDatensatz(DUMMY* ptr) {
         }
         free_record(n);
     } else {
-        link_before(n, e);
+        p.link(n, p.at);
         report_start(n, false);
     }
     free_record(ptr);

@@ -74,21 +74,44 @@ void DeleteAb(DUMMY* after);
 void AddMulti(DUMMY* pmem, DUMMY* pdata);
 DUMMY* FindDatensatz(DUMMY* S);
 
-// Whether two language-1 words are the same word, so that AddDatensatz and ChangeDatensatz
-// merge them: vergleiche calls them equal, and they hold the same byte at every position
-// where either has a character of weight 0 (umlauts, sharp s, digits, blanks, punctuation;
-// the end of the text counts as such a position). Blanks at either end do not count. So
-// "Haus"/"haus", "Haus "/"Haus" and "Caf\202"/"cafe" are the same word, "H\224lle"/"H\201lle",
-// "K\204se"/"K\204se2" and "Haus"/"Haus 2" are not. A new entry goes where the walk from the
-// first entry stops (the first entry that does not sort before it); when that entry and the
-// entries right behind it that vergleiche calls equal hold the same word, it merges into the
-// first such one instead.
-bool vok_same_word(const char* a, const char* b);
+// A language-1 word with its article and word class, as an entry holds them.
+struct VokWord {
+    const char* wort;
+    const char* artikel;
+    const char* art;
+};
+VokWord vok_word_of(const DUMMY* e);
 
-// The entry that a new entry with the language-1 word `word` (as AddDatensatz stores it:
-// cut to 59 characters, "-" for none) would merge into: the same word, found through the
-// order index as AddDatensatz finds it; null when there is none.
-DUMMY* vok_db_find_word(const char* word);
+// Whether two words are the same word, so that AddDatensatz and ChangeDatensatz merge them:
+// vergleiche calls them equal; they hold the same byte at every position where either has a
+// character of weight 0 (umlauts, sharp s, digits, blanks, punctuation; the end of the text
+// counts as such a position), blanks at either end not counting; and their articles agree
+// where both are given (neither empty nor "-"), and so do their word classes (blanks at
+// either end and the case of the letters A to Z do not count). So "Haus"/"haus",
+// "Haus "/"Haus", "Caf\202"/"cafe", "Haus|das"/"Haus|-" and "Bank|die|Sub."/"Bank|die|Sub."
+// are the same word; "H\224lle"/"H\201lle", "K\204se"/"K\204se2", "Haus"/"Haus 2",
+// "Band|der"/"Band|das" and "essen|-|Verb"/"Essen|das|Sub." are not.
+//
+// Where a new entry goes: the walk from the first entry stops at the first entry that does
+// not sort before it. Among that entry and the entries right behind it that vergleiche calls
+// equal (the run), it merges into the one that is the same word with the same article and
+// class (given or not), else into the first that is the same word. Without one it is linked
+// where the walk stopped, or, with the placement kBehindTheRun, behind the run, so that
+// entries brought in in the order of a list keep that order.
+bool vok_same_word(const VokWord& a, const VokWord& b);
+
+enum class VokPlacement { kWhereTheWalkStops, kBehindTheRun };
+// For every AddDatensatz and ChangeDatensatz from now on (kWhereTheWalkStops at the start;
+// the merge of a file adds its records one by one with kBehindTheRun).
+void vok_db_set_placement(VokPlacement p);
+
+// The entry that a new entry with this word, article and class (as AddDatensatz stores them:
+// the word cut to 59 characters, "-" for none, the class spelled out) would merge into, found
+// through the order index as AddDatensatz finds it; null when there is none.
+DUMMY* vok_db_find_word(const VokWord& w);
+// The entry AddDatensatz would merge the working fields into (null: they would make an entry
+// of their own). Completes the working fields first, as AddDatensatz does (assign_data).
+DUMMY* vok_db_find_same();
 
 // Limits of a merged meaning list (the new meanings of an entry with the same word join it):
 // a meaning longer than VOK_MEANING_MAX characters, or one that would make the list longer

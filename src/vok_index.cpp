@@ -500,6 +500,16 @@ void vok_index_linked(DUMMY* e) {
     }
 }
 
+void vok_index_linked_in_run(DUMMY* e) {
+    last.valid = false;
+    if (!idx.valid) return;
+    try {
+        if (may_shift(e)) idx.watched.insert(e);
+    } catch (const std::bad_alloc&) {
+        vok_index_drop();
+    }
+}
+
 long vok_index_last_comparisons() { return comparisons; }
 
 namespace {

@@ -45,6 +45,9 @@ DUMMY* vok_index_place_keyed(const char* word, const VokIndexKey& k, int16_t* cm
 // After linking e into the list (where the last vok_index_place for its word put it, or at
 // the end; anywhere else drops the index).
 void vok_index_linked(DUMMY* e);
+// After linking e right behind an entry whose word vergleiche calls equal to e's (behind a
+// run of equal words): e is no front-runner, and the entry behind it stays what it was.
+void vok_index_linked_in_run(DUMMY* e);
 // Before unlinking an entry, and after a word changed in place other than by trimming.
 void vok_index_drop();
 

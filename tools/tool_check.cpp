@@ -210,7 +210,11 @@ int tool_check(const std::vector<std::string>& args) {
     std::size_t k = 0;  // the next record the reader handed over
     std::string voriges;
     long voriges_nr = 0;
-    std::map<std::string, std::vector<std::pair<long, std::string>>> woerter;
+    struct Wort {
+        long nr;
+        std::string wort, artikel, art;
+    };
+    std::map<std::string, std::vector<Wort>> woerter;
     long nr = 0;
     for (VokLine line; vok_next_line(lines, &line);) {
         ++nr;
@@ -267,15 +271,16 @@ int tool_check(const std::vector<std::string>& args) {
         voriges = wort;
         voriges_nr = l.nr;
         // The words that sort as one, then the store's own rule among them.
-        std::vector<std::pair<long, std::string>>& gleich_sortiert = woerter[sortier_schluessel(wort)];
-        const auto found = std::find_if(gleich_sortiert.begin(), gleich_sortiert.end(), [&](const auto& w) {
-            return vok_same_word(w.second.c_str(), wort.c_str());
+        std::vector<Wort>& gleich_sortiert = woerter[sortier_schluessel(wort)];
+        const VokWord dieses{wort.c_str(), behalten[1].c_str(), behalten[5].c_str()};
+        const auto found = std::find_if(gleich_sortiert.begin(), gleich_sortiert.end(), [&](const Wort& w) {
+            return vok_same_word({w.wort.c_str(), w.artikel.c_str(), w.art.c_str()}, dieses);
         });
         if (found == gleich_sortiert.end())
-            gleich_sortiert.emplace_back(l.nr, wort);
+            gleich_sortiert.push_back({l.nr, wort, behalten[1], behalten[5]});
         else
-            b.push_back({l.nr, q(wort) + " counts as the same word as " + q(found->second) + " on line " +
-                                   std::to_string(found->first) +
+            b.push_back({l.nr, q(wort) + " counts as the same word as " + q(found->wort) + " on line " +
+                                   std::to_string(found->nr) +
                                    ": typing it or merging a file joins them into one entry"});
     }
     ::close(fd);

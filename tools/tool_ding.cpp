@@ -1,5 +1,6 @@
 #include "tool_ding.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "tool.h"
@@ -94,28 +95,74 @@ std::vector<std::string> marks(const std::string& syn) {
 }
 
 struct Synonym {
-    std::string wort;  // code page 437
+    std::string wort;  // code page 437, without its abbreviations
+    std::vector<std::string> abkuerzungen;  // "/UKW/" gives "UKW"
     bool verlust = false;
+    bool plural = false;  // marked {pl} and with no gender
     std::string artikel, klasse, thema;
 };
 
+// An abbreviation mark: a word of its own between two slashes ("/Str./").
+bool abbreviation(const std::string& w) { return w.size() >= 3 && w.front() == '/' && w.back() == '/'; }
+
+// The term without its abbreviation marks, which go to *abk.
+std::string without_abbreviations(const std::string& t, std::vector<std::string>* abk) {
+    std::string out;
+    for (std::size_t b = 0; b < t.size();) {
+        std::size_t e = t.find(' ', b);
+        if (e == std::string::npos) e = t.size();
+        const std::string w = t.substr(b, e - b);
+        if (abbreviation(w)) {
+            abk->push_back(w.substr(1, w.size() - 2));
+        } else {
+            if (!out.empty()) out += ' ';
+            out += w;
+        }
+        b = e + 1;
+    }
+    return out;
+}
+
 Synonym synonym(const std::string& text) {
     Synonym s;
-    const Cp437Text t = utf8_to_cp437(term(text), true);
+    std::vector<std::string> abk;
+    const Cp437Text t = utf8_to_cp437(without_abbreviations(term(text), &abk), true);
     s.wort = t.text;
     s.verlust = !t.lost.empty();
+    for (const std::string& a : abk) {
+        const Cp437Text ta = utf8_to_cp437(a, true);
+        if (ta.lost.empty() && !ta.text.empty()) s.abkuerzungen.push_back(ta.text);
+    }
+    bool gender = false;
     for (const std::string& m : marks(text)) {
         if (s.artikel.empty()) s.artikel = ding_artikel(m);
         if (s.klasse.empty()) s.klasse = ding_klasse(m);
+        gender = gender || m == "m" || m == "f" || m == "n";
+        s.plural = s.plural || m == "pl";
     }
+    s.plural = s.plural && !gender;
     for (const std::string& tag : inside(text, '[', ']'))
-        if (s.thema.empty() && ding_subject_tag(trimmed(tag))) s.thema = trimmed(tag);
+        if (s.thema.empty() && ding_subject_tag(trimmed(tag))) s.thema = utf8_to_cp437(trimmed(tag), true).text;
     return s;
 }
 
+// A gender or part-of-speech mark stands for the synonyms before it in its sub-entry that
+// have none of their own ("etw. auffressen; etw. verschlingen {vt}"): each takes the marks of
+// the next synonym that has some.
 std::vector<Synonym> synonyms(const std::string& sub_entry) {
     std::vector<Synonym> out;
     for (const std::string& part : split_outside(sub_entry, ";")) out.push_back(synonym(part));
+    const Synonym* next = nullptr;
+    for (std::size_t i = out.size(); i-- > 0;) {
+        Synonym& s = out[i];
+        if (!s.artikel.empty() || !s.klasse.empty()) {
+            next = &s;
+        } else if (next) {
+            s.artikel = next->artikel;
+            s.klasse = next->klasse;
+            s.plural = next->plural;
+        }
+    }
     return out;
 }
 
@@ -151,7 +198,8 @@ bool ding_subject_tag(const std::string& tag) {
     static const char* const USAGE[] = {"ugs.",   "coll.", "geh.",  "fig.",   "formal",   "pej.",     "slang",
                                         "rare",   "humor.", "poet.", "dated", "veraltet", "selten",   "obs.",
                                         "alt",    "archaic", "veraltend", "prov.", "vulg.", "iron.", "euphem.",
-                                        "tm",     "eAm.",  "eBr.",  "nachgestellt", "postpositive", "former"};
+                                        "tm",     "eAm.",  "eBr.",  "nachgestellt", "postpositive", "former",
+                                        "altert\xC3\xBC" "mlich"};
     if (tag.empty() || tag.find(' ') != std::string::npos || tag[0] < 'a' || tag[0] > 'z') return false;
     for (const char* u : USAGE)
         if (tag == u) return false;
@@ -179,12 +227,21 @@ void ding_read_line(const std::string& line, bool swap, std::size_t meanings_cap
     for (std::size_t i = 0; i < links.size(); ++i) {
         const std::vector<Synonym>& l1 = links[i];
         const std::vector<Synonym>& l2 = i < rechts.size() ? rechts[i] : keine;
+        // In their order, cut at the first that does not fit: a later short meaning never
+        // takes the place of a longer one before it.
         std::string bedeutungen;
         bool gekuerzt = false;
+        long verworfen = 0;
+        std::vector<const std::string*> genommen;  // each meaning once
         for (const Synonym& b : l2) {
             if (b.wort.empty()) continue;
+            if (std::any_of(genommen.begin(), genommen.end(), [&](const std::string* g) { return *g == b.wort; }))
+                continue;
+            genommen.push_back(&b.wort);
             gekuerzt = gekuerzt || b.verlust;
-            if (bedeutungen.empty()) {
+            if (verworfen > 0) {
+                ++verworfen;
+            } else if (bedeutungen.empty()) {
                 bedeutungen = b.wort.substr(0, meanings_cap);
                 gekuerzt = gekuerzt || b.wort.size() > meanings_cap;
                 // Cut where a blank stands, it ends without it: the program trims stored
@@ -193,9 +250,10 @@ void ding_read_line(const std::string& line, bool swap, std::size_t meanings_cap
             } else if (bedeutungen.size() + 1 + b.wort.size() <= meanings_cap) {
                 bedeutungen += "," + b.wort;
             } else {
-                gekuerzt = true;
+                ++verworfen;
             }
         }
+        gekuerzt = gekuerzt || verworfen > 0;
         std::string thema = first_topic(l1, l2);
         if (thema.empty()) thema = zeilen_thema;
         std::string artikel2, klasse2;
@@ -203,24 +261,31 @@ void ding_read_line(const std::string& line, bool swap, std::size_t meanings_cap
             if (artikel2.empty()) artikel2 = b.artikel;
             if (klasse2.empty()) klasse2 = b.klasse;
         }
-        for (const Synonym& s : l1) {
+        for (std::size_t k = 0; k < l1.size(); ++k) {
+            const Synonym& s = l1[k];
             if (s.wort.empty() || bedeutungen.empty()) {
                 ++out.ausgelassen;
                 continue;
             }
-            DingEintrag e;
-            e.wort = s.wort;
-            e.bedeutungen = bedeutungen;
-            e.gekuerzt = gekuerzt || s.verlust;
-            e.thema = s.thema.empty() ? thema : s.thema;
-            if (swap) {
-                e.artikel2 = artikel2;
-                e.klasse = s.klasse.empty() ? klasse2 : s.klasse;
-            } else {
-                e.artikel = s.artikel;
-                e.klasse = s.klasse;
+            // The word, then each of its abbreviations as a word of its own.
+            for (std::size_t a = 0; a <= s.abkuerzungen.size(); ++a) {
+                DingEintrag e;
+                e.wort = a == 0 ? s.wort : s.abkuerzungen[a - 1];
+                e.bedeutungen = bedeutungen;
+                e.gekuerzt = gekuerzt || s.verlust;
+                e.verworfen = verworfen;
+                e.thema = s.thema.empty() ? thema : s.thema;
+                e.eigene_zeile = i == 0 && k == 0;
+                e.plural = s.plural;
+                if (swap) {
+                    e.artikel2 = artikel2;
+                    e.klasse = s.klasse.empty() ? klasse2 : s.klasse;
+                } else {
+                    e.artikel = s.artikel;
+                    e.klasse = s.klasse;
+                }
+                out.eintraege.push_back(std::move(e));
             }
-            out.eintraege.push_back(std::move(e));
         }
     }
 }

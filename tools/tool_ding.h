@@ -13,8 +13,12 @@
 //   - unbalanced brackets: the rest of the synonym counts as inside them
 //   - a character code page 437 lacks: "?" (after the ASCII forms of typographic quotes,
 //     dashes and the ellipsis), and the entry counts as cut
-//   - more meanings than `meanings_cap` characters hold: the last ones are left off, and
-//     the entry counts as cut (a first meaning alone too long is cut)
+//   - more meanings than `meanings_cap` characters hold: the list ends before the first
+//     that does not fit, and the entry counts as cut (a first meaning alone too long is cut)
+// An abbreviation mark ("Ultrakurzwelle /UKW/", "street /St/") is no part of a word or a
+// meaning: on the language-1 side it becomes an entry of its own with the same meanings.
+// A gender or part-of-speech mark stands for the synonyms before it in its sub-entry that
+// have none of their own; a meaning that stands twice in a sub-entry is taken once.
 #pragma once
 
 #include <cstddef>
@@ -29,6 +33,9 @@ struct DingEintrag {
     std::string thema;        // the first subject tag, or empty
     std::string klasse;       // the store's class letter ("s", "v", "e", ...), or empty
     bool gekuerzt = false;    // characters or meanings were lost
+    long verworfen = 0;       // meanings left off the list
+    bool eigene_zeile = false;  // the first word of its line (the line is its own)
+    bool plural = false;      // marked {pl} without a gender
 };
 
 struct DingZeile {

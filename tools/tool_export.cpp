@@ -23,8 +23,9 @@ const char HELP[] =
     "\n"
     "  --format tsv   tab-separated (the default)\n"
     "  --format csv   comma-separated, quoted as RFC 4180 says, rows end with CR LF\n"
-    "  --format anki  Anki's text import, columns named after the fields of its Basic note\n"
-    "                 type: Front (article and word 1), Back (article and meanings) and Tags\n"
+    "  --format anki  Anki's text import, three columns that Anki gives to the fields of a\n"
+    "                 note in their order (its Basic type: front, back) and to the tags:\n"
+    "                 article and word 1, article and meanings, and the tags\n"
     "                 (lesson::TOPIC, class::CLASS and the learning selections last-wrong,\n"
     "                 never-asked, difficult, ever-wrong, never-right)\n"
     "\n"
@@ -91,8 +92,10 @@ int tool_export(const std::vector<std::string>& args) {
 
     std::string out;
     if (anki) {
-        // Anki maps columns to the note's fields by name: those of its Basic note type.
-        out += "#separator:tab\n#html:false\n#columns:Front\tBack\tTags\n#tags column:3\n";
+        // No column names: Anki maps named columns to the note's fields by name, and the
+        // fields' names depend on its language ("Vorderseite", "Rueckseite" in German); unnamed
+        // columns go to the fields in their order, in any language.
+        out += "#separator:tab\n#html:false\n#tags column:3\n";
     } else {
         for (int i = 0; i < 9; ++i) {
             if (i) out += table_separator(f);

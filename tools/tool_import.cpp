@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <unordered_map>
 
 #include "tool.h"
@@ -29,7 +30,7 @@
 namespace {
 
 const char HELP[] =
-    "Usage: vokabel-tool import IN [--format tsv|csv|ding|freedict] [--swap]\n"
+    "Usage: vokabel-tool import IN [--format tsv|csv|ding|freedict] [--separator ,|;] [--swap]\n"
     "                           [--languages L1 L2] [--keys TABLE] -o OUT [--force] [--lossy]\n"
     "\n"
     "Builds the vocabulary file OUT from the UTF-8 rows of IN (\"-\" reads standard input).\n"
@@ -38,6 +39,8 @@ const char HELP[] =
     "...), and a word the program counts as one already present adds its meanings to it.\n"
     "\n"
     "  --format tsv|csv    the separator; by default csv for a name ending in .csv, else tsv\n"
+    "  --separator ,|;     csv separated by \",\" or \";\" (without it: \";\" when the first row\n"
+    "                      holds \";\" and no \",\", as spreadsheets in a German locale write)\n"
     "  --format ding       a dictionary of \"German :: English\" lines, such as\n"
     "                      /usr/share/trans/de-en: each German synonym becomes an entry\n"
     "  --format freedict   a dictionary of the dict server format, such as\n"
@@ -54,7 +57,8 @@ const char HELP[] =
     "  --lossy             write even when text is lost (tsv and csv)\n"
     "\n"
     "A first row of column names (those of export: word1 article1 meanings article2 topic\n"
-    "class asked wrong last_wrong, in any order, any subset) says what the columns hold.\n"
+    "class asked wrong last_wrong, in any order, any subset) says what the columns hold\n"
+    "and is no entry. A UTF-8 byte order mark at the start is skipped.\n"
     "Without it, rows of one or two fields are word1 and meanings, longer rows follow the\n"
     "order of export. Quotes are text in tsv; csv reads the quotes of RFC 4180.\n"
     "\n"
@@ -110,7 +114,6 @@ bool read_input(const std::string& name, std::string& text) {
         tool_error("import: %s: %s", tool_shown(name).c_str(), std::strerror(err));
         return false;
     }
-    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);  // a spreadsheet's byte order mark
     return true;
 }
 
@@ -141,7 +144,15 @@ struct Spalten {
 // A first row of column names, else the width of the rows, says what the columns hold.
 bool map_columns(const std::vector<TableRow>& rows, const std::string& in, Spalten& sp, bool quiet) {
     for (int& s : sp.stelle) s = -1;
-    if (!rows.empty() && !rows[0].fields.empty() && column_by_name(rows[0].fields[0]) >= 0) {
+    // A first row whose first named column is one of ours names the columns: never an entry.
+    const std::string* erster_name = nullptr;
+    if (!rows.empty())
+        for (const std::string& f : rows[0].fields)
+            if (!f.empty()) {
+                erster_name = &f;
+                break;
+            }
+    if (erster_name && column_by_name(*erster_name) >= 0) {
         for (std::size_t i = 0; i < rows[0].fields.size(); ++i) {
             const std::string& name = rows[0].fields[i];
             if (name.empty()) continue;
@@ -383,11 +394,115 @@ int import_rows(const std::string& in, const std::string& text, TableFormat form
     return TOOL_OK;
 }
 
+// The meanings of the working fields that join `into` (the entry they merge into), in
+// their order up to the first that does not fit: the dictionary's order is the order of
+// importance, so a later short meaning never takes the place of one before it. s2 is left
+// with the meanings that join; the count of those left off.
+long cut_to_fit(const DUMMY* into) {
+    std::string list = into->Sprache2;
+    std::string neu;
+    long verworfen = 0;
+    const std::string alle = s2;
+    for (std::size_t start = 0; start <= alle.size();) {
+        std::size_t komma = alle.find(',', start);
+        if (komma == std::string::npos) komma = alle.size();
+        std::string feld = alle.substr(start, komma - start);
+        start = komma + 1;
+        char f[S2_CAP];
+        str_copy(f, sizeof f, feld.c_str());
+        const bool schon_da = is_in(list.c_str(), f, ',') == 1;  // trims f
+        if (schon_da || !f[0]) continue;
+        if (verworfen > 0 || std::strlen(f) > VOK_MEANING_MAX || list.size() + 1 + std::strlen(f) > VOK_MEANINGS_MAX) {
+            ++verworfen;
+            continue;
+        }
+        list += std::string(",") + f;
+        neu += (neu.empty() ? "" : ",") + std::string(f);
+    }
+    str_copy(s2, sizeof s2, neu.c_str());
+    return verworfen;
+}
+
+// The dictionary as entries, in the order they go into the store: first each word's own
+// lines (where it is the first word), then the lines where it stands further on, then the
+// entries that carry no mark at all (so that they never make an entry without article and
+// class that marked homographs would both join). Such an entry takes the marks of its
+// word's first own line that has them, else the marks its word has wherever else it is
+// marked, where those are all the same; where they differ, it is left out, as it could
+// belong to either. A plural of a word that also has a marked singular entry is left out:
+// it does not give its meanings to the singular.
+struct DingPosten {
+    DingEintrag e;
+    long zeile;
+    int rang;  // 0, 1, 2 as above; -1 left out
+};
+
+bool markiert(const DingEintrag& e) { return !e.artikel.empty() || !e.klasse.empty(); }
+
+// The marks that the unmarked entries of a word take.
+struct Marken {
+    std::string artikel, klasse;
+    bool gesehen = false;   // marks were found
+    bool strittig = false;  // different ones
+    void nimm(const DingEintrag& e) {
+        if (gesehen && (artikel != e.artikel || klasse != e.klasse)) strittig = true;
+        if (gesehen) return;
+        artikel = e.artikel;
+        klasse = e.klasse;
+        gesehen = true;
+    }
+};
+
+// Gives each entry its rank, and an unmarked one its marks.
+void rank_entries(std::vector<DingPosten>& posten) {
+    std::unordered_map<std::string, Marken> eigene;  // of the first own line with marks
+    std::unordered_map<std::string, bool> plural_mit_einzahl;  // the words of plurals: with a singular?
+    for (const DingPosten& p : posten) {
+        if (p.e.eigene_zeile && markiert(p.e)) eigene[p.e.wort].nimm(p.e);
+        if (p.e.plural) plural_mit_einzahl.emplace(p.e.wort, false);
+    }
+    std::unordered_map<std::string, Marken> sonst;  // words unmarked somewhere, without their own
+    for (const DingPosten& p : posten) {
+        if (!p.e.plural && markiert(p.e) && !plural_mit_einzahl.empty()) {
+            const auto it = plural_mit_einzahl.find(p.e.wort);
+            if (it != plural_mit_einzahl.end()) it->second = true;
+        }
+        if (!markiert(p.e) && !eigene.count(p.e.wort)) sonst.emplace(p.e.wort, Marken{});
+    }
+    auto weggelassen = [&](const DingEintrag& e) { return e.plural && plural_mit_einzahl[e.wort]; };
+    if (!sonst.empty())
+        for (const DingPosten& p : posten)
+            if (markiert(p.e) && !weggelassen(p.e)) {
+                const auto it = sonst.find(p.e.wort);
+                if (it != sonst.end()) it->second.nimm(p.e);
+            }
+    for (DingPosten& p : posten) {
+        DingEintrag& e = p.e;
+        if (weggelassen(e)) {
+            p.rang = -1;
+            continue;
+        }
+        if (!markiert(e)) {
+            const auto eigen = eigene.find(e.wort);
+            const Marken* m = eigen != eigene.end() ? &eigen->second : &sonst[e.wort];
+            if (m->strittig && eigen == eigene.end()) {
+                p.rang = -1;
+                continue;
+            }
+            e.artikel = m->artikel;
+            e.klasse = m->klasse;
+        }
+        p.rang = e.eigene_zeile ? 0 : markiert(e) ? 1 : 2;
+    }
+}
+
 int import_ding(const std::string& text, bool swap, Meldungen& m, Zaehler& z) {
     m.quiet = true;  // a whole dictionary is only counted
     const int stelle[SPALTEN] = {WORD1, ARTICLE1, MEANINGS, ARTICLE2, TOPIC, CLASS, ASKED, WRONG, LAST_WRONG};
+    std::vector<DingPosten> posten;
     DingZeile zeile;
     long nr = 0;
+    long verworfen = 0;
     for (std::size_t pos = 0; pos < text.size();) {
         std::size_t lf = text.find('\n', pos);
         if (lf == std::string::npos) lf = text.size();
@@ -395,17 +510,49 @@ int import_ding(const std::string& text, bool swap, Meldungen& m, Zaehler& z) {
         pos = lf + 1;
         ++nr;
         z.ausgelassen += zeile.ausgelassen;
-        for (const DingEintrag& e : zeile.eintraege) {
-            bool cut = !fill_ding(e);
-            if (!add_and_report(nr, stelle, m, z, &cut)) return TOOL_ERROR;
-            z.gekuerzt += cut;
+        for (DingEintrag& e : zeile.eintraege) posten.push_back({std::move(e), nr, 0});
+    }
+    rank_entries(posten);
+    std::vector<const DingPosten*> reihe[3];
+    for (const DingPosten& p : posten) {
+        if (p.rang >= 0) {
+            reihe[p.rang].push_back(&p);
+        } else {
+            ++z.ausgelassen;
+            verworfen += 1 + std::count(p.e.bedeutungen.begin(), p.e.bedeutungen.end(), ',');
         }
     }
+    for (const std::vector<const DingPosten*>& r : reihe)
+        for (const DingPosten* pp : r) {
+            const DingPosten& p = *pp;
+            bool cut = !fill_ding(p.e);
+            verworfen += p.e.verworfen;
+            if (const DUMMY* into = vok_db_find_same()) {
+                const long left = cut_to_fit(into);
+                verworfen += left;
+                cut = cut || left > 0;
+                if (!s2[0]) {  // nothing new to join
+                    ++z.vereint;
+                    z.gekuerzt += cut;
+                    continue;
+                }
+            }
+            if (!add_and_report(p.zeile, stelle, m, z, &cut)) return TOOL_ERROR;
+            z.gekuerzt += cut;
+        }
     if (!m.silent)
-        std::fprintf(stderr, "%s: %ld entries made, %ld merged, %ld cut, %ld left out\n", tool_shown(m.in).c_str(), z.gemacht,
-                     z.vereint, z.gekuerzt, z.ausgelassen);
+        std::fprintf(stderr, "%s: %ld entries made, %ld merged, %ld cut, %ld left out, %ld meanings dropped\n",
+                     tool_shown(m.in).c_str(), z.gemacht, z.vereint, z.gekuerzt, z.ausgelassen, verworfen);
     m.losses = 0;  // a dictionary does not fit whole; the counts say how much is lost
     return TOOL_OK;
+}
+
+// What a spreadsheet in a German locale writes: ";" between the fields. Told by the first
+// row: ";" in it and no ",".
+TableFormat csv_separated_by(const std::string& text) {
+    const std::string erste = text.substr(0, text.find_first_of("\r\n"));
+    return erste.find(';') != std::string::npos && erste.find(',') == std::string::npos ? TableFormat::SemicolonCsv
+                                                                                          : TableFormat::Csv;
 }
 
 }  // namespace
@@ -417,14 +564,26 @@ ImportResult import_text(const std::string& name, const std::string& text, Impor
     m.silent = quiet;
     Zaehler z;
     lerne_klassen_buchstaben();
+    // Rows that are not the same word but sort as one keep their order: an export imported
+    // again gives the same file.
+    vok_db_set_placement(VokPlacement::kBehindTheRun);
     ImportResult r;
+    // A spreadsheet's byte order mark.
+    const bool rows = format == ImportFormat::Tsv || format == ImportFormat::Csv ||
+                      format == ImportFormat::CommaCsv || format == ImportFormat::SemicolonCsv;
+    const bool bom = rows && text.compare(0, 3, "\xEF\xBB\xBF") == 0;
+    const std::string ohne_bom = bom ? text.substr(3) : std::string();
+    const std::string& zeilen = bom ? ohne_bom : text;
     switch (format) {
-        case ImportFormat::Tsv: r.status = import_rows(name, text, TableFormat::Tsv, m, z); break;
-        case ImportFormat::Csv: r.status = import_rows(name, text, TableFormat::Csv, m, z); break;
+        case ImportFormat::Tsv: r.status = import_rows(name, zeilen, TableFormat::Tsv, m, z); break;
+        case ImportFormat::Csv: r.status = import_rows(name, zeilen, csv_separated_by(zeilen), m, z); break;
+        case ImportFormat::CommaCsv: r.status = import_rows(name, zeilen, TableFormat::Csv, m, z); break;
+        case ImportFormat::SemicolonCsv: r.status = import_rows(name, zeilen, TableFormat::SemicolonCsv, m, z); break;
         case ImportFormat::Ding: r.status = import_ding(text, false, m, z); break;
         case ImportFormat::DingSwap: r.status = import_ding(text, true, m, z); break;
         case ImportFormat::Freedict: r.status = import_freedict(text, m, z); break;
     }
+    vok_db_set_placement(VokPlacement::kWhereTheWalkStops);
     if (r.status == TOOL_OK && m.losses > 0) r.status = TOOL_FOUND;
     r.made = z.gemacht;
     r.merged = z.vereint;
@@ -465,8 +624,9 @@ bool ends_with_csv(const std::string& name) {
 int tool_import(const std::vector<std::string>& args) {
     ToolArgs a;
     int status = TOOL_OK;
-    const std::vector<ToolOption> known = {{"--format", 1}, {"--languages", 2}, {"--keys", 1},  {"-o", 1},
-                                           {"--force", 0},  {"--lossy", 0},     {"--swap", 0}};
+    const std::vector<ToolOption> known = {{"--format", 1}, {"--languages", 2}, {"--keys", 1},
+                                           {"-o", 1},       {"--force", 0},     {"--lossy", 0},
+                                           {"--swap", 0},   {"--separator", 1}};
     if (!tool_open("import", args, known, HELP, 1, 1, "name one input file", a, &status)) return status;
     const std::string in = a.positional[0];
     std::string format = ends_with_csv(in) ? "csv" : "tsv";
@@ -476,6 +636,19 @@ int tool_import(const std::vector<std::string>& args) {
         return TOOL_ERROR;
     }
     const bool ding = format == "ding", freedict = format == "freedict";
+    std::string separator;
+    if (a.has("--separator")) {
+        separator = a.value("--separator");
+        if (separator != "," && separator != ";") {
+            tool_error("import: --separator takes ',' or ';', not '%s'", tool_shown(separator).c_str());
+            return TOOL_ERROR;
+        }
+        if (a.has("--format") && format != "csv") {
+            tool_error("import: --separator is for csv");
+            return TOOL_ERROR;
+        }
+        format = "csv";
+    }
     const bool swap = a.has("--swap");
     std::string code1, l1 = swap ? "Englisch" : "Deutsch", l2 = swap ? "Deutsch" : "Englisch";
     const bool named = freedict && freedict_languages(in, code1, l1, l2);
@@ -530,9 +703,12 @@ int tool_import(const std::vector<std::string>& args) {
 
     std::string text;
     if (!read_input(in, text)) return TOOL_ERROR;
-    const ImportFormat f = freedict ? ImportFormat::Freedict
-                           : ding   ? (swap ? ImportFormat::DingSwap : ImportFormat::Ding)
-                           : format == "csv" ? ImportFormat::Csv : ImportFormat::Tsv;
+    const ImportFormat f = freedict           ? ImportFormat::Freedict
+                           : ding             ? (swap ? ImportFormat::DingSwap : ImportFormat::Ding)
+                           : separator == "," ? ImportFormat::CommaCsv
+                           : separator == ";" ? ImportFormat::SemicolonCsv
+                           : format == "csv"  ? ImportFormat::Csv
+                                              : ImportFormat::Tsv;
     const ImportResult r = import_text(in, text, f, false);
     if (r.status == TOOL_ERROR) return r.status;
     if (r.status == TOOL_FOUND && !a.has("--lossy")) {

@@ -32,6 +32,8 @@ const char HELP[] =
     "Prints the entries of the vocabulary file FILE whose language-1 word fits one of the\n"
     "PATTERNs, one line per entry in the order of the file, as UTF-8 with tabs between\n"
     "  word, article, meanings, word class, topic\n"
+    "Patterns without wildcards give first the entries whose word is written as the pattern\n"
+    "is, letter case included (\"essen\" the verb, then \"Essen\" the noun).\n"
     "\n"
     "The patterns are those of the program's search: ? any one character, # a letter A to Z,\n"
     "@ a digit, * one character or more, after which the rest may stand anywhere further on.\n"
@@ -67,6 +69,10 @@ struct Suche {
     long gefunden = 0;
     std::string out;
     bool write_failed = false;
+    // Patterns without wildcards: the entries whose word is written as a pattern is (letter
+    // case included) come first, "essen" the verb before "Essen" the noun; the others wait here.
+    bool wie_geschrieben_zuerst = false;
+    std::vector<std::string> spaeter;
 };
 Suche suche;
 
@@ -113,8 +119,19 @@ void feld(const VokLine& l, const char* const bar[6], int i, char* out, std::siz
     out[n] = 0;
 }
 
-// A fitting line as word, article, meanings, word class and topic, each as an entry holds it.
-void ausgeben(const VokLine& l, const char* const bar[6]) {
+// Whether a word is written as one of the patterns is, letter case included.
+bool wie_geschrieben(const char* word) {
+    char w[WORT_CAP];
+    str_copy(w, sizeof w, word);
+    trim(w);
+    for (const LookupPattern& m : suche.muster)
+        if (m.text == w) return true;
+    return false;
+}
+
+// A fitting line as word, article, meanings, word class and topic, each as an entry holds
+// it. False when it waits for the end of the look-up (suche.spaeter), true when it is out.
+bool ausgeben(const VokLine& l, const char* const bar[6]) {
     if (suche.nah && !suche.ueberschrift) {
         suche.out += NEAR_HEADING;
         suche.ueberschrift = true;
@@ -125,17 +142,36 @@ void ausgeben(const VokLine& l, const char* const bar[6]) {
     feld(l, bar, 2, m, sizeof m);
     feld(l, bar, 4, t, sizeof t);
     feld(l, bar, 5, k, sizeof k);
+    std::string zeile;
     for (const char* x : {w, a, m, k}) {
-        suche.out += cp437_to_utf8(x);
-        suche.out += '\t';
+        zeile += cp437_to_utf8(x);
+        zeile += '\t';
     }
-    suche.out += cp437_to_utf8(t);
-    suche.out += '\n';
+    zeile += cp437_to_utf8(t);
+    zeile += '\n';
+    if (suche.wie_geschrieben_zuerst && !wie_geschrieben(w)) {
+        suche.spaeter.push_back(std::move(zeile));
+        return false;
+    }
+    suche.out += zeile;
     if (suche.out.size() > 64 * 1024) {
         suche.write_failed = suche.write_failed || !tool_write_stdout(suche.out);
         suche.out.clear();
     }
+    return true;
 }
+
+// The lines that waited, as far as the limit allows; each counts as found.
+void spaeter_ausgeben() {
+    for (const std::string& z : suche.spaeter) {
+        if (suche.limit >= 0 && suche.gefunden >= suche.limit) break;
+        suche.out += z;
+        ++suche.gefunden;
+    }
+    suche.spaeter.clear();
+}
+
+bool limit_erreicht() { return suche.limit >= 0 && suche.gefunden >= suche.limit; }
 
 bool durchsuchen(int fd) {
     VokLineSplitter lines(fd);
@@ -146,7 +182,7 @@ bool durchsuchen(int fd) {
     bool have = vok_header_line(l) ? vok_next_line(lines, &l) : true;
     char text[S2_CAP];
     const char* bar[6];
-    for (; have && (suche.limit < 0 || suche.gefunden < suche.limit); have = vok_next_line(lines, &l)) {
+    for (; have && !limit_erreicht(); have = vok_next_line(lines, &l)) {
         if (!vok_record_bars(l.text, l.len, bar)) continue;  // no record for the reader
         if (suche.bedeutungen) {
             feld(l, bar, 2, text, sizeof text);
@@ -155,9 +191,9 @@ bool durchsuchen(int fd) {
             lookup_word(l, bar, text);
             if (!passt(text)) continue;
         }
-        ausgeben(l, bar);
-        ++suche.gefunden;
+        if (ausgeben(l, bar)) ++suche.gefunden;
     }
+    spaeter_ausgeben();
     return true;
 }
 
@@ -226,10 +262,12 @@ bool worte_mit_lauf(const LookupIndex& ix, const LookupPattern& m, std::vector<s
     return true;
 }
 
-// The records (file order) whose words fit, at most limit of them.
+// The records (file order) whose words fit, at most limit of them (all when the words as
+// written come first: the limit is applied to them first).
 bool treffer_im_index(const LookupIndex& ix, std::vector<std::uint32_t>& treffer) {
     LookupRecord r;
-    const std::size_t genug = suche.limit < 0 ? SIZE_MAX : std::size_t(suche.limit);
+    const std::size_t genug =
+        suche.limit < 0 || suche.wie_geschrieben_zuerst ? SIZE_MAX : std::size_t(suche.limit);
     bool anfang = !suche.nah;  // every pattern has a fixed beginning
     for (const LookupPattern& m : suche.muster) anfang = anfang && m.text.find_first_of("?#@*") != 0;
     if (anfang) {
@@ -300,10 +338,11 @@ bool ausgeben_aus_index(const LookupIndex& ix, const std::vector<std::uint32_t>&
     VokLine l;
     const char* bar[6];
     for (std::uint32_t i : treffer) {
+        if (limit_erreicht()) break;
         if (!zeile_des_records(ix, i, zeilen, &l, bar)) return false;  // changed since the check
-        ausgeben(l, bar);
-        ++suche.gefunden;
+        if (ausgeben(l, bar)) ++suche.gefunden;
     }
+    spaeter_ausgeben();
     return true;
 }
 
@@ -398,6 +437,9 @@ int tool_lookup(const std::vector<std::string>& args) {
             suche.nah_probe_to.push_back(fast_probe(suche.mit_to.back().c_str()));
         }
     }
+    suche.wie_geschrieben_zuerst = !suche.bedeutungen;
+    for (const LookupPattern& m : suche.muster)
+        if (m.text.find_first_of("?#@*") != std::string::npos) suche.wie_geschrieben_zuerst = false;
     const std::string& name = a.positional[0];
     bool not_regular = false;
     const int fd = vok_file_open(name.c_str(), &not_regular);

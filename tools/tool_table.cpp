@@ -1,6 +1,8 @@
 #include "tool_table.h"
 
-char table_separator(TableFormat f) { return f == TableFormat::Csv ? ',' : '\t'; }
+char table_separator(TableFormat f) {
+    return f == TableFormat::Csv ? ',' : f == TableFormat::SemicolonCsv ? ';' : '\t';
+}
 
 namespace {
 bool quoting(TableFormat f) { return f != TableFormat::Tsv; }

@@ -1,13 +1,14 @@
 // Rows of text fields as spreadsheets and flashcard programs exchange them: comma-separated
 // with the quoting of RFC 4180; tab-separated, where a quote is an ordinary character (a tab
 // or a line end cannot occur in a vocabulary field); and tab-separated with the quoting of
-// RFC 4180, which Anki's text import takes.
+// RFC 4180, which Anki's text import takes. Spreadsheets in a German locale separate by ";"
+// instead of ",", quoting as RFC 4180 says.
 #pragma once
 
 #include <string>
 #include <vector>
 
-enum class TableFormat { Tsv, Csv, QuotedTsv };
+enum class TableFormat { Tsv, Csv, QuotedTsv, SemicolonCsv };
 
 char table_separator(TableFormat f);
 

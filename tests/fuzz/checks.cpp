@@ -82,7 +82,7 @@ int fuzz_list_order() {
         }
         // Different words may stand side by side in one run; the same word twice may not.
         for (const DUMMY* q = run; q != p->Next; q = q->Next)
-            if (vok_same_word(q->Sprache1, p->Next->Sprache1)) level = 1;
+            if (vok_same_word(vok_word_of(q), vok_word_of(p->Next))) level = 1;
     }
     return level;
 }
@@ -90,7 +90,7 @@ int fuzz_list_order() {
 std::string fuzz_word_twice() {
     for (const DUMMY* p = Root.Next; p; p = p->Next)
         for (const DUMMY* q = p->Next; q && vergleiche(p->Sprache1, q->Sprache1) == 0; q = q->Next)
-            if (vok_same_word(p->Sprache1, q->Sprache1)) return printable(p->Sprache1) + " and " + printable(q->Sprache1);
+            if (vok_same_word(vok_word_of(p), vok_word_of(q))) return printable(p->Sprache1) + " and " + printable(q->Sprache1);
     return "";
 }
 

@@ -27,7 +27,7 @@ std::size_t fuzz_check_list(const char* when);
 // calls equal are different words), 1 ascending with the same word twice (a file's order
 // may have them), 0 out of order.
 int fuzz_list_order();
-// Two entries that hold the same word (vok_same_word) in a list in order, shown for a
+// Two entries that hold the same word (vok_same_word: with their articles and word classes) in a list in order, shown for a
 // message; empty when every word stands once. Different words that only sort as one may
 // stand side by side.
 std::string fuzz_word_twice();

@@ -153,21 +153,45 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     // The same file merged again into the list it made: every word and meaning is there
     // already, so only the meaning lists may change, and only by an empty meaning: a blank
     // meaning merged into "y" makes "y,", whose trailing "," is no field, so the next merge
-    // adds it once more ("y,,"). A third merge changes nothing at all.
+    // adds it once more ("y,,"). Except for homographs: a record without an article is the
+    // same word as "der Band" and as "das Band", and joins the first of them, which may not
+    // be the one it joined when only the other one stood there; such an entry may gain
+    // meanings behind its own, and at the third merge the second "," of a blank meaning.
+    // From then on each record joins the entry it joined the time before: a fourth merge
+    // changes nothing at all.
     {
         Snapshot before = take();
         FUZZ_CHECK(ReadVokFile(in.c_str(), VokReadInto::step, AddDatensatz) == records, "merging the file again");
         fuzz_check_list("after merging the file into the list it made");
         Snapshot second = take();
+        auto homograph = [&](std::size_t i) {
+            const FuzzEntry& e = before.entries[i];
+            for (const FuzzEntry& f : before.entries)
+                if (&f != &e && vok_same_word({e.s1.c_str(), "", ""}, {f.s1.c_str(), "", ""}) &&
+                    !vok_same_word({e.s1.c_str(), e.a1.c_str(), e.art.c_str()}, {f.s1.c_str(), f.a1.c_str(), f.art.c_str()}))
+                    return true;
+            return false;
+        };
         for (std::size_t i = 0; i < before.entries.size() && i < second.entries.size(); ++i) {
             const std::string& a = before.entries[i].s2;
             const std::string& b = second.entries[i].s2;
-            FUZZ_CHECK(b == a || b == a + ",", "a merge of the same file changed " + a + " into " + b);
+            const bool gained = b.size() > a.size() && b.compare(0, a.size() + 1, a + ",") == 0;
+            FUZZ_CHECK(b == a || b == a + "," || (gained && homograph(i)),
+                       "a merge of the same file changed " + a + " into " + b);
             before.entries[i].s2 = b;
         }
         compare(before, second, "merging the file into the list it made");
         FUZZ_CHECK(ReadVokFile(in.c_str(), VokReadInto::step, AddDatensatz) == records, "merging the file a third time");
-        compare(second, take(), "merging the file a third time");
+        Snapshot third = take();
+        for (std::size_t i = 0; i < second.entries.size() && i < third.entries.size(); ++i) {
+            const std::string& a = second.entries[i].s2;
+            const std::string& b = third.entries[i].s2;
+            FUZZ_CHECK(b == a || (b == a + "," && homograph(i)), "a third merge changed " + a + " into " + b);
+            second.entries[i].s2 = b;
+        }
+        compare(second, third, "merging the file a third time");
+        FUZZ_CHECK(ReadVokFile(in.c_str(), VokReadInto::step, AddDatensatz) == records, "merging the file a fourth time");
+        compare(third, take(), "merging the file a fourth time");
     }
 
     // Memory runs out at the n-th allocation: the entries before stay, the notice is shown.

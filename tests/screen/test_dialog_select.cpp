@@ -320,7 +320,7 @@ TEST(LoadInto, MergesNewAndExistingWordsInOrder) {
                   "Haus|das|home,house|the|L2|Sub.| 4 4 1 \r\n"
                   "Auto|das|car|the|L2|Sub.| 2 1 1 \r\n");
     std::strcpy(Aktuelles_File, "haupt.vok");
-    add_entry(Fields("Haus", "house").a1("der").a2("the").thema("L1").art("s").stats(1, 0, -1));
+    add_entry(Fields("Haus", "house").a1("das").a2("the").thema("L1").art("s").stats(1, 0, -1));
     Anzahl_Changes = 0;
     DialogRun run = run_dialog(line(m), [] { load_into(); });
     EXPECT_EQ(run.overruns, 0);

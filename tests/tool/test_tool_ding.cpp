@@ -2,6 +2,7 @@
 // whole dictionary file when it is installed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
 #include <string>
 #include <vector>
@@ -46,7 +47,7 @@ TEST(ToolDing, FixtureImportsByteForByte) {
     const ToolRun r = tool(dir, {"import", "--format", "ding", "small.txt", "-o", "de.vok"});
     ASSERT_EQ(r.status, 0) << r.err;
     // Two different words that sort as one stay apart; the same word in another case joins.
-    EXPECT_EQ(r.err, "small.txt: 21 entries made, 2 merged, 2 cut, 3 left out\n");
+    EXPECT_EQ(r.err, "small.txt: 21 entries made, 2 merged, 2 cut, 3 left out, 1 meanings dropped\n");
     EXPECT_EQ(read_file(dir + "/de.vok"),
               "Deutsch Englisch \r\n"
               "A|das|A,A flat|-|mus.|Sub.| 0 0 -1 \r\n"
@@ -55,8 +56,8 @@ TEST(ToolDing, FixtureImportsByteForByte) {
               "B\204nke|die|benches|-|-|Sub.| 0 0 -1 \r\n"
               "Bank|die|bench,seat|-|-|Sub.| 0 0 -1 \r\n"
               "gehen|-|to go,to walk|-|sport|Verb| 0 0 -1 \r\n"
+              "H\224lle|die|hell|-|-|Sub.| 0 0 -1 \r\n"  // words that sort as one, as the lines have them
               "H\201lle|die|cover,case|-|-|Sub.| 0 0 -1 \r\n"
-              "H\224lle|die|hell|-|-|Sub.| 0 0 -1 \r\n"
               "H\204user|die|houses|-|arch.|Sub.| 0 0 -1 \r\n"
               "hallo|-|hello,hi|-|-|Idi.| 0 0 -1 \r\n"
               "Haus|das|house,dwelling,residence,cover,case|-|arch.|Sub.| 0 0 -1 \r\n"
@@ -72,13 +73,74 @@ TEST(ToolDing, FixtureImportsByteForByte) {
               "Zug|der|train,\"train on line\" indication|-|transp.|Sub.| 0 0 -1 \r\n");
 }
 
+// Clean entries: abbreviation marks out of words and meanings (the abbreviation an entry of
+// its own), a class mark after the last synonym for all of them, a plural that does not feed
+// its singular and one that stands alone, an unmarked word that takes the marks of its own
+// line, meanings from a word's own line before those of a line where it stands further on,
+// and lists cut at the first meaning that does not fit, each dropped meaning counted.
+TEST(ToolDing, CleanEntriesByteForByte) {
+    const std::string a30(30, 'a'), b30(30, 'b'), c25(25, 'c');
+    const std::string fixture =
+        "# Version :: test\n"
+        "Verzeichnis {n}; Liste {f} :: roster of a long name here; e\n"
+        "Stra\xC3\x9F" "e {f} /Str./ (in der Stadt) | Stra\xC3\x9F" "en {pl} :: street /St/ | streets\n"
+        "Ultrakurzwelle {f} /UKW/ [telco.] :: ultra-short wave /VHF/\n"
+        "etw. auffressen; etw. verschlingen {vt} :: to devour sth.; to gobble up sth.\n"
+        "Lehrer {m} | Lehrer {pl} :: teacher | teachers\n"
+        "Leute {pl} [soc.] :: people; folks\n"
+        "Doktorpr\xC3\xBC" "fung {f} | cum laude; gut (akademische Bewertung) :: doctoral examination | cum laude\n"
+        "Gut {n} [econ.] :: good; estate\n"
+        "gut {adj} :: good; fine\n"
+        "F\xC3\xB6rderwagen {m}; Hund {m} [min.] :: mine car; mine hutch\n"
+        "Hund {m} [zool.] :: dog; hound\n"
+        "Liste {f} :: " + a30 + "; " + b30 + "; " + c25 + "; d\n";
+    const std::string dir = make_scratch_dir("tool-ding-clean");
+    write_file(dir + "/clean.txt", fixture);
+    const ToolRun r = tool(dir, {"import", "--format", "ding", "clean.txt", "-o", "de.vok"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "clean.txt: 17 entries made, 3 merged, 2 cut, 1 left out, 5 meanings dropped\n");
+    EXPECT_EQ(read_file(dir + "/de.vok"),
+              "Deutsch Englisch \r\n"
+              "cum laude|-|cum laude|-|-|-| 0 0 -1 \r\n"
+              "Doktorpr\201fung|die|doctoral examination|-|-|Sub.| 0 0 -1 \r\n"
+              "etw. auffressen|-|to devour sth.,to gobble up sth.|-|-|Verb| 0 0 -1 \r\n"
+              "etw. verschlingen|-|to devour sth.,to gobble up sth.|-|-|Verb| 0 0 -1 \r\n"
+              "F\224rderwagen|der|mine car,mine hutch|-|min.|Sub.| 0 0 -1 \r\n"
+              "Gut|das|good,estate|-|econ.|Sub.| 0 0 -1 \r\n"
+              "gut|-|good,fine,cum laude|-|-|Eig.| 0 0 -1 \r\n"
+              "Hund|der|dog,hound,mine car,mine hutch|-|zool.|Sub.| 0 0 -1 \r\n"
+              "Lehrer|der|teacher|-|-|Sub.| 0 0 -1 \r\n"
+              "Leute|die|people,folks|-|soc.|Sub.| 0 0 -1 \r\n"
+              "Liste|die|" + a30 + "," + b30 + "|-|-|Sub.| 0 0 -1 \r\n"
+              "Str.|die|street|-|-|Sub.| 0 0 -1 \r\n"
+              "Stra\341e|die|street|-|-|Sub.| 0 0 -1 \r\n"
+              "Stra\341en|die|streets|-|-|Sub.| 0 0 -1 \r\n"
+              "UKW|die|ultra-short wave|-|telco.|Sub.| 0 0 -1 \r\n"
+              "Ultrakurzwelle|die|ultra-short wave|-|telco.|Sub.| 0 0 -1 \r\n"
+              "Verzeichnis|das|roster of a long name here,e|-|-|Sub.| 0 0 -1 \r\n");
+    // The lines in another order give the same entries (words that sort as one may stand in
+    // another order).
+    std::vector<std::string> lines = lines_of(fixture, "\n");
+    std::string reversed;
+    for (auto it = lines.rbegin(); it != lines.rend(); ++it)
+        if (!it->empty()) reversed += *it + "\n";
+    write_file(dir + "/reversed.txt", reversed);
+    const ToolRun rr = tool(dir, {"import", "--format", "ding", "reversed.txt", "-o", "rev.vok"});
+    ASSERT_EQ(rr.status, 0) << rr.err;
+    std::vector<std::string> got = lines_of(read_file(dir + "/rev.vok"), "\r\n");
+    std::vector<std::string> want = lines_of(read_file(dir + "/de.vok"), "\r\n");
+    std::sort(got.begin(), got.end());
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(got, want);
+}
+
 TEST(ToolDing, SwapMakesEnglishTheFirstLanguage) {
     const std::string dir = make_scratch_dir("tool-ding-swap");
     write_file(dir + "/small.txt", FIXTURE);
     const ToolRun r = tool(dir, {"import", "small.txt", "--format=ding", "--swap", "--keys", "tasten.fkt", "-o",
                                  "en.vok"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.err, "small.txt: 31 entries made, 1 merged, 1 cut, 3 left out\n");
+    EXPECT_EQ(r.err, "small.txt: 31 entries made, 1 merged, 1 cut, 3 left out, 0 meanings dropped\n");
     const std::string out = read_file(dir + "/en.vok");
     EXPECT_EQ(out.rfind("Englisch Deutsch tasten.fkt\r\n", 0), 0u) << out;
     // The meanings carry the German article; the class comes from the German side.
@@ -167,7 +229,8 @@ TEST(ToolDing, WholeDebianDictionary) {
     const ToolRun r = tool(dir, {"import", "--format", "ding", dict, "-o", "de-en.vok"});
     ASSERT_EQ(r.status, 0) << r.err;
     std::smatch m;
-    const std::regex counts(dict + ": ([0-9]+) entries made, ([0-9]+) merged, ([0-9]+) cut, ([0-9]+) left out\n");
+    const std::regex counts(dict +
+                            ": ([0-9]+) entries made, ([0-9]+) merged, ([0-9]+) cut, ([0-9]+) left out, ([0-9]+) meanings dropped\n");
     ASSERT_TRUE(std::regex_match(r.err, m, counts)) << r.err;
     const long made = std::stol(m[1]);
     EXPECT_GT(made, 300000);

@@ -54,6 +54,37 @@ TEST(ToolRoundTrip, ExportThenImportGivesTheSameFileByteForByte) {
     EXPECT_EQ(read_file(dir + "/piped.vok"), read_file(dir + "/orig.vok"));
 }
 
+// Words that sort as one but are different words (umlauts, digits, articles, classes) keep
+// their order through export and import, whatever order typing gave them.
+TEST(ToolRoundTrip, WordsThatSortAsOneKeepTheirOrder) {
+    const std::string dir = make_scratch_dir("tool-roundtrip-equal");
+    write_vok(dir + "/orig.vok", {
+                                     {"H\224lle", "die", "hell", "the", "L1", "s", 0, 0, -1},
+                                     {"H\201lle", "die", "cover", "the", "L1", "s", 0, 0, -1},
+                                     {"H\204lle", "", "x", "", "", "", 0, 0, -1},
+                                     {"K\204se", "der", "cheese", "the", "", "s", 1, 1, 1},
+                                     {"K\204se2", "", "cheese 2", "", "", "", 0, 0, -1},
+                                     {"Band", "das", "ribbon", "the", "", "s", 0, 0, -1},
+                                     {"Band", "der", "volume", "the", "", "s", 0, 0, -1},
+                                     {"Band", "die", "band", "the", "", "s", 0, 0, -1},
+                                     {"essen", "", "to eat", "", "", "v", 0, 0, -1},
+                                     {"Essen", "das", "food", "the", "", "s", 0, 0, -1},
+                                 });
+    const std::string orig = read_file(dir + "/orig.vok");
+    // The typing put the later ones in front: the order is not that of the list above.
+    ASSERT_LT(orig.find("H\201lle"), orig.find("H\224lle"));
+    for (const std::string format : {"tsv", "csv"}) {
+        SCOPED_TRACE(format);
+        const ToolRun ex = tool(dir, {"export", "orig.vok", "--format", format});
+        ASSERT_EQ(ex.status, 0) << ex.err;
+        write_file(dir + "/rows." + format, ex.out);
+        const ToolRun im = tool(dir, {"import", "rows." + format, "--languages", "Deutsch", "Englisch", "--keys",
+                                      "tasten.fkt", "-o", "back-" + format + ".vok"});
+        ASSERT_EQ(im.status, 0) << im.err;
+        EXPECT_EQ(read_file(dir + "/back-" + format + ".vok"), orig);
+    }
+}
+
 // Every byte a field can hold comes back: the export writes each as its PC glyph (byte 8 as
 // U+25D8), and the import takes each glyph back to its byte. Not storable: NUL, the line
 // feed (the store makes it a blank) and "|" (the store makes it the line-drawing bar).
@@ -141,8 +172,7 @@ TEST(ToolExport, AnkiHeadersAndTagsOfTheSelections) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out,
               "#separator:tab\n"
-              "#html:false\n"
-              "#columns:Front\tBack\tTags\n"
+              "#html:false\n"  // no #columns: the fields in their order, whatever Anki's language
               "#tags column:3\n"
               "\xC3\x9C" "ber\tover\tlesson::L2 class::Pr\xC3\xA4.\n"
               "\"#tag\"\t\"say \"\"hi\"\"\"\tlesson::L2 class::Xy ever-wrong\n"
@@ -181,6 +211,54 @@ TEST(ToolImport, CsvWithQuotesCommasAndLineBreaksInFields) {
 }
 
 // In tsv a quote is text, on the way in and on the way out.
+// What spreadsheets write: a byte order mark, and in a German locale ";" between the fields
+// (told by the first row, or by --separator); a first row of column names is never an entry.
+TEST(ToolImport, SpreadsheetCsvWithByteOrderMarkAndSemicolons) {
+    const struct {
+        const char* name;
+        std::string text;
+        std::vector<std::string> options;
+        std::string file;  // the records
+    } cases[] = {
+        {"a byte order mark and a header row", "\xEF\xBB\xBFword1,meanings\r\nHaus,house\r\n", {},
+         "Haus|-|house|-|-|-| 0 0 -1 \r\n"},
+        {"\";\" told by the header row", "\xEF\xBB\xBFword1;article1;meanings\r\nHaus;das;house, home\r\nBaum;der;tree\r\n",
+         {}, "Baum|der|tree|-|-|-| 0 0 -1 \r\nHaus|das|house, home|-|-|-| 0 0 -1 \r\n"},
+        {"\";\" told by the first entry", "Haus;house\r\n\"Baum; Holz\";tree\r\n", {},
+         "Baum; Holz|-|tree|-|-|-| 0 0 -1 \r\nHaus|-|house|-|-|-| 0 0 -1 \r\n"},
+        {"\",\" in the first row: commas", "Haus,house;home\r\n", {}, "Haus|-|house;home|-|-|-| 0 0 -1 \r\n"},
+        {"--separator ';' over a comma in the first row", "Haus;house, home\r\n", {"--separator", ";"},
+         "Haus|-|house, home|-|-|-| 0 0 -1 \r\n"},
+        {"--separator ',' over a first row of semicolons", "Haus;Maus,house\r\n", {"--separator", ","},
+         "Haus;Maus|-|house|-|-|-| 0 0 -1 \r\n"},
+        {"a header row whose first column is unnamed", ",word1,meanings\r\n,Haus,house\r\n", {},
+         "Haus|-|house|-|-|-| 0 0 -1 \r\n"},
+    };
+    const std::string dir = make_scratch_dir("tool-import-spreadsheet");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_file(dir + "/in.csv", c.text);
+        std::vector<std::string> args = {"import", "in.csv", "--languages", "Deutsch", "Englisch", "-o", "out.vok",
+                                         "--force"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const ToolRun r = tool(dir, args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(read_file(dir + "/out.vok"), "Deutsch Englisch \r\n" + c.file);
+    }
+    // Through standard input, named "-": --separator makes it csv.
+    const ToolRun r = tool(dir, {"import", "-", "--separator", ";", "--languages", "D", "E", "-o", "pipe.vok"},
+                           "\xEF\xBB\xBFHaus;house\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(read_file(dir + "/pipe.vok"), "D E \r\nHaus|-|house|-|-|-| 0 0 -1 \r\n");
+    for (const std::vector<std::string>& bad : std::vector<std::vector<std::string>>{
+             {"import", "in.csv", "--separator", "|", "--languages", "D", "E", "-o", "x.vok"},
+             {"import", "in.csv", "--format", "tsv", "--separator", ";", "--languages", "D", "E", "-o", "x.vok"}}) {
+        const ToolRun b = tool(dir, bad);
+        EXPECT_EQ(b.status, 2) << b.err;
+        EXPECT_EQ(b.err.rfind("vokabel-tool: import: ", 0), 0u) << b.err;
+    }
+}
+
 TEST(ToolImport, TsvTakesQuotesAsText) {
     const std::string dir = make_scratch_dir("tool-import-tsv-quotes");
     const std::string rows = "Zug\t\"train on line\" indication\n"

@@ -87,6 +87,43 @@ TEST(ToolLookup, BothLanguagesWithEachWildcard) {
     }
 }
 
+// Homographs: a pattern without wildcards gives first the entries whose word is written as
+// it is, letter case included, then the others in the order of the file.
+TEST(ToolLookup, TheWordAsWrittenComesFirst) {
+    const std::string dir = make_scratch_dir("tool-lookup-homographs");
+    write_file(dir + "/h.vok", "Deutsch Englisch \r\n"
+                               "Essen|das|food|-|-|Sub.| 0 0 -1 \r\n"
+                               "essen|-|to eat|-|-|Verb| 0 0 -1 \r\n"
+                               "ESSEN|-|shout|-|-|-| 0 0 -1 \r\n"
+                               "Gut|das|estate|-|-|Sub.| 0 0 -1 \r\n"
+                               "gut|-|good|-|-|Eig.| 0 0 -1 \r\n"
+                               "gut|-|well|-|-|Adv.| 0 0 -1 \r\n");
+    const std::string essen_n = "Essen\tdas\tfood\tSub.\t-\n", essen_v = "essen\t-\tto eat\tVerb\t-\n";
+    const std::string essen_x = "ESSEN\t-\tshout\t-\t-\n", gut_n = "Gut\tdas\testate\tSub.\t-\n";
+    const std::string gut_a = "gut\t-\tgood\tEig.\t-\n", gut_b = "gut\t-\twell\tAdv.\t-\n";
+    const std::vector<Suche> cases = {
+        {{"essen"}, essen_v + essen_n + essen_x, 0},
+        {{"Essen"}, essen_n + essen_v + essen_x, 0},
+        {{"gut"}, gut_a + gut_b + gut_n, 0},
+        {{"gut", "--limit", "1"}, gut_a, 0},
+        {{"gut", "--limit", "3"}, gut_a + gut_b + gut_n, 0},
+        {{"Gut", "--limit", "2"}, gut_n + gut_a, 0},
+        {{"?ut"}, gut_n + gut_a + gut_b, 0},              // a wildcard: the order of the file
+        {{"gut", "essen"}, essen_v + gut_a + gut_b + essen_n + essen_x + gut_n, 0},
+        {{"--in", "2", "good"}, gut_a, 0},
+    };
+    for (const Suche& c : cases) {
+        std::vector<std::string> args = {"lookup", "h.vok"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        std::string name;
+        for (const std::string& a : c.args) name += a + " ";
+        SCOPED_TRACE(name);
+        const ToolRun r = tool(dir, args);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_EQ(r.out, c.out);
+    }
+}
+
 // The lines the reader reads: a file without a header line begins with an entry, and a file
 // without any LF ends its lines with CR.
 TEST(ToolLookup, ReadsTheLinesAsTheReaderDoes) {

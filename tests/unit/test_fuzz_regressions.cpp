@@ -48,6 +48,58 @@ TEST(FuzzRegressions, MergingABlankMeaningSettlesAfterOneMoreComma) {
     console_use_script(nullptr);
 }
 
+// fuzz_vok_file: a record without an article is the same word as "die Bank" and as
+// "1 BANK" (an article of a file's own), which are two words. The first merge makes "die
+// Bank" first, and the record joins it; "BANK" comes after it and stands in front of it.
+// Merged again, the record joins the first of the run that is its word: "BANK". It settles
+// there, and the third merge changes nothing.
+TEST(FuzzRegressions, ARecordWithoutArticleBetweenTwoHomographsSettles) {
+    reset_program_state();
+    ConsoleScript script;
+    console_use_script(&script);
+    TempFile file("D E t.fkt\r\n"
+                  "Bank|die|bank|the|L2|| 0 0 -1 \r\n"
+                  "bank|-|benc0|-|L1|s| 1 1 -1 \r\n"
+                  "BANK|1|||||\r\n");
+    const char* expected[][2] = {{"-", "bank,benc0"}, {"-,benc0", "bank,benc0"}, {"-,benc0", "bank,benc0"}};
+    for (const auto& want : expected) {
+        ASSERT_EQ(ReadVokFile(file.path.c_str(), VokReadInto::step, AddDatensatz), 3);
+        ASSERT_NE(Root.Next, nullptr);
+        ASSERT_NE(Root.Next->Next, nullptr);
+        EXPECT_EQ(Root.Next->Next->Next, nullptr) << "two words";
+        EXPECT_STREQ(Root.Next->Sprache1, "BANK");
+        EXPECT_STREQ(Root.Next->Sprache2, want[0]);
+        EXPECT_STREQ(Root.Next->Next->Sprache1, "Bank");
+        EXPECT_STREQ(Root.Next->Next->Sprache2, want[1]);
+    }
+    console_use_script(nullptr);
+}
+
+// fuzz_vok_file: the same with a blank meaning. "BANK" (a class of its own, "r") comes
+// after the record and stands in front of "Bank"; merged again, the record joins "BANK",
+// whose blank meaning then takes its second "," a merge later than a blank meaning
+// otherwise does, and settles.
+TEST(FuzzRegressions, ABlankMeaningThatMovesToAHomographSettlesAMergeLater) {
+    reset_program_state();
+    ConsoleScript script;
+    console_use_script(&script);
+    TempFile file("D E t.fkt\r\n"
+                  "Bank|die|bank|the|L1|S| 0 0 -1 \r\n"
+                  "bank|-| |-|-|-| 0 0 -1 \r\n"
+                  "BANK|-|x|-|-|r| 0 0 -1 \r\n");
+    const char* expected[][2] = {{"x", "bank,"}, {"x,", "bank,"}, {"x,,", "bank,"}, {"x,,", "bank,"}};
+    for (const auto& want : expected) {
+        ASSERT_EQ(ReadVokFile(file.path.c_str(), VokReadInto::step, AddDatensatz), 3);
+        ASSERT_NE(Root.Next, nullptr);
+        ASSERT_NE(Root.Next->Next, nullptr);
+        EXPECT_EQ(Root.Next->Next->Next, nullptr) << "two words";
+        EXPECT_STREQ(Root.Next->Sprache1, "BANK");
+        EXPECT_STREQ(Root.Next->Sprache2, want[0]);
+        EXPECT_STREQ(Root.Next->Next->Sprache2, want[1]);
+    }
+    console_use_script(nullptr);
+}
+
 // fuzz_program: "A", an empty name and "." made a new list named "."; "H" then asked whether
 // to write over a file changed on disk. A directory is nobody's file: the save fails at once
 // with its reason, and Escape at the other name goes back to the menu.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <random>
 #include <string>
@@ -17,9 +18,31 @@
 
 namespace {
 
+// The article and word class that go with a meaning tag, spread over given and not given
+// (empty, "-"), agreeing in either letter case or not, so that the same word with another
+// article or class is a word of its own now and then.
+struct Angaben {
+    std::string artikel, klasse;
+};
+Angaben angaben(const std::string& tag) {
+    if (tag.empty()) return {};
+    unsigned h = 0;
+    for (char c : tag) h = h * 31 + (unsigned char)c;
+    static const char* const kArtikel[] = {"", "-", "der", "das", "Der", "", "-", ""};
+    static const char* const kKlasse[] = {"", "Sub.", "Verb", "", "-", "Sub."};
+    return {kArtikel[h % 8], kKlasse[(h / 8) % 6]};
+}
+// As AddDatensatz stores them: "-" for none ("Sub." and "Verb" are spelled out already).
+Angaben stored(Angaben a) {
+    if (a.artikel.empty()) a.artikel = "-";
+    if (a.klasse.empty()) a.klasse = "-";
+    return a;
+}
+
 struct RefEntry {
     std::string word;
     std::string meanings;
+    Angaben an = {};
 };
 
 // The list as the walk of every entry from the start makes it.
@@ -42,20 +65,41 @@ struct Reference {
         }
         return k;
     }
+    static std::string folded(const std::string& t) {
+        const std::size_t b = t.find_first_not_of(" \t");
+        if (b == std::string::npos) return "";
+        std::string f = t.substr(b, t.find_last_not_of(" \t") - b + 1);
+        if (f == "-") return "";
+        for (char& c : f) c = char(std::tolower((unsigned char)c));
+        return f;
+    }
+    static bool agree(const std::string& a, const std::string& b) {
+        return folded(a).empty() || folded(b).empty() || folded(a) == folded(b);
+    }
+    static bool same_angaben(const Angaben& a, const Angaben& b) {
+        return folded(a.artikel) == folded(b.artikel) && folded(a.klasse) == folded(b.klasse);
+    }
     void add(const std::string& word, const std::string& tag) {
+        const Angaben an = stored(angaben(tag));
         for (std::size_t i = 0; i < list.size(); ++i) {
             const int16_t c = vergleiche(word.c_str(), list[i].word.c_str());
             if (c == 1) continue;
-            // Stopped: merged into the first entry of the equal run with the same word, or
-            // inserted here.
+            // Stopped: merged into the entry of the equal run with the same word, article
+            // and class, else into the first with the same word, or inserted here.
+            std::size_t first = list.size();
             for (std::size_t j = i; c == 0 && j < list.size() &&
                                     vergleiche(word.c_str(), list[j].word.c_str()) == 0;
                  ++j)
-                if (key(word) == key(list[j].word)) return merge(list[j], tag);
-            list.insert(list.begin() + long(i), RefEntry{word, tag});
+                if (key(word) == key(list[j].word) && agree(an.artikel, list[j].an.artikel) &&
+                    agree(an.klasse, list[j].an.klasse)) {
+                    if (same_angaben(an, list[j].an)) return merge(list[j], tag);
+                    if (first == list.size()) first = j;
+                }
+            if (first < list.size()) return merge(list[first], tag);
+            list.insert(list.begin() + long(i), RefEntry{word, tag, an});
             return;
         }
-        list.push_back(RefEntry{word, tag});
+        list.push_back(RefEntry{word, tag, an});
     }
 };
 
@@ -75,7 +119,10 @@ DUMMY* nth(std::size_t n) {
 void put_fields(const std::string& word, const std::string& tag) {
     str_copy(s1, sizeof s1, word.c_str());
     str_copy(s2, sizeof s2, tag.c_str());
-    a1[0] = a2[0] = thema[0] = art[0] = 0;
+    a2[0] = thema[0] = 0;
+    const Angaben an = angaben(tag);
+    str_copy(a1, sizeof a1, an.artikel.c_str());
+    str_copy(art, sizeof art, an.klasse.c_str());
 }
 
 ::testing::AssertionResult same_list(const Reference& ref) {
@@ -84,10 +131,11 @@ void put_fields(const std::string& word, const std::string& tag) {
     for (const DUMMY* e = Root.Next; e; prev = e, e = e->Next, ++i) {
         if (e->Last != prev) return ::testing::AssertionFailure() << "broken Last at " << i;
         if (i >= ref.list.size()) return ::testing::AssertionFailure() << "list longer than " << i;
-        if (ref.list[i].word != e->Sprache1 || ref.list[i].meanings != e->Sprache2)
+        const RefEntry& r = ref.list[i];
+        if (r.word != e->Sprache1 || r.meanings != e->Sprache2 || r.an.artikel != e->Artikel1 || r.an.klasse != e->Art)
             return ::testing::AssertionFailure()
-                   << "entry " << i << ": [" << e->Sprache1 << "|" << e->Sprache2 << "] expected ["
-                   << ref.list[i].word << "|" << ref.list[i].meanings << "]";
+                   << "entry " << i << ": [" << e->Sprache1 << "|" << e->Artikel1 << "|" << e->Sprache2 << "|" << e->Art
+                   << "] expected [" << r.word << "|" << r.an.artikel << "|" << r.meanings << "|" << r.an.klasse << "]";
     }
     if (i != ref.list.size()) return ::testing::AssertionFailure() << "list shorter: " << i;
     if (Data_Last_Entry != (prev == &Root ? nullptr : prev))
@@ -140,7 +188,7 @@ void run_random_operations(unsigned seed, int operations, bool start_unsorted) {
         const std::string t = tag();
         put_fields(w, t);
         ASSERT_EQ(FirstAdd(), 1);
-        ref.list.push_back(RefEntry{w, t});
+        ref.list.push_back(RefEntry{w, t, angaben(t)});
     }
     ASSERT_TRUE(same_list(ref));
 
@@ -210,7 +258,7 @@ void run_random_operations(unsigned seed, int operations, bool start_unsorted) {
             const std::string t = tag();
             put_fields(w, t);
             ASSERT_EQ(FirstAdd(), 1);
-            ref.list.push_back(RefEntry{w, t});
+            ref.list.push_back(RefEntry{w, t, angaben(t)});
         }
         ASSERT_TRUE(same_list(ref)) << "seed " << seed << " operation " << n << " kind " << o;
     }
@@ -362,7 +410,7 @@ TEST(VokDbIndex, SmallListsOutOfOrderTakeTheWalksPlace) {
             for (const std::string& w : words) {
                 put_fields(w, "m");
                 ASSERT_EQ(FirstAdd(), 1);
-                ref.list.push_back(RefEntry{w, "m"});
+                ref.list.push_back(RefEntry{w, "m", angaben("m")});
             }
             // Twice: the first builds the index, the second uses it as it was kept up.
             for (const char* tag : {"p", "q"}) {
@@ -396,7 +444,7 @@ TEST(VokDbIndex, LongCommonFrontsGiveTheWalksPlace) {
             const std::string t = "m" + std::to_string(tag_no++);
             put_fields(w, t);
             ASSERT_EQ(FirstAdd(), 1);
-            ref.list.push_back(RefEntry{w, t});
+            ref.list.push_back(RefEntry{w, t, angaben(t)});
         }
         for (int i = 0; i < 1200; ++i) {
             const std::string w = fronts[front(rng)] + random_word(rng);
@@ -433,7 +481,7 @@ void load_shuffled(Reference& ref, std::mt19937& rng, int count, int& tag_no) {
         const std::string t = "m" + std::to_string(tag_no++);
         put_fields(w, t);
         ASSERT_EQ(FirstAdd(), 1);
-        ref.list.push_back(RefEntry{w.empty() ? "-" : w, t});
+        ref.list.push_back(RefEntry{w.empty() ? "-" : w, t, angaben(t)});
     }
 }
 
@@ -509,13 +557,15 @@ TEST(VokDbIndex, IndexOutOfMemoryLeavesTheWalksList) {
 namespace {
 
 struct ListEntry {
-    std::string word, meanings, thema;
-    bool operator==(const ListEntry& o) const { return word == o.word && meanings == o.meanings && thema == o.thema; }
+    std::string word, meanings, thema, artikel, art;
+    bool operator==(const ListEntry& o) const {
+        return word == o.word && meanings == o.meanings && thema == o.thema && artikel == o.artikel && art == o.art;
+    }
 };
 
 std::vector<ListEntry> the_list() {
     std::vector<ListEntry> out;
-    for (const DUMMY* e = Root.Next; e; e = e->Next) out.push_back(ListEntry{e->Sprache1, e->Sprache2, e->Thema});
+    for (const DUMMY* e = Root.Next; e; e = e->Next) out.push_back(ListEntry{e->Sprache1, e->Sprache2, e->Thema, e->Artikel1, e->Art});
     return out;
 }
 
@@ -619,6 +669,47 @@ TEST(VokDbIndex, MergeOfLongRunsOfEqualWordsGivesAddDatensatzsList) {
                                                 << lists[1][i].word;
 }
 
+// A loaded run of words that sort as one in which the same word stands without an article
+// and then with one (a file this program did not write): a record with that article goes
+// into the second, one without into the first; long enough for the keyed runs of a merge.
+TEST(VokDbIndex, MergeIntoLoadedRunsWithArticlesGivesAddDatensatzsList) {
+    std::vector<ListEntry> lists[2];
+    for (int way = 0; way < 2; ++way) {
+        reset_program_state();
+        for (int i = 0; i < 80; ++i) {
+            const std::string w = "k" + std::to_string(i);
+            set_working_fields(Fields(w, "alt").a1("-").a2("-").thema("-").art("-"));
+            ASSERT_EQ(FirstAdd(), 1);
+            set_working_fields(Fields(w, "alt").a1(i % 2 ? "das" : "der").a2("-").thema("-").art("Sub."));
+            ASSERT_EQ(FirstAdd(), 1);
+        }
+        std::mt19937 rng(5);
+        static const char* const kArtikel[] = {"das", "der", "-", "die", "Das"};
+        static const char* const kKlasse[] = {"Sub.", "-", "Verb"};
+        vok_db_batch_past_index_from(64);
+        for (int i = 0; i < 6000; ++i) {
+            // Mostly new words, so that the merge gathers them; a third into the loaded ones.
+            const unsigned n = rng() % 3 == 0 ? rng() % 80 : 100 + rng() % 20000;
+            const std::string w = (rng() % 2 ? "k" : "K") + std::to_string(n);
+            set_working_fields(Fields(w, "n" + std::to_string(i % 50))
+                                   .a1(kArtikel[rng() % 5])
+                                   .a2("-")
+                                   .thema("-")
+                                   .art(kKlasse[rng() % 3]));
+            ASSERT_EQ(way == 0 ? AddDatensatz() : vok_db_merge_add(), 1) << i;
+        }
+        if (way == 1) vok_db_merge_end();
+        vok_db_batch_past_index_from(0);
+        lists[way] = the_list();
+    }
+    ASSERT_EQ(lists[0].size(), lists[1].size());
+    for (std::size_t i = 0; i < lists[0].size(); ++i)
+        ASSERT_TRUE(lists[0][i] == lists[1][i]) << "entry " << i << ": " << lists[0][i].word << "|"
+                                                << lists[0][i].artikel << "=" << lists[0][i].meanings << " against "
+                                                << lists[1][i].word << "|" << lists[1][i].artikel << "="
+                                                << lists[1][i].meanings;
+}
+
 TEST(VokDbIndex, MergeAheadGivesAddDatensatzsList) {
     const struct {
         unsigned seed;
@@ -664,7 +755,7 @@ TEST(VokDbIndex, WordsInOrderGiveTheWalksList) {
         for (const std::string& w : words) {
             put_fields(w, "m");
             ASSERT_EQ(FirstAdd(), 1);
-            ref.list.push_back(RefEntry{w, "m"});
+            ref.list.push_back(RefEntry{w, "m", angaben("m")});
         }
         std::vector<std::string> merged;
         for (std::size_t i = 0; i < words.size(); ++i) {

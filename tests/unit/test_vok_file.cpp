@@ -476,9 +476,9 @@ TEST_F(VokFile, NumbersOfARecordLine) {
 }
 
 TEST_F(VokFile, MergingExistingWordsAddsMeaningsAndCountsEachRecord) {
-    set_working_fields(Fields("Haus", "house").a1("der").a2("the").thema("L1").art("Sub."));
+    set_working_fields(Fields("Haus", "house").a1("das").a2("the").thema("L1").art("Sub."));
     ASSERT_EQ(FirstAdd(), 1);
-    set_working_fields(Fields("Kind", "child").a1("der").a2("the").thema("L1").art("Sub."));
+    set_working_fields(Fields("Kind", "child").a1("das").a2("the").thema("L1").art("Sub."));
     ASSERT_EQ(FirstAdd(), 1);
     const std::string src = dir / "dazu.vok";
     put_file(src,

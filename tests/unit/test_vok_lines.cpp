@@ -368,7 +368,7 @@ TEST(VokMergeReport, ChangeIntoAnotherEntryReportsToo) {
     ASSERT_EQ(AddDatensatz(), 1);
     DUMMY* hut = haus->Next;
     EXPECT_EQ(vok_db_last_merge().entry, hut);
-    set_working_fields(Fields("Haus", "hat").a1("der").a2("the").thema("L1").art("S"));
+    set_working_fields(Fields("Haus", "hat").a1("das").a2("the").thema("L1").art("S"));
     ASSERT_EQ(ChangeDatensatz(hut), 1);
     EXPECT_TRUE(vok_db_last_merge().merged);
     EXPECT_EQ(vok_db_last_merge().entry, haus);

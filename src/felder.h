@@ -16,7 +16,6 @@ struct Arbeitsfelder {
 };
 Arbeitsfelder arbeitsfelder_sichern();
 void arbeitsfelder_zurueck(const Arbeitsfelder& f);
-bool operator==(const Arbeitsfelder& a, const Arbeitsfelder& b);
 
 // What a vocabulary file's header line sets: the language names and the key-table name.
 struct Kopfwerte {

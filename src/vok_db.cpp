@@ -409,8 +409,6 @@ void CountChange() {
 
 void vok_db_fail_allocation_after(long n) { allocation_seam.fail_after(n); }
 
-void vok_db_text_changed(DUMMY*) { vok_index_drop(); }
-
 long vok_db_last_place_comparisons() { return vok_index_last_comparisons(); }
 
 const VokMergeReport& vok_db_last_merge() { return last_merge; }

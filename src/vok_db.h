@@ -132,11 +132,6 @@ const VokMergeReport& vok_db_last_merge();
 // Counts one unsaved change; stops at 32767 instead of wrapping.
 void CountChange();
 
-// Call after changing an entry's Sprache1 in place in any way other than trimming it
-// (trim, Match, gleich, which the store notices by itself). Cheap: the order index is
-// rebuilt at the next AddDatensatz.
-void vok_db_text_changed(DUMMY* entry);
-
 // Test seam: the n-th allocation from now on fails (0 = the next one); -1 turns it off.
 void vok_db_fail_allocation_after(long n);
 // Test seam: a merge's gathered records go in past the index from this many on (and from a

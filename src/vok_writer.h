@@ -47,8 +47,6 @@ inline void vok_put(VokWriter& w, char c) {
 }
 // A signed decimal number, as "%d" writes it.
 void vok_put_number(VokWriter& w, long value);
-// text, then blanks up to width characters, as "%-*s" writes it.
-void vok_put_padded(VokWriter& w, const char* text, std::size_t width);
 // Writes out what the buffer holds. 0, or the errno of the first failure.
 int vok_writer_flush(VokWriter& w);
 // Flushes and closes fd (a failing close counts as a failure too). 0, or the first errno.

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "dialog.h"
+#include "felder.h"
 #include "util.h"
 #include "vok_db.h"
 #include "vokabel.h"
@@ -62,4 +63,9 @@ std::size_t entry_count() {
     std::size_t n = 0;
     for (const DUMMY* e = Root.Next; e; e = e->Next) ++n;
     return n;
+}
+
+bool operator==(const Arbeitsfelder& a, const Arbeitsfelder& b) {
+    return std::strcmp(a.s1, b.s1) == 0 && std::strcmp(a.a1, b.a1) == 0 && std::strcmp(a.s2, b.s2) == 0 &&
+           std::strcmp(a.a2, b.a2) == 0 && std::strcmp(a.thema, b.thema) == 0 && std::strcmp(a.art, b.art) == 0;
 }

@@ -9,6 +9,7 @@ void reset_program_state();
 #include <utility>
 
 struct DUMMY;
+struct Arbeitsfelder;
 
 // One entry's working fields, each named after the field it fills:
 //     Fields("Haus", "house").a1("das").a2("the").thema("L1").art("S").stats(3, 1, 1)
@@ -45,3 +46,6 @@ DUMMY* append_entry(const Fields& f);
 std::string words();
 // The number of entries in the list.
 std::size_t entry_count();
+
+// Whether two saved sets of working fields hold the same texts.
+bool operator==(const Arbeitsfelder& a, const Arbeitsfelder& b);

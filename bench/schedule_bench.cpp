@@ -16,6 +16,7 @@
 #include "console.h"
 #include "review_log.h"
 #include "schedule.h"
+#include "test_seams.h"
 #include "util.h"
 #include "vok_db.h"
 #include "vok_file.h"

@@ -30,6 +30,7 @@
 
 #include "console.h"
 #include "report.h"
+#include "test_seams.h"
 #include "vok_db.h"
 #include "vok_file.h"
 #include "vokabel.h"

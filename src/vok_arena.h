@@ -36,5 +36,3 @@ void vok_arena_clear();
 void vok_arena_expect(std::size_t bytes);
 void vok_arena_progress(std::size_t bytes_read);
 
-// Bytes taken from the system for blocks, for the tests.
-std::size_t vok_arena_bytes();

@@ -132,12 +132,3 @@ const VokMergeReport& vok_db_last_merge();
 // Counts one unsaved change; stops at 32767 instead of wrapping.
 void CountChange();
 
-// Test seam: the n-th allocation from now on fails (0 = the next one); -1 turns it off.
-void vok_db_fail_allocation_after(long n);
-// Test seam: a merge's gathered records go in past the index from this many on (and from a
-// quarter of the list's length on); 0 sets it back to its usual 4096.
-void vok_db_batch_past_index_from(std::size_t n);
-
-// Test seam: the word comparisons made by the last search for a new entry's place (what keeps
-// adding to a long ordered list fast).
-long vok_db_last_place_comparisons();

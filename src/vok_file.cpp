@@ -19,6 +19,7 @@
 #endif
 
 #include "console.h"
+#include "test_seams.h"
 #include "vok_db.h"
 #include "vok_save.h"
 #include "state.h"

@@ -124,8 +124,3 @@ int vok_file_write_list(int fd, bool (*stop)() = nullptr);
 // The German reason for a failed write, from its errno.
 const char* vok_file_reason(int err);
 
-// Test seam: after n lines have been written, every further write fails as on a full disk;
-// -1 turns it off.
-void vok_file_fail_write_after(long n);
-// Test seam: the final rename of the new content over the file fails.
-void vok_file_fail_rename(bool fail);

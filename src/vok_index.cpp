@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "fail_seam.h"
+#include "test_seams.h"
 #include "util.h"
 
 namespace {

@@ -51,8 +51,3 @@ void vok_index_linked_in_run(DUMMY* e);
 // Before unlinking an entry, and after a word changed in place other than by trimming.
 void vok_index_drop();
 
-// The word comparisons made by the last vok_index_place, for the tests.
-long vok_index_last_comparisons();
-// Test seam: the n-th allocation of the index from now on fails (0 = the next one); -1 turns
-// it off.
-void vok_index_fail_allocation_after(long n);

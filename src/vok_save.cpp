@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "console.h"
+#include "test_seams.h"
 #include "vok_file.h"
 #include "vok_recovery.h"
 #include "vok_path.h"

@@ -86,11 +86,6 @@ struct VokSaveStand {
 VokSaveStand vok_save_stand();
 void vok_save_stand_zurueck(const VokSaveStand& stand);
 
-// Test seams of the rewrite in place: fallocate is not supported; the write past the old end
-// finds room for only `room` bytes (-1: for all it needs).
-void vok_save_test_no_fallocate(bool on);
-void vok_save_test_room_past_end(long room);
-
 // ---- Replacing a file by rename, as the save does -----------------------------------
 // Whether a new file renamed over name (st: its stat) keeps what the old one had: the
 // folder may be written, the file has one link, and no sticky folder forbids it.

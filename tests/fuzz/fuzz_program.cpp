@@ -29,6 +29,7 @@
 #include "console.h"
 #include "eingabe.h"
 #include "report.h"
+#include "test_seams.h"
 #include "test_state.h"
 #include "util.h"
 #include "vok_db.h"

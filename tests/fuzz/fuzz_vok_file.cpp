@@ -16,6 +16,7 @@
 
 #include "checks.h"
 #include "console.h"
+#include "test_seams.h"
 #include "util.h"
 #include "vok_db.h"
 #include "vok_file.h"

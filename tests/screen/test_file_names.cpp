@@ -18,6 +18,7 @@
 #include "report.h"
 #include "sichern.h"
 #include "test_files.h"
+#include "test_seams.h"
 #include "vok_file.h"
 
 using namespace dialog_test;

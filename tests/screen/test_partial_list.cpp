@@ -12,6 +12,7 @@
 #include "dialog_helpers.h"
 #include "sichern.h"
 #include "test_files.h"
+#include "test_seams.h"
 #include "vok_db.h"
 #include "vok_file.h"
 #include "vokabel.h"

@@ -20,6 +20,7 @@
 #include "dialog_helpers.h"
 #include "sichern.h"
 #include "test_files.h"
+#include "test_seams.h"
 #include "vok_file.h"
 #include "vok_save.h"
 #include "vok_lock.h"

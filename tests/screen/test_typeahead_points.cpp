@@ -23,6 +23,7 @@
 #include "in_folder.h"
 #include "pty_program.h"
 #include "sichern.h"
+#include "test_seams.h"
 #include "test_state.h"
 #include "util.h"
 #include "vok_db.h"

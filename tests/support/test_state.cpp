@@ -1,3 +1,4 @@
+#include "test_seams.h"
 #include "test_state.h"
 
 #include <cstring>

@@ -9,6 +9,7 @@
 #include "console.h"
 #include "cp437.h"
 #include "test_files.h"
+#include "test_seams.h"
 #include "vok_file.h"
 #include "vok_save.h"
 

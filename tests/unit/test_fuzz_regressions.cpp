@@ -11,6 +11,7 @@
 
 #include "console.h"
 #include "test_files.h"
+#include "test_seams.h"
 #include "test_state.h"
 #include "util.h"
 #include "vok_db.h"

@@ -23,6 +23,7 @@
 #include "console.h"
 #include "guarded_page.h"
 #include "test_files.h"
+#include "test_seams.h"
 #include "test_state.h"
 #include "util.h"
 #include "vok_db.h"

@@ -14,6 +14,7 @@
 
 #include "console.h"
 #include "test_files.h"
+#include "test_seams.h"
 #include "test_state.h"
 #include "vok_db.h"
 #include "vok_file.h"

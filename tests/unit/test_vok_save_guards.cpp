@@ -21,6 +21,7 @@
 #include "case_name.h"
 #include "holding_child.h"
 #include "test_files.h"
+#include "test_seams.h"
 #include "test_state.h"
 #include "vok_db.h"
 #include "vok_file.h"

@@ -117,12 +117,12 @@ bool anderer_name(char* name, std::size_t cap) {
 }
 
 void zeige_hinweis(const char* name, const VokSaveInfo& info) {
-    if (info.hinweis.empty() && info.orig.empty()) return;
+    if (info.note.empty() && info.orig.empty()) return;
     console_discard_typeahead();
     con_puts("\033[2J");
     con_printf("\n\n\n\tDie Daten sind in %s gesichert.\n", con_name_to_cp437(name).c_str());
     if (!info.orig.empty()) zeige_pfad("Die Datei wie gelesen steht in ", info.orig);
-    if (!info.hinweis.empty()) zeige_text("Hinweis : ", info.hinweis);
+    if (!info.note.empty()) zeige_text("Hinweis : ", info.note);
     Bestaetigen();
 }
 
@@ -239,7 +239,7 @@ bool NachDemLaden(const char* name, int16_t (*dazuladen)(const char* file)) {
     const std::vector<VokRecoveryCopy> kopien = vok_find_recoveries(name);
     if (kopien.empty()) return false;
     // The check of the next save stays with the file as read, whatever is read into the list.
-    const VokSaveStand stand = vok_save_stand();
+    const VokSaveState stand = vok_save_state();
     bool genommen = false;
     for (std::size_t i = 0; i < kopien.size(); ++i) {
         const VokRecoveryCopy& k = kopien[i];
@@ -288,7 +288,7 @@ bool NachDemLaden(const char* name, int16_t (*dazuladen)(const char* file)) {
             // Counted as changes, so that the next save writes the list into the file.
             Anzahl_Changes = int16_t(n < 1 ? 1 : n > INT16_MAX ? INT16_MAX : n);
         }
-        vok_save_stand_zurueck(stand);  // the next save goes into the file, not the copy
+        vok_save_state_restore(stand);  // the next save goes into the file, not the copy
         vok_recovery_taken(name, k.path);
         genommen = true;
     }

@@ -30,7 +30,7 @@
 //    begins only once the room for the new content is secured: it is no longer than the old,
 //    or fallocate reserved the rest, or (where fallocate is not supported) the part past the
 //    old end was written first; otherwise the file stays as it was and the save fails with
-//    its reason. A backup that could not be made does not stop the save; info->hinweis says so.
+//    its reason. A backup that could not be made does not stop the save; info->note says so.
 // 6. On success the file is remembered as this program wrote it (for the next check), and a
 //    recovery copy that was taken in (vok_recovery_taken) is removed.
 #pragma once
@@ -49,7 +49,7 @@ enum : int16_t {
 
 struct VokSaveInfo {
     std::string why;      // the reason of a failure (German, code page 437)
-    std::string hinweis;  // what the user should know of a save that succeeded (no backup...)
+    std::string note;     // what the user should know of a save that succeeded (no backup...)
     std::string orig;     // the ".orig" copy this save made, if any
     int err = 0;          // the errno behind why, 0 when the failure was no system error
     bool in_place = false;  // the file was rewritten in place
@@ -60,16 +60,16 @@ int16_t vok_save(const char* name, bool overwrite_changed = false, VokSaveInfo* 
 
 // Tells the save that name has just been loaded into an empty list (or chosen as a new file
 // that does not exist yet, or found by a program that will replace it): the next check
-// compares against the file as gelesen shows it (the fstat of the descriptor the read used,
-// taken when the read began), or without it as the name shows it now; when gekuerzt (the
+// compares against the file as read_st shows it (the fstat of the descriptor the read used,
+// taken when the read began), or without it as the name shows it now; when shortened (the
 // reader skipped lines or cut fields) the next save keeps the file in NAME.orig.
-// ReadVokFile with FirstAdd calls it itself, also for a file it cannot open.
-void vok_save_loaded(const char* name, bool gekuerzt = false, const struct stat* gelesen = nullptr);
+// ReadVokFile into a new list calls it itself, also for a file it cannot open.
+void vok_save_loaded(const char* name, bool shortened = false, const struct stat* read_st = nullptr);
 
 // What the next check compares against, to be put back after something else (a recovery
 // copy) was read into the list in place of the file.
 // The file as the save last read or wrote it (resolved name; existed false for none).
-struct VokStempel {
+struct VokFileStamp {
     std::string name;
     bool existed = false;
     bool regular = false;  // a directory or a device holds nobody's list
@@ -78,13 +78,13 @@ struct VokStempel {
     off_t size = 0;
     timespec mtime{};
 };
-struct VokSaveStand {
-    VokStempel bekannt;
-    bool gesetzt = false;
-    std::string orig_fuer;  // the resolved name whose next save keeps the file in NAME.orig
+struct VokSaveState {
+    VokFileStamp known;
+    bool set = false;
+    std::string orig_for;  // the resolved name whose next save keeps the file in NAME.orig
 };
-VokSaveStand vok_save_stand();
-void vok_save_stand_zurueck(const VokSaveStand& stand);
+VokSaveState vok_save_state();
+void vok_save_state_restore(const VokSaveState& state);
 
 // ---- Replacing a file by rename, as the save does -----------------------------------
 // Whether a new file renamed over name (st: its stat) keeps what the old one had: the

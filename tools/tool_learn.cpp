@@ -680,7 +680,7 @@ int sichern(const Optionen& o, Ende ende) {
     VokSaveInfo info;
     switch (vok_save(Aktuelles_File, false, &info)) {
     case VOK_SAVE_OK:
-        if (!info.hinweis.empty()) fehler(info.hinweis);
+        if (!info.note.empty()) fehler(info.note);
         if (!info.orig.empty()) fehler("die Datei, wie sie gelesen wurde, steht in " + cp(info.orig));
         aus("Gesichert: " + cp(Aktuelles_File) + "\n");
         return TOOL_OK;

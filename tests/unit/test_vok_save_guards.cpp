@@ -300,10 +300,10 @@ TEST(SaveCheck, ComparesWithTheFileAsTheReadSawIt) {
     ASSERT_GE(ReadVokFile(name.c_str(), VokReadInto::new_list), 0);
     EXPECT_EQ(vok_save(name.c_str()), VOK_SAVE_OK);
     // A stand taken and put back after something else was read in its place.
-    const VokSaveStand stand = vok_save_stand();
+    const VokSaveState stand = vok_save_state();
     write_file(d / "copy.vok", EINS);
     ASSERT_GE(ReadVokFile((d / "copy.vok").c_str(), VokReadInto::new_list), 0);
-    vok_save_stand_zurueck(stand);
+    vok_save_state_restore(stand);
     EXPECT_EQ(vok_save(name.c_str()), VOK_SAVE_OK);
 }
 

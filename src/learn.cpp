@@ -95,12 +95,12 @@ DUMMY* NextAuswahl(DUMMY* P, Auswahl auswahl) {
 }
 
 int16_t HandleLearn(DUMMY* entry) {
-    // The answer fields shadow the working fields of the same names on purpose: the quiz
-    // must not touch those. Each holds as much as the asked side of an entry can store.
-    char s1[WORT_CAP] = "";
-    char s2[S2_CAP] = "";
-    char a1[KURZ_CAP] = "";
-    char a2[KURZ_CAP] = "";
+    // The answer fields are the quiz's own: it must not touch the working fields. Each holds
+    // as much as the asked side of an entry can store.
+    char wort1[WORT_CAP] = "";
+    char wort2[S2_CAP] = "";
+    char artikel1[KURZ_CAP] = "";
+    char artikel2[KURZ_CAP] = "";
 
     const bool frage_sprache2 = Richtung == 1;
     const char* zeig_artikel = frage_sprache2 ? entry->Artikel1 : entry->Artikel2;
@@ -108,10 +108,10 @@ int16_t HandleLearn(DUMMY* entry) {
     char* wort = frage_sprache2 ? entry->Sprache2 : entry->Sprache1;
     char* artikel = frage_sprache2 ? entry->Artikel2 : entry->Artikel1;
     const char* sprache = frage_sprache2 ? ::Sprache2 : ::Sprache1;
-    char* antwort = frage_sprache2 ? s2 : s1;
-    const std::size_t antwort_cap = frage_sprache2 ? sizeof s2 : sizeof s1;
-    char* antwort_artikel = frage_sprache2 ? a2 : a1;
-    const std::size_t artikel_cap = frage_sprache2 ? sizeof a2 : sizeof a1;
+    char* antwort = frage_sprache2 ? wort2 : wort1;
+    const std::size_t antwort_cap = frage_sprache2 ? sizeof wort2 : sizeof wort1;
+    char* antwort_artikel = frage_sprache2 ? artikel2 : artikel1;
+    const std::size_t artikel_cap = frage_sprache2 ? sizeof artikel2 : sizeof artikel1;
 
     con_printf("\t\t%s %s \n", zeig_artikel, zeig_wort);
 

@@ -224,9 +224,9 @@ int16_t by_rename(const std::string& name, bool exists, const struct stat& st, b
     orig_after_backup(orig_to_backup, name, st, info);
     if (fail_rename || ::rename(tmp.c_str(), name.c_str()) != 0) {
         if (fail_rename) errno = EIO;
-        const int err = errno;
+        const int rename_err = errno;
         if (linked) ::unlink(bak.c_str());
-        return give_up(fail(info, err));
+        return give_up(fail(info, rename_err));
     }
     if (::fstat(fd, written) != 0) ::stat(name.c_str(), written);
     ::close(fd);

@@ -257,7 +257,7 @@ int optionen_lesen(const std::vector<std::string>& args, Optionen& o, bool* hilf
         }
         str_copy(Lektion, sizeof Lektion, muster.c_str());
         o.lektion = true;
-        if (gewaehlt == 0) o.modus = LernModus::Lektion;
+        if (gewaehlt == 0) o.modus = LernModus::GanzeLektion;
     }
     if (a.has("--ask")) {
         const std::string& v = a.value("--ask");

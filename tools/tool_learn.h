@@ -10,9 +10,9 @@
 
 int tool_learn(const std::vector<std::string>& args);
 
-// The selections by name. Every mode but Lektion also takes the lesson test while Lektion is
-// set; Lektion is the complete treatment of the lesson in Lektion.
-enum class LernModus { Plan, Heute, ZuletztFalsch, NieGefragt, Schwierig, Falsch, NieRichtig, Lektion };
+// The selections by name. Every mode but GanzeLektion also takes the lesson test while Lektion
+// is set; GanzeLektion is the complete treatment of the lesson in Lektion.
+enum class LernModus { Plan, Heute, ZuletztFalsch, NieGefragt, Schwierig, Falsch, NieRichtig, GanzeLektion };
 
 // The entries a mode asks, in list order. Heute: first those answered wrong last time, then
 // the difficult ones, then those never asked, each entry once, at most heute entries.

@@ -15,7 +15,7 @@ Auswahl auswahl_von(LernModus modus) {
     case LernModus::Schwierig: return AuswahlSchwierig;
     case LernModus::Falsch: return AuswahlFalse;
     case LernModus::NieRichtig: return AuswahlImmer;
-    case LernModus::Lektion: return AuswahlLektion;
+    case LernModus::GanzeLektion: return AuswahlLektion;
     case LernModus::Heute:
     case LernModus::Plan: break;
     }

@@ -107,7 +107,7 @@ int tool_stats(const std::vector<std::string>& args) {
         }
     }
     std::vector<Lektion_> liste;
-    for (auto& [thema, l] : lektionen) liste.push_back(l);
+    for (auto& [name, l] : lektionen) liste.push_back(l);
     std::sort(liste.begin(), liste.end(), [](const Lektion_& x, const Lektion_& y) { return tool_lektion_vor(x.thema, y.thema); });
 
     std::size_t breite = std::strlen("Lesson");

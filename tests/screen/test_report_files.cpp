@@ -248,17 +248,17 @@ TEST(ReportDialog, AsksBeforeReplacingAFileThatIsNoReport) {
     const std::string tabelle = "132 148 129 142 153 154 225 0 0 0 0 0 0 0 0 0 0 0 0 0\r\n";
     write_file(bericht, "\tAlt\r\n");
     write_file(leer, "");
-    struct Fall {
+    struct ErsetzFall {
         std::string name, keys;
         bool gefragt, ersetzt;
     };
-    const Fall faelle[] = {
+    const ErsetzFall faelle[] = {
         {tasten, "q", true, false},      // any other key keeps the file
         {tasten, "\r", true, true},      // Return replaces it
         {bericht, "", false, true},      // an earlier report: no question
         {leer, "", false, true},         // an empty file holds nothing to lose
     };
-    for (const Fall& f : faelle) {
+    for (const ErsetzFall& f : faelle) {
         SCOPED_TRACE(f.name + " after " + printable(f.keys));
         write_file(tasten, tabelle);
         liste();

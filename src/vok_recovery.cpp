@@ -136,7 +136,9 @@ int copy_kind(const char* n, const std::string& stem) {
 // A copy cut short by a kill (never made readable) that no running writer holds.
 bool cut_short_and_left(const std::string& path) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return errno == EACCES;  // made without any right by an earlier version
+    // Mode 0 until whole: how versions before the write lock made their copies, which then
+    // cannot even be opened to test the lock.
+    if (fd < 0) return errno == EACCES;
     struct flock fl {};
     fl.l_type = F_WRLCK;
     fl.l_whence = SEEK_SET;

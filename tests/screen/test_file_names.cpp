@@ -98,8 +98,9 @@ TEST(FileNames, ANameTypedAtTheSelectionIsTheFileSystemsName) {
     for (const std::string& n : names_in(s.path)) EXPECT_EQ(n.find('\224'), std::string::npos) << n;
 }
 
-// Older versions created a typed name as its code page 437 bytes: such a file is still found
-// when none has the UTF-8 name, and keeps its name; where both exist the UTF-8 one is read.
+// Versions before names were converted to the locale's set created a typed name as its code
+// page 437 bytes: such a file is still found when none has the UTF-8 name, and keeps its name;
+// where both exist the UTF-8 one is read.
 TEST(FileNames, AFileAnOlderVersionNamedInCodePage437IsStillFound) {
     Scratch s;
     write_file(s / GROESSE_CP, OLD);

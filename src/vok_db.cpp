@@ -489,6 +489,9 @@ bool whole_fields_readable(const VokRecordTexts& r) {
 // A fixed field of the record from a text of a line (len < cap), then the terminator: the
 // whole field at once where it is readable (a copy of a fixed size costs no branches).
 void put_field(char* field, std::size_t cap, const char* text, std::size_t len, bool whole) {
+    // Never true; but without it GCC cannot see that the loop stays inside the field, and
+    // warns in an optimised build that it writes past it.
+    if (len >= cap) len = cap - 1;
     if (__builtin_expect(whole, 1))
         std::memcpy(field, text, cap);
     else

@@ -1,5 +1,7 @@
 #include "tool_table.h"
 
+#include "tool_text.h"
+
 char table_separator(TableFormat f) {
     return f == TableFormat::Csv ? ',' : f == TableFormat::SemicolonCsv ? ';' : '\t';
 }
@@ -45,9 +47,8 @@ bool table_read(const std::string& text, TableFormat f, std::vector<TableRow>& r
                 for (;;) {
                     if (i >= n) {
                         if (error)
-                            *error = "row " + std::to_string(start_row) + ", column " +
-                                     std::to_string(r.fields.size() + 1) +
-                                     ": the quoted field never ends";
+                            *error = tool_format(_("row %ld, column %zu: the quoted field never ends"), start_row,
+                                                 r.fields.size() + 1);
                         return false;
                     }
                     if (text[i] == '"') {
@@ -63,9 +64,8 @@ bool table_read(const std::string& text, TableFormat f, std::vector<TableRow>& r
                 }
                 if (i < n && text[i] != sep && text[i] != '\r' && text[i] != '\n') {
                     if (error)
-                        *error = "row " + std::to_string(row) + ", column " +
-                                 std::to_string(r.fields.size() + 1) +
-                                 ": text after the closing quote of a field";
+                        *error = tool_format(_("row %ld, column %zu: text after the closing quote of a field"), row,
+                                             r.fields.size() + 1);
                     return false;
                 }
             } else {

@@ -75,7 +75,7 @@ struct OrderCase {
 };
 
 void PrintTo(const OrderCase& c, std::ostream* os) {
-    *os << label(c.first) << "_" << label(c.second);
+    *os << case_label(c.first) << "_" << case_label(c.second);
 }
 
 const OrderCase kOrderCases[] = {
@@ -164,7 +164,7 @@ struct EqualCase {
     const char* ref_after;
 };
 
-void PrintTo(const EqualCase& c, std::ostream* os) { *os << label(c.in) + "_" + label(c.ref); }
+void PrintTo(const EqualCase& c, std::ostream* os) { *os << case_label(c.in) + "_" + case_label(c.ref); }
 
 const EqualCase kEqualCases[] = {
     {"Haus", "Haus", 1, "Haus", "Haus"},
@@ -207,7 +207,7 @@ struct InCase {
     int result;
 };
 
-void PrintTo(const InCase& c, std::ostream* os) { *os << label(c.list) + "_" + label(c.word); }
+void PrintTo(const InCase& c, std::ostream* os) { *os << case_label(c.list) + "_" + case_label(c.word); }
 
 const InCase kInCases[] = {
     {"Bank, Ufer", "Ufer", ',', 1},
@@ -292,7 +292,7 @@ struct FieldCase {
 };
 
 void PrintTo(const FieldCase& c, std::ostream* os) {
-    *os << label(c.in) << "_" << label(std::string(1, c.trenn));
+    *os << case_label(c.in) << "_" << case_label(std::string(1, c.trenn));
 }
 
 const FieldCase kFieldCases[] = {

@@ -12,6 +12,8 @@
 
 // Blocking key read; nothing is echoed. Output is flushed first.
 uint16_t ReadKey();
+// Reads the answer to a question: true when it was Return, the only key that confirms.
+inline bool ReadConfirm() { return key_confirms(ReadKey()); }
 // Output at the cursor. The text and the format are the program's own: they may position
 // the cursor and clear the screen with "\033[%d;%dH" and "\033[2J". What a %s or %c
 // argument of con_printf puts in is data: entry texts, file names, key-table characters,

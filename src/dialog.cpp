@@ -192,7 +192,7 @@ int16_t SelectDb() {
     con_puts("\t  Soll eine bestimmete Funktionstastenbelegung geladen werden ? \n");
     con_puts("\t  (RET)  Verwendung der Systembelegung \n");
     con_puts("\t  ()     Verwendung einer anderen \n");
-    if (key_char(ReadKey()) != 13) {
+    if (!ReadConfirm()) {
         con_puts("\tEingabe des Datei, in der die Tastenbelegung gespeichert ist : ");
         if (EingabeWort(tastfile, sizeof tastfile) == -1) return -1;
         str_copy(tastatur_datei, sizeof tastatur_datei, tastfile);
@@ -252,7 +252,7 @@ int16_t DatenEingabe() {
         Titel("D A T E N E I N G A B E ");
         if (Maske() == -1) return 1;
         con_puts("\n\n\n              ( RET ) Werte Ok      ( )  Cancel   \n\n");
-        if (key_char(ReadKey()) != 13) continue;
+        if (!ReadConfirm()) continue;
         if (AddDatensatz() == -1) {
             MemoryInfo();
             return -1;
@@ -289,7 +289,7 @@ int16_t UpdateDb(DUMMY* P) {
         if (Eingabe(f.ziel, f.cap) == -1) return -1;
     }
     con_puts("\n\n              (RETURN)  Werte ok     ( ) Cancel ");
-    if (key_char(ReadKey()) != 13) return -1;
+    if (!ReadConfirm()) return -1;
 
     if (s1[0] == 0) str_copy(s1, sizeof s1, P->Sprache1);
     if (s2[0] == 0) str_copy(s2, sizeof s2, P->Sprache2);
@@ -323,7 +323,7 @@ int16_t SuchDb() {
             con_puts("\n\n                ( RET ) Suchen         ( ) Cancel      \n");
             uint16_t key = ReadKey();
             con_puts("\n\n");
-            Suche = key_char(key) == 13 ? 1 : -1;
+            Suche = key_confirms(key) ? 1 : -1;
         }
         if (Suche != 1) continue;
 

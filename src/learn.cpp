@@ -22,7 +22,7 @@ int16_t weiter_fragen() {
     con_puts(" (RET)  Weitermachen   () Abbrechen \n");
     uint16_t key = ReadKey();
     con_puts("\n\n");
-    return key_char(key) == 13 ? -1 : 1;
+    return key_confirms(key) ? -1 : 1;
 }
 
 // The review log of the current mode run: every judged answer goes there as it is given.

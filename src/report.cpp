@@ -383,7 +383,7 @@ int16_t SetReportFile() {
         con_puts("\n\n   Diese Datei besteht schon und ist kein Report:\n");
         con_printf("   %s\n", con_name_to_cp437(File).c_str());
         con_puts("   ( RET ) Ersetzen      ( )  Nicht ersetzen \n");
-        if (key_char(ReadKey()) != 13) return -1;
+        if (!ReadConfirm()) return -1;
     }
     const int fd = File[0] ? report_oeffnen(File, ziel) : -1;
     if (fd < 0) return misslungen(File[0] ? errno : ENOENT);

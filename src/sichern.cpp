@@ -101,7 +101,7 @@ bool trotzdem_schreiben(const char* name, const std::string& why) {
     con_puts("\tBeim Sichern gehen die Daten in der Datei verloren.\n\n");
     con_puts("\t(RET)  Trotzdem sichern \n");
     con_puts("\t()     Nicht sichern \n");
-    return key_char(ReadKey()) == 13;
+    return ReadConfirm();
 }
 
 // Another name to save under; false for Escape.
@@ -267,7 +267,7 @@ bool NachDemLaden(const char* name, int16_t (*dazuladen)(const char* file)) {
         else con_puts("\t(RET)  Kopie laden (statt der Daten der Datei) \n");
         con_puts("\t()     Kopie nicht laden; sie wird umbenannt in\n");
         zeige_pfad("       ", neu);
-        if (key_char(ReadKey()) != 13) {
+        if (!ReadConfirm()) {
             std::string why;
             if (vok_recovery_decline(k.path, &why).empty()) {
                 console_discard_typeahead();

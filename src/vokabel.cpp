@@ -66,7 +66,7 @@ int Hauptmenue() {
                 con_puts("\n\n\n\tSollen die Daten gesichert werden \n");
                 con_puts("\t(RET)  Daten sichern \n");
                 con_puts("\t()     Ende ohne sichern\n");
-                if (key_char(ReadKey()) == 13 && Sichern() != 1) break;
+                if (ReadConfirm() && Sichern() != 1) break;
             }
             return 0;
         default: break;

@@ -237,7 +237,7 @@ int main(int argc, char** argv) {
             const int fd = ::open(out, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
             if (fd < 0) return 1;
             Report_Datei = new VokWriter(fd);
-            ReportLektion();
+            ReportModus(*lernmodus("lesson"));
             const int err = vok_writer_close(*Report_Datei);
             delete Report_Datei;
             Report_Datei = nullptr;

@@ -2,6 +2,7 @@
 #include "learn.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "console.h"
 #include "dialog.h"
@@ -167,15 +168,22 @@ void SetRichtung() {
     }
 }
 
-void LearnLastFalse() { lerne("LERNPROGRAMM  Zuletz falsche W\224rter", AuswahlLastFalse, ENDE_KURZ); }
-void LearnNotYet() { lerne("LERNPROGRAMM  Neue W\224rter", AuswahlNotYet, ENDE_KURZ); }
-void LearnSchwierig() { lerne("LERNPROGRAMM  Schwierige W\224rter", AuswahlSchwierig, ENDE_KURZ); }
-void LearnFalse() { lerne("LERNPROGRAMM  Falsche W\224rter", AuswahlFalse, ENDE_TAB); }
-void LearnImmer() { lerne("LERNPROGRAMM  Falsche W\224rter", AuswahlImmer, ENDE_TAB); }
+const Lernmodus* lernmodus(const char* name) {
+    for (const Lernmodus& m : LERNMODI)
+        if (std::strcmp(m.name, name) == 0) return &m;
+    return nullptr;
+}
 
-void LearnLektion() {
-    if (Lektion[0] == '-') SetLektion();
-    lerne("Lektion Lernen", AuswahlLektion, ENDE_KURZ);
+const Lernmodus* modus_zur_taste(char taste, char Lernmodus::*menue) {
+    const char gross = taste >= 'a' && taste <= 'z' ? char(taste - 'a' + 'A') : taste;
+    for (const Lernmodus& m : LERNMODI)
+        if (m.*menue == gross) return &m;
+    return nullptr;
+}
+
+void LearnModus(const Lernmodus& modus) {
+    if (modus.ganze_lektion && Lektion[0] == '-') SetLektion();
+    lerne(modus.lern_titel, modus.auswahl, modus.ende_mit_tab ? ENDE_TAB : ENDE_KURZ);
 }
 
 void LearnDialog() {
@@ -184,26 +192,22 @@ void LearnDialog() {
     while (Ende == -1) {
         Titel("L E R N D I A L O G ");
         con_puts("\t\tEs stehen folgende Lernprogramme zur Auswahl \n\n");
-        con_puts("   \t\t(A) : Abfrage der zuletzt falschen W\224rter    \n");
-        con_puts("   \t\t(B) : Abfrage noch nicht bearbeiteter W\224rter \n");
-        con_puts("   \t\t(C) : Abfrage von schwierigen W\224rtern (Fehlergrad >30 ) \n");
-        con_puts("   \t\t(D) : Abfragen von allen Falschen \n");
-        con_puts("   \t\t(F) : Abfragen von noch nie richtigen \n");
+        for (const Lernmodus& m : LERNMODI)
+            if (!m.ganze_lektion) con_printf("   \t\t(%c) : %s\n", m.lern_taste, m.lern_zeile);
         con_puts("   \t\t(G) : Setzen der Lektion \n");
-        con_puts("   \t\t(H) : Komplette Bearbeitung einer Lektion \n");
+        for (const Lernmodus& m : LERNMODI)
+            if (m.ganze_lektion) con_printf("   \t\t(%c) : %s\n", m.lern_taste, m.lern_zeile);
         con_puts("   \t\t(I) : Setzen der Abfrage Richtung \n");
         con_puts("   \t\t(E) : Ende \t\n\n ");
         con_puts("         Eingabe ");
         const char Antwort = char(key_char(ReadKey()));
         con_puts("\n\n");
+        if (const Lernmodus* m = modus_zur_taste(Antwort, &Lernmodus::lern_taste)) {
+            LearnModus(*m);
+            continue;
+        }
         switch (Antwort) {
-        case 'A': case 'a': LearnLastFalse(); break;
-        case 'B': case 'b': LearnNotYet(); break;
-        case 'C': case 'c': LearnSchwierig(); break;
-        case 'D': case 'd': LearnFalse(); break;
-        case 'F': case 'f': LearnImmer(); break;
         case 'G': case 'g': SetLektion(); break;
-        case 'H': case 'h': LearnLektion(); break;
         case 'I': case 'i': SetRichtung(); break;
         case 'E': case 'e': case 27: Ende = 1; break;
         default: break;

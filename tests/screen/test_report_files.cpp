@@ -77,7 +77,7 @@ TEST(ReportFiles, EachReportByteForByte) {
         liste();
         std::strcpy(Lektion, f.lektion);
         const std::string pfad = dir + "/" + f.datei;
-        write_file(pfad, "\t" + std::string(500, 'x'));  // an earlier, longer report is replaced whole
+        write_file(pfad, earlier_report(500));  // an earlier, longer report is replaced whole
         DialogRun run = run_dialog(keys(f.vorher + pfad + "\r" + f.nachher + "E"), [] { ReportDialog(); });
         SCOPED_TRACE(f.name);
         EXPECT_EQ(read_file(pfad), erwartet(f.datei));
@@ -123,7 +123,7 @@ TEST(ReportFiles, AnEarlierReportIsReplacedWhole) {
     for (std::size_t size : sizes) {
         const std::string pfad = dir + "/r.txt";
         const std::string link = dir + "/link.txt";
-        std::string vorher = "\t" + std::string(size, 'x');
+        std::string vorher = earlier_report(size);
         write_file(pfad, vorher);
         unlink(link.c_str());
         ASSERT_EQ(::link(pfad.c_str(), link.c_str()), 0);
@@ -246,30 +246,36 @@ TEST(ReportDialog, AsksBeforeReplacingAFileThatIsNoReport) {
     const std::string dir = make_scratch_dir("report-other-file");
     const std::string tasten = dir + "/tasten.fkt", bericht = dir + "/bericht.txt", leer = dir + "/leer.txt";
     const std::string tabelle = "132 148 129 142 153 154 225 0 0 0 0 0 0 0 0 0 0 0 0 0\r\n";
-    write_file(bericht, "\tAlt\r\n");
-    write_file(leer, "");
+    const std::string tsv = dir + "/tabelle.tsv";
     struct ErsetzFall {
-        std::string name, keys;
+        std::string name, inhalt, keys;
         bool gefragt, ersetzt;
     };
     const ErsetzFall faelle[] = {
-        {tasten, "q", true, false},      // any other key keeps the file
-        {tasten, "\r", true, true},      // Return replaces it
-        {bericht, "", false, true},      // an earlier report: no question
-        {leer, "", false, true},         // an empty file holds nothing to lose
+        {tasten, tabelle, "q", true, false},   // any other key keeps the file
+        {tasten, tabelle, "\r", true, true},   // Return replaces it
+        {bericht, earlier_report(), "", false, true},  // an earlier report: no question
+        {bericht, "Immer\tFalsche W\224rter der Datei alt.vok \r\n\r\n", "", false, true},
+        {bericht, "\tAusgabe aller W\224rter der Lektion L1 der Datei alt.vok \r\n", "", false, true},
+        // A table of tab-separated values that begins with a tab is no report, nor is one
+        // whose first line only begins like a heading.
+        {tsv, "\tName\tWert\r\nHaus\thouse\r\n", "q", true, false},
+        {tsv, "\tFalsche W\224rter\t3\r\n", "q", true, false},
+        {tsv, "\tFalsche W\224rter der Datei alt.vok \r\n", "q", false, true},  // a report after all
+        {leer, "", "", false, true},  // an empty file holds nothing to lose
     };
     for (const ErsetzFall& f : faelle) {
-        SCOPED_TRACE(f.name + " after " + printable(f.keys));
-        write_file(tasten, tabelle);
+        SCOPED_TRACE(f.name + " holding " + printable(f.inhalt) + " after " + printable(f.keys));
+        write_file(f.name, f.inhalt);
         liste();
         DialogRun run = run_dialog(keys("D" + f.name + "\r" + f.keys + "E"), [] { ReportDialog(); });
         EXPECT_EQ(run.overruns, 0);
         EXPECT_EQ(run.keys_left, 0u);
         EXPECT_EQ(run.output.find("besteht schon und ist kein Report") != std::string::npos, f.gefragt);
         const std::string jetzt = read_file(f.name);
-        EXPECT_EQ(jetzt.rfind("\tFalsche ", 0) == 0, f.ersetzt) << printable(jetzt);
+        EXPECT_EQ(jetzt != f.inhalt && jetzt.rfind("\tFalsche ", 0) == 0, f.ersetzt) << printable(jetzt);
         if (!f.ersetzt) {
-            EXPECT_EQ(jetzt, tabelle);
+            EXPECT_EQ(jetzt, f.inhalt);
         }
     }
 }

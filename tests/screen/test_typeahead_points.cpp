@@ -232,7 +232,7 @@ const PointCase CASES[] = {
          str_copy(Aktuelles_File, sizeof Aktuelles_File, (dir + "/d.vok").c_str());
          add_entry(Fields("Haus", "house").a1("das").a2("the").thema("L1").art("s"));
          mkdir((dir + "/d.vok.log").c_str(), 0755);
-         return std::function<void()>([] { LearnNotYet(); });
+         return std::function<void()>([] { LearnModus(*lernmodus("never-asked")); });
      },
      [](const std::string&) {
          return std::vector<Step>{{keys("Haus\rdas\r\r") + keys("x"), ""}, {keys("y"), "Lernprotokoll"}};

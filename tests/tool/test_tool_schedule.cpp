@@ -269,7 +269,7 @@ TEST(Schedule, TheProgramsQuizAndLearnAppendToTheSameLogAtOnce) {
         str_copy(Aktuelles_File, sizeof Aktuelles_File, (dir + "/daten.vok").c_str());
         Richtung = 0;
         std::strcpy(Lektion, "-");
-        run_dialog(keys(programm_tasten + "x"), [] { LearnNotYet(); });
+        run_dialog(keys(programm_tasten + "x"), [] { LearnModus(*lernmodus("never-asked")); });
         _exit(0);
     }
     const ToolRun r = learn_run(dir, {"daten.vok", "--never-asked", "--ask", "2"}, tool_antworten);

@@ -53,14 +53,9 @@ std::string anki_tags(DUMMY* e) {
     if (e->Thema[0] && std::strcmp(e->Thema, "-") != 0) tags.push_back(tag("lesson::", e->Thema));
     if (e->Art[0] && std::strcmp(e->Art, "-") != 0) tags.push_back(tag("class::", e->Art));
     // With no lesson set, the selections look at the statistics alone.
-    const struct {
-        Auswahl auswahl;
-        const char* name;
-    } selections[] = {{AuswahlLastFalse, "last-wrong"}, {AuswahlNotYet, "never-asked"},
-                      {AuswahlSchwierig, "difficult"},  {AuswahlFalse, "ever-wrong"},
-                      {AuswahlImmer, "never-right"}};
-    for (const auto& s : selections)
-        if (s.auswahl(e)) tags.push_back(s.name);
+    // The whole lesson is the lesson:: tag already.
+    for (const Lernmodus& m : LERNMODI)
+        if (!m.ganze_lektion && m.auswahl(e)) tags.push_back(m.name);
     std::string out;
     for (const std::string& t : tags) out += (out.empty() ? "" : " ") + t;
     return out;

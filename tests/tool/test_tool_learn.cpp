@@ -142,7 +142,7 @@ TEST(Learn, ShuffleWithASeedGivesTheSameOrderAsTheSeedSays) {
     // The order the seed gives, worked out in-process from the same selection.
     // write_vok left the store holding the entries.
     std::strcpy(Lektion, "-");
-    std::vector<DUMMY*> liste = lern_auswahl(LernModus::NieRichtig, 0);
+    std::vector<DUMMY*> liste = lern_auswahl(*lernmodus("never-right"));
     std::map<std::string, std::string> shown_of = {{"\232bung", "exercise"}, {"Apfel", "the apple"},
                                                    {"Katze", "the cat"},     {"Stra\341e", "the street"}};
     std::vector<std::vector<std::string>> orders;

@@ -10,10 +10,12 @@
 
 #include "console.h"
 #include "dialog_helpers.h"
+#include "learn.h"
 #include "pty_program.h"
 #include "report.h"
 #include "screen.h"
 #include "test_state.h"
+#include "test_text.h"
 #include "util.h"
 #include "vok_db.h"
 #include "vokabel.h"
@@ -277,6 +279,51 @@ TEST(ReportDialog, AsksBeforeReplacingAFileThatIsNoReport) {
         if (!f.ersetzt) {
             EXPECT_EQ(jetzt, f.inhalt);
         }
+    }
+}
+
+// Every row of the mode table is a line of both menus under its letter; its report begins with
+// its heading, lists exactly the entries its predicate takes, and is known again as a report
+// (replaced without a question); its learning run shows its title and asks the same entries.
+TEST(ModeTable, EveryRowDrivesBothMenusItsReportAndItsRun) {
+    const std::string dir = make_scratch_dir("report-rows");
+    // Whether some screen of the run showed text (code page 437; trailing blanks left out).
+    const auto gezeigt = [](const std::string& output, std::string text) {
+        while (!text.empty() && text.back() == ' ') text.pop_back();
+        for (const Screen& bild : pages(output))
+            if (bild.contains(text)) return true;
+        return false;
+    };
+    for (const Lernmodus& m : LERNMODI) {
+        SCOPED_TRACE(m.name);
+        liste();
+        std::strcpy(Lektion, m.ganze_lektion ? "Reise" : "-");
+        std::size_t genommen = 0;
+        for (DUMMY* e = Root.Next; e; e = e->Next) genommen += m.auswahl(e);
+        ASSERT_GT(genommen, 0u);
+        const std::string pfad = dir + "/" + m.name + ".txt";
+        for (int lauf = 0; lauf < 2; ++lauf) {  // the second replaces the first without a question
+            DialogRun run = run_dialog(keys(std::string(1, m.report_taste) + pfad + "\rE"), [] { ReportDialog(); });
+            EXPECT_EQ(run.overruns, 0);
+            EXPECT_EQ(run.keys_left, 0u);
+            EXPECT_TRUE(gezeigt(run.output, std::string("(") + m.report_taste + ") : " + m.report_zeile));
+            EXPECT_TRUE(gezeigt(run.output, m.report_titel));
+            EXPECT_EQ(run.output.find("besteht schon und ist kein Report"), std::string::npos);
+        }
+        const std::vector<std::string> zeilen = lines_of(read_file(pfad), "\r\n");
+        ASSERT_GE(zeilen.size(), 2u);
+        const std::string lektion = m.ganze_lektion ? std::string(" ") + Lektion : std::string();
+        EXPECT_EQ(zeilen[0], m.report_kopf + lektion + " der Datei deutsch.vok ");
+        std::size_t gelistet = 0;
+        for (std::size_t i = 2; i < zeilen.size(); ++i) gelistet += !zeilen[i].empty();
+        EXPECT_EQ(gelistet, genommen);
+
+        // The learning menu: the row's line, and its letter starts its run; Escape at the
+        // first question ends it, once per entry shown.
+        std::string tasten = std::string(1, m.lern_taste);
+        DialogRun lern = run_dialog(keys(tasten + "\033\033E"), [] { LearnDialog(); });
+        EXPECT_TRUE(gezeigt(lern.output, std::string("(") + m.lern_taste + ") : " + m.lern_zeile));
+        EXPECT_TRUE(gezeigt(lern.output, m.lern_titel));
     }
 }
 

@@ -24,6 +24,7 @@
 #include "eingabe.h"
 #include "learn.h"
 #include "vok_file.h"
+#include "vok_path.h"
 #include "vok_save.h"
 #include "vok_writer.h"
 
@@ -202,17 +203,10 @@ void report_lauf(Auswahl auswahl) {
     }
 }
 
-// The resolved path of a file that need not exist: its directory resolved, its own name kept.
+// The real path of a file that need not exist (its folder resolved), or the name itself.
 std::string aufgeloest(const std::string& name) {
-    char buf[PATH_MAX];
-    if (realpath(name.c_str(), buf)) return buf;
-    const std::size_t slash = name.rfind('/');
-    const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : name.substr(0, slash);
-    const std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
-    if (!realpath(dir.c_str(), buf)) return name;
-    std::string out = buf;
-    if (out.back() != '/') out += '/';
-    return out + base;
+    std::string real;
+    return vok_real_path(name, &real) ? real : name;
 }
 
 // Whether writing to name would write into the file ziel. An existing file is the same one
@@ -221,7 +215,7 @@ bool gleiche_datei(const char* name, const std::string& ziel) {
     if (name[0] == 0 || ziel.empty()) return false;
     struct stat sn, sz;
     const bool name_da = stat(name, &sn) == 0;
-    if (stat(ziel.c_str(), &sz) == 0) return name_da && sn.st_dev == sz.st_dev && sn.st_ino == sz.st_ino;
+    if (stat(ziel.c_str(), &sz) == 0) return name_da && vok_same_file(sn, sz);
     return !name_da && aufgeloest(name) == aufgeloest(ziel);
 }
 

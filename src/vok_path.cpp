@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -35,3 +36,15 @@ bool vok_resolve(const std::string& given, std::string* resolved) {
     *resolved = name;
     return true;
 }
+
+bool vok_real_path(const std::string& name, std::string* real) {
+    const std::string dir = vok_dir_of(name);
+    char buf[PATH_MAX];
+    if (!::realpath(dir.empty() ? "." : dir.c_str(), buf)) return false;
+    std::string folder = buf;
+    if (folder.back() != '/') folder += '/';
+    *real = folder + vok_base_of(name);
+    return true;
+}
+
+bool vok_same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }

@@ -58,11 +58,7 @@ bool make_dirs(const std::string& dir) {
 std::string state_name(const std::string& name) {
     // Every spelling of the folder gives the same name: its real path.
     std::string path = name;
-    char real[PATH_MAX];
-    const std::string dir = vok_dir_of(name);
-    if (::realpath(dir.empty() ? "." : dir.c_str(), real)) {
-        path = std::string(real) + (real[1] ? "/" : "") + vok_base_of(name);
-    } else if (path.empty() || path[0] != '/') {
+    if (!vok_real_path(name, &path) && (path.empty() || path[0] != '/')) {
         char cwd[PATH_MAX];
         if (::getcwd(cwd, sizeof cwd)) path = std::string(cwd) + "/" + path;
     }

@@ -449,7 +449,7 @@ int16_t write_list(const char* given, const std::string& name, VokSaveInfo* info
         // the rename) holds no old content: it goes, and the backup is made anew.
         const std::string bak = vok_backup_name(name);
         struct stat bst;
-        if (!bak.empty() && ::stat(bak.c_str(), &bst) == 0 && bst.st_dev == st.st_dev && bst.st_ino == st.st_ino &&
+        if (!bak.empty() && ::stat(bak.c_str(), &bst) == 0 && vok_same_file(bst, st) &&
             ::unlink(bak.c_str()) == 0 && ::stat(name.c_str(), &st) != 0)
             return fail(info, errno);
     }

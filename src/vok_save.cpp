@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "console.h"
+#include "stop_signals.h"
 #include "test_seams.h"
 #include "vok_file.h"
 #include "vok_recovery.h"
@@ -71,9 +72,7 @@ void sync_dir(const std::string& dir) {
 sigset_t stop_signals() {
     sigset_t set;
     sigemptyset(&set);
-    for (int sig : {SIGHUP, SIGINT, SIGTERM, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGVTALRM,
-                    SIGPROF, SIGPWR})
-        sigaddset(&set, sig);
+    for (int sig : STOP_SIGNALS) sigaddset(&set, sig);
     return set;
 }
 

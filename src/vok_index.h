@@ -13,7 +13,7 @@
 // put in front of stays one unless vergleiche calls the two equal. An entry appended behind
 // the list is one when it sorts after the last one.
 // Its rule: the index compares the entries' own words, so anything that changes a word in
-// place must tell it (vok_db_text_changed, which drops it), and anything that unlinks an
+// place must drop it (vok_index_drop), and anything that unlinks an
 // entry must drop it (the store's unlink does).
 // Trimming (trim, Match, gleich) changes a word's order only when it strips blanks or tabs
 // from its front; the entries whose word begins with one are watched and checked before the

@@ -80,6 +80,17 @@ void vok_put_number(VokWriter& w, long value) {
     vok_put(w, digits + sizeof digits - n, std::size_t(n));
 }
 
+void vok_put_padded(VokWriter& w, const char* text, std::size_t width) {
+    const std::size_t n = std::strlen(text);
+    vok_put(w, text, n);
+    static const char blanks[] = "                                ";
+    for (std::size_t rest = n < width ? width - n : 0; rest > 0;) {
+        const std::size_t k = rest < sizeof blanks - 1 ? rest : sizeof blanks - 1;
+        vok_put(w, blanks, k);
+        rest -= k;
+    }
+}
+
 int vok_writer_close(VokWriter& w) {
     vok_writer_flush(w);
     if (w.fd >= 0 && ::close(w.fd) != 0 && !w.err) w.err = errno;

@@ -47,13 +47,15 @@ inline void vok_put(VokWriter& w, char c) {
 }
 // A signed decimal number, as "%d" writes it.
 void vok_put_number(VokWriter& w, long value);
+// text, then blanks up to width characters, as "%-*s" writes it.
+void vok_put_padded(VokWriter& w, const char* text, std::size_t width);
 // Writes out what the buffer holds. 0, or the errno of the first failure.
 int vok_writer_flush(VokWriter& w);
 // Flushes and closes fd (a failing close counts as a failure too). 0, or the first errno.
 int vok_writer_close(VokWriter& w);
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#include "simd.h"
+#if defined(VOK_SSE2)
 
 // A text shorter than 64 bytes, loaded whole into four 16-byte blocks for a line written in
 // whole pieces: the loads stay inside the text's page (x86 pages are 4 KiB), where the

@@ -117,15 +117,6 @@ bool is_integer(const std::string& w, long* v) {
     return true;
 }
 
-// The weights under which vergleiche orders a word, trailing zeros dropped: words with the
-// same key sort as one.
-std::string sortier_schluessel(const std::string& wort) {
-    std::string k;
-    for (unsigned char c : wort) k += static_cast<char>(sonder(c));
-    while (!k.empty() && k.back() == 0) k.pop_back();
-    return k;
-}
-
 struct Befund {
     long zeile;
     std::string text;
@@ -282,7 +273,7 @@ int tool_check(const std::vector<std::string>& args) {
         voriges = wort;
         voriges_nr = l.nr;
         // The words that sort as one, then the store's own rule among them.
-        std::vector<Wort>& gleich_sortiert = woerter[sortier_schluessel(wort)];
+        std::vector<Wort>& gleich_sortiert = woerter[weight_key(wort.c_str())];
         const VokWord dieses{wort.c_str(), behalten[1].c_str(), behalten[5].c_str()};
         const auto found = std::find_if(gleich_sortiert.begin(), gleich_sortiert.end(), [&](const Wort& w) {
             return vok_same_word({w.wort.c_str(), w.artikel.c_str(), w.art.c_str()}, dieses);

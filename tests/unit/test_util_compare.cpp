@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -142,6 +143,30 @@ TEST(Vergleiche, LeavesBothTextsUnchanged) {
     EXPECT_EQ(vergleiche(a, b), 0);
     EXPECT_STREQ(a, "Haus \n");
     EXPECT_STREQ(b, "haus\t");
+}
+
+// The weight key orders words as vergleiche does, on random words of letters, umlauts,
+// digits, blanks and punctuation (weight 0), of every length up to 40.
+TEST(WeightKey, OrdersAsVergleiche) {
+    const std::string chars = "aAbBzZ\204\216\2251 -.\341\200\207x";
+    std::mt19937 rng(5);
+    auto word = [&] {
+        std::string w;
+        for (int n = int(rng() % 41); n > 0; --n) w += chars[rng() % chars.size()];
+        return w;
+    };
+    long equal = 0;
+    for (int i = 0; i < 20000; ++i) {
+        const std::string a = word();
+        std::string b = i % 3 ? word() : a;
+        if (i % 3 == 0 && !b.empty()) b[rng() % b.size()] = "1 -\204"[rng() % 4];  // a weight of 0 for another
+        const int want = vergleiche(a.c_str(), b.c_str());
+        const int c = weight_key(a.c_str()).compare(weight_key(b.c_str()));
+        ASSERT_EQ(c < 0 ? -1 : c > 0 ? 1 : 0, want) << printable(a.c_str()) << " " << printable(b.c_str());
+        equal += want == 0;
+    }
+    EXPECT_GT(equal, 1000);
+    for (int c = 0; c < 256; ++c) EXPECT_EQ(weight_of((unsigned char)c), c ? sonder(int16_t(c)) : 0) << c;
 }
 
 TEST(Vergleiche, ComparesLongTextsToTheirEnd) {

@@ -546,6 +546,46 @@ TEST_F(VokFile, RecordLinesOfEveryLengthEveryPlace) {
     }
 }
 
+// Words longer than the writer's whole buffer: the record line is written whole all the same,
+// between lines that went into the buffer as usual.
+TEST_F(VokFile, RecordLineLongerThanTheBufferAsPrintfWritesIt) {
+    const std::string out = dir / "lang.vok";
+    std::string w1(300 * 1024, 'w'), w2(600 * 1024, 'v'), haus = "Haus", house = "house";
+    DUMMY e[3] = {};
+    e[0].Sprache1 = w1.data();
+    e[0].Sprache2 = house.data();
+    e[1].Sprache1 = haus.data();
+    e[1].Sprache2 = house.data();
+    e[2].Sprache1 = haus.data();
+    e[2].Sprache2 = w2.data();
+    std::strcpy(e[0].Artikel1, "der");
+    std::strcpy(e[2].Thema, "L 9");
+    std::strcpy(e[1].Art, "Sub.");
+    e[0].Anzahl_Test = 12345;
+    e[2].Last_Fehler_Flag = -1;
+    e[0].Next = &e[1];
+    e[1].Next = &e[2];
+    Root.Next = &e[0];  // a list of these records, only while it is written
+    const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    const int err = vok_file_write_list(fd);
+    ::close(fd);
+    Root.Next = nullptr;
+    ASSERT_EQ(err, 0);
+    std::string want;
+    for (const DUMMY& r : e) {
+        std::vector<char> line(std::strlen(r.Sprache1) + std::strlen(r.Sprache2) + 64);
+        const int n = std::snprintf(line.data(), line.size(), "%s|%s|%s|%s|%s|%s| %d %d %d \r\n", r.Sprache1,
+                                    r.Artikel1, r.Sprache2, r.Artikel2, r.Thema, r.Art, r.Anzahl_Test,
+                                    r.Anzahl_Fehler, r.Last_Fehler_Flag);
+        want.append(line.data(), std::size_t(n));
+    }
+    const std::string got = read_file(out);
+    const std::size_t first = got.find("\r\n") + 2;
+    ASSERT_EQ(got.size() - first, want.size());
+    EXPECT_TRUE(got.compare(first, std::string::npos, want) == 0);
+}
+
 // A merged record whose meanings cannot be joined to the entry with its word, as memory
 // runs out: the entry stays as it was, the read goes on, and the merge says so at its end.
 TEST_F(VokFile, MergeSaysWhenMeaningsCouldNotBeJoined) {

@@ -46,8 +46,7 @@ TEST(VokWriter, SameBytesAsPrintf) {
     for (int i = 0; i < 300000; ++i) {  // several buffers full
         const std::string text(rng() % 60, char('a' + rng() % 26));
         const std::size_t width = rng() % 40;
-        const std::string padded = text + std::string(width > text.size() ? width - text.size() : 0, ' ');
-        vok_put(w, padded.data(), padded.size());
+        vok_put_padded(w, text.c_str(), width);
         std::snprintf(buf, sizeof buf, "%-*s", int(width), text.c_str());
         want += buf;
         const int16_t v = int16_t(rng());

@@ -107,15 +107,9 @@ int16_t MemoryInfo() {
     return 1;
 }
 
-namespace {
-
-// The reader's title and its notice when memory runs out are the dialogs' own.
-const bool read_screen_set = [] {
+void LeseAnzeigeEinrichten() {
     vok_file_set_screen({Titel, [] { MemoryInfo(); }});
-    return true;
-}();
-
-}  // namespace
+}
 
 void PrintDatensatz(const DUMMY* P) {
     con_at(12, 8, " ");

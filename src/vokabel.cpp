@@ -107,6 +107,7 @@ bool StartMitDatei(const char* name) {
 }
 
 int vokabel_main(int argc, char** argv) {
+    LeseAnzeigeEinrichten();
     // Only these two words are options; every other single argument is a file name.
     if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
         std::fputs("Usage: vokabel [FILE]\n"

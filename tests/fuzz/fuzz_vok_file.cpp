@@ -16,6 +16,7 @@
 
 #include "checks.h"
 #include "console.h"
+#include "dialog.h"
 #include "test_seams.h"
 #include "util.h"
 #include "vok_db.h"
@@ -85,6 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     static const std::string out = fuzz_scratch_dir() + "/out.vok";
     script = ConsoleScript{};
     console_use_script(&script);
+    LeseAnzeigeEinrichten();  // the reader's notices, as the program shows them
     fuzz_write_file(in, data, size);
     vok_db_fail_allocation_after(-1);
     std::strcpy(Lektion, "-");

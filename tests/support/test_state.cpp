@@ -25,6 +25,7 @@ void reset_program_state() {
     Aufruf = 0;
     Input = DUMMY{};
     vok_db_fail_allocation_after(-1);
+    LeseAnzeigeEinrichten();  // as the program at its start
 }
 
 void set_working_fields(const Fields& f) {

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "console.h"
 #include "dialog.h"
 #include "felder.h"
 #include "util.h"
@@ -25,6 +26,9 @@ void reset_program_state() {
     Aufruf = 0;
     Input = DUMMY{};
     vok_db_fail_allocation_after(-1);
+    // A test that read a file with the screen output off must not leave the next one a
+    // console whose every key is Escape.
+    console_discard_output(false);
     LeseAnzeigeEinrichten();  // as the program at its start
 }
 

@@ -13,7 +13,7 @@
 // put in front of stays one unless vergleiche calls the two equal. An entry appended behind
 // the list is one when it sorts after the last one.
 // Its rule: the index compares the entries' own words, so anything that changes a word in
-// place must tell it (vok_db_text_changed, which drops it), and anything that unlinks an
+// place must drop it (vok_index_drop), and anything that unlinks an
 // entry must drop it (the store's unlink does).
 // Trimming (trim, Match, gleich) changes a word's order only when it strips blanks or tabs
 // from its front; the entries whose word begins with one are watched and checked before the
@@ -25,7 +25,7 @@
 
 #include <cstdint>
 
-#include "vokabel.h"
+#include "state.h"
 
 // The weights of a word's first 24 characters under vergleiche, packed into two numbers:
 // two words whose keys differ compare as their keys do, so a comparison reads the words
@@ -51,8 +51,3 @@ void vok_index_linked_in_run(DUMMY* e);
 // Before unlinking an entry, and after a word changed in place other than by trimming.
 void vok_index_drop();
 
-// The word comparisons made by the last vok_index_place, for the tests.
-long vok_index_last_comparisons();
-// Test seam: the n-th allocation of the index from now on fails (0 = the next one); -1 turns
-// it off.
-void vok_index_fail_allocation_after(long n);

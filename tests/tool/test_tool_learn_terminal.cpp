@@ -212,3 +212,62 @@ TEST(LearnTerminalKeys, CtrlCAtAGradeGivesTheTerminalBackAndKeepsTheWork) {
     EXPECT_EQ(read_file(dir + "/daten.vok"), vorher);
     EXPECT_NE(read_file(dir + "/daten.vok.save").find("Apfel|der|apple|the|L1|Sub.| 1 1 1 "), std::string::npos);
 }
+
+namespace {
+
+// Which prompt comes next after mark: "Wort:" (typed) or "1-4:" (a choice); empty at the end.
+std::string next_prompt(PtyProgram& p, std::size_t mark) {
+    for (int i = 0; i < 50; ++i) {
+        const std::string neu = p.output().substr(mark);
+        if (neu.find("Deutsch Wort: ") != std::string::npos) return "Wort";
+        if (neu.find("1-4: ") != std::string::npos) return "Wahl";
+        if (neu.find("Ergebnis:") != std::string::npos) return "";
+        p.pump(100);
+    }
+    return "";
+}
+
+}  // namespace
+
+TEST(LearnTerminalKeys, AChoiceThatCannotBeDrawnIsTypedWithTheTerminalsLineEditing) {
+    // Every other entry of "Bank,Ufer,Zug" but one is a right answer to it too, so it has
+    // too few answers to offer and is typed; the others are choices.
+    const std::string dir = make_scratch_dir("learn-tty-mixed");
+    write_vok(dir + "/daten.vok", {{"Bank,Ufer,Zug", "die", "bank", "the", "L1", "s", 0, 0, -1},
+                                   {"Bank", "die", "bench", "the", "L1", "s", 0, 0, -1},
+                                   {"Ufer", "das", "shore", "the", "L1", "s", 0, 0, -1},
+                                   {"Zug", "der", "train", "the", "L1", "s", 0, 0, -1},
+                                   {"Auto", "das", "car", "the", "L1", "s", 0, 0, -1}});
+    PtyProgram p({VOKABEL_TOOL_BIN, "learn", "daten.vok", "--choice", "--dry-run"}, dir, german());
+    int getippt = 0, gewaehlt = 0;
+    std::size_t mark = 0;
+    // Wrong choices come again at the end, so the run has five questions or more.
+    for (int frage = 0; frage < 12; ++frage) {
+        const std::string was = next_prompt(p, mark);
+        if (was.empty()) break;
+        if (was == "Wort") {
+            ++getippt;
+            EXPECT_NE(p.output().find("  the bank\r\nDeutsch Wort: "), std::string::npos) << p.report();
+            EXPECT_EQ(p.modes().c_lflag & (ICANON | ECHO), p.modes_at_start().c_lflag & (ICANON | ECHO));
+            mark = p.output().size();
+            p.send("Bx\x7f" "ank\r");  // the terminal's own erase works here
+            ASSERT_TRUE(p.wait_for_after(mark, "Deutsch Artikel:")) << p.report();
+            mark = p.output().size();
+            p.send("die\r");
+        } else {
+            ++gewaehlt;
+            EXPECT_EQ(p.modes().c_lflag & (ICANON | ECHO), 0u);
+            mark = p.output().size();
+            p.send("1");
+            // The digit shown as typed, then the verdict, without a Return.
+            for (int i = 0; i < 50 && p.output().find("  ", mark) == std::string::npos; ++i) p.pump(100);
+            EXPECT_EQ(p.output().compare(mark, 5, "1\r\n  "), 0) << p.report();
+        }
+    }
+    ASSERT_TRUE(p.wait_for("nichts gespeichert")) << p.report();
+    EXPECT_EQ(p.wait_exit(), 0) << p.report();
+    EXPECT_EQ(getippt, 1) << p.report();
+    EXPECT_GE(gewaehlt, 4) << p.report();
+    EXPECT_NE(p.output().find("richtig:      die Bank   (L\u00f6sung: die Bank,Ufer,Zug)"), std::string::npos);
+    expect_modes_restored(p);
+}

@@ -241,10 +241,10 @@ TEST(LearnTerminalKeys, AChoiceThatCannotBeDrawnIsTypedWithTheTerminalsLineEditi
     PtyProgram p({VOKABEL_TOOL_BIN, "learn", "daten.vok", "--choice", "--dry-run"}, dir, german());
     int getippt = 0, gewaehlt = 0;
     std::size_t mark = 0;
-    // Wrong choices come again at the end, so the run has five questions or more.
-    for (int frage = 0; frage < 12; ++frage) {
+    // The five first questions; wrong choices would come again after them.
+    for (int frage = 0; frage < 5; ++frage) {
         const std::string was = next_prompt(p, mark);
-        if (was.empty()) break;
+        ASSERT_FALSE(was.empty()) << p.report();
         if (was == "Wort") {
             ++getippt;
             EXPECT_NE(p.output().find("  the bank\r\nDeutsch Wort: "), std::string::npos) << p.report();
@@ -264,10 +264,11 @@ TEST(LearnTerminalKeys, AChoiceThatCannotBeDrawnIsTypedWithTheTerminalsLineEditi
             EXPECT_EQ(p.output().compare(mark, 5, "1\r\n  "), 0) << p.report();
         }
     }
+    p.send("\x04");
     ASSERT_TRUE(p.wait_for("nichts gespeichert")) << p.report();
     EXPECT_EQ(p.wait_exit(), 0) << p.report();
     EXPECT_EQ(getippt, 1) << p.report();
-    EXPECT_GE(gewaehlt, 4) << p.report();
+    EXPECT_EQ(gewaehlt, 4) << p.report();
     EXPECT_NE(p.output().find("richtig:      die Bank   (L\u00f6sung: die Bank,Ufer,Zug)"), std::string::npos);
     expect_modes_restored(p);
 }

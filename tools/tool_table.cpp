@@ -1,5 +1,7 @@
 #include "tool_table.h"
 
+#include <cstring>
+
 char table_separator(TableFormat f) {
     return f == TableFormat::Csv ? ',' : f == TableFormat::SemicolonCsv ? ';' : '\t';
 }
@@ -8,16 +10,36 @@ namespace {
 bool quoting(TableFormat f) { return f != TableFormat::Tsv; }
 }  // namespace
 
+namespace {
+// What makes a field quoted: the separator, a double quote, a line break.
+const char* quote_triggers(TableFormat f) {
+    return f == TableFormat::Csv ? ",\"\r\n" : f == TableFormat::SemicolonCsv ? ";\"\r\n" : "\t\"\r\n";
+}
+}  // namespace
+
+bool table_needs_quotes(const char* field, std::size_t n, TableFormat f) {
+    if (!quoting(f)) return false;
+    const char* triggers = quote_triggers(f);
+    for (std::size_t i = 0; i < n; ++i)
+        if (field[i] && std::strchr(triggers, field[i])) return true;
+    return false;
+}
+
+std::size_t table_scan_text(const char* text, TableFormat f, bool* needs_quotes) {
+    *needs_quotes = false;
+    if (!quoting(f)) return std::strlen(text);
+    const std::size_t plain = std::strcspn(text, quote_triggers(f));
+    if (!text[plain]) return plain;
+    *needs_quotes = true;
+    return plain + std::strlen(text + plain);
+}
+
 void table_put_field(std::string& out, const std::string& field, TableFormat f, bool must_quote) {
-    const char sep = table_separator(f);
     if (!quoting(f)) {
         out += field;
         return;
     }
-    bool quote = must_quote;
-    for (char c : field)
-        if (c == sep || c == '"' || c == '\r' || c == '\n') quote = true;
-    if (!quote) {
+    if (!must_quote && !table_needs_quotes(field.data(), field.size(), f)) {
         out += field;
         return;
     }

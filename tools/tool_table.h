@@ -5,6 +5,7 @@
 // instead of ",", quoting as RFC 4180 says.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,12 @@ char table_separator(TableFormat f);
 // double quote or a line break, or when must_quote says so (a field that would otherwise be
 // taken for something else); in Tsv it goes as it is.
 void table_put_field(std::string& out, const std::string& field, TableFormat f, bool must_quote = false);
+
+// Whether table_put_field quotes a field of n bytes (without must_quote). The characters it
+// looks for are ASCII, so the answer is the same for a code page 437 text and its UTF-8 form.
+bool table_needs_quotes(const char* field, std::size_t n, TableFormat f);
+// The same for a NUL-terminated text, in one pass that also gives its length.
+std::size_t table_scan_text(const char* text, TableFormat f, bool* needs_quotes);
 
 struct TableRow {
     long row = 0;  // 1 for the first row of the text, as a spreadsheet counts

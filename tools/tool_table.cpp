@@ -51,58 +51,67 @@ void table_put_field(std::string& out, const std::string& field, TableFormat f, 
     out += '"';
 }
 
-bool table_read(const std::string& text, TableFormat f, std::vector<TableRow>& rows, std::string* error) {
+bool table_read_row(const char* text, std::size_t n, std::size_t& i, long& row, TableFormat f, TableRow& r,
+                    std::string* error) {
     const char sep = table_separator(f);
-    const std::size_t n = text.size();
-    std::size_t i = 0;
-    long row = 0;
-    while (i < n) {
-        TableRow r;
-        r.row = ++row;
-        for (;;) {  // one field per turn
-            std::string field;
-            if (quoting(f) && i < n && text[i] == '"') {
-                const long start_row = row;
-                ++i;
-                for (;;) {
-                    if (i >= n) {
-                        if (error)
-                            *error = "row " + std::to_string(start_row) + ", column " +
-                                     std::to_string(r.fields.size() + 1) +
-                                     ": the quoted field never ends";
-                        return false;
-                    }
-                    if (text[i] == '"') {
-                        if (i + 1 < n && text[i + 1] == '"') {
-                            field += '"';
-                            i += 2;
-                            continue;
-                        }
-                        ++i;
-                        break;
-                    }
-                    field += text[i++];
-                }
-                if (i < n && text[i] != sep && text[i] != '\r' && text[i] != '\n') {
+    r.row = ++row;
+    std::size_t k = 0;  // the fields filled so far; r.fields keeps its strings' memory between rows
+    for (;;) {  // one field per turn
+        if (k == r.fields.size()) r.fields.emplace_back();
+        std::string& field = r.fields[k];
+        field.clear();
+        if (quoting(f) && i < n && text[i] == '"') {
+            const long start_row = row;
+            ++i;
+            for (;;) {
+                if (i >= n) {
                     if (error)
-                        *error = "row " + std::to_string(row) + ", column " +
-                                 std::to_string(r.fields.size() + 1) +
-                                 ": text after the closing quote of a field";
+                        *error = "row " + std::to_string(start_row) + ", column " + std::to_string(k + 1) +
+                                 ": the quoted field never ends";
                     return false;
                 }
-            } else {
-                while (i < n && text[i] != sep && text[i] != '\r' && text[i] != '\n') field += text[i++];
+                if (text[i] == '"') {
+                    if (i + 1 < n && text[i + 1] == '"') {
+                        field += '"';
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                field += text[i++];
             }
-            r.fields.push_back(std::move(field));
-            if (i < n && text[i] == sep) {
-                ++i;
-                continue;
+            if (i < n && text[i] != sep && text[i] != '\r' && text[i] != '\n') {
+                if (error)
+                    *error = "row " + std::to_string(row) + ", column " + std::to_string(k + 1) +
+                             ": text after the closing quote of a field";
+                return false;
             }
-            break;
+        } else {
+            const std::size_t start = i;
+            while (i < n && text[i] != sep && text[i] != '\r' && text[i] != '\n') ++i;
+            field.assign(text + start, i - start);
         }
-        // The row's end: CR LF, LF, a lone CR, or the end of the text.
-        if (i < n && text[i] == '\r') ++i;
-        if (i < n && text[i] == '\n') ++i;
+        ++k;
+        if (i < n && text[i] == sep) {
+            ++i;
+            continue;
+        }
+        break;
+    }
+    r.fields.resize(k);
+    // The row's end: CR LF, LF, a lone CR, or the end of the text.
+    if (i < n && text[i] == '\r') ++i;
+    if (i < n && text[i] == '\n') ++i;
+    return true;
+}
+
+bool table_read(const std::string& text, TableFormat f, std::vector<TableRow>& rows, std::string* error) {
+    std::size_t i = 0;
+    long row = 0;
+    while (i < text.size()) {
+        TableRow r;
+        if (!table_read_row(text.data(), text.size(), i, row, f, r, error)) return false;
         rows.push_back(std::move(r));
     }
     return true;

@@ -35,3 +35,8 @@ struct TableRow {
 // the quoting (a quoted field that never ends, text after a closing quote); *error then says
 // what and where.
 bool table_read(const std::string& text, TableFormat f, std::vector<TableRow>& rows, std::string* error);
+
+// One row of it, for a reader that takes the rows one at a time: the row that starts at
+// text[i] (i < n) into r (its strings reused), i moved behind its end, row counted on.
+bool table_read_row(const char* text, std::size_t n, std::size_t& i, long& row, TableFormat f, TableRow& r,
+                    std::string* error);

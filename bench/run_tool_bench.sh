@@ -9,6 +9,7 @@ root=$(dirname "$here")
 build=${1:-$root/build-bench}
 dict=/usr/share/trans/de-en
 data=$here/data
+"$root/scripts/setup" bench
 
 [ -r "$dict" ] || { echo "missing $dict: apt-get install trans-de-en" >&2; exit 1; }
 # Configured and made as run_bench.sh does, so that either may run first in the same build.

@@ -15,9 +15,7 @@
 #include <cstring>
 #include <string>
 #include <vector>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "simd.h"
 
 #include "console.h"
 #include "dialog.h"
@@ -263,86 +261,98 @@ char* padded(char* p, const char* text, std::size_t width) {
     return p;
 }
 
-// "\t%-5s %-20s : %-5s %-20s \n" with CR LF, the general way: any length.
-int16_t report_line(VokWriter& w, const DUMMY* entry) {
-    const std::size_t l1 = std::strlen(entry->Sprache1);
-    const std::size_t l2 = std::strlen(entry->Sprache2);
-    const std::size_t room = 1 + 5 + 1 + (l1 > 20 ? l1 : 20) + 3 + 5 + 1 + (l2 > 20 ? l2 : 20) + 3 +
-                             std::strlen(entry->Artikel1) + std::strlen(entry->Artikel2);
-    if (w.cap - w.len < room) vok_writer_flush(w);
-    if (w.err || w.cap - w.len < room) return -1;  // a failed report says so when it is closed
-    char* p = w.data + w.len;
-    *p++ = '\t';
-    p = padded(p, entry->Artikel1, 5);
-    *p++ = ' ';
-    p = padded(p, entry->Sprache1, 20);
-    *p++ = ' ';
-    *p++ = ':';
-    *p++ = ' ';
-    p = padded(p, entry->Artikel2, 5);
-    *p++ = ' ';
-    p = padded(p, entry->Sprache2, 20);
-    *p++ = ' ';
-    *p++ = '\r';
-    *p++ = '\n';
-    w.len = std::size_t(p - w.data);
-    return -1;
+// An entry's line, "\t%-5s %-20s : %-5s %-20s \n" with CR LF, written through out: its
+// article(text) an article padded to five, word(text, width) a word padded to width (false
+// where it cannot, nothing counted), put(bytes) the rest. The line's rule lives here alone.
+template <class Out>
+__attribute__((always_inline)) inline bool entry_line(Out& out, const DUMMY* entry) {
+    out.put("\t");
+    if (!out.article(entry->Artikel1)) return false;
+    out.put(" ");
+    if (!out.word(entry->Sprache1, 20)) return false;
+    out.put(" : ");
+    if (!out.article(entry->Artikel2)) return false;
+    out.put(" ");
+    if (!out.word(entry->Sprache2, 20)) return false;
+    out.put(" \r\n");
+    return true;
 }
 
-#if defined(__SSE2__)
+// Straight into the writer's buffer, which has room for the whole line.
+struct InBuffer {
+    char* p;
+    bool article(const char* text) {
+        p = padded(p, text, 5);
+        return true;
+    }
+    bool word(const char* text, std::size_t width) {
+        p = padded(p, text, width);
+        return true;
+    }
+    template <std::size_t n>
+    void put(const char (&bytes)[n]) {
+        std::memcpy(p, bytes, n - 1);
+        p += n - 1;
+    }
+};
+
+// Into the writer piece by piece: a line longer than its buffer, or after a failure (which
+// the report's close tells).
+struct InPieces {
+    VokWriter& w;
+    bool article(const char* text) {
+        vok_put_padded(w, text, 5);
+        return true;
+    }
+    bool word(const char* text, std::size_t width) {
+        vok_put_padded(w, text, width);
+        return true;
+    }
+    template <std::size_t n>
+    void put(const char (&bytes)[n]) { vok_put(w, bytes, n - 1); }
+};
+
+#if defined(VOK_SSE2)
 // The quick way writes whole blocks and lets the next part overwrite what lies past its end:
 // it needs this much room for a line.
 constexpr std::size_t kQuickRoom = 256;
 
-// An article (at most three characters in its array of four) padded to five: eight bytes
-// stored at once. False when the array holds no terminator.
-bool quick_article(char*& p, const char (&text)[ARTIKEL_CAP]) {
-    static_assert(ARTIKEL_CAP == 4, "an article array is read as four bytes");
-    std::uint32_t x;
-    std::memcpy(&x, text, 4);
-    const std::uint32_t zero = (x - 0x01010101u) & ~x & 0x80808080u;  // high bit of each 0 byte
-    if (!zero) return false;
-    const unsigned n = unsigned(__builtin_ctz(zero)) / 8;
-    const std::uint64_t keep = (std::uint64_t(1) << (8 * n)) - 1;
-    const std::uint64_t out = (std::uint64_t(x) & keep) | (0x2020202020202020ull & ~keep);
-    std::memcpy(p, &out, 8);
-    p += 5;
-    return true;
-}
-
-// A word padded to width (at most 32), loaded whole (vok_load_text64). False (nothing
-// written) for a word of 64 bytes or more or near the end of its page.
-bool quick_word(char*& p, const char* text, std::size_t width) {
-    VokText64 t;
-    if (!vok_load_text64(text, &t)) return false;
-    const std::size_t n = t.len;
-    vok_store_text64(p, t);
-    const __m128i blanks = _mm_set1_epi8(' ');
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + n), blanks);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + n + 16), blanks);
-    p += n > width ? n : width;
-    return true;
-}
-
-// The line of report_line, for the usual entry: articles and words are stored in whole
-// blocks, no length is taken twice. False (nothing written) where the general way is needed.
-bool quick_line(VokWriter& w, const DUMMY* entry) {
-    if (w.err || w.cap - w.len < kQuickRoom) return false;
-    char* p = w.data + w.len;
-    *p++ = '\t';
-    if (!quick_article(p, entry->Artikel1)) return false;
-    *p++ = ' ';
-    if (!quick_word(p, entry->Sprache1, 20)) return false;
-    std::memcpy(p, " : ", 3);
-    p += 3;
-    if (!quick_article(p, entry->Artikel2)) return false;
-    *p++ = ' ';
-    if (!quick_word(p, entry->Sprache2, 20)) return false;
-    std::memcpy(p, " \r\n", 3);
-    p += 3;
-    w.len = std::size_t(p - w.data);
-    return true;
-}
+// In whole blocks, no length taken twice.
+struct InBlocks {
+    char* p;
+    // At most three characters in an array of four, padded to five: eight bytes stored at
+    // once. False when the array holds no terminator.
+    bool article(const char (&text)[ARTIKEL_CAP]) {
+        static_assert(ARTIKEL_CAP == 4, "an article array is read as four bytes");
+        std::uint32_t x;
+        std::memcpy(&x, text, 4);
+        const std::uint32_t zero = (x - 0x01010101u) & ~x & 0x80808080u;  // high bit of each 0 byte
+        if (!zero) return false;
+        const unsigned n = unsigned(__builtin_ctz(zero)) / 8;
+        const std::uint64_t keep = (std::uint64_t(1) << (8 * n)) - 1;
+        const std::uint64_t out = (std::uint64_t(x) & keep) | (0x2020202020202020ull & ~keep);
+        std::memcpy(p, &out, 8);
+        p += 5;
+        return true;
+    }
+    // Width at most 32; false for a word of 64 bytes or more or near the end of its page.
+    bool word(const char* text, std::size_t width) {
+        VokText64 t;
+        if (!vok_load_text64(text, &t)) return false;
+        const std::size_t n = t.len;
+        vok_store_text64(p, t);
+        const __m128i blanks = _mm_set1_epi8(' ');
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + n), blanks);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + n + 16), blanks);
+        p += n > width ? n : width;
+        return true;
+    }
+    template <std::size_t n>
+    void put(const char (&bytes)[n]) {
+        std::memcpy(p, bytes, n - 1);
+        p += n - 1;
+    }
+};
 #endif
 
 }  // namespace
@@ -352,11 +362,30 @@ int16_t HandleReport(const DUMMY* entry) {
     // entry.
     if (!Report_Datei) return -1;
     VokWriter& w = *Report_Datei;
-#if defined(__SSE2__)
+#if defined(VOK_SSE2)
     if (w.cap - w.len < kQuickRoom) vok_writer_flush(w);
-    if (quick_line(w, entry)) return -1;
+    if (!w.err && w.cap - w.len >= kQuickRoom) {
+        InBlocks out{w.data + w.len};
+        if (entry_line(out, entry)) {
+            w.len = std::size_t(out.p - w.data);
+            return -1;
+        }
+    }
 #endif
-    return report_line(w, entry);
+    const std::size_t l1 = std::strlen(entry->Sprache1);
+    const std::size_t l2 = std::strlen(entry->Sprache2);
+    const std::size_t room = 1 + 5 + 1 + (l1 > 20 ? l1 : 20) + 3 + 5 + 1 + (l2 > 20 ? l2 : 20) + 3 +
+                             std::strlen(entry->Artikel1) + std::strlen(entry->Artikel2);
+    if (w.cap - w.len < room) vok_writer_flush(w);
+    if (!w.err && w.cap - w.len >= room) {
+        InBuffer out{w.data + w.len};
+        entry_line(out, entry);
+        w.len = std::size_t(out.p - w.data);
+        return -1;
+    }
+    InPieces out{w};
+    entry_line(out, entry);
+    return -1;
 }
 
 int16_t SetReportFile() {

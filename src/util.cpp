@@ -2,9 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "simd.h"
 
 namespace {
 
@@ -45,55 +43,35 @@ bool equals_trimmed(const char* field, std::size_t n, const char* text) {
     return text[i] == 0;
 }
 
-// The first place of run[0, m) in text[0, n), or null. Entry texts are short: a plain loop
-// beats a library search that first prepares itself.
+// The first place of run[0, m) in text[0, n), or null. Entry texts are short: memchr for
+// the run's first character beats a library search that first prepares itself.
 const char* find_run(const char* text, std::size_t n, const char* run, std::size_t m) {
     if (m == 0 || m > n) return nullptr;
-    const char first = run[0];
-    for (const char* p = text, *last = text + (n - m); p <= last; ++p)
-        if (*p == first && std::memcmp(p + 1, run + 1, m - 1) == 0) return p;
+    const char* last = text + (n - m);
+    for (const char* p = text; p <= last; ++p) {
+        p = static_cast<const char*>(std::memchr(p, run[0], std::size_t(last - p) + 1));
+        if (!p) return nullptr;
+        if (std::memcmp(p + 1, run + 1, m - 1) == 0) return p;
+    }
     return nullptr;
 }
 
-std::uint64_t front_trims = 0;  // trims_at_front()
-
-#if defined(__SSE2__)
-// Whether trim leaves line as it is (no tab, no blank or line feed at its end, no blank at
-// its front), for a text under 32 bytes: two unaligned loads from its start, where they
-// stay inside its page (x86 pages are 4 KiB). *len is then its length. False: not decided.
-// The bytes past the terminator are read too, which the sanitizer would take for a fault.
-#if defined(__GNUC__) || defined(__clang__)
-__attribute__((no_sanitize("address")))
-#endif
-inline bool short_and_trimmed(const char* line, std::size_t* len) {
-    if ((std::uintptr_t(line) & 4095) > 4096 - 32) return false;
-    const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line));
-    const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + 16));
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i tab = _mm_set1_epi8('\t');
-    const unsigned ends = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v0, zero))) |
-                          unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v1, zero))) << 16;
-    const unsigned tabs = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v0, tab))) |
-                          unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v1, tab))) << 16;
-    if (!ends) return false;
-    const unsigned n = unsigned(__builtin_ctz(ends));
-    if (tabs & ((1u << n) - 1)) return false;
-    if (n > 0 && (line[0] == ' ' || line[n - 1] == ' ' || line[n - 1] == '\n')) return false;
-    *len = n;
-    return true;
+// Whether trim would change line[0, n): a tab anywhere, a blank at either end, a line feed
+// at the end.
+bool needs_trim(const char* line, std::size_t n) {
+    return n > 0 && (line[0] == ' ' || line[n - 1] == ' ' || line[n - 1] == '\n' || std::memchr(line, '\t', n));
 }
-#endif
+
+std::uint64_t front_trims = 0;  // trims_at_front()
 
 }  // namespace
 
 // trim, giving the new length.
 std::size_t trim_len(char* line) {
-#if defined(__SSE2__)
-    if (std::size_t n; short_and_trimmed(line, &n)) return n;
-#endif
-    // One pass for the length and the tabs; most texts have neither tab nor blank to strip.
-    std::size_t n = 0;
-    for (char* p = line; *p; ++p, ++n)
+    // Most texts have nothing to trim: the library's strlen and memchr tell.
+    std::size_t n = std::strlen(line);
+    if (!needs_trim(line, n)) return n;
+    for (char* p = line; *p; ++p)
         if (*p == '\t') *p = ' ';
     if (n > 0 && line[n - 1] == '\n') {
         line[--n] = 0;
@@ -136,11 +114,13 @@ int16_t is_substring(const char* in, const char* ref) {
     return p ? to_pos(std::size_t(p - in)) : int16_t(-1);
 }
 
-int16_t Match(char* in, const char* ref) {
+namespace {
+
+// Match over a pattern ref[0, plen).
+int16_t match_rule(char* in, const char* ref, std::size_t plen) {
     const std::size_t tlen = trim_len(in);
-    if (ref[0] == '*' && ref[1] == 0) return tlen > 0 ? 1 : -1;  // a lesson "*": every topic
-    const std::size_t plen = std::strlen(ref);
     if (plen > tlen) return -1;
+    if (plen == 1 && ref[0] == '*') return 1;  // the lesson "*" of every report: at once
 
     // The text still to match is rest[0, rest_len), a tail of `in`: nothing is copied.
     const char* rest = in;
@@ -189,7 +169,7 @@ int16_t Match(char* in, const char* ref) {
                 rest_len = 0;
             }
             pos = 0;
-            const char* star = std::strchr(ref + k, '*');
+            const char* star = static_cast<const char*>(std::memchr(ref + k, '*', plen - k));
             const std::size_t end = star ? std::size_t(star - ref) : plen;
             // The run is searched exactly; "?", "#" and "@" are plain characters in it.
             const std::size_t run_len = end - k;
@@ -205,6 +185,10 @@ int16_t Match(char* in, const char* ref) {
     return (wild_save || plen == tlen) ? 1 : -1;
 }
 
+}  // namespace
+
+int16_t Match(char* in, const char* ref) { return match_rule(in, ref, std::strlen(ref)); }
+
 MatchPattern match_pattern(const char* ref) {
     MatchPattern p{ref, std::strlen(ref), nullptr, 0};
     if (p.plen >= 3 && ref[0] == '*' && ref[p.plen - 1] == '*' && !std::memchr(ref + 1, '*', p.plen - 2) &&
@@ -215,80 +199,16 @@ MatchPattern match_pattern(const char* ref) {
     return p;
 }
 
-#if defined(__SSE2__)
+#if defined(VOK_SSE2)
 namespace {
 
-// Reads whole aligned 16-byte blocks around a text, or bytes past its terminator up to the
-// end of its page, which never reach into another page; the sanitizer would see those bytes
-// as a fault, so it looks away here.
+// Reads bytes past a text's terminator up to the end of its page, which never reach into
+// another page; the sanitizer would see those bytes as a fault, so it looks away here.
 #if defined(__GNUC__) || defined(__clang__)
 #define VOK_WHOLE_BLOCKS __attribute__((no_sanitize("address")))
 #else
 #define VOK_WHOLE_BLOCKS
 #endif
-
-// The short way of Match for "*RUN*" on a text that trim leaves alone (no tab, no blank or
-// line feed at its end, no blank at its front), in one pass: the text's length and the
-// places of RUN's first character, 16 bytes at a time. 0 when the text needs trimming
-// (then nothing was decided), else Match's result.
-VOK_WHOLE_BLOCKS int run_in_untrimmed(const char* in, const MatchPattern& pattern) {
-    const std::uintptr_t at = std::uintptr_t(in);
-    const char* block = reinterpret_cast<const char*>(at & ~std::uintptr_t(15));
-    const unsigned skip = unsigned(at & 15);
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i tab = _mm_set1_epi8('\t');
-    const __m128i first = _mm_set1_epi8(pattern.run[0]);
-    // Bit i of a mask stands for in[i - skip + 16 * k] in block k.
-    std::size_t n = 0;
-    bool has_tab = false;
-    constexpr std::size_t kMaxCandidates = 8;
-    std::size_t candidates[kMaxCandidates];
-    std::size_t found = 0;
-    bool too_many = false;
-    for (std::size_t k = 0;; ++k, block += 16) {
-        const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(block));
-        unsigned ends = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero)));
-        unsigned tabs = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, tab)));
-        unsigned firsts = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, first)));
-        if (k == 0) {
-            ends = ends >> skip << skip;
-            tabs = tabs >> skip << skip;
-            firsts = firsts >> skip << skip;
-        }
-        if (ends) {
-            const unsigned end_bit = unsigned(__builtin_ctz(ends));
-            const unsigned before = end_bit ? (1u << end_bit) - 1 : 0;
-            tabs &= before;
-            firsts &= before;
-            n = 16 * k + end_bit - skip;
-        }
-        has_tab = has_tab || tabs;
-        while (firsts) {
-            const std::size_t pos = 16 * k + unsigned(__builtin_ctz(firsts)) - skip;
-            firsts &= firsts - 1;
-            if (found < kMaxCandidates)
-                candidates[found++] = pos;
-            else
-                too_many = true;
-        }
-        if (ends) break;
-    }
-    if (has_tab) return 0;
-    if (n > 0 && (in[n - 1] == ' ' || in[n - 1] == '\n' || in[0] == ' ')) return 0;
-    if (pattern.plen > n) return -1;
-    if (too_many) {
-        const char* hit = find_run(in + 1, n - 1, pattern.run, pattern.run_len);
-        return hit && to_pos(std::size_t(hit - (in + 1))) >= 0 ? 1 : -1;
-    }
-    // The first "*" takes in[0]; RUN may start from in[1] up to in[n - run_len].
-    const std::size_t m = pattern.run_len;
-    for (std::size_t i = 0; i < found; ++i) {
-        const std::size_t pos = candidates[i];
-        if (pos < 1 || pos + m > n) continue;
-        if (std::memcmp(in + pos + 1, pattern.run + 1, m - 1) == 0) return to_pos(pos - 1) >= 0 ? 1 : -1;
-    }
-    return -1;
-}
 
 // Bit i of the result: in[i] is the terminator or a tab, or RUN may start there (in[i] is
 // its first character and, for a RUN of two or more, in[i + 1] its second), for i < 32.
@@ -331,35 +251,27 @@ VOK_WHOLE_BLOCKS inline bool run_cannot_match(const char* in, const MatchPattern
 }
 
 }  // namespace
-#endif
-
+#else
 namespace {
 
-// Match for "*RUN*" on a text that the quickest test could not decide; kept out of Match so
-// that the quick test needs no stack frame.
-#if defined(__GNUC__) || defined(__clang__)
-__attribute__((noinline))
-#endif
-int16_t match_run(char* in, const MatchPattern& pattern) {
-#if defined(__SSE2__)
-    if (const int r = run_in_untrimmed(in, pattern)) return int16_t(r);
-#endif
-    // What Match does with "*RUN*": the first "*" takes one character, RUN is searched
-    // exactly in the rest, the last "*" takes whatever follows.
-    const std::size_t tlen = trim_len(in);
-    if (pattern.plen > tlen) return -1;
-    const char* hit = find_run(in + 1, tlen - 1, pattern.run, pattern.run_len);
-    return hit && to_pos(std::size_t(hit - (in + 1))) >= 0 ? 1 : -1;
+// The quick test's portable form, byte by byte up to the terminator.
+inline bool run_cannot_match(const char* in, const MatchPattern& pattern) {
+    const char first = pattern.run[0];
+    const char second = pattern.run_len >= 2 ? pattern.run[1] : 0;
+    std::size_t n = 0;
+    for (; in[n]; ++n) {
+        if (in[n] == '\t') return false;
+        if (in[n] == first && (pattern.run_len < 2 || in[n + 1] == second)) return false;
+    }
+    return n == 0 || (in[0] != ' ' && in[n - 1] != ' ' && in[n - 1] != '\n');
 }
 
 }  // namespace
+#endif
 
 int16_t Match(char* in, const MatchPattern& pattern) {
-    if (!pattern.run) return Match(in, pattern.ref);
-#if defined(__SSE2__)
-    if (run_cannot_match(in, pattern)) return -1;
-#endif
-    return match_run(in, pattern);
+    if (pattern.run && run_cannot_match(in, pattern)) return -1;
+    return match_rule(in, pattern.ref, pattern.plen);
 }
 
 int16_t sonder(int16_t in) {
@@ -386,23 +298,37 @@ int16_t sonder(int16_t in) {
     }
 }
 
+namespace {
+
+// The weight of each byte under vergleiche, from a table: the order index compares a lot.
+const struct Weights {
+    unsigned char w[256];
+    Weights() {
+        for (int c = 0; c < 256; ++c) w[c] = c == 0 ? 0 : (unsigned char)sonder(int16_t(c));
+    }
+} weights;
+
+}  // namespace
+
+unsigned char weight_of(unsigned char c) { return weights.w[c]; }
+
+std::string weight_key(const char* word) {
+    std::string k;
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(word); *p; ++p) k += char(weights.w[*p]);
+    while (!k.empty() && k.back() == 0) k.pop_back();
+    return k;
+}
+
 int16_t vergleiche(const char* s1_in, const char* s2_in) {
     // Whole texts are compared, not cut copies; a position past the end of a text weighs 0.
-    // One pass over both, with the weights from a table: the order index compares a lot.
-    static const struct Weights {
-        int16_t w[256];
-        Weights() {
-            for (int c = 0; c < 256; ++c) w[c] = c == 0 ? int16_t(0) : sonder(int16_t(c));
-        }
-    } weights;
     const unsigned char* p = reinterpret_cast<const unsigned char*>(s1_in);
     const unsigned char* q = reinterpret_cast<const unsigned char*>(s2_in);
     for (;;) {
         const unsigned a = *p;
         const unsigned b = *q;
         if ((a | b) == 0) return 0;
-        const int16_t w1 = weights.w[a];
-        const int16_t w2 = weights.w[b];
+        const unsigned w1 = weights.w[a];
+        const unsigned w2 = weights.w[b];
         if (w1 != w2) return w1 > w2 ? 1 : -1;
         p += a != 0;  // an ended text stays at its end
         q += b != 0;

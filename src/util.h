@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 // Changing their text in place (a char* argument): trim itself; Match trims its text `in`;
 // gleich trims both texts; is_in trims its word `in` (once, and once more for each field it
@@ -22,12 +23,12 @@ int16_t is_substring(const char* in, const char* ref);
 // Trims in, then matches it against the pattern ref ("?", "#", "@", "*"). No copies.
 int16_t Match(char* in, const char* ref);
 // A pattern looked at once for a search over many texts: Match(in, match_pattern(ref)) is
-// Match(in, ref) for every in. A pattern "*RUN*" (RUN without "*", not starting with "#",
-// "@" or "?") then takes a short way; ref must outlive the result.
+// Match(in, ref) for every in. For a pattern "*RUN*" (RUN without "*", not starting with
+// "#", "@" or "?") a quick test first turns away most texts; ref must outlive the result.
 struct MatchPattern {
     const char* ref;
     std::size_t plen;
-    const char* run;      // RUN of "*RUN*"; null: no short way
+    const char* run;      // RUN of "*RUN*"; null: no quick test
     std::size_t run_len;
 };
 MatchPattern match_pattern(const char* ref);
@@ -35,6 +36,11 @@ int16_t Match(char* in, const MatchPattern& pattern);
 
 int16_t sonder(int16_t in);
 int16_t vergleiche(const char* s1_in, const char* s2_in);
+// The weight vergleiche gives a byte: 0, or a letter from "A" to "Z".
+unsigned char weight_of(unsigned char c);
+// A word's weights under vergleiche, trailing zeros dropped: two words compare under
+// vergleiche as their keys compare, equal exactly when the keys are equal.
+std::string weight_key(const char* word);
 // Trims in and ref, then compares them exactly.
 int16_t gleich(char* in, char* ref);
 // Trims in, then whether it is one of the fields of ref (each compared as trimmed; ref

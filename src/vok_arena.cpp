@@ -35,7 +35,7 @@ namespace {
 // then costs a few hundred page faults instead of a hundred thousand, and a small one takes
 // only the pages it touches. The last block of a large read, which the file fills only in
 // part, takes small pages (huge_block).
-constexpr std::size_t kBlock = 2u << 20;
+constexpr std::size_t kBlock = VOK_BLOCK;
 constexpr std::size_t kRecordsPerBlock = kBlock / sizeof(DUMMY);
 constexpr std::size_t kTextBlock = kBlock;
 constexpr std::size_t kReuseSizes = 256;  // words up to this size (terminator included) are reused
@@ -67,26 +67,6 @@ struct Arena {
     std::size_t carved[3] = {0, 0, 0};
 };
 Arena arena;
-
-// A block of kBlock bytes at a kBlock boundary; null when memory ran out.
-void* block_new(bool huge) {
-    const std::size_t span = 2 * kBlock;
-    void* m = ::mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (m == MAP_FAILED) return nullptr;
-    const std::uintptr_t at = std::uintptr_t(m);
-    const std::uintptr_t start = (at + kBlock - 1) & ~std::uintptr_t(kBlock - 1);
-    if (start > at) ::munmap(m, start - at);
-    if (at + span > start + kBlock) ::munmap(reinterpret_cast<void*>(start + kBlock), at + span - start - kBlock);
-    void* b = reinterpret_cast<void*>(start);
-#ifdef MADV_HUGEPAGE
-    if (huge) ::madvise(b, kBlock, MADV_HUGEPAGE);
-#else
-    (void)huge;
-#endif
-    return b;
-}
-
-void block_delete(void* b) { ::munmap(b, kBlock); }
 
 enum Kind { kRecords = 0, kWords = 1, kTexts = 2 };
 
@@ -126,10 +106,10 @@ char* text_space(std::size_t size, Arena::Stream& st, Kind kind, std::size_t* ro
     if (step > st.left) {
         // The rest of the old block is given up (less than a word's size).
         if (step > kTextBlock) return nullptr;  // no word is that long
-        char* b = static_cast<char*>(block_new(huge_block(kind, st.blocks)));
+        char* b = static_cast<char*>(vok_block_new(huge_block(kind, st.blocks)));
         if (!b) return nullptr;
         if (!push(arena.text_blocks, b)) {
-            block_delete(b);
+            vok_block_delete(b);
             return nullptr;
         }
         arena.bytes += kTextBlock;
@@ -174,10 +154,10 @@ DUMMY* vok_arena_record() {
         return r;
     }
     if (arena.records_left == 0) {
-        DUMMY* b = static_cast<DUMMY*>(block_new(huge_block(kRecords, arena.record_blocks.size())));
+        DUMMY* b = static_cast<DUMMY*>(vok_block_new(huge_block(kRecords, arena.record_blocks.size())));
         if (!b) return nullptr;
         if (!push(arena.record_blocks, b)) {
-            block_delete(b);
+            vok_block_delete(b);
             return nullptr;
         }
         arena.bytes += kRecordsPerBlock * sizeof(DUMMY);
@@ -218,11 +198,11 @@ void vok_arena_release_text(char* text) {
 void vok_arena_clear() {
     for (DUMMY* b : arena.record_blocks) {
         UNPOISON(b, kBlock);
-        block_delete(b);
+        vok_block_delete(b);
     }
     for (char* b : arena.text_blocks) {
         UNPOISON(b, kBlock);
-        block_delete(b);
+        vok_block_delete(b);
     }
     // Swapping with empty containers releases their memory.
     std::vector<DUMMY*>().swap(arena.record_blocks);
@@ -248,3 +228,23 @@ void vok_arena_expect(std::size_t bytes) {
 }
 
 void vok_arena_progress(std::size_t bytes_read) { arena.read = bytes_read; }
+
+void* vok_block_new(bool huge) {
+    // Twice the size mapped, the part before the boundary and after the block given back.
+    const std::size_t span = 2 * VOK_BLOCK;
+    void* m = ::mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (m == MAP_FAILED) return nullptr;
+    const std::uintptr_t at = std::uintptr_t(m);
+    const std::uintptr_t start = (at + VOK_BLOCK - 1) & ~std::uintptr_t(VOK_BLOCK - 1);
+    if (start > at) ::munmap(m, start - at);
+    if (at + span > start + VOK_BLOCK) ::munmap(reinterpret_cast<void*>(start + VOK_BLOCK), at + span - start - VOK_BLOCK);
+    void* b = reinterpret_cast<void*>(start);
+#ifdef MADV_HUGEPAGE
+    if (huge) ::madvise(b, VOK_BLOCK, MADV_HUGEPAGE);
+#else
+    (void)huge;
+#endif
+    return b;
+}
+
+void vok_block_delete(void* b) { ::munmap(b, VOK_BLOCK); }

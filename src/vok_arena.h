@@ -36,5 +36,12 @@ void vok_arena_clear();
 void vok_arena_expect(std::size_t bytes);
 void vok_arena_progress(std::size_t bytes_read);
 
+// A block of VOK_BLOCK bytes at a VOK_BLOCK boundary, so that it can be one huge page: on
+// one where `huge` asks and the system gives it. Null when memory ran out. The store's
+// records, words and order index take their memory in such blocks.
+constexpr std::size_t VOK_BLOCK = std::size_t(2) << 20;
+void* vok_block_new(bool huge);
+void vok_block_delete(void* b);
+
 // Bytes taken from the system for blocks, for the tests.
 std::size_t vok_arena_bytes();

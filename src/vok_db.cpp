@@ -91,7 +91,7 @@ bool same_where_weightless(const char* a, const char* b) {
     for (std::size_t i = 0; i < la; ++i) {
         const unsigned char ca = (unsigned char)a[i];
         const unsigned char cb = (unsigned char)b[i];
-        if (ca != cb && (sonder(ca) == 0 || sonder(cb) == 0)) return false;
+        if (ca != cb && (weight_of(ca) == 0 || weight_of(cb) == 0)) return false;
     }
     return true;
 }
@@ -173,7 +173,7 @@ std::string same_word_key(const char* word) {
     while (n > 0 && end_blank(word[n - 1])) --n;
     std::string key(word, n);
     for (char& c : key)
-        if (sonder((unsigned char)c) != 0) c = 0;
+        if (weight_of((unsigned char)c) != 0) c = 0;
     return key;
 }
 
@@ -303,31 +303,58 @@ void cut_and_mask() {
     for (char* f : {s1, s2, a1, a2, thema, art}) mask_separators(f);
 }
 
-// A new record from the working fields (s1 and s2 of the lengths given), not linked; null
-// when memory ran out.
-DUMMY* make_record(std::size_t len1, std::size_t len2) {
+// A fixed field of the record from a text (len < cap), then the terminator: the whole field
+// at once where it is readable (a copy of a fixed size costs no branches).
+void put_field(char* field, std::size_t cap, const char* text, std::size_t len, bool whole) {
+    // Never true; but without it GCC cannot see that the loop stays inside the field, and
+    // warns in an optimised build that it writes past it.
+    if (len >= cap) len = cap - 1;
+    if (__builtin_expect(whole, 1))
+        std::memcpy(field, text, cap);
+    else
+        for (std::size_t i = 0; i < len; ++i) field[i] = text[i];
+    field[len] = 0;
+}
+
+// The one way a record is made: from the texts of its six fields (each shorter than its
+// field, cut and masked already) and its numbers, not linked; null when memory ran out.
+// readable1 and readable2 bytes may be read at the two words (vok_arena_text); `whole`: a
+// whole field may be read at each short text.
+__attribute__((always_inline)) inline DUMMY* record_of(const VokRecordTexts& r, std::size_t readable1,
+                                                     std::size_t readable2, bool whole) {
     DUMMY* n = allocation_allowed() ? vok_arena_record() : nullptr;
     if (!n) return nullptr;
-    n->Sprache1 = new_word(s1, len1);
-    n->Sprache2 = n->Sprache1 ? new_text(s2, len2) : nullptr;
+    n->Sprache1 = new_word(r.text[0], r.len[0], readable1);
+    n->Sprache2 = n->Sprache1 ? new_text(r.text[2], r.len[2], readable2) : nullptr;
     if (!n->Sprache1 || !n->Sprache2) {
         free_record(n);
         return nullptr;
     }
-    // Cut to the record's fields already, so whole fields are copied, terminator included.
-    static_assert(sizeof a1 >= ARTIKEL_CAP && sizeof thema >= THEMA_CAP && sizeof art >= ART_CAP);
-    std::memcpy(n->Artikel1, a1, ARTIKEL_CAP);
-    std::memcpy(n->Artikel2, a2, ARTIKEL_CAP);
-    std::memcpy(n->Thema, thema, THEMA_CAP);
-    std::memcpy(n->Art, art, ART_CAP);
-    n->Anzahl_Test = anzahl_test;
-    n->Anzahl_Fehler = anzahl_fehler;
-    n->Last_Fehler_Flag = last_fehler_flag;
+    put_field(n->Artikel1, ARTIKEL_CAP, r.text[1], r.len[1], whole);
+    put_field(n->Artikel2, ARTIKEL_CAP, r.text[3], r.len[3], whole);
+    put_field(n->Thema, THEMA_CAP, r.text[4], r.len[4], whole);
+    put_field(n->Art, ART_CAP, r.text[5], r.len[5], whole);
+    n->Anzahl_Test = r.anzahl_test;
+    n->Anzahl_Fehler = r.anzahl_fehler;
+    n->Last_Fehler_Flag = r.last_fehler_flag;
     n->Next = nullptr;
     return n;
 }
 
-DUMMY* make_record() { return make_record(std::strlen(s1), std::strlen(s2)); }
+// A new record from the working fields (cut and masked already), not linked; null when
+// memory ran out. Each short field's array holds at least a whole field of the record.
+DUMMY* make_record() {
+    static_assert(sizeof a1 >= ARTIKEL_CAP && sizeof a2 >= ARTIKEL_CAP && sizeof thema >= THEMA_CAP &&
+                  sizeof art >= ART_CAP);
+    const VokRecordTexts r{{s1, a1, s2, a2, thema, art},
+                           {std::strlen(s1), std::strlen(a1), std::strlen(s2), std::strlen(a2), std::strlen(thema),
+                            std::strlen(art)},
+                           anzahl_test,
+                           anzahl_fehler,
+                           last_fehler_flag,
+                           nullptr};
+    return record_of(r, 0, 0, true);
+}
 
 // The meaning list of `alt` with the meanings of `neu` it lacks. 1: *out holds it, newly
 // allocated; 0: nothing to add; -1: memory ran out.
@@ -487,38 +514,12 @@ bool whole_fields_readable(const VokRecordTexts& r) {
     return std::size_t(r.readable_end - r.text[4]) >= THEMA_CAP && std::size_t(r.readable_end - r.text[5]) >= ART_CAP;
 }
 
-// A fixed field of the record from a text of a line (len < cap), then the terminator: the
-// whole field at once where it is readable (a copy of a fixed size costs no branches).
-void put_field(char* field, std::size_t cap, const char* text, std::size_t len, bool whole) {
-    if (__builtin_expect(whole, 1))
-        std::memcpy(field, text, cap);
-    else
-        for (std::size_t i = 0; i < len; ++i) field[i] = text[i];
-    field[len] = 0;
-}
-
 }  // namespace
 
 DUMMY* vok_db_append_texts(const VokRecordTexts& r) {
-    // The same allocations as make_record, so the test seam fails the same steps.
-    DUMMY* n = allocation_allowed() ? vok_arena_record() : nullptr;
-    if (!n) return nullptr;
-    n->Sprache1 = new_word(r.text[0], r.len[0], std::size_t(r.readable_end - r.text[0]));
-    n->Sprache2 = n->Sprache1 ? new_text(r.text[2], r.len[2], std::size_t(r.readable_end - r.text[2])) : nullptr;
-    if (!n->Sprache1 || !n->Sprache2) {
-        free_record(n);
-        return nullptr;
-    }
-    const bool whole = whole_fields_readable(r);
-    put_field(n->Artikel1, ARTIKEL_CAP, r.text[1], r.len[1], whole);
-    put_field(n->Artikel2, ARTIKEL_CAP, r.text[3], r.len[3], whole);
-    put_field(n->Thema, THEMA_CAP, r.text[4], r.len[4], whole);
-    put_field(n->Art, ART_CAP, r.text[5], r.len[5], whole);
-    n->Anzahl_Test = r.anzahl_test;
-    n->Anzahl_Fehler = r.anzahl_fehler;
-    n->Last_Fehler_Flag = r.last_fehler_flag;
-    n->Next = nullptr;
-    link_before(n, nullptr);
+    DUMMY* n = record_of(r, std::size_t(r.readable_end - r.text[0]), std::size_t(r.readable_end - r.text[2]),
+                         whole_fields_readable(r));
+    if (n) link_before(n, nullptr);
     return n;
 }
 
@@ -745,38 +746,29 @@ void gather(DUMMY* n) {
 DUMMY* record_from_texts(const VokRecordTexts& r) {
     static const char kNone[16] = "-";  // as many bytes readable as any fixed field
     static_assert(sizeof kNone >= ARTIKEL_CAP && sizeof kNone >= THEMA_CAP && sizeof kNone >= ART_CAP);
-    DUMMY* n = allocation_allowed() ? vok_arena_record() : nullptr;
-    if (!n) return nullptr;
-    auto readable = [&](int i) { return std::size_t(r.readable_end - r.text[i]); };
-    n->Sprache1 = r.len[0] ? new_word(r.text[0], r.len[0], readable(0)) : new_word(kNone, 1);
-    if (n->Sprache1) n->Sprache2 = r.len[2] ? new_text(r.text[2], r.len[2], readable(2)) : new_text(kNone, 1);
-    else n->Sprache2 = nullptr;
-    if (!n->Sprache1 || !n->Sprache2) {
-        free_record(n);
-        return nullptr;
+    VokRecordTexts d = r;
+    for (int i : {0, 1, 2, 3})
+        if (!r.len[i]) {
+            d.text[i] = kNone;
+            d.len[i] = 1;
+        }
+    char topic[sizeof thema] = {};  // as assign_data and cut_and_mask make it of the lesson
+    if (!r.len[4]) {
+        str_copy(topic, sizeof topic, Lektion);
+        if (!topic[0]) std::strcpy(topic, "-");
+        cut(topic, THEMA_CAP - 1);
+        mask_separators(topic);
+        d.text[4] = topic;
+        d.len[4] = std::strlen(topic);
     }
-    const bool whole = whole_fields_readable(r);
-    put_field(n->Artikel1, ARTIKEL_CAP, r.len[1] ? r.text[1] : kNone, r.len[1] ? r.len[1] : 1, whole || !r.len[1]);
-    put_field(n->Artikel2, ARTIKEL_CAP, r.len[3] ? r.text[3] : kNone, r.len[3] ? r.len[3] : 1, whole || !r.len[3]);
-    if (r.len[4]) {
-        put_field(n->Thema, THEMA_CAP, r.text[4], r.len[4], whole);
-    } else {  // as assign_data and cut_and_mask make it of the lesson
-        char t[sizeof thema];
-        str_copy(t, sizeof t, Lektion);
-        if (!t[0]) std::strcpy(t, "-");
-        cut(t, THEMA_CAP - 1);
-        mask_separators(t);
-        std::memcpy(n->Thema, t, THEMA_CAP);
+    char klasse[16] = {};  // a whole field readable, as at kNone
+    if (const char* spelled = word_class(r.len[5] ? r.text[5][0] : 0)) {
+        str_copy(klasse, sizeof klasse, spelled);
+        d.text[5] = klasse;
+        d.len[5] = std::strlen(klasse);
     }
-    if (const char* klasse = word_class(r.len[5] ? r.text[5][0] : 0))
-        std::strcpy(n->Art, klasse);
-    else
-        put_field(n->Art, ART_CAP, r.text[5], r.len[5], whole);
-    n->Anzahl_Test = r.anzahl_test;
-    n->Anzahl_Fehler = r.anzahl_fehler;
-    n->Last_Fehler_Flag = r.last_fehler_flag;
-    n->Next = nullptr;
-    return n;
+    auto readable = [&](int i) { return r.len[i] ? std::size_t(r.readable_end - r.text[i]) : 0; };
+    return record_of(d, readable(0), readable(2), whole_fields_readable(r));
 }
 
 }  // namespace

@@ -13,9 +13,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "simd.h"
 
 #include "console.h"
 #include "dialog.h"
@@ -29,7 +27,7 @@
 bool vok_record_bars(const char* text, std::size_t n, const char* bar[6]) {
     int found = 0;
     std::size_t i = 0;
-#if defined(__SSE2__)
+#if defined(VOK_SSE2)
     const __m128i pipe = _mm_set1_epi8('|');
     for (; i + 16 <= n; i += 16) {
         const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
@@ -249,36 +247,34 @@ char* put_number(char* p, int16_t value) {
     return p;
 }
 
-// A record line, "%s|%s|%s|%s|%s|%s| %d %d %d \r\n", at p: the words and the short fields
-// copied by word and field (lambdas, so that all of it is inlined), each of which gives the
-// end of what it copied, or null (nothing counted) where it cannot copy its text; the end of
-// the line, or null.
-template <class Word, class Field>
-__attribute__((always_inline)) inline char* record_line(char* p, const DUMMY* e, Word word, Field field) {
-    p = word(p, e->Sprache1);
-    if (!p) return nullptr;
-    *p++ = '|';
-    p = field(p, e->Artikel1);
-    *p++ = '|';
-    p = word(p, e->Sprache2);
-    if (!p) return nullptr;
-    *p++ = '|';
-    p = field(p, e->Artikel2);
-    *p++ = '|';
-    p = field(p, e->Thema);
-    *p++ = '|';
-    p = field(p, e->Art);
-    *p++ = '|';
-    p = put_number(p, e->Anzahl_Test);
-    p = put_number(p, e->Anzahl_Fehler);
-    p = put_number(p, e->Last_Fehler_Flag);
-    *p++ = ' ';
-    *p++ = '\r';
-    *p++ = '\n';
-    return p;
+// A record line, "%s|%s|%s|%s|%s|%s| %d %d %d \r\n", written through out: its word(text)
+// copies a word (false where it cannot, with nothing counted), field(text) a short text,
+// put(c) one byte, number(v) " %d". The line's rule lives here alone; the ways of writing it
+// differ only in how they copy a piece (inlined, so the line costs no calls).
+template <class Out>
+__attribute__((always_inline)) inline bool record_line(Out& out, const DUMMY* e) {
+    if (!out.word(e->Sprache1)) return false;
+    out.put('|');
+    out.field(e->Artikel1);
+    out.put('|');
+    if (!out.word(e->Sprache2)) return false;
+    out.put('|');
+    out.field(e->Artikel2);
+    out.put('|');
+    out.field(e->Thema);
+    out.put('|');
+    out.field(e->Art);
+    out.put('|');
+    out.number(e->Anzahl_Test);
+    out.number(e->Anzahl_Fehler);
+    out.number(e->Last_Fehler_Flag);
+    out.put(' ');
+    out.put('\r');
+    out.put('\n');
+    return true;
 }
 
-#if defined(__SSE2__)
+#if defined(VOK_SSE2)
 // The record line in whole blocks, no length taken: each text is loaded 16 bytes at a time
 // and stored as loaded, the piece after it writes over what lies past its end. The fixed
 // fields are loaded inside the record, the words (shorter than 64 bytes) as vok_load_text64
@@ -286,38 +282,68 @@ __attribute__((always_inline)) inline char* record_line(char* p, const DUMMY* e,
 constexpr std::size_t kQuickRoom = 2 * 64 + 4 * 16 + 3 * 7 + 4;
 static_assert(offsetof(DUMMY, Artikel1) + 16 <= sizeof(DUMMY) && offsetof(DUMMY, Artikel2) + 16 <= sizeof(DUMMY) &&
               offsetof(DUMMY, Thema) + 16 <= sizeof(DUMMY) && offsetof(DUMMY, Art) + 16 <= sizeof(DUMMY));
-
-char* quick_field(char* p, const char* field) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(field));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
-    // A field ends inside its capacity, at most 10 bytes.
-    const unsigned ends = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128()))) | 0x8000u;
-    return p + __builtin_ctz(ends);
-}
-
-// Null for a word of 64 bytes or more or near the end of its page.
-char* quick_word(char* p, const char* text) {
-    VokText64 t;
-    if (!vok_load_text64(text, &t)) return nullptr;
-    vok_store_text64(p, t);
-    return p + t.len;
-}
 #endif
 
-char* copy_word(char* p, const char* text) {
-    const std::size_t n = std::strlen(text);
-    std::memcpy(p, text, n);
-    return p + n;
-}
+// Straight into the writer's buffer, which has room for the whole line; quick: in whole
+// blocks (SSE2), else piece by piece at its length.
+template <bool quick>
+struct InBuffer {
+    char* p;
+    bool word(const char* text) {
+#if defined(VOK_SSE2)
+        if constexpr (quick) {
+            VokText64 t;
+            if (!vok_load_text64(text, &t)) return false;  // 64 bytes or more, or near its page's end
+            vok_store_text64(p, t);
+            p += t.len;
+            return true;
+        }
+#endif
+        const std::size_t n = std::strlen(text);
+        std::memcpy(p, text, n);
+        p += n;
+        return true;
+    }
+    void field(const char* text) {
+#if defined(VOK_SSE2)
+        if constexpr (quick) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+            // A field ends inside its capacity, at most 10 bytes.
+            const unsigned ends = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128()))) | 0x8000u;
+            p += __builtin_ctz(ends);
+            return;
+        }
+#endif
+        p = put_short(p, text);
+    }
+    void put(char c) { *p++ = c; }
+    void number(int16_t v) { p = put_number(p, v); }
+};
 
-// One record line, straight into the buffer.
+// Into the writer piece by piece: a line longer than its buffer, or after a failure.
+struct InPieces {
+    VokWriter& w;
+    bool word(const char* text) {
+        vok_put(w, text);
+        return true;
+    }
+    void field(const char* text) { vok_put(w, text); }
+    void put(char c) { vok_put(w, c); }
+    void number(int16_t v) {
+        vok_put(w, ' ');
+        vok_put_number(w, v);
+    }
+};
+
+// One record line, straight into the buffer where it fits.
 void put_record(VokWriter& w, const DUMMY* e) {
-#if defined(__SSE2__)
+#if defined(VOK_SSE2)
     if (w.cap - w.len < kQuickRoom) vok_writer_flush(w);
     if (!w.err && w.cap - w.len >= kQuickRoom) {
-        if (char* end = record_line(w.data + w.len, e, [](char* p, const char* t) { return quick_word(p, t); },
-                                      [](char* p, const char* t) { return quick_field(p, t); })) {
-            w.len = std::size_t(end - w.data);
+        InBuffer<true> out{w.data + w.len};
+        if (record_line(out, e)) {
+            w.len = std::size_t(out.p - w.data);
             return;
         }
     }
@@ -327,29 +353,13 @@ void put_record(VokWriter& w, const DUMMY* e) {
     const std::size_t room = kRest + std::strlen(e->Sprache1) + std::strlen(e->Sprache2);
     if (w.cap - w.len < room) vok_writer_flush(w);
     if (!w.err && w.cap - w.len >= room) {
-        w.len = std::size_t(record_line(w.data + w.len, e, [](char* p, const char* t) { return copy_word(p, t); },
-                                          [](char* p, const char* t) { return put_short(p, t); }) - w.data);
+        InBuffer<false> out{w.data + w.len};
+        record_line(out, e);
+        w.len = std::size_t(out.p - w.data);
         return;
     }
-    // A failure, or no room at all.
-    vok_put(w, e->Sprache1);
-    vok_put(w, '|');
-    vok_put(w, e->Artikel1);
-    vok_put(w, '|');
-    vok_put(w, e->Sprache2);
-    vok_put(w, '|');
-    vok_put(w, e->Artikel2);
-    vok_put(w, '|');
-    vok_put(w, e->Thema);
-    vok_put(w, '|');
-    vok_put(w, e->Art);
-    vok_put(w, "| ", 2);
-    vok_put_number(w, e->Anzahl_Test);
-    vok_put(w, ' ');
-    vok_put_number(w, e->Anzahl_Fehler);
-    vok_put(w, ' ');
-    vok_put_number(w, e->Last_Fehler_Flag);
-    vok_put(w, " \r\n", 3);
+    InPieces out{w};
+    record_line(out, e);
 }
 
 // 0, or the errno of the failure.

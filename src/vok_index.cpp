@@ -5,12 +5,12 @@
 #include <cstring>
 #include <new>
 
-#include <sys/mman.h>
 #include <unordered_set>
 #include <vector>
 
 #include "fail_seam.h"
 #include "util.h"
+#include "vok_arena.h"
 
 namespace {
 
@@ -24,7 +24,7 @@ struct KeyCodes {
     unsigned char code[256];
     KeyCodes() {
         for (int c = 0; c < 256; ++c) {
-            const int w = c == 0 ? 0 : sonder(int16_t(c));
+            const unsigned w = weight_of((unsigned char)c);
             code[c] = w == 0 ? 0 : (unsigned char)(w - 'A' + 1);
         }
     }
@@ -98,7 +98,7 @@ LastPlace last;
 // goes down through nodes all over a large tree, and small pages would cost a page walk at
 // every step. A dropped index gives its blocks back whole; a spare node not used is kept
 // for the next one of its kind.
-constexpr std::size_t kPoolBlock = std::size_t(2) << 20;
+constexpr std::size_t kPoolBlock = VOK_BLOCK;
 
 struct Pool {
     std::vector<void*> blocks;
@@ -109,29 +109,19 @@ struct Pool {
 Pool pool;
 
 void* pool_block() {
-    const std::size_t span = 2 * kPoolBlock;
-    void* m = ::mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (m == MAP_FAILED) throw std::bad_alloc();
-    const std::uintptr_t from = std::uintptr_t(m);
-    const std::uintptr_t start = (from + kPoolBlock - 1) & ~std::uintptr_t(kPoolBlock - 1);
-    if (start > from) ::munmap(m, start - from);
-    if (from + span > start + kPoolBlock)
-        ::munmap(reinterpret_cast<void*>(start + kPoolBlock), from + span - start - kPoolBlock);
-    void* b = reinterpret_cast<void*>(start);
-#ifdef MADV_HUGEPAGE
-    if (!pool.blocks.empty()) ::madvise(b, kPoolBlock, MADV_HUGEPAGE);
-#endif
+    void* b = vok_block_new(!pool.blocks.empty());
+    if (!b) throw std::bad_alloc();
     try {
         pool.blocks.push_back(b);
     } catch (const std::bad_alloc&) {
-        ::munmap(b, kPoolBlock);
+        vok_block_delete(b);
         throw;
     }
     return b;
 }
 
 void pool_clear() {
-    for (void* b : pool.blocks) ::munmap(b, kPoolBlock);
+    for (void* b : pool.blocks) vok_block_delete(b);
     std::vector<void*>().swap(pool.blocks);
     pool = Pool{};
 }

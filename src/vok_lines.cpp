@@ -4,9 +4,7 @@
 #include <cstring>
 #include <new>
 #include <unistd.h>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "simd.h"
 
 #include "vok_file.h"
 
@@ -90,7 +88,7 @@ bool fill(VokLineSplitter& s) {
     }
 }
 
-#if defined(__SSE2__)
+#if defined(VOK_SSE2)
 // The quick way for the common line: its line feed within kWindow bytes of its start, no NUL
 // byte in it. One pass over the window finds the line feed and every "|" at once, and the
 // first six "|" come out of the bit masks without a branch on where they lie (a branch per
@@ -160,6 +158,28 @@ bool quick_line(VokLineSplitter& s, VokLine* out) {
     s.pos += end + 1;  // nul_at lies behind the line feed
     return true;
 }
+#else
+// The quick way's portable form: the line feed by memchr within the window, the "|" by
+// vok_record_bars; the same lines taken, with the same results.
+bool quick_line(VokLineSplitter& s, VokLine* out) {
+    if (s.slow || s.readable - s.pos < VOK_LINE_READABLE) return false;
+    const char* const p = s.data + s.pos;
+    const std::size_t valid = s.len - s.pos;
+    const void* lf = std::memchr(p, '\n', valid < kWindow ? valid : kWindow);
+    if (!lf) return false;
+    const std::size_t end = std::size_t(static_cast<const char*>(lf) - p);
+    if (s.nul_at < s.pos + end) return false;
+    std::size_t n = end;
+    if (n > 0 && p[n - 1] == '\r') --n;  // CR LF is one line end
+    out->text = p;
+    out->len = n;
+    out->cut = false;
+    out->nul_dropped = false;
+    out->bars = vok_record_bars(p, end, out->bar) ? 6 : 0;
+    out->readable = s.readable - s.pos;
+    s.pos += end + 1;  // nul_at lies behind the line feed
+    return true;
+}
 #endif
 
 }  // namespace
@@ -190,9 +210,7 @@ bool VokLineSplitter::ok() const { return clean && (fd < 0 || own); }
 
 bool vok_next_line(VokLineSplitter& s, VokLine* out) {
     if (!s.ok()) return false;
-#if defined(__SSE2__)
     if (quick_line(s, out)) return true;
-#endif
     out->bars = -1;
     if (s.skipping) {  // the rest of a cut line, up to its line feed
         for (;;) {

@@ -54,8 +54,8 @@ int vok_writer_flush(VokWriter& w);
 // Flushes and closes fd (a failing close counts as a failure too). 0, or the first errno.
 int vok_writer_close(VokWriter& w);
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#include "simd.h"
+#if defined(VOK_SSE2)
 
 // A text shorter than 64 bytes, loaded whole into four 16-byte blocks for a line written in
 // whole pieces: the loads stay inside the text's page (x86 pages are 4 KiB), where the

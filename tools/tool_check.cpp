@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "tool.h"
+#include "tool_text.h"
 #include "util.h"
 #include "vok_db.h"
 #include "vok_file.h"
@@ -21,7 +22,7 @@
 
 namespace {
 
-const char HELP[] =
+const char HELP[] = N_(
     "Usage: vokabel-tool check FILE\n"
     "\n"
     "Reads the vocabulary file FILE as the program does and reports, each with its line\n"
@@ -38,7 +39,7 @@ const char HELP[] =
     "  - entries out of the dictionary order, and words the program counts as the same\n"
     "    word (merge candidates: typing or merging such a word joins the entries)\n"
     "\n"
-    "Exit status 0 when nothing was found, 1 when something was, 2 on errors.\n";
+    "Exit status 0 when nothing was found, 1 when something was, 2 on errors.\n");
 
 struct Gelesen {
     std::string text[6];
@@ -57,7 +58,8 @@ int16_t mitschreiben() {
     return 1;
 }
 
-const char* const NAMEN[6] = {"word 1", "article 1", "meanings", "article 2", "topic", "word class"};
+const char* const NAMEN[6] = {N_("word 1"), N_("article 1"), N_("meanings"), N_("article 2"), N_("topic"),
+                              N_("word class")};
 // What an entry keeps of each text: the reader's working fields and the store's record.
 const std::size_t BEHALT[6] = {WORT_CAP - 1, ARTIKEL_CAP - 1, S2_CAP - 1, ARTIKEL_CAP - 1, THEMA_CAP - 1, ART_CAP - 1};
 
@@ -115,15 +117,6 @@ bool is_integer(const std::string& w, long* v) {
     return true;
 }
 
-// The weights under which vergleiche orders a word, trailing zeros dropped: words with the
-// same key sort as one.
-std::string sortier_schluessel(const std::string& wort) {
-    std::string k;
-    for (unsigned char c : wort) k += static_cast<char>(sonder(c));
-    while (!k.empty() && k.back() == 0) k.pop_back();
-    return k;
-}
-
 struct Befund {
     long zeile;
     std::string text;
@@ -137,30 +130,37 @@ void pruefe_kopf(const Zeile& z, std::vector<Befund>& b) {
     const std::string werte[3] = {Sprache1, Sprache2, tastatur_datei};
     if (teile.size() == 3 && teile[0] == werte[0] && teile[1] == werte[1] && teile[2] == werte[2]) {
         if (!werte[0][0] || !werte[1][0])
-            b.push_back({z.nr, std::string("the header names no ") + (werte[0][0] ? "second" : "first") + " language"});
+            b.push_back({z.nr, werte[0][0] ? _("the header names no second language")
+                                           : _("the header names no first language")});
         return;
     }
     std::string warum;
     for (char c : z.text)
-        if (c != ' ' && std::isspace(static_cast<unsigned char>(c))) warum = "white space other than single blanks";
+        if (c != ' ' && std::isspace(static_cast<unsigned char>(c))) warum = _("white space other than single blanks");
     for (std::size_t i = 0; warum.empty() && i + 1 < std::min<std::size_t>(teile.size(), 4); ++i)
-        if (teile[i].empty() && !teile[i + 1].empty()) warum = "an empty value, from a blank at the start or two in a row, lets the words after it move up";
-    if (warum.empty() && teile.size() > 3) warum = "the words after the third are ignored";
+        if (teile[i].empty() && !teile[i + 1].empty()) warum = _("an empty value, from a blank at the start or two in a row, lets the words after it move up");
+    if (warum.empty() && teile.size() > 3) warum = _("the words after the third are ignored");
     const std::size_t cap[3] = {sizeof Sprache1, sizeof Sprache2, sizeof tastatur_datei};
     for (int i = 0; warum.empty() && i < 3; ++i)
-        if (teile[i].size() >= cap[i]) warum = "a name over " + std::to_string(cap[i] - 1) + " characters is cut";
-    b.push_back({z.nr, "the header does not read back as written: " + (warum.empty() ? "" : warum + "; ") +
-                           "it is read as language 1 " + q(werte[0]) + ", language 2 " + q(werte[1]) +
-                           ", key table " + q(werte[2]) + ", and saving writes " +
-                           q(werte[0] + " " + werte[1] + " " + werte[2])});
+        if (teile[i].size() >= cap[i]) warum = tool_format(_("a name over %zu characters is cut"), cap[i] - 1);
+    const std::string l1 = q(werte[0]), l2 = q(werte[1]), keys = q(werte[2]),
+                      saved = q(werte[0] + " " + werte[1] + " " + werte[2]);
+    if (warum.empty())
+        b.push_back({z.nr, tool_format(_("the header does not read back as written: it is read as language 1 %s, "
+                                         "language 2 %s, key table %s, and saving writes %s"),
+                                       l1.c_str(), l2.c_str(), keys.c_str(), saved.c_str())});
+    else
+        b.push_back({z.nr, tool_format(_("the header does not read back as written: %s; it is read as language 1 "
+                                         "%s, language 2 %s, key table %s, and saving writes %s"),
+                                       warum.c_str(), l1.c_str(), l2.c_str(), keys.c_str(), saved.c_str())});
 }
 
 void pruefe_zahlen(long nr, const std::string& rest, const Gelesen& g, std::vector<Befund>& b) {
     const std::string gelesen_als =
         std::to_string(g.zahl[0]) + " " + std::to_string(g.zahl[1]) + " " + std::to_string(g.zahl[2]);
     if (rest.find('|') != std::string::npos) {
-        b.push_back({nr, "more than six '|': the text after the sixth, " + kurz(rest) + ", is read as the numbers " +
-                             gelesen_als});
+        b.push_back({nr, tool_format(_("more than six '|': the text after the sixth, %s, is read as the numbers %s"),
+                                     kurz(rest).c_str(), gelesen_als.c_str())});
         return;
     }
     const std::vector<std::string> w = words(rest);
@@ -168,20 +168,23 @@ void pruefe_zahlen(long nr, const std::string& rest, const Gelesen& g, std::vect
     bool ok = w.size() >= 3;
     for (std::size_t i = 0; ok && i < 3; ++i) ok = is_integer(w[i], &v[i]);
     if (!ok) {
-        b.push_back({nr, "the three numbers are missing or not numbers (" + kurz(rest) + "): read as " + gelesen_als});
+        b.push_back({nr, tool_format(_("the three numbers are missing or not numbers (%s): read as %s"),
+                                     kurz(rest).c_str(), gelesen_als.c_str())});
         return;
     }
     for (int i = 0; i < 3; ++i)
         if (v[i] < INT16_MIN || v[i] > INT16_MAX)
-            b.push_back({nr, "the number " + w[i] + " is beyond 16 bits and is read as " + std::to_string(g.zahl[i])});
+            b.push_back({nr, tool_format(_("the number %s is beyond 16 bits and is read as %d"), w[i].c_str(),
+                                         g.zahl[i])});
     if (w.size() > 3) {
         std::string mehr;
         for (std::size_t i = 3; i < w.size(); ++i) mehr += (i > 3 ? " " : "") + w[i];
-        b.push_back({nr, "the text after the three numbers is ignored: " + kurz(mehr)});
+        b.push_back({nr, tool_format(_("the text after the three numbers is ignored: %s"), kurz(mehr).c_str())});
     }
     if (g.zahl[2] != 1 && g.zahl[2] != -1)
-        b.push_back({nr, "the last-wrong flag is " + std::to_string(g.zahl[2]) +
-                             ", neither 1 (wrong) nor -1 (right or new): it counts as not wrong"});
+        b.push_back({nr, tool_format(_("the last-wrong flag is %d, neither 1 (wrong) nor -1 (right or new): it "
+                                       "counts as not wrong"),
+                                     g.zahl[2])});
 }
 
 }  // namespace
@@ -189,7 +192,7 @@ void pruefe_zahlen(long nr, const std::string& rest, const Gelesen& g, std::vect
 int tool_check(const std::vector<std::string>& args) {
     ToolArgs a;
     int status = TOOL_OK;
-    if (!tool_open("check", args, {}, HELP, 1, 1, "name one vocabulary file", a, &status)) return status;
+    if (!tool_open("check", args, {}, HELP, 1, 1, N_("name one vocabulary file"), a, &status)) return status;
     const std::string name = a.positional[0];
     if (!tool_load(name, mitschreiben)) return TOOL_ERROR;
     // The lines as the reader splits them, by its own splitter over the file: no more of a
@@ -202,7 +205,7 @@ int tool_check(const std::vector<std::string>& args) {
     VokLineSplitter lines(fd);
     if (!lines.ok()) {
         ::close(fd);
-        tool_error("check: %s: out of memory while reading", tool_shown(name).c_str());
+        tool_error(_("check: %s: out of memory while reading"), tool_shown(name).c_str());
         return TOOL_ERROR;
     }
 
@@ -219,26 +222,27 @@ int tool_check(const std::vector<std::string>& args) {
     for (VokLine line; vok_next_line(lines, &line);) {
         ++nr;
         const Zeile l{nr, std::string(line.text, line.len), line.cut, line.nul_dropped, nr == 1 && vok_header_line(line)};
-        if (l.cut) b.push_back({l.nr, "the line is longer than 65536 bytes: the rest is dropped"});
-        if (l.nul) b.push_back({l.nr, "NUL bytes in the line are dropped"});
+        if (l.cut) b.push_back({l.nr, _("the line is longer than 65536 bytes: the rest is dropped")});
+        if (l.nul) b.push_back({l.nr, _("NUL bytes in the line are dropped")});
         if (l.kopf) {
             pruefe_kopf(l, b);
             continue;
         }
         if (l.nr == 1)
-            b.push_back({l.nr, "no header line: the first line holds a '|' and is read as an entry; the language "
-                               "names and the key table stay empty until a save writes a header"});
+            b.push_back({l.nr, _("no header line: the first line holds a '|' and is read as an entry; the language "
+                                 "names and the key table stay empty until a save writes a header")});
         const std::vector<std::string> teile = split(l.text, '|');
         if (teile.size() < 7) {
             // An empty line, or one of blanks only, loses nothing (as the reader counts it).
             if (l.cut || l.nul || l.text.find_first_not_of(" \t\r\v\f") != std::string::npos)
-                b.push_back({l.nr, "no entry, since it has fewer than six '|': " + kurz(l.text) + " is skipped"});
+                b.push_back({l.nr, tool_format(_("no entry, since it has fewer than six '|': %s is skipped"),
+                                               kurz(l.text).c_str())});
             continue;
         }
         if (k >= gelesen.size()) {
             ::close(fd);
-            tool_error("check: %s: line %ld: the reader read fewer entries than the lines hold", tool_shown(name).c_str(),
-                       l.nr);
+            tool_error(_("check: %s: line %ld: the reader read fewer entries than the lines hold"),
+                       tool_shown(name).c_str(), l.nr);
             return TOOL_ERROR;
         }
         const Gelesen& g = gelesen[k++];
@@ -249,16 +253,14 @@ int tool_check(const std::vector<std::string>& args) {
             const std::string& roh = teile[i];
             behalten[i] = g.text[i].substr(0, BEHALT[i]);
             if (roh != behalten[i])
-                b.push_back({l.nr, std::string(NAMEN[i]) + " " + kurz(roh) + " has " + std::to_string(roh.size()) +
-                                       " characters, an entry holds " + std::to_string(BEHALT[i]) + ": " +
-                                       q(behalten[i]) + " is kept"});
+                b.push_back({l.nr, tool_format(_("%s %s has %zu characters, an entry holds %zu: %s is kept"),
+                                               _(NAMEN[i]), kurz(roh).c_str(), roh.size(), BEHALT[i],
+                                               q(behalten[i]).c_str())});
             // 0x14 and 0x15 are the code page's paragraph and section signs: text like any
             // other, and the dictionary import writes them.
             for (unsigned char c : roh)
                 if ((c < 0x20 && c != 0x14 && c != 0x15) || c == 0x7F) {
-                    char hexbuf[8];
-                    std::snprintf(hexbuf, sizeof hexbuf, "0x%02X", c);
-                    b.push_back({l.nr, std::string(NAMEN[i]) + " holds the control character " + hexbuf});
+                    b.push_back({l.nr, tool_format(_("%s holds the control character 0x%02X"), _(NAMEN[i]), c)});
                     break;
                 }
         }
@@ -266,12 +268,12 @@ int tool_check(const std::vector<std::string>& args) {
 
         const std::string& wort = behalten[0];
         if (voriges_nr && vergleiche(voriges.c_str(), wort.c_str()) == 1)
-            b.push_back({l.nr, "out of order: " + q(wort) + " sorts before " + q(voriges) + " on line " +
-                                   std::to_string(voriges_nr)});
+            b.push_back({l.nr, tool_format(_("out of order: %s sorts before %s on line %ld"), q(wort).c_str(),
+                                           q(voriges).c_str(), voriges_nr)});
         voriges = wort;
         voriges_nr = l.nr;
         // The words that sort as one, then the store's own rule among them.
-        std::vector<Wort>& gleich_sortiert = woerter[sortier_schluessel(wort)];
+        std::vector<Wort>& gleich_sortiert = woerter[weight_key(wort.c_str())];
         const VokWord dieses{wort.c_str(), behalten[1].c_str(), behalten[5].c_str()};
         const auto found = std::find_if(gleich_sortiert.begin(), gleich_sortiert.end(), [&](const Wort& w) {
             return vok_same_word({w.wort.c_str(), w.artikel.c_str(), w.art.c_str()}, dieses);
@@ -279,14 +281,14 @@ int tool_check(const std::vector<std::string>& args) {
         if (found == gleich_sortiert.end())
             gleich_sortiert.push_back({l.nr, wort, behalten[1], behalten[5]});
         else
-            b.push_back({l.nr, q(wort) + " counts as the same word as " + q(found->wort) + " on line " +
-                                   std::to_string(found->nr) +
-                                   ": typing it or merging a file joins them into one entry"});
+            b.push_back({l.nr, tool_format(_("%s counts as the same word as %s on line %ld: typing it or merging a "
+                                             "file joins them into one entry"),
+                                           q(wort).c_str(), q(found->wort).c_str(), found->nr)});
     }
     ::close(fd);
-    if (nr == 0) b.push_back({1, "the file is empty: it has no header with the language names"});
+    if (nr == 0) b.push_back({1, _("the file is empty: it has no header with the language names")});
     if (k != gelesen.size()) {
-        tool_error("check: %s: the reader read more entries than the lines hold", tool_shown(name).c_str());
+        tool_error(_("check: %s: the reader read more entries than the lines hold"), tool_shown(name).c_str());
         return TOOL_ERROR;
     }
 

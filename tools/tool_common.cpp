@@ -8,6 +8,7 @@
 #include "console.h"
 #include "cp437.h"
 #include "tool.h"
+#include "tool_text.h"
 #include "vok_file.h"
 
 void tool_error(const char* fmt, ...) {
@@ -27,10 +28,10 @@ bool tool_load(const std::string& name, int16_t (*step)()) {
     if (::stat(name.c_str(), &st) != 0)
         tool_error("%s: %s", tool_shown(name).c_str(), std::strerror(errno));
     else if (!S_ISREG(st.st_mode))
-        tool_error("%s: not a regular file", tool_shown(name).c_str());
+        tool_error(_("%s: not a regular file"), tool_shown(name).c_str());
     else if (FILE* f = std::fopen(name.c_str(), "rb")) {
         std::fclose(f);
-        tool_error("%s: out of memory while reading", tool_shown(name).c_str());
+        tool_error(_("%s: out of memory while reading"), tool_shown(name).c_str());
     } else {
         tool_error("%s: %s", tool_shown(name).c_str(), std::strerror(errno));
     }
@@ -69,12 +70,6 @@ std::string cp437_to_utf8(const std::string& text) { return cp437::to_utf8(text)
 
 namespace {
 
-std::string hex(uint32_t v, int digits) {
-    char b[16];
-    std::snprintf(b, sizeof b, "%0*X", digits, v);
-    return b;
-}
-
 // ASCII forms of the typographic characters dictionaries use and code page 437 lacks.
 const char* look_alike(uint32_t cp) {
     switch (cp) {
@@ -101,7 +96,7 @@ Cp437Text utf8_to_cp437(const std::string& in, bool look_alikes) {
         const int st = dec.feed(static_cast<uint8_t>(in[i]), &cp, &again);
         if (st == 0) continue;
         if (st < 0) {
-            r.lost.push_back({++nr, "byte 0x" + hex(static_cast<uint8_t>(in[i]), 2) + " is not UTF-8"});
+            r.lost.push_back({++nr, tool_format(_("byte 0x%02X is not UTF-8"), static_cast<uint8_t>(in[i]))});
             r.text += '?';
             if (again) --i;
             prev = 0;
@@ -127,14 +122,15 @@ Cp437Text utf8_to_cp437(const std::string& in, bool look_alikes) {
         if (b < 0) {
             std::string ch;
             utf8_append(ch, cp);
-            r.lost.push_back({nr, "'" + tool_shown(ch) + "' (U+" + hex(cp, 4) + ") has no code page 437 form"});
+            r.lost.push_back({nr, tool_format(_("'%s' (U+%04X) has no code page 437 form"), tool_shown(ch).c_str(),
+                                              unsigned(cp))});
             r.text += '?';
             continue;
         }
         r.text += static_cast<char>(b);
     }
     if (dec.need > 0) {
-        r.lost.push_back({++nr, "the text ends inside a UTF-8 sequence"});
+        r.lost.push_back({++nr, _("the text ends inside a UTF-8 sequence")});
         r.text += '?';
     }
     return r;
@@ -144,7 +140,7 @@ bool tool_write_stdout(const std::string& data) { return tool_write_stdout(data.
 
 bool tool_write_stdout(const char* data, std::size_t n) {
     if (std::fwrite(data, 1, n, stdout) != n || std::fflush(stdout) != 0) {
-        tool_error("standard output: %s", std::strerror(errno));
+        tool_error(_("standard output: %s"), std::strerror(errno));
         return false;
     }
     return true;
@@ -180,22 +176,23 @@ bool tool_parse_args(const char* command, const std::vector<std::string>& args,
         for (const ToolOption& k : known)
             if (name == k.name) opt = &k;
         if (!opt) {
-            tool_error("%s: unknown option %s (see 'vokabel-tool %s --help')", command, tool_shown(a).c_str(), command);
+            tool_error(_("%s: unknown option %s (see 'vokabel-tool %s --help')"), command, tool_shown(a).c_str(),
+                       command);
             return false;
         }
         std::vector<std::string> values;
         if (has_inline) {
             if (opt->values != 1) {
-                tool_error("%s: %s takes %s", command, tool_shown(name).c_str(),
-                           opt->values == 0 ? "no value" : "its values as separate words");
+                tool_error(opt->values == 0 ? _("%s: %s takes no value") : _("%s: %s takes its values as separate words"),
+                           command, tool_shown(name).c_str());
                 return false;
             }
             values.push_back(inline_value);
         } else {
             for (int v = 0; v < opt->values; ++v) {
                 if (i + 1 >= args.size()) {
-                    tool_error("%s: %s needs %d value%s", command, name.c_str(), opt->values,
-                               opt->values == 1 ? "" : "s");
+                    tool_error(ngettext("%s: %s needs %d value", "%s: %s needs %d values", opt->values), command,
+                               name.c_str(), opt->values);
                     return false;
                 }
                 values.push_back(args[++i]);
@@ -214,12 +211,12 @@ bool tool_open(const char* command, const std::vector<std::string>& args, const 
         return false;
     }
     if (out.help) {
-        std::fputs(help, stdout);
+        std::fputs(_(help), stdout);
         *status = std::fflush(stdout) == 0 ? TOOL_OK : TOOL_ERROR;
         return false;
     }
     if (out.positional.size() < min_words || out.positional.size() > max_words) {
-        tool_error("%s: %s (see 'vokabel-tool %s --help')", command, usage, command);
+        tool_error(_("%s: %s (see 'vokabel-tool %s --help')"), command, _(usage), command);
         *status = TOOL_ERROR;
         return false;
     }

@@ -199,7 +199,7 @@ bool ding_subject_tag(const std::string& tag) {
                                         "rare",   "humor.", "poet.", "dated", "veraltet", "selten",   "obs.",
                                         "alt",    "archaic", "veraltend", "prov.", "vulg.", "iron.", "euphem.",
                                         "tm",     "eAm.",  "eBr.",  "nachgestellt", "postpositive", "former",
-                                        "altert\xC3\xBC" "mlich"};
+                                        "altert\xC3\xBCmlich"};
     if (tag.empty() || tag.find(' ') != std::string::npos || tag[0] < 'a' || tag[0] > 'z') return false;
     for (const char* u : USAGE)
         if (tag == u) return false;

@@ -7,6 +7,7 @@
 
 #include "learn.h"
 #include "tool.h"
+#include "tool_text.h"
 #include "tool_table.h"
 #include "vok_db.h"
 #include "vok_file.h"
@@ -18,7 +19,7 @@ const char* const TOOL_COLUMNS[9] = {"word1", "article1", "meanings", "article2"
 
 namespace {
 
-const char HELP[] =
+const char HELP[] = N_(
     "Usage: vokabel-tool export FILE [--format tsv|csv|anki]\n"
     "\n"
     "Writes the entries of the vocabulary file FILE to standard output as UTF-8, one row\n"
@@ -34,7 +35,7 @@ const char HELP[] =
     "                 never-asked, difficult, ever-wrong, never-right)\n"
     "\n"
     "In csv and anki a field holding the separator, a double quote or a line break is\n"
-    "quoted; in tsv a quote is an ordinary character and nothing is quoted.\n";
+    "quoted; in tsv a quote is an ordinary character and nothing is quoted.\n");
 
 // An article and its word as a card shows them; "-" is no article.
 std::string with_article(const char* artikel, const char* wort) {
@@ -77,7 +78,7 @@ struct RowBuffer {
     bool failed() const { return w.err != 0; }
     bool finish() {
         if (vok_writer_flush(w) == 0) return true;
-        tool_error("standard output: %s", std::strerror(w.err));
+        tool_error(_("standard output: %s"), std::strerror(w.err));
         return false;
     }
     void append(const std::string& s) { vok_put(w, s.data(), s.size()); }
@@ -132,11 +133,11 @@ struct RowBuffer {
 int tool_export(const std::vector<std::string>& args) {
     ToolArgs a;
     int status = TOOL_OK;
-    if (!tool_open("export", args, {{"--format", 1}}, HELP, 1, 1, "name one vocabulary file", a, &status))
+    if (!tool_open("export", args, {{"--format", 1}}, HELP, 1, 1, N_("name one vocabulary file"), a, &status))
         return status;
     const std::string format = a.has("--format") ? a.value("--format") : "tsv";
     if (format != "tsv" && format != "csv" && format != "anki") {
-        tool_error("export: unknown format '%s' (tsv, csv or anki)", tool_shown(format).c_str());
+        tool_error(_("export: unknown format '%s' (tsv, csv or anki)"), tool_shown(format).c_str());
         return TOOL_ERROR;
     }
     const bool anki = format == "anki";
@@ -146,7 +147,7 @@ int tool_export(const std::vector<std::string>& args) {
     // The rows hold only what the reader took; say so, or a round trip drops lines unnoticed.
     const VokReadStats gelesen = vok_file_last_read_stats();
     if (gelesen.lines_skipped || gelesen.fields_cut)
-        tool_error("export: %s: %ld lines skipped, %ld texts cut by the reader; 'vokabel-tool check %s' lists them",
+        tool_error(_("export: %s: %ld lines skipped, %ld texts cut by the reader; 'vokabel-tool check %s' lists them"),
                    tool_shown(a.positional[0]).c_str(), gelesen.lines_skipped, gelesen.fields_cut,
                    tool_shown(a.positional[0]).c_str());
 

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "tool.h"
+#include "tool_text.h"
 #include "vok_file.h"
 
 namespace {
@@ -196,13 +197,13 @@ bool read_gzip(const std::string& name, std::uint64_t need, std::string& out, st
     bool not_regular = false;
     const int fd = vok_file_open(name.c_str(), &not_regular);
     if (fd < 0) {
-        *error = name + ": " + (not_regular ? "not a regular file" : std::strerror(errno));
+        *error = name + ": " + (not_regular ? _("not a regular file") : std::strerror(errno));
         return false;
     }
     gzFile f = gzdopen(fd, "rb");
     if (!f) {
         ::close(fd);
-        *error = name + ": out of memory";
+        *error = name + ": " + _("out of memory");
         return false;
     }
     char buf[1 << 16];
@@ -218,7 +219,7 @@ bool read_gzip(const std::string& name, std::uint64_t need, std::string& out, st
     const std::string why = zerr == Z_ERRNO ? std::strerror(errno) : msg ? msg : "";
     gzclose(f);
     if (n < 0 || (zerr != Z_OK && zerr != Z_BUF_ERROR) || (zerr == Z_BUF_ERROR && out.size() < need)) {
-        *error = name + ": " + (why.empty() ? "cannot be read" : why);
+        *error = name + ": " + (why.empty() ? std::string(_("cannot be read")) : why);
         return false;
     }
     return true;
@@ -328,7 +329,7 @@ bool freedict_read(const std::string& index_name, const std::string& index_text,
                 ++out.ausgelassen;
         }
     } catch (const std::bad_alloc&) {
-        *error = base + ".dict.dz: out of memory";
+        *error = base + ".dict.dz: " + _("out of memory");
         return false;
     }
     return true;

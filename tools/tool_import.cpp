@@ -17,6 +17,7 @@
 #include <unordered_map>
 
 #include "tool.h"
+#include "tool_text.h"
 #include "tool_ding.h"
 #include "tool_freedict.h"
 #include "tool_import.h"
@@ -29,7 +30,7 @@
 
 namespace {
 
-const char HELP[] =
+const char HELP[] = N_(
     "Usage: vokabel-tool import IN [--format tsv|csv|ding|freedict] [--separator ,|;] [--swap]\n"
     "                           [--languages L1 L2] [--keys TABLE] -o OUT [--force] [--lossy]\n"
     "\n"
@@ -70,7 +71,7 @@ const char HELP[] =
     "OUT changed meanwhile, nothing is written over it. With --force, a recovery copy of\n"
     "OUT that differs from it stops the import: 'vokabel OUT' offers it first.\n"
     "Exit status 0 when OUT was written, 1 when text would be lost or OUT changed\n"
-    "meanwhile, 2 on errors.\n";
+    "meanwhile, 2 on errors.\n");
 
 enum Spalte { WORD1, ARTICLE1, MEANINGS, ARTICLE2, TOPIC, CLASS, ASKED, WRONG, LAST_WRONG, SPALTEN };
 
@@ -86,10 +87,16 @@ struct Meldungen {
     void say(bool loss, long row, int pos, int kind, const std::string& text) {
         if (loss) ++losses;
         if (quiet) return;
-        std::string where = tool_shown(in) + ": row " + std::to_string(row);
-        if (pos >= 0) where += ", column " + std::to_string(pos + 1);
-        if (pos >= 0 && kind >= 0) where += std::string(" (") + TOOL_COLUMNS[kind] + ")";
-        std::fprintf(stderr, "%s: %s%s\n", where.c_str(), loss ? "" : "note: ", text.c_str());
+        // The column names are those of the files, in every language.
+        const std::string shown = tool_shown(in);
+        const std::string where =
+            pos < 0    ? tool_format(_("%s: row %ld"), shown.c_str(), row)
+            : kind < 0 ? tool_format(_("%s: row %ld, column %d"), shown.c_str(), row, pos + 1)
+                       : tool_format(_("%s: row %ld, column %d (%s)"), shown.c_str(), row, pos + 1, TOOL_COLUMNS[kind]);
+        if (loss)
+            std::fprintf(stderr, "%s: %s\n", where.c_str(), text.c_str());
+        else
+            std::fprintf(stderr, _("%s: note: %s\n"), where.c_str(), text.c_str());
     }
 };
 
@@ -160,15 +167,16 @@ bool map_columns(const TableRow* first, std::size_t widest, const std::string& i
             const int c = column_by_name(name);
             if (c < 0 || sp.stelle[c] >= 0) {
                 if (!quiet)
-                    tool_error("import: %s: row 1, column %zu: %s column name '%s'", tool_shown(in).c_str(), i + 1,
-                               c < 0 ? "unknown" : "repeated", tool_shown(name).c_str());
+                    tool_error(c < 0 ? _("import: %s: row 1, column %zu: unknown column name '%s'")
+                                     : _("import: %s: row 1, column %zu: repeated column name '%s'"),
+                               tool_shown(in).c_str(), i + 1, tool_shown(name).c_str());
                 return false;
             }
             sp.stelle[c] = int(i);
         }
         sp.erste = 1;
         if (sp.stelle[WORD1] < 0) {
-            if (!quiet) tool_error("import: %s: row 1 names no column %s", tool_shown(in).c_str(), TOOL_COLUMNS[WORD1]);
+            if (!quiet) tool_error(_("import: %s: row 1 names no column %s"), tool_shown(in).c_str(), TOOL_COLUMNS[WORD1]);
             return false;
         }
     } else {
@@ -252,10 +260,11 @@ bool parse_int16(const std::string& text, int16_t* v) {
 std::string field_cp437(const std::string& in, long row, int pos, int kind, Meldungen& m) {
     const Cp437Text t = utf8_to_cp437(in);
     for (const Cp437Lost& l : t.lost)
-        m.say(true, row, pos, kind, "character " + std::to_string(l.char_nr) + ": " + l.what + "; written as '?'");
-    if (t.breaks) m.say(false, row, pos, kind, "a line break or tab became a blank");
+        m.say(true, row, pos, kind, tool_format(_("character %ld: %s; written as '?'"), l.char_nr, l.what.c_str()));
+    if (t.breaks) m.say(false, row, pos, kind, _("a line break or tab became a blank"));
     if (t.text.find('|') != std::string::npos)
-        m.say(false, row, pos, kind, "'|' separates the fields of a vocabulary file; it is stored as " + quoted("\263"));
+        m.say(false, row, pos, kind,
+              tool_format(_("'|' separates the fields of a vocabulary file; it is stored as %s"), quoted("\263").c_str()));
     return t.text;
 }
 
@@ -266,7 +275,7 @@ bool fill_row(const TableRow& r, const Spalten& sp, Meldungen& m) {
     if (leer) return false;
     for (std::size_t i = 0; i < r.fields.size(); ++i)
         if ((i >= sp.gelesen.size() || !sp.gelesen[i]) && !r.fields[i].empty()) {
-            m.say(true, r.row, int(i), -1, "this column is not imported");
+            m.say(true, r.row, int(i), -1, _("this column is not imported"));
             break;
         }
     for (int c = WORD1; c <= CLASS; ++c) {
@@ -275,8 +284,8 @@ bool fill_row(const TableRow& r, const Spalten& sp, Meldungen& m) {
         const std::string t = da ? field_cp437(r.fields[std::size_t(at)], r.row, at, c, m) : "";
         if (!put_text(c, t))
             m.say(true, r.row, at, c,
-                  quoted(t) + " has " + std::to_string(t.size()) + " characters, an entry holds " +
-                      std::to_string(std::strlen(textfeld(c).ziel)) + ": " + quoted(textfeld(c).ziel) + " is kept");
+                  tool_format(_("%s has %zu characters, an entry holds %zu: %s is kept"), quoted(t).c_str(), t.size(),
+                              std::strlen(textfeld(c).ziel), quoted(textfeld(c).ziel).c_str()));
     }
     int16_t* zahlen[3] = {&anzahl_test, &anzahl_fehler, &last_fehler_flag};
     const int16_t neu[3] = {0, 0, -1};  // a new entry's statistics
@@ -287,9 +296,9 @@ bool fill_row(const TableRow& r, const Spalten& sp, Meldungen& m) {
         if (t.find_first_not_of(' ') == std::string::npos) continue;
         if (!parse_int16(t, zahlen[k]))
             m.say(true, r.row, at, ASKED + k,
-                  "'" + tool_shown(t) + "' is no number from -32768 to 32767; " + std::to_string(neu[k]) + " is taken");
+                  tool_format(_("'%s' is no number from -32768 to 32767; %d is taken"), tool_shown(t).c_str(), neu[k]));
     }
-    if (!s1[0]) m.say(false, r.row, sp.stelle[WORD1], WORD1, "no word 1: it is stored as '-'");
+    if (!s1[0]) m.say(false, r.row, sp.stelle[WORD1], WORD1, _("no word 1: it is stored as '-'"));
     return true;
 }
 
@@ -358,7 +367,7 @@ struct Zaehler {
 bool add_and_report(long row, const int* stelle, Meldungen& m, Zaehler& z, bool* cut) {
     const std::string wort = s1;
     if (AddDatensatz() == -1) {
-        if (!m.silent) tool_error("import: out of memory at row %ld", row);
+        if (!m.silent) tool_error(_("import: out of memory at row %ld"), row);
         return false;
     }
     const VokMergeReport& rep = vok_db_last_merge();
@@ -371,9 +380,13 @@ bool add_and_report(long row, const int* stelle, Meldungen& m, Zaehler& z, bool*
     if (!m.quiet) {
         const long made = z.zeile_von.find(rep.entry);
         m.say(false, row, stelle[WORD1], WORD1,
-              quoted(wort) + " is the same word as " + quoted(rep.entry->Sprache1) +
-                  (made <= 0 ? "" : " (row " + std::to_string(made) + ")") +
-                  ": its new meanings join that entry, the rest of the row is dropped");
+              made <= 0
+                  ? tool_format(_("%s is the same word as %s: its new meanings join that entry, the rest of the row "
+                                  "is dropped"),
+                                quoted(wort).c_str(), quoted(rep.entry->Sprache1).c_str())
+                  : tool_format(_("%s is the same word as %s (row %ld): its new meanings join that entry, the rest "
+                                  "of the row is dropped"),
+                                quoted(wort).c_str(), quoted(rep.entry->Sprache1).c_str(), made));
     }
     if (rep.left_out > 0) {
         *cut = true;
@@ -382,8 +395,9 @@ bool add_and_report(long row, const int* stelle, Meldungen& m, Zaehler& z, bool*
             std::size_t komma = rest.find(',', start);
             if (komma == std::string::npos) komma = rest.size();
             m.say(true, row, stelle[MEANINGS], MEANINGS,
-                  "meaning " + quoted(rest.substr(start, komma - start)) + " does not fit: an entry's meanings hold " +
-                      std::to_string(VOK_MEANINGS_MAX) + " characters, " + std::to_string(VOK_MEANING_MAX) + " each");
+                  tool_format(_("meaning %s does not fit: an entry's meanings hold %d characters, %d each"),
+                              quoted(rest.substr(start, komma - start)).c_str(), int(VOK_MEANINGS_MAX),
+                              int(VOK_MEANING_MAX)));
             start = komma + 1;
         }
     }
@@ -410,7 +424,7 @@ int import_freedict(const std::string& index_text, Meldungen& m, Zaehler& z) {
         z.gekuerzt += cut;
     }
     if (!m.silent)
-        std::fprintf(stderr, "%s: %ld entries made, %ld merged, %ld cut, %ld left out\n", tool_shown(m.in).c_str(),
+        std::fprintf(stderr, _("%s: %ld entries made, %ld merged, %ld cut, %ld left out\n"), tool_shown(m.in).c_str(),
                      z.gemacht, z.vereint, z.gekuerzt, z.ausgelassen);
     m.losses = 0;  // a dictionary does not fit whole; the counts say how much is lost
     return TOOL_OK;
@@ -677,7 +691,7 @@ int import_ding(const std::string& text, bool swap, Meldungen& m, Zaehler& z) {
             z.gekuerzt += cut;
         }
     if (!m.silent)
-        std::fprintf(stderr, "%s: %ld entries made, %ld merged, %ld cut, %ld left out, %ld meanings dropped\n",
+        std::fprintf(stderr, _("%s: %ld entries made, %ld merged, %ld cut, %ld left out, %ld meanings dropped\n"),
                      tool_shown(m.in).c_str(), z.gemacht, z.vereint, z.gekuerzt, z.ausgelassen, verworfen);
     m.losses = 0;  // a dictionary does not fit whole; the counts say how much is lost
     return TOOL_OK;
@@ -747,12 +761,12 @@ namespace {
 bool header_word(const char* what, const std::string& utf8, char* dst, std::size_t cap) {
     const Cp437Text t = utf8_to_cp437(utf8);
     std::string fehler;
-    if (!t.lost.empty()) fehler = "holds a character code page 437 lacks";
-    else if (t.text.empty()) fehler = "is empty";
-    else if (t.text.find(' ') != std::string::npos) fehler = "a blank would split the header when it is read back";
-    else if (t.text.size() >= cap) fehler = "is longer than " + std::to_string(cap - 1) + " characters";
+    if (!t.lost.empty()) fehler = _("holds a character code page 437 lacks");
+    else if (t.text.empty()) fehler = _("is empty");
+    else if (t.text.find(' ') != std::string::npos) fehler = _("a blank would split the header when it is read back");
+    else if (t.text.size() >= cap) fehler = tool_format(_("is longer than %zu characters"), cap - 1);
     if (!fehler.empty()) {
-        tool_error("import: %s '%s': %s", what, tool_shown(utf8).c_str(), fehler.c_str());
+        tool_error(_("import: %s '%s': %s"), _(what), tool_shown(utf8).c_str(), fehler.c_str());
         return false;
     }
     str_copy(dst, cap, t.text.c_str());
@@ -772,12 +786,12 @@ int tool_import(const std::vector<std::string>& args) {
     const std::vector<ToolOption> known = {{"--format", 1}, {"--languages", 2}, {"--keys", 1},
                                            {"-o", 1},       {"--force", 0},     {"--lossy", 0},
                                            {"--swap", 0},   {"--separator", 1}};
-    if (!tool_open("import", args, known, HELP, 1, 1, "name one input file", a, &status)) return status;
+    if (!tool_open("import", args, known, HELP, 1, 1, N_("name one input file"), a, &status)) return status;
     const std::string in = a.positional[0];
     std::string format = ends_with_csv(in) ? "csv" : "tsv";
     if (a.has("--format")) format = a.value("--format");
     if (format != "tsv" && format != "csv" && format != "ding" && format != "freedict") {
-        tool_error("import: unknown format '%s' (tsv, csv, ding or freedict)", tool_shown(format).c_str());
+        tool_error(_("import: unknown format '%s' (tsv, csv, ding or freedict)"), tool_shown(format).c_str());
         return TOOL_ERROR;
     }
     const bool ding = format == "ding", freedict = format == "freedict";
@@ -785,11 +799,11 @@ int tool_import(const std::vector<std::string>& args) {
     if (a.has("--separator")) {
         separator = a.value("--separator");
         if (separator != "," && separator != ";") {
-            tool_error("import: --separator takes ',' or ';', not '%s'", tool_shown(separator).c_str());
+            tool_error(_("import: --separator takes ',' or ';', not '%s'"), tool_shown(separator).c_str());
             return TOOL_ERROR;
         }
         if (a.has("--format") && format != "csv") {
-            tool_error("import: --separator is for csv");
+            tool_error(_("import: --separator is for csv"));
             return TOOL_ERROR;
         }
         format = "csv";
@@ -799,25 +813,25 @@ int tool_import(const std::vector<std::string>& args) {
     const bool named = freedict && freedict_languages(in, code1, l1, l2);
     if (named) l1 = cp437_to_utf8(l1), l2 = cp437_to_utf8(l2);
     if (!a.has("-o") || (!ding && !named && !a.has("--languages")) || (swap && !ding)) {
-        tool_error("import: needs -o OUT, and --languages L1 L2 for tsv, csv and a freedict file not named"
-                   " freedict-AAA-BBB.index; --swap is for ding (see 'vokabel-tool import --help')");
+        tool_error(_("import: needs -o OUT, and --languages L1 L2 for tsv, csv and a freedict file not named"
+                     " freedict-AAA-BBB.index; --swap is for ding (see 'vokabel-tool import --help')"));
         return TOOL_ERROR;
     }
     const std::string out = a.value("-o");
     if (a.has("--languages")) l1 = a.value("--languages", 0), l2 = a.value("--languages", 1);
-    if (!header_word("language 1", l1, Sprache1, sizeof Sprache1) ||
-        !header_word("language 2", l2, Sprache2, sizeof Sprache2))
+    if (!header_word(N_("language 1"), l1, Sprache1, sizeof Sprache1) ||
+        !header_word(N_("language 2"), l2, Sprache2, sizeof Sprache2))
         return TOOL_ERROR;
     tastatur_datei[0] = 0;
-    if (a.has("--keys") && !header_word("key table", a.value("--keys"), tastatur_datei, sizeof tastatur_datei))
+    if (a.has("--keys") && !header_word(N_("key table"), a.value("--keys"), tastatur_datei, sizeof tastatur_datei))
         return TOOL_ERROR;
     struct stat st;
     if (::stat(out.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-        tool_error("import: %s is a directory", tool_shown(out).c_str());
+        tool_error(_("import: %s is a directory"), tool_shown(out).c_str());
         return TOOL_ERROR;
     }
     if (::lstat(out.c_str(), &st) == 0 && !a.has("--force")) {
-        tool_error("import: %s exists; --force replaces it", tool_shown(out).c_str());
+        tool_error(_("import: %s exists; --force replaces it"), tool_shown(out).c_str());
         return TOOL_ERROR;
     }
     // A running vokabel on that file keeps its own list and would save it over this one; one
@@ -825,23 +839,22 @@ int tool_import(const std::vector<std::string>& args) {
     long halter = 0;
     std::string lock_why;
     if (vok_lock(out.c_str(), &halter, false, &lock_why) == VOK_LOCK_HELD) {
-        tool_error("import: %s is open in a running vokabel (process %ld); end it there first",
-                   tool_shown(out).c_str(),
-                   halter);
+        tool_error(_("import: %s is open in a running vokabel (process %ld); end it there first"),
+                   tool_shown(out).c_str(), halter);
         return TOOL_ERROR;
     }
     struct Entsperren {
         ~Entsperren() { vok_unlock(); }
     } entsperren;
     if (!lock_why.empty())
-        tool_error("import: lock file %s not used: %s; the file is checked before it is written",
+        tool_error(_("import: lock file %s not used: %s; the file is checked before it is written"),
                    tool_shown(vok_lock_name(out.c_str())).c_str(), cp437_to_utf8(lock_why).c_str());
     // The file as it is now is the one --force replaces, and nothing written meanwhile.
     vok_save_loaded(out.c_str());
     if (a.has("--force"))
         if (const std::vector<VokRecoveryCopy> kopien = vok_find_recoveries(out.c_str()); !kopien.empty()) {
-            tool_error("import: %s has a recovery copy that differs from it, %s; take it in first with "
-                       "'vokabel %s'",
+            tool_error(_("import: %s has a recovery copy that differs from it, %s; take it in first with "
+                         "'vokabel %s'"),
                        tool_shown(out).c_str(), tool_shown(kopien.front().path).c_str(), tool_shown(out).c_str());
             return TOOL_ERROR;
         }
@@ -868,8 +881,10 @@ int tool_import(const std::vector<std::string>& args) {
     }
     if (r.status == TOOL_ERROR) return r.status;
     if (r.status == TOOL_FOUND && !a.has("--lossy")) {
-        tool_error("import: %s not written: text would be lost (%ld report%s above); --lossy writes it anyway",
-                   tool_shown(out).c_str(), r.losses, r.losses == 1 ? "" : "s");
+        tool_error(ngettext("import: %s not written: text would be lost (%ld report above); --lossy writes it anyway",
+                            "import: %s not written: text would be lost (%ld reports above); --lossy writes it anyway",
+                            r.losses),
+                   tool_shown(out).c_str(), r.losses);
         return TOOL_FOUND;
     }
     VokSaveInfo info;
@@ -877,12 +892,12 @@ int tool_import(const std::vector<std::string>& args) {
     case VOK_SAVE_OK:
         return TOOL_OK;
     case VOK_SAVE_CHANGED:
-        tool_error("import: %s not written: it changed while the import ran (-o writes elsewhere)",
+        tool_error(_("import: %s not written: it changed while the import ran (-o writes elsewhere)"),
                    tool_shown(out).c_str());
         return TOOL_FOUND;
     default:
         // The system's own words where there are some, as in the tool's other messages.
-        tool_error("import: %s not written: %s", tool_shown(out).c_str(),
+        tool_error(_("import: %s not written: %s"), tool_shown(out).c_str(),
                    info.err ? std::strerror(info.err) : cp437_to_utf8(info.why).c_str());
         return TOOL_ERROR;
     }

@@ -21,6 +21,7 @@
 #include "stop_signals.h"
 #include "tool.h"
 #include "tool_learn.h"
+#include "tool_text.h"
 #include "tool_speak.h"
 #include "util.h"
 #include "vok_db.h"
@@ -30,49 +31,49 @@
 
 namespace {
 
-const char HELP[] =
-    "Aufruf: vokabel-tool learn DATEI [OPTIONEN]\n"
+const char HELP[] = N_(
+    "Usage: vokabel-tool learn FILE [OPTIONS]\n"
     "\n"
-    "Fragt die Eintr\204ge der Vokabeldatei DATEI ab, Zeile f\201r Zeile: die Frage auf der\n"
-    "Standardausgabe, die Antwort von der Standardeingabe. Bewertet und gez\204hlt wird wie im\n"
-    "Lernprogramm von vokabel; am Ende wird die Datei gesichert.\n"
+    "Asks the entries of the vocabulary file FILE, line by line: the question on standard\n"
+    "output, the answer from standard input. Judged and counted as in the learning program\n"
+    "of vokabel; at the end the file is saved.\n"
     "\n"
-    "Ohne Auswahl nach Plan: erst die f\204lligen Eintr\204ge (die am ehesten vergessenen\n"
-    "zuerst), dann bis zu 20 neue am Tag; der Plan steht im Lernprotokoll DATEI.log.\n"
-    "  --new N         bis zu N neue Eintr\204ge am Tag (0: keine)\n"
-    "  --today-is JJJJ-MM-TT  rechnet mit diesem Tag als heute\n"
+    "Without a selection by the schedule: first the entries due (those most likely forgotten\n"
+    "first), then up to 20 new ones a day; the schedule is in the review log FILE.log.\n"
+    "  --new N         up to N new entries a day (0: none)\n"
+    "  --today-is YYYY-MM-DD  counts with this day as today\n"
     "\n"
-    "Auswahl (eine davon):\n"
-    "  --today N       die Portion des Tages: zuerst die zuletzt falschen, dann die\n"
-    "                  schwierigen, dann die noch nie gefragten Eintr\204ge, h\224chstens N\n"
-    "  --last-wrong    zuletzt falsch beantwortet\n"
-    "  --never-asked   noch nie gefragt\n"
-    "  --difficult     mehr als ein Drittel der Antworten falsch\n"
-    "  --ever-wrong    je falsch beantwortet\n"
-    "  --never-right   noch nie richtig beantwortet (nie gefragte eingeschlossen)\n"
-    "  --lesson MUSTER nur Eintr\204ge, deren Lektion auf MUSTER passt (? # @ *); allein:\n"
-    "                  die ganze Lektion\n"
+    "Selection (one of them):\n"
+    "  --today N       the day's portion: first the entries wrong last time, then the\n"
+    "                  difficult ones, then those never asked, at most N\n"
+    "  --last-wrong    answered wrong last time\n"
+    "  --never-asked   never asked\n"
+    "  --difficult     more than a third of the answers wrong\n"
+    "  --ever-wrong    ever answered wrong\n"
+    "  --never-right   never answered right (never asked ones included)\n"
+    "  --lesson PATTERN only entries whose lesson matches PATTERN (? # @ *); alone:\n"
+    "                  the whole lesson\n"
     "\n"
-    "  --ask 1|2       welche Sprache eingetippt wird (Vorgabe 1, wie im Programm)\n"
-    "  --shuffle       gemischte Reihenfolge; --seed N macht sie wiederholbar\n"
-    "  --tolerant      \"fast richtig\" z\204hlt als richtig\n"
+    "  --ask 1|2       which language is typed (default 1, as in the program)\n"
+    "  --shuffle       shuffled order; --seed N makes it repeatable\n"
+    "  --tolerant      \"nearly right\" counts as right\n"
     "  --cards         flip cards: Return turns the card, then grade it 1 again, 2 hard,\n"
     "                  3 good, 4 easy\n"
     "  --choice        multiple choice: four answers, pick one by its number\n"
     "  --speak         speaks the word of language 1 (espeak-ng) when it is shown or solved\n"
-    "  --dry-run       nichts speichern, nichts ins Lernprotokoll schreiben\n"
+    "  --dry-run       save nothing, write nothing into the review log\n"
     "\n"
-    "W\204hrend der Abfrage: \"!\" als n\204chste Antwort nimmt das letzte Urteil zur\201ck und z\204hlt\n"
-    "die Antwort als richtig; \"+\" nach einer richtigen Antwort: sie war leicht (f\201r den\n"
-    "Plan); das Ende der Eingabe (Strg+D) beendet die Abfrage vorzeitig.\n"
-    "Falsch beantwortete Eintr\204ge kommen am Ende noch einmal, bis sie einmal richtig waren;\n"
-    "in die Statistik geht nur die erste Antwort ein.\n"
+    "While asking: \"!\" as the next answer takes back the last verdict and counts the\n"
+    "answer as right; \"+\" after a right answer: it was easy (for the schedule); the end of\n"
+    "input (Ctrl+D) ends the quiz early. Entries answered wrong come again at the end until\n"
+    "they were right once; only the first answer goes into the statistics.\n"
     "\n"
-    "Status: 0 gesichert (oder nichts zu sichern), 1 die Daten stehen in der Sicherungskopie\n"
-    "statt in der Datei (Abbruch, Datei inzwischen ge\204ndert), 2 Fehler.\n";
+    "Status: 0 saved (or nothing to save), 1 the data are in the recovery copy instead of\n"
+    "the file (stopped, file changed meanwhile), 2 error.\n");
 
-// Everything the learner reads is code page 437 here and UTF-8 on the way out. Only the line
-// ends are our own; any other control byte comes from the data and is shown as its glyph.
+// The data are code page 437 here and UTF-8 on the way out; the texts come from the catalog
+// as UTF-8. Only the line ends are our own; any other control byte comes from the data and
+// is shown as its glyph.
 std::string utf8(const std::string& cp437) {
     std::string out;
     std::size_t a = 0;
@@ -83,10 +84,16 @@ std::string utf8(const std::string& cp437) {
 
 void aus(const std::string& cp437) { std::fputs(utf8(cp437).c_str(), stdout); }
 
-void fehler(const std::string& cp437) { std::fprintf(stderr, "vokabel-tool: learn: %s\n", utf8(cp437).c_str()); }
+// A text in UTF-8, as the catalog gives it and tool_format fills it in.
+void sag(const std::string& text) { std::fputs(text.c_str(), stdout); }
+
+void fehler(const std::string& text) { std::fprintf(stderr, "vokabel-tool: learn: %s\n", text.c_str()); }
 
 // A file name or a typed line, which come as UTF-8, among code page 437 texts.
 std::string cp(const std::string& utf8_text) { return utf8_to_cp437(utf8_text).text; }
+
+// Such a name as it is shown: only characters code page 437 has, as their glyphs.
+std::string gezeigt(const std::string& utf8_text) { return utf8(cp(utf8_text)); }
 
 std::string zahl(long n) { return std::to_string(n); }
 
@@ -207,7 +214,7 @@ int optionen_lesen(const std::vector<std::string>& args, Optionen& o, bool* hilf
         return TOOL_OK;
     }
     if (a.positional.size() != 1) {
-        fehler("eine Vokabeldatei angeben (siehe 'vokabel-tool learn --help')");
+        fehler(_("name one vocabulary file (see 'vokabel-tool learn --help')"));
         return TOOL_ERROR;
     }
     o.datei = a.positional[0];
@@ -222,21 +229,21 @@ int optionen_lesen(const std::vector<std::string>& args, Optionen& o, bool* hilf
             ++gewaehlt;
         }
     if (gewaehlt > 1) {
-        fehler("nur eine Auswahl auf einmal (--lesson l\204sst sich mit jeder verbinden)");
+        fehler(_("one selection at a time (--lesson goes with any of them)"));
         return TOOL_ERROR;
     }
     if (a.has("--today") && !zahl_lesen(a.value("--today"), 1, 1000000000L, &o.heute)) {
-        fehler("--today braucht eine Zahl ab 1");
+        fehler(_("--today needs a number of 1 or more"));
         return TOOL_ERROR;
     }
     if (a.has("--new") && !zahl_lesen(a.value("--new"), 0, 1000000000L, &o.neu)) {
-        tool_error("learn: --new needs a number from 0");
+        tool_error(_("learn: --new needs a number from 0"));
         return TOOL_ERROR;
     }
     if (a.has("--today-is")) {
         long tag = 0;
         if (!review_day_parse(a.value("--today-is"), &tag)) {
-            tool_error("learn: --today-is needs a date YYYY-MM-DD");
+            tool_error(_("learn: --today-is needs a date YYYY-MM-DD"));
             return TOOL_ERROR;
         }
         review_today_set(tag);
@@ -246,11 +253,11 @@ int optionen_lesen(const std::vector<std::string>& args, Optionen& o, bool* hilf
         const Cp437Text t = utf8_to_cp437(a.value("--lesson"));
         const std::string& muster = t.text;
         if (!t.lost.empty() || t.breaks > 0) {
-            fehler("die Lektion enth\204lt ein Zeichen, das eine Vokabeldatei nicht halten kann");
+            fehler(_("the lesson holds a character that a vocabulary file cannot hold"));
             return TOOL_ERROR;
         }
         if (muster.empty() || muster.size() > THEMA_CAP - 1) {
-            fehler("die Lektion hat 1 bis " + zahl(long(THEMA_CAP - 1)) + " Zeichen, wie ein Thema");
+            fehler(tool_format(_("the lesson has 1 to %ld characters, as a topic"), long(THEMA_CAP - 1)));
             return TOOL_ERROR;
         }
         str_copy(Lektion, sizeof Lektion, muster.c_str());
@@ -260,7 +267,7 @@ int optionen_lesen(const std::vector<std::string>& args, Optionen& o, bool* hilf
     if (a.has("--ask")) {
         const std::string& v = a.value("--ask");
         if (v != "1" && v != "2") {
-            fehler("--ask nimmt 1 oder 2");
+            fehler(_("--ask takes 1 or 2"));
             return TOOL_ERROR;
         }
         o.frage = v[0] - '0';
@@ -269,14 +276,14 @@ int optionen_lesen(const std::vector<std::string>& args, Optionen& o, bool* hilf
     if (a.has("--seed")) {
         long s = 0;
         if (!zahl_lesen(a.value("--seed"), 0, 4294967295L, &s)) {
-            fehler("--seed braucht eine Zahl von 0 bis 4294967295");
+            fehler(_("--seed needs a number from 0 to 4294967295"));
             return TOOL_ERROR;
         }
         o.seed = uint32_t(s);
         o.seed_da = true;
     }
     if (a.has("--cards") && a.has("--choice")) {
-        tool_error("learn: --cards or --choice, not both");
+        tool_error(_("learn: --cards or --choice, not both"));
         return TOOL_ERROR;
     }
     if (a.has("--cards")) o.weise = Optionen::Weise::Karten;
@@ -338,7 +345,7 @@ void protokoll_schreiben(Lauf& l) {
         schedule_answer(l.plan, it->second, a.asked, l.plan.today, a.rating, a.repeat);
     if (!l.log_schreiben || l.log.failed) return;
     if (!review_log_append(l.log, review_log_line(l.wartend.stamp, a)))
-        tool_error("learn: cannot write the review log %s (%s); the quiz goes on without it", l.log.path.c_str(),
+        tool_error(_("learn: cannot write the review log %s (%s); the quiz goes on without it"), l.log.path.c_str(),
                    l.log.why.c_str());
 }
 
@@ -353,11 +360,11 @@ void protokollieren(Lauf& l, DUMMY* e, Rating rating, bool wiederholung) {
 // "+": the last answer was right and easy.
 void leicht(Lauf& l) {
     if (!l.wartend.da || l.wartend.a.rating != Rating::Good) {
-        aus("  Nothing to mark as easy.\n");
+        sag(_("  Nothing to mark as easy.\n"));
         return;
     }
     l.wartend.a.rating = Rating::Easy;
-    aus("  Marked as easy for the schedule.\n");
+    sag(_("  Marked as easy for the schedule.\n"));
 }
 
 const char* gefragte_sprache(const Optionen& o) { return o.frage == 2 ? ::Sprache2 : ::Sprache1; }
@@ -375,15 +382,13 @@ void sprechen(const Lauf& l, const DUMMY* e, bool gezeigt) {
 
 void frage_zeigen(const Lauf& l, const Posten& p) {
     DUMMY* e = p.e;
-    std::string kopf;
-    if (p.erst)
-        kopf = zahl(l.summe.gefragt + 1) + "/" + zahl(l.gesamt);
-    else
-        kopf = "Wiederholung " + zahl(l.wiederholt + 1) + "/" + zahl(l.wiederholt + long(l.offen.size()));
-    kopf += ", " + zahl(l.summe.falsch) + " falsch";
+    const std::string kopf =
+        p.erst ? tool_format(_("%ld/%ld, %ld wrong"), l.summe.gefragt + 1, l.gesamt, l.summe.falsch)
+               : tool_format(_("Repeat %ld/%ld, %ld wrong"), l.wiederholt + 1, l.wiederholt + long(l.offen.size()),
+                             l.summe.falsch);
     const bool zeig1 = l.o.frage == 2;
-    aus("\n" + kopf + "\n  " + mit_artikel(zeig1 ? e->Artikel1 : e->Artikel2, zeig1 ? e->Sprache1 : e->Sprache2) +
-        "\n");
+    sag("\n" + kopf + "\n");
+    aus("  " + mit_artikel(zeig1 ? e->Artikel1 : e->Artikel2, zeig1 ? e->Sprache1 : e->Sprache2) + "\n");
     sprechen(l, e, true);
 }
 
@@ -395,7 +400,7 @@ void zaehle(Lauf& l, DUMMY* e, long Zaehler::*feld, long um) {
 // "!": the last answer was right after all.
 void zuruecknehmen(Lauf& l) {
     if (!l.letztes_falsch) {
-        aus("  Nichts zur\201ckzunehmen.\n");
+        sag(_("  Nothing to take back.\n"));
         return;
     }
     DUMMY* e = l.letztes.e;
@@ -415,8 +420,8 @@ void zuruecknehmen(Lauf& l) {
     if (l.wartend.da && l.wartend.e == e) l.wartend.a.rating = Rating::Good;
     l.letztes_falsch = false;
     const bool frage2 = l.o.frage == 2;
-    aus("  Zur\201ckgenommen: " + mit_artikel(frage2 ? e->Artikel2 : e->Artikel1, frage2 ? e->Sprache2 : e->Sprache1) +
-        " z\204hlt als richtig.\n");
+    sag(tool_format(_("  Taken back: %s counts as right.\n"),
+                    utf8(mit_artikel(frage2 ? e->Artikel2 : e->Artikel1, frage2 ? e->Sprache2 : e->Sprache1)).c_str()));
 }
 
 enum class Ende { Fertig, Eingabe, Signal };
@@ -431,7 +436,7 @@ enum class Beantwortet { Antwort, Zurueck, Leicht, Ende, Signal };
 
 // Reads the word and, where the asked side has one, the article. "!" as the word takes back.
 Beantwortet antwort_lesen(Leser& leser, const std::string& sprache, bool mit_artikel_frage, Antwort& a) {
-    aus(sprache + " Wort: ");
+    sag(tool_format(_("%s word: "), utf8(sprache).c_str()));
     std::string roh;
     Gelesen g = lies_zeile(leser, roh);
     if (g != Gelesen::Zeile) return g == Gelesen::Ende ? Beantwortet::Ende : Beantwortet::Signal;
@@ -441,7 +446,7 @@ Beantwortet antwort_lesen(Leser& leser, const std::string& sprache, bool mit_art
     a.wort = t.text;
     a.lesbar = t.lost.empty();
     if (!mit_artikel_frage) return Beantwortet::Antwort;
-    aus(sprache + " Artikel: ");
+    sag(tool_format(_("%s article: "), utf8(sprache).c_str()));
     g = lies_zeile(leser, roh);
     if (g != Gelesen::Zeile) return g == Gelesen::Ende ? Beantwortet::Ende : Beantwortet::Signal;
     t = utf8_to_cp437(roh);
@@ -455,14 +460,15 @@ void urteil_zeigen(const Antwort& a, bool mit_artikel_frage, const std::string& 
                    const std::string& fast, bool richtig) {
     std::string getippt = getrimmt(a.wort);
     if (mit_artikel_frage && !getrimmt(a.artikel).empty()) getippt = getrimmt(a.artikel) + " " + getippt;
-    if (getippt.empty()) getippt = "(nichts)";
+    const std::string a_ = getippt.empty() ? std::string(_("(nothing)")) : utf8(getippt);
     if (exakt)
-        aus("  richtig:      " + getippt + "   (L\224sung: " + loesung + ")\n");
+        sag(tool_format(_("  right:        %s   (answer: %s)\n"), a_.c_str(), utf8(loesung).c_str()));
     else if (!fast.empty())
-        aus("  fast richtig: " + getippt + "   (richtig: " + fast + "), z\204hlt als " +
-            (richtig ? "richtig" : "falsch") + "\n");
+        sag(tool_format(richtig ? _("  nearly right: %s   (right: %s), counts as right\n")
+                                : _("  nearly right: %s   (right: %s), counts as wrong\n"),
+                        a_.c_str(), utf8(fast).c_str()));
     else
-        aus("  falsch:       " + getippt + "   (L\224sung: " + loesung + ")\n");
+        sag(tool_format(_("  wrong:        %s   (answer: %s)\n"), a_.c_str(), utf8(loesung).c_str()));
 }
 
 // One judged answer: the counters (the first answer only), the log, the repeat at the end.
@@ -494,7 +500,7 @@ Beantwortet karte(Lauf& l, Leser& leser, const Posten& p) {
     DUMMY* e = p.e;
     const bool frage2 = l.o.frage == 2;
     std::string zeile;
-    aus("  (Return: turn the card) ");
+    sag(_("  (Return: turn the card) "));
     Gelesen g = lies_zeile(leser, zeile);
     if (g != Gelesen::Zeile) return g == Gelesen::Ende ? Beantwortet::Ende : Beantwortet::Signal;
     aus("  " + mit_artikel(frage2 ? e->Artikel2 : e->Artikel1, frage2 ? e->Sprache2 : e->Sprache1) + "   (" +
@@ -502,7 +508,7 @@ Beantwortet karte(Lauf& l, Leser& leser, const Posten& p) {
     sprechen(l, e, false);
     int note = 0;
     while (note == 0) {
-        aus("  1 again, 2 hard, 3 good, 4 easy: ");
+        sag(_("  1 again, 2 hard, 3 good, 4 easy: "));
         g = lies_zeile(leser, zeile);
         if (g != Gelesen::Zeile) return g == Gelesen::Ende ? Beantwortet::Ende : Beantwortet::Signal;
         note = ziffer(zeile, 4);
@@ -526,9 +532,11 @@ Beantwortet wahl(Lauf& l, Leser& leser, const Posten& p, const std::vector<std::
     l.offen.pop_front();
     const bool ok = gewaehlt == richtig;
     buchen(l, p, ok, ok ? Rating::Good : Rating::Again, false);
-    aus(ok ? "  richtig:      " + antworten[std::size_t(richtig - 1)] + "\n"
-           : "  falsch:       " + antworten[std::size_t(gewaehlt - 1)] + "   (L\224sung: " +
-                 antworten[std::size_t(richtig - 1)] + ")\n");
+    if (ok)
+        sag(tool_format(_("  right:        %s\n"), utf8(antworten[std::size_t(richtig - 1)]).c_str()));
+    else
+        sag(tool_format(_("  wrong:        %s   (answer: %s)\n"), utf8(antworten[std::size_t(gewaehlt - 1)]).c_str(),
+                        utf8(antworten[std::size_t(richtig - 1)]).c_str()));
     sprechen(l, p.e, false);
     return Beantwortet::Antwort;
 }
@@ -579,10 +587,6 @@ Ende abfragen(Lauf& l, Leser& leser) {
     return Ende::Fertig;
 }
 
-std::string rechts(const std::string& s, std::size_t breite) {
-    return std::string(breite > s.size() ? breite - s.size() : 0, ' ') + s;
-}
-
 // What the schedule holds for the coming days, among the entries the lesson setting lets
 // through.
 std::string faellig_zeile(const Lauf& l) {
@@ -594,9 +598,7 @@ std::string faellig_zeile(const Lauf& l) {
         morgen += c.due_day() <= p.today + 1;
         woche += c.due_day() <= p.today + 7;
     }
-    char buf[120];
-    std::snprintf(buf, sizeof buf, "Due tomorrow: %ld, in the next 7 days: %ld\n", morgen, woche);
-    return buf;
+    return tool_format(_("Due tomorrow: %ld, in the next 7 days: %ld\n"), morgen, woche);
 }
 
 void zusammenfassung(const Lauf& l, Ende ende) {
@@ -604,27 +606,29 @@ void zusammenfassung(const Lauf& l, Ende ende) {
     if (ende != Ende::Fertig) {
         long nicht = 0, wieder = 0;
         for (const Posten& p : l.offen) (p.erst ? nicht : wieder) += 1;
-        out += std::string(ende == Ende::Signal ? "Abgebrochen" : "Vorzeitig beendet") + ": " + zahl(nicht) +
-               " nicht gefragt, " + zahl(wieder) + " nicht wiederholt.\n";
+        out += tool_format(ende == Ende::Signal ? _("Stopped: %ld not asked, %ld not repeated.\n")
+                                                : _("Ended early: %ld not asked, %ld not repeated.\n"),
+                           nicht, wieder);
     }
     const Zaehler& s = l.summe;
-    out += "Ergebnis: " + zahl(s.gefragt) + " gefragt, " + zahl(s.richtig) + " sofort richtig, " + zahl(s.falsch) +
-           " falsch, " + zahl(s.fast) + " fast richtig\n";
+    out += tool_format(_("Result: %ld asked, %ld right at once, %ld wrong, %ld nearly right\n"), s.gefragt, s.richtig,
+                       s.falsch, s.fast);
     if (!l.je_lektion.empty()) {
-        const char* koepfe[4] = {"gefragt", "sofort richtig", "falsch", "fast richtig"};
-        std::size_t breite = std::strlen("Lektion");
-        for (const auto& [thema, z] : l.je_lektion) breite = std::max(breite, thema.size());
-        out += "  Lektion" + std::string(breite - 7, ' ');
-        for (const char* k : koepfe) out += std::string("  ") + k;
+        const std::string koepfe[4] = {_("asked"), _("right at once"), _("wrong"), _("nearly right")};
+        const std::string lektion = _("Lesson");
+        std::size_t breite = utf8_columns(lektion);
+        for (const auto& [thema, z] : l.je_lektion) breite = std::max(breite, thema.size());  // a column a byte
+        out += "  " + pad_right(lektion, breite);
+        for (const std::string& k : koepfe) out += "  " + k;
         out += "\n";
         for (const auto& [thema, z] : l.je_lektion) {
             const long werte[4] = {z.gefragt, z.richtig, z.falsch, z.fast};
-            out += "  " + thema + std::string(breite - thema.size(), ' ');
-            for (int i = 0; i < 4; ++i) out += "  " + rechts(zahl(werte[i]), std::strlen(koepfe[i]));
+            out += "  " + pad_right(utf8(thema), breite);
+            for (int i = 0; i < 4; ++i) out += "  " + pad_left(zahl(werte[i]), utf8_columns(koepfe[i]));
             out += "\n";
         }
     }
-    aus(out + faellig_zeile(l));
+    sag(out + faellig_zeile(l));
 }
 
 // --- Loading and saving.
@@ -632,17 +636,18 @@ void zusammenfassung(const Lauf& l, Ende ende) {
 bool laden(const std::string& name) {
     struct stat st;
     if (::stat(name.c_str(), &st) != 0) {
-        fehler(cp(name) + ": " + (errno == ENOENT    ? std::string("Datei nicht vorhanden")
-                                  : errno == EACCES ? std::string("keine Leseberechtigung")
-                                                    : cp(std::strerror(errno))));
+        const int err = errno;
+        fehler(err == ENOENT   ? tool_format(_("%s: no such file"), gezeigt(name).c_str())
+               : err == EACCES ? tool_format(_("%s: no permission to read it"), gezeigt(name).c_str())
+                               : gezeigt(name) + ": " + gezeigt(std::strerror(err)));
         return false;
     }
     if (!S_ISREG(st.st_mode)) {
-        fehler(cp(name) + ": keine gew\224hnliche Datei");
+        fehler(tool_format(_("%s: not a regular file"), gezeigt(name).c_str()));
         return false;
     }
     if (ReadVokFile(name.c_str(), FirstAdd) < 0) {
-        fehler(cp(name) + ": nicht lesbar");
+        fehler(tool_format(_("%s: cannot be read"), gezeigt(name).c_str()));
         return false;
     }
     // What the reader left out would be missing after the save; the save keeps the file as
@@ -650,9 +655,12 @@ bool laden(const std::string& name) {
     const VokReadStats st_lesen = vok_file_last_read_stats();
     const bool gekuerzt = st_lesen.lines_skipped > 0 || st_lesen.fields_cut > 0;
     if (gekuerzt)
-        fehler(cp(name) + ": " + zahl(st_lesen.lines_skipped) + (st_lesen.lines_skipped == 1 ? " Zeile" : " Zeilen") +
-               " \201bersprungen, " + zahl(st_lesen.fields_cut) + (st_lesen.fields_cut == 1 ? " Text" : " Texte") +
-               " gek\201rzt (Einzelheiten: vokabel-tool check " + cp(name) + ")");
+        fehler(tool_format(_("%s: %s skipped, %s cut (details: vokabel-tool check %s)"), gezeigt(name).c_str(),
+                           tool_format(ngettext("%ld line", "%ld lines", st_lesen.lines_skipped),
+                                       st_lesen.lines_skipped).c_str(),
+                           tool_format(ngettext("%ld text", "%ld texts", st_lesen.fields_cut),
+                                       st_lesen.fields_cut).c_str(),
+                           gezeigt(name).c_str()));
     return true;
 }
 
@@ -660,16 +668,16 @@ bool laden(const std::string& name) {
 int sicherungskopie() {
     std::string kopie, why;
     if (!vok_write_recovery(Aktuelles_File, &kopie, &why)) {
-        fehler("keine Sicherungskopie geschrieben: " + why);
+        fehler(tool_format(_("no recovery copy written: %s"), utf8(why).c_str()));
         return TOOL_ERROR;
     }
-    fehler("die Statistik dieses Laufs steht in " + cp(kopie));
+    fehler(tool_format(_("the statistics of this run are in %s"), gezeigt(kopie).c_str()));
     return TOOL_FOUND;
 }
 
 int sichern(const Optionen& o, Ende ende) {
     if (o.probe) {
-        aus("Probelauf: nichts gespeichert.\n");
+        sag(_("Dry run: nothing saved.\n"));
         return ende == Ende::Signal ? TOOL_FOUND : TOOL_OK;
     }
     if (Anzahl_Changes <= 0) return ende == Ende::Signal ? TOOL_FOUND : TOOL_OK;
@@ -678,16 +686,17 @@ int sichern(const Optionen& o, Ende ende) {
     VokSaveInfo info;
     switch (vok_save(Aktuelles_File, false, &info)) {
     case VOK_SAVE_OK:
-        if (!info.hinweis.empty()) fehler(info.hinweis);
-        if (!info.orig.empty()) fehler("die Datei, wie sie gelesen wurde, steht in " + cp(info.orig));
-        aus("Gesichert: " + cp(Aktuelles_File) + "\n");
+        if (!info.hinweis.empty()) fehler(utf8(info.hinweis));
+        if (!info.orig.empty()) fehler(tool_format(_("the file as it was read is in %s"), gezeigt(info.orig).c_str()));
+        sag(tool_format(_("Saved: %s\n"), gezeigt(Aktuelles_File).c_str()));
         return TOOL_OK;
     case VOK_SAVE_CHANGED:
         // Another program saved it meanwhile: its work stays, ours goes beside it.
-        fehler(cp(Aktuelles_File) + " wurde seit dem Lesen ge\204ndert und wird nicht \201berschrieben");
+        fehler(tool_format(_("%s has changed since it was read and is not written over"),
+                           gezeigt(Aktuelles_File).c_str()));
         return sicherungskopie();
     default:
-        fehler(cp(Aktuelles_File) + " nicht gesichert: " + info.why);
+        fehler(tool_format(_("%s not saved: %s"), gezeigt(Aktuelles_File).c_str(), utf8(info.why).c_str()));
         sicherungskopie();
         return TOOL_ERROR;
     }
@@ -700,7 +709,8 @@ int lernen(Optionen& o) {
     const std::string log_name = review_log_name(Aktuelles_File);
     std::string why;
     if (!schedule_build(l.plan, log_name, review_today(), &why))
-        tool_error("learn: cannot read the review log %s (%s); every entry counts as new", log_name.c_str(), why.c_str());
+        tool_error(_("learn: cannot read the review log %s (%s); every entry counts as new"), log_name.c_str(),
+                   why.c_str());
     l.log.path = log_name;
     l.log_schreiben = !o.probe;
     std::vector<DUMMY*> liste =
@@ -712,14 +722,15 @@ int lernen(Optionen& o) {
     for (DUMMY* e : liste) l.offen.push_back({e, true});
     l.zufall = o.seed_da ? o.seed : uint64_t(std::random_device{}());
     if (o.weise == Optionen::Weise::Wahl && lern_wahl_zu_wenige())
-        tool_error("learn: fewer than four entries to choose from: the answers are typed");
+        tool_error(_("learn: fewer than four entries to choose from: the answers are typed"));
     l.gesamt = long(liste.size());
     if (liste.empty()) {
-        aus("Keine passenden Eintr\204ge.\n" + faellig_zeile(l));
+        sag(_("No matching entries.\n") + faellig_zeile(l));
         return TOOL_OK;
     }
-    aus(zahl(l.gesamt) + (l.gesamt == 1 ? " Eintrag" : " Eintr\204ge") + ", gefragt wird " +
-        gefragte_sprache(o) + ". \"!\" nimmt das letzte Urteil zur\201ck, Strg+D beendet.\n");
+    sag(tool_format(ngettext("%ld entry, %s is asked. \"!\" takes back the last verdict, Ctrl+D ends.\n",
+                             "%ld entries, %s is asked. \"!\" takes back the last verdict, Ctrl+D ends.\n", l.gesamt),
+                    l.gesamt, utf8(gefragte_sprache(o)).c_str()));
 
     Leser leser;
     leser.echo = !::isatty(0);
@@ -739,11 +750,11 @@ int tool_learn(const std::vector<std::string>& args) {
     Optionen o;
     bool hilfe = false;
     if (const int r = optionen_lesen(args, o, &hilfe); r != TOOL_OK || hilfe) {
-        if (hilfe) aus(HELP);
+        if (hilfe) sag(_(HELP));
         return r;
     }
     if (o.datei.size() >= sizeof Aktuelles_File) {
-        fehler("Dateiname zu lang");
+        fehler(_("file name too long"));
         return TOOL_ERROR;
     }
     signale_halten();
@@ -754,18 +765,18 @@ int tool_learn(const std::vector<std::string>& args) {
     std::string sperre;
     if (!o.probe && vok_lock(Aktuelles_File, &halter, false, &sperre) != VOK_LOCK_HELD) halter = 0;
     if (halter > 0) {
-        fehler(cp(o.datei) + " ist in einem laufenden vokabel (oder vokabel-tool learn) ge\224ffnet, Prozess " +
-               zahl(halter) + "; erst dort beenden");
+        fehler(tool_format(_("%s is open in a running vokabel (or vokabel-tool learn), process %ld; end it there first"),
+                           gezeigt(o.datei).c_str(), halter));
         return TOOL_ERROR;
     }
     if (!sperre.empty())
-        fehler("Sperrdatei " + cp(vok_lock_name(Aktuelles_File)) + " " + sperre +
-               ": sie wird nicht benutzt; vor dem Sichern wird gepr\201ft, ob die Datei ge\204ndert wurde");
+        fehler(tool_format(_("lock file %s %s: it is not used; before the save the file is checked for changes"),
+                           gezeigt(vok_lock_name(Aktuelles_File)).c_str(), utf8(sperre).c_str()));
     // The work of an earlier run that ended without saving is taken in by the program first.
     if (!o.probe)
         if (const std::vector<VokRecoveryCopy> kopien = vok_find_recoveries(Aktuelles_File); !kopien.empty()) {
-            fehler("zu " + cp(o.datei) + " gibt es eine Wiederherstellungskopie mit anderem Inhalt, " +
-                   cp(kopien.front().path) + "; erst mit vokabel " + cp(o.datei) + " \201bernehmen");
+            fehler(tool_format(_("%s has a recovery copy with other content, %s; take it in first with vokabel %s"),
+                               gezeigt(o.datei).c_str(), gezeigt(kopien.front().path).c_str(), gezeigt(o.datei).c_str()));
             vok_unlock();
             return TOOL_ERROR;
         }

@@ -17,6 +17,7 @@
 #include <cstring>
 
 #include "tool.h"
+#include "tool_text.h"
 #include "tool_learn.h"
 #include "tool_lookup.h"
 #include "tool_lookup_index.h"
@@ -26,7 +27,7 @@
 
 namespace {
 
-const char HELP[] =
+const char HELP[] = N_(
     "Usage: vokabel-tool lookup FILE PATTERN... [--in 1|2] [--limit N]\n"
     "\n"
     "Prints the entries of the vocabulary file FILE whose language-1 word fits one of the\n"
@@ -53,10 +54,10 @@ const char HELP[] =
     "~/.cache/vokabel), made at the first look-up and made again when the file changes.\n"
     "\n"
     "Exit status 0 when an entry was found, 1 when none was (near spellings or not), 2 on\n"
-    "errors.\n";
+    "errors.\n");
 
 // The line over the entries of near spelling.
-const char NEAR_HEADING[] = "No entry fits; entries of near spelling:\n";
+const char NEAR_HEADING[] = N_("No entry fits; entries of near spelling:\n");
 
 struct Suche {
     std::vector<LookupPattern> muster;
@@ -133,7 +134,7 @@ bool wie_geschrieben(const char* word) {
 // it. False when it waits for the end of the look-up (suche.spaeter), true when it is out.
 bool ausgeben(const VokLine& l, const char* const bar[6]) {
     if (suche.nah && !suche.ueberschrift) {
-        suche.out += NEAR_HEADING;
+        suche.out += _(NEAR_HEADING);
         suche.ueberschrift = true;
     }
     char w[WORT_CAP], a[ARTIKEL_CAP], m[S2_CAP], k[ART_CAP], t[THEMA_CAP];
@@ -402,13 +403,13 @@ int tool_lookup(const std::vector<std::string>& args) {
     ToolArgs a;
     int status = TOOL_OK;
     if (!tool_open("lookup", args, {{"--in", 1}, {"--limit", 1}}, HELP, 2, SIZE_MAX,
-                   "name one vocabulary file and at least one pattern", a, &status))
+                   N_("name one vocabulary file and at least one pattern"), a, &status))
         return status;
     suche = Suche{};
     if (a.has("--in")) {
         const std::string in = a.value("--in");
         if (in != "1" && in != "2") {
-            tool_error("lookup: --in takes 1 or 2, not '%s'", tool_shown(in).c_str());
+            tool_error(_("lookup: --in takes 1 or 2, not '%s'"), tool_shown(in).c_str());
             return TOOL_ERROR;
         }
         suche.bedeutungen = in == "2";
@@ -418,7 +419,7 @@ int tool_lookup(const std::vector<std::string>& args) {
         char* end = nullptr;
         const long v = std::strtol(n.c_str(), &end, 10);
         if (n.empty() || *end || v < 0) {
-            tool_error("lookup: --limit takes a number of 0 or more, not '%s'", tool_shown(n).c_str());
+            tool_error(_("lookup: --limit takes a number of 0 or more, not '%s'"), tool_shown(n).c_str());
             return TOOL_ERROR;
         }
         suche.limit = v;
@@ -426,7 +427,8 @@ int tool_lookup(const std::vector<std::string>& args) {
     for (std::size_t i = 1; i < a.positional.size(); ++i) {
         const Cp437Text m = utf8_to_cp437(a.positional[i]);
         if (!m.lost.empty() || m.breaks) {
-            tool_error("lookup: the pattern '%s' holds a character code page 437 lacks", tool_shown(a.positional[i]).c_str());
+            tool_error(_("lookup: the pattern '%s' holds a character code page 437 lacks"),
+                       tool_shown(a.positional[i]).c_str());
             return TOOL_ERROR;
         }
         suche.muster.push_back(lookup_pattern(m.text));
@@ -444,7 +446,7 @@ int tool_lookup(const std::vector<std::string>& args) {
     bool not_regular = false;
     const int fd = vok_file_open(name.c_str(), &not_regular);
     if (fd < 0) {
-        tool_error("lookup: %s: %s", tool_shown(name).c_str(), not_regular ? "not a regular file" : std::strerror(errno));
+        tool_error("lookup: %s: %s", tool_shown(name).c_str(), not_regular ? _("not a regular file") : std::strerror(errno));
         return TOOL_ERROR;
     }
     const int index = mit_index(name, fd);
@@ -455,11 +457,11 @@ int tool_lookup(const std::vector<std::string>& args) {
     }
     ::close(fd);
     if (index < 0) {
-        tool_error("lookup: %s: cannot be read", tool_shown(name).c_str());
+        tool_error(_("lookup: %s: cannot be read"), tool_shown(name).c_str());
         return TOOL_ERROR;
     }
     if (!gelesen) {
-        tool_error("lookup: %s: out of memory while reading", tool_shown(name).c_str());
+        tool_error(_("lookup: %s: out of memory while reading"), tool_shown(name).c_str());
         return TOOL_ERROR;
     }
     if (!tool_write_stdout(suche.out) || suche.write_failed) return TOOL_ERROR;

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "tool.h"
+#include "tool_text.h"
 #include "tool_speak.h"
 #include "util.h"
 #include "vok_db.h"
@@ -10,14 +11,14 @@
 
 namespace {
 
-const char HELP[] =
+const char HELP[] = N_(
     "Usage: vokabel-tool say FILE PATTERN [--wav OUT.wav]\n"
     "\n"
     "Speaks the entries of FILE whose word (language 1) matches PATTERN (the wildcards of\n"
     "lookup), one after the other: the word with its article in the voice of language 1,\n"
     "then its meanings in the voice of language 2 where espeak-ng has one.\n"
     "\n"
-    "  --wav OUT.wav  write the sound into a WAV file instead of playing it\n";
+    "  --wav OUT.wav  write the sound into a WAV file instead of playing it\n");
 
 std::string with_article(const char* article, const char* word) {
     const std::string w = cp437_to_utf8(word);
@@ -29,18 +30,18 @@ std::string with_article(const char* article, const char* word) {
 int tool_say(const std::vector<std::string>& args) {
     ToolArgs a;
     int status = TOOL_OK;
-    if (!tool_open("say", args, {{"--wav", 1}}, HELP, 2, 2, "name a vocabulary file and a pattern", a, &status))
+    if (!tool_open("say", args, {{"--wav", 1}}, HELP, 2, 2, N_("name a vocabulary file and a pattern"), a, &status))
         return status;
     const Cp437Text pattern = utf8_to_cp437(a.positional[1]);
     if (!pattern.lost.empty()) {
-        tool_error("say: the pattern '%s' holds a character code page 437 lacks", a.positional[1].c_str());
+        tool_error(_("say: the pattern '%s' holds a character code page 437 lacks"), tool_shown(a.positional[1]).c_str());
         return TOOL_ERROR;
     }
     if (!tool_load(a.positional[0], FirstAdd)) return TOOL_ERROR;
     const char* voice1 = speak_voice_for(Sprache1);
     const char* voice2 = speak_voice_for(Sprache2);
     if (!voice1) {
-        tool_error("say: espeak-ng has no voice for '%s'", cp437_to_utf8(Sprache1).c_str());
+        tool_error(_("say: espeak-ng has no voice for '%s'"), cp437_to_utf8(Sprache1).c_str());
         return TOOL_ERROR;
     }
     std::vector<SpeakPart> parts;
@@ -51,7 +52,7 @@ int tool_say(const std::vector<std::string>& args) {
         if (voice2) parts.push_back({with_article(e->Artikel2, e->Sprache2), voice2});
     }
     if (parts.empty()) {
-        tool_error("say: no entry's word matches '%s'", a.positional[1].c_str());
+        tool_error(_("say: no entry's word matches '%s'"), tool_shown(a.positional[1]).c_str());
         return TOOL_FOUND;
     }
     if (a.has("--wav")) {

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "tool.h"
+#include "tool_text.h"
 
 #ifdef VOKABEL_HAVE_ESPEAK
 #include <dirent.h>
@@ -124,19 +125,19 @@ bool speak_play(const std::string& utf8, const char* voice) {
     if (failed) return false;
     std::string why;
     if (!voice)
-        why = "espeak-ng has no voice for the file's language";
+        why = _("espeak-ng has no voice for the file's language");
     else if (mode != Mode::Play && !sound_device())
-        why = "no sound device";
+        why = _("no sound device");
     else if (start(Mode::Play, &why) && say(utf8, voice, &why))
         return true;
     failed = true;
-    tool_error("no sound (%s)", why.c_str());
+    tool_error(_("no sound (%s)"), why.c_str());
     return false;
 #else
     (void)utf8;
     (void)voice;
     static bool said = false;
-    if (!said) tool_error("no sound: this vokabel-tool was built without espeak-ng");
+    if (!said) tool_error(_("no sound: this vokabel-tool was built without espeak-ng"));
     said = true;
     return false;
 #endif
@@ -194,7 +195,7 @@ bool speak_wav(const std::vector<SpeakPart>& parts, const std::string& path, std
 #else
     (void)parts;
     (void)path;
-    *why = "this vokabel-tool was built without espeak-ng";
+    *why = _("this vokabel-tool was built without espeak-ng");
     return false;
 #endif
 }

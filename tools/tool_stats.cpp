@@ -6,13 +6,14 @@
 
 #include "learn.h"
 #include "tool.h"
+#include "tool_text.h"
 #include "util.h"
 #include "vok_db.h"
 #include "vokabel.h"
 
 namespace {
 
-const char HELP[] =
+const char HELP[] = N_(
     "Usage: vokabel-tool stats FILE [--lesson PATTERN] [--schedule [--ask 1|2] [--today-is YYYY-MM-DD]]\n"
     "\n"
     "Counts the entries of the vocabulary file FILE per lesson (the entries' topic): all\n"
@@ -30,7 +31,7 @@ const char HELP[] =
     "                    overdue, due on each of the next 30 days, and the true retention\n"
     "                    of the last 30 days beside the desired 90 %, in total and per\n"
     "                    lesson; --ask 1|2 the language typed (as in learn, 1 by default),\n"
-    "                    --today-is a day to count from instead of today.\n";
+    "                    --today-is a day to count from instead of today.\n");
 
 
 struct Lektion_ {
@@ -38,21 +39,15 @@ struct Lektion_ {
     long eintraege = 0, neu = 0, zuletzt_falsch = 0, schwierig = 0, nie_richtig = 0, richtig = 0;
 };
 
-std::string rechts(long n, std::size_t breite) {
-    std::string s = std::to_string(n);
-    return std::string(breite > s.size() ? breite - s.size() : 0, ' ') + s;
-}
+// The column headings; the numbers stand under them, right aligned.
+const char* const KOEPFE[5] = {N_("Entries"), N_("Never asked"), N_("Last wrong"), N_("Difficult"),
+                               N_("Never right")};
 
-std::string links(const std::string& cp437, std::size_t breite) {
-    return cp437_to_utf8(cp437) + std::string(breite > cp437.size() ? breite - cp437.size() : 0, ' ');
-}
-
-const char* const KOEPFE[5] = {"Entries", "Never asked", "Last wrong", "Difficult", "Never right"};
-
+// name in UTF-8, breite in columns.
 std::string zeile(const std::string& name, std::size_t breite, const Lektion_& l) {
     const long werte[5] = {l.eintraege, l.neu, l.zuletzt_falsch, l.schwierig, l.nie_richtig};
-    std::string s = links(name, breite);
-    for (int i = 0; i < 5; ++i) s += "  " + rechts(werte[i], std::strlen(KOEPFE[i]));
+    std::string s = pad_right(name, breite);
+    for (int i = 0; i < 5; ++i) s += "  " + pad_left(std::to_string(werte[i]), utf8_columns(_(KOEPFE[i])));
     return s + "\n";
 }
 
@@ -64,10 +59,10 @@ int tool_stats(const std::vector<std::string>& args) {
     ToolArgs a;
     int status = TOOL_OK;
     if (!tool_open("stats", args, {{"--lesson", 1}, {"--schedule", 0}, {"--ask", 1}, {"--today-is", 1}}, HELP, 1, 1,
-                   "name one vocabulary file", a, &status))
+                   N_("name one vocabulary file"), a, &status))
         return status;
     if (!a.has("--schedule") && (a.has("--ask") || a.has("--today-is"))) {
-        tool_error("stats: --ask and --today-is go with --schedule");
+        tool_error(_("stats: --ask and --today-is go with --schedule"));
         return TOOL_ERROR;
     }
     const bool gefiltert = a.has("--lesson");
@@ -75,11 +70,12 @@ int tool_stats(const std::vector<std::string>& args) {
         // The pattern in code page 437, as the lesson setting holds it.
         const Cp437Text muster = utf8_to_cp437(a.value("--lesson"));
         if (!muster.lost.empty()) {
-            tool_error("stats: the lesson '%s' holds a character code page 437 lacks", tool_shown(a.value("--lesson")).c_str());
+            tool_error(_("stats: the lesson '%s' holds a character code page 437 lacks"),
+                       tool_shown(a.value("--lesson")).c_str());
             return TOOL_ERROR;
         }
         if (muster.text.empty() || muster.text.size() >= sizeof Lektion) {
-            tool_error("stats: the lesson must have 1 to %zu characters", sizeof Lektion - 1);
+            tool_error(_("stats: the lesson must have 1 to %zu characters"), sizeof Lektion - 1);
             return TOOL_ERROR;
         }
         str_copy(Lektion, sizeof Lektion, muster.text.c_str());
@@ -110,14 +106,19 @@ int tool_stats(const std::vector<std::string>& args) {
     for (auto& [thema, l] : lektionen) liste.push_back(l);
     std::sort(liste.begin(), liste.end(), [](const Lektion_& x, const Lektion_& y) { return tool_lektion_vor(x.thema, y.thema); });
 
-    std::size_t breite = std::strlen("Lesson");
-    for (const Lektion_& l : liste) breite = std::max(breite, l.thema.size());
-    std::string out = links("Lesson", breite);
-    for (const char* k : KOEPFE) out += std::string("  ") + k;
+    const std::string lesson = _("Lesson"), total = _("total");
+    std::size_t breite = std::max(utf8_columns(lesson), utf8_columns(total));
+    for (const Lektion_& l : liste) breite = std::max(breite, l.thema.size());  // one column a byte
+    std::string out = pad_right(lesson, breite);
+    std::size_t striche = breite;
+    for (const char* k : KOEPFE) {
+        out += std::string("  ") + _(k);
+        striche += 2 + utf8_columns(_(k));
+    }
     out += "\n";
-    for (const Lektion_& l : liste) out += zeile(l.thema, breite, l);
-    out += std::string(breite + 2 * 5 + std::strlen("EntriesNever askedLast wrongDifficultNever right"), '-') + "\n";
-    out += zeile("total", breite, alle);
+    for (const Lektion_& l : liste) out += zeile(cp437_to_utf8(l.thema), breite, l);
+    out += std::string(striche, '-') + "\n";
+    out += zeile(total, breite, alle);
 
     long groesste = 0;
     for (const Lektion_& l : liste) groesste = std::max(groesste, l.eintraege);
@@ -128,12 +129,13 @@ int tool_stats(const std::vector<std::string>& args) {
             if (len == 0) len = 1;  // a lesson with entries is never invisible
             const long richtig = tool_share(l.richtig, l.eintraege, len);
             const long bis_falsch = tool_share(l.eintraege - l.neu, l.eintraege, len);
-            out += links(l.thema, breite) + "  " + std::string(std::size_t(richtig), '#') +
+            out += pad_right(cp437_to_utf8(l.thema), breite) + "  " + std::string(std::size_t(richtig), '#') +
                    std::string(std::size_t(bis_falsch - richtig), '!') + std::string(std::size_t(len - bis_falsch), '.') +
-                   std::string(std::size_t(TOOL_BAR - len), ' ') + rechts(l.eintraege, 6) + "\n";
+                   std::string(std::size_t(TOOL_BAR - len), ' ') + pad_left(std::to_string(l.eintraege), 6) + "\n";
         }
-        out += std::string(breite + 2, ' ') + "# right last time   ! wrong last time   . never asked\n";
+        out += std::string(breite + 2, ' ') + _("# right last time   ! wrong last time   . never asked\n");
     }
-    if (gefiltert && liste.empty()) tool_error("stats: no entry's topic matches '%s'", tool_shown(a.value("--lesson")).c_str());
+    if (gefiltert && liste.empty())
+        tool_error(_("stats: no entry's topic matches '%s'"), tool_shown(a.value("--lesson")).c_str());
     return tool_write_stdout(out) ? TOOL_OK : TOOL_ERROR;
 }

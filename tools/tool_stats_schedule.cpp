@@ -9,6 +9,7 @@
 #include "review_log.h"
 #include "schedule.h"
 #include "tool.h"
+#include "tool_text.h"
 #include "vokabel.h"
 
 namespace {
@@ -49,21 +50,20 @@ std::string retention(const Figures& f) {
     return buf;
 }
 
-std::string padded(const std::string& utf8, std::size_t chars, std::size_t width) {
-    return utf8 + std::string(width > chars ? width - chars : 0, ' ');
-}
+const char* const HEADS[6] = {N_("Due today"), N_("Overdue"),    N_("Next 7 days"),
+                              N_("Next 30 days"), N_("New"), N_("Retention")};
 
-const char* const HEADS[6] = {"Due today", "Overdue", "Next 7 days", "Next 30 days", "New", "Retention"};
-
-std::string row(const std::string& name_cp437, std::size_t width, const Figures& f) {
+// name in UTF-8, width in columns; the figures right under their headings.
+std::string row_named(const std::string& name, std::size_t width, const Figures& f) {
     const std::string cells[6] = {std::to_string(f.due_today), std::to_string(f.overdue), std::to_string(f.week),
                                   std::to_string(f.month),     std::to_string(f.fresh),   retention(f)};
-    std::string s = padded(cp437_to_utf8(name_cp437), name_cp437.size(), width);
-    for (int i = 0; i < 6; ++i) {
-        const std::size_t w = std::strlen(HEADS[i]);
-        s += "  " + std::string(w > cells[i].size() ? w - cells[i].size() : 0, ' ') + cells[i];
-    }
+    std::string s = pad_right(name, width);
+    for (int i = 0; i < 6; ++i) s += "  " + pad_left(cells[i], utf8_columns(_(HEADS[i])));
     return s + "\n";
+}
+
+std::string row(const std::string& name_cp437, std::size_t width, const Figures& f) {
+    return row_named(cp437_to_utf8(name_cp437), width, f);
 }
 
 }  // namespace
@@ -72,7 +72,7 @@ int tool_stats_schedule(const ToolArgs& a) {
     int asked = 1;
     if (a.has("--ask")) {
         if (a.value("--ask") != "1" && a.value("--ask") != "2") {
-            tool_error("stats: --ask takes 1 or 2");
+            tool_error(_("stats: --ask takes 1 or 2"));
             return TOOL_ERROR;
         }
         asked = a.value("--ask")[0] - '0';
@@ -80,7 +80,7 @@ int tool_stats_schedule(const ToolArgs& a) {
     if (a.has("--today-is")) {
         long day = 0;
         if (!review_day_parse(a.value("--today-is"), &day)) {
-            tool_error("stats: --today-is needs a date YYYY-MM-DD");
+            tool_error(_("stats: --today-is needs a date YYYY-MM-DD"));
             return TOOL_ERROR;
         }
         review_today_set(day);
@@ -89,7 +89,7 @@ int tool_stats_schedule(const ToolArgs& a) {
     Schedule plan;
     std::string why;
     if (!schedule_build(plan, log_name, review_today(), &why)) {
-        tool_error("stats: cannot read the review log %s (%s)", log_name.c_str(), why.c_str());
+        tool_error(_("stats: cannot read the review log %s (%s)"), log_name.c_str(), why.c_str());
         return TOOL_ERROR;
     }
     const long today = plan.today;
@@ -107,19 +107,20 @@ int tool_stats_schedule(const ToolArgs& a) {
         count(total, c, today);
     }
 
-    std::string out = "Schedule on " + review_day_text(today) + ", " + (asked == 2 ? Sprache2 : Sprache1) +
-                      " asked (review log: " + log_name + ")\n\n";
-    std::size_t width = std::strlen("Lesson");
-    for (const auto& [name, f] : lessons) width = std::max(width, name.size());
-    out += padded("Lesson", 6, width);
-    for (const char* h : HEADS) out += std::string("  ") + h;
+    std::string out = tool_format(_("Schedule on %s, %s asked (review log: %s)\n\n"), review_day_text(today).c_str(),
+                                  cp437_to_utf8(asked == 2 ? Sprache2 : Sprache1).c_str(), log_name.c_str());
+    const std::string lesson = _("Lesson"), total_name = _("total");
+    std::size_t width = std::max(utf8_columns(lesson), utf8_columns(total_name));
+    for (const auto& [name, f] : lessons) width = std::max(width, name.size());  // a column a byte
+    out += pad_right(lesson, width);
+    for (const char* h : HEADS) out += std::string("  ") + _(h);
     out += "\n";
     for (const auto& [name, f] : lessons) out += row(name, width, f);
     std::size_t line = width;
-    for (const char* h : HEADS) line += 2 + std::strlen(h);
-    out += std::string(line, '-') + "\n" + row("total", width, total);
+    for (const char* h : HEADS) line += 2 + utf8_columns(_(h));
+    out += std::string(line, '-') + "\n" + row_named(total_name, width, total);
 
-    out += "\nDue on each of the next " + std::to_string(DAYS_AHEAD) + " days:\n";
+    out += tool_format(_("\nDue on each of the next %ld days:\n"), long(DAYS_AHEAD));
     const long largest = *std::max_element(total.ahead + 1, total.ahead + DAYS_AHEAD + 1);
     for (long k = 1; k <= DAYS_AHEAD; ++k) {
         const long n = total.ahead[k];
@@ -128,9 +129,10 @@ int tool_stats_schedule(const ToolArgs& a) {
         out += review_day_text(today + k) + "  " + std::string(std::size_t(len), '#') +
                std::string(std::size_t(TOOL_BAR - len), ' ') + fmt("%6ld", n) + "\n";
     }
-    out += "\nTrue retention of the last " + std::to_string(SCHEDULE_RETENTION_DAYS) + " days: " + retention(total) +
-           " of " + std::to_string(total.due_answers) + " first answers to due entries (desired: " +
-           fmt("%ld", long(FSRS_DESIRED_RETENTION * 100 + 0.5)) + " %)\n";
-    if (a.has("--lesson") && lessons.empty()) tool_error("stats: no entry's topic matches '%s'", a.value("--lesson").c_str());
+    out += tool_format(_("\nTrue retention of the last %ld days: %s of %ld first answers to due entries (desired: %ld %%)\n"),
+                       long(SCHEDULE_RETENTION_DAYS), retention(total).c_str(), long(total.due_answers),
+                       long(FSRS_DESIRED_RETENTION * 100 + 0.5));
+    if (a.has("--lesson") && lessons.empty())
+        tool_error(_("stats: no entry's topic matches '%s'"), tool_shown(a.value("--lesson")).c_str());
     return tool_write_stdout(out) ? TOOL_OK : TOOL_ERROR;
 }

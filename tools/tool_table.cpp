@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "tool_text.h"
+
 char table_separator(TableFormat f) {
     return f == TableFormat::Csv ? ',' : f == TableFormat::SemicolonCsv ? ';' : '\t';
 }
@@ -66,8 +68,7 @@ bool table_read_row(const char* text, std::size_t n, std::size_t& i, long& row, 
             for (;;) {
                 if (i >= n) {
                     if (error)
-                        *error = "row " + std::to_string(start_row) + ", column " + std::to_string(k + 1) +
-                                 ": the quoted field never ends";
+                        *error = tool_format(_("row %ld, column %zu: the quoted field never ends"), start_row, k + 1);
                     return false;
                 }
                 if (text[i] == '"') {
@@ -83,8 +84,7 @@ bool table_read_row(const char* text, std::size_t n, std::size_t& i, long& row, 
             }
             if (i < n && text[i] != sep && text[i] != '\r' && text[i] != '\n') {
                 if (error)
-                    *error = "row " + std::to_string(row) + ", column " + std::to_string(k + 1) +
-                             ": text after the closing quote of a field";
+                    *error = tool_format(_("row %ld, column %zu: text after the closing quote of a field"), row, k + 1);
                 return false;
             }
         } else {

@@ -6,11 +6,12 @@
 #include "console.h"
 #include "tool.h"
 #include "tool_learn.h"
+#include "tool_text.h"
 #include "vokabel.h"
 
 namespace {
 
-const char USAGE[] =
+const char* const USAGE = N_(
     "Usage: vokabel-tool COMMAND [OPTIONS] ...\n"
     "       vokabel-tool --help | --version\n"
     "\n"
@@ -38,18 +39,19 @@ const char USAGE[] =
     "  say FILE PATTERN [--wav OUT.wav]\n"
     "      the matching entries spoken through espeak-ng\n"
     "\n"
-    "'vokabel-tool COMMAND --help' describes one command; see also vokabel-tool(1).\n";
+    "'vokabel-tool COMMAND --help' describes one command; see also vokabel-tool(1).\n");
 
 }  // namespace
 
 int tool_main(int argc, char** argv) {
+    tool_text_init();
     if (argc < 2) {
-        std::fputs(USAGE, stderr);
+        std::fputs(_(USAGE), stderr);
         return TOOL_ERROR;
     }
     const char* cmd = argv[1];
     if (!std::strcmp(cmd, "--help") || !std::strcmp(cmd, "-h") || !std::strcmp(cmd, "help")) {
-        std::fputs(USAGE, stdout);
+        std::fputs(_(USAGE), stdout);
         return TOOL_OK;
     }
     if (!std::strcmp(cmd, "--version")) {
@@ -71,6 +73,6 @@ int tool_main(int argc, char** argv) {
     if (!std::strcmp(cmd, "lookup")) return tool_lookup(args);
     if (!std::strcmp(cmd, "learn")) return tool_learn(args);
     if (!std::strcmp(cmd, "say")) return tool_say(args);
-    tool_error("unknown command '%s' (see 'vokabel-tool --help')", tool_shown(cmd).c_str());
+    tool_error(_("unknown command '%s' (see 'vokabel-tool --help')"), tool_shown(cmd).c_str());
     return TOOL_ERROR;
 }

@@ -25,23 +25,6 @@ inline std::string printable(const std::string& s) {
     return out + "\"";
 }
 
-// A label for test names, unique per text: letters and digits as they are, any other byte
-// as "x" and two hex digits, so "_" can join the parts of a row.
-inline std::string label(const std::string& s) {
-    static const char hex[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : s) {
-        if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) {
-            out += char(c);
-        } else {
-            out += 'x';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out.empty() ? std::string("empty") : out;
-}
-
 // The lines of a text split at each `end` ("\r\n" for the program's files, "\n" for the
 // tool's output), without it; a last line without an end counts too. A line end of another
 // kind stays inside its line, so a test sees it.

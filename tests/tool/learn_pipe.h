@@ -1,5 +1,6 @@
 // Runs vokabel-tool learn with pipes on standard input and output, so a test can answer,
-// wait for a question and send a signal in between.
+// wait for a question and send a signal in between. It speaks German unless env says
+// otherwise (english()).
 #pragma once
 
 #include <fcntl.h>
@@ -21,7 +22,10 @@ struct LearnPipe {
     std::string err_path;
 
     // command: the subcommand (any other one that reads standard input, such as import -).
-    LearnPipe(const std::string& dir, std::vector<std::string> args, const char* command = "learn") {
+    // env: the locale; by default learn speaks German, any other subcommand English.
+    LearnPipe(const std::string& dir, std::vector<std::string> args, const char* command = "learn",
+              std::vector<std::string> env = {}) {
+        if (env.empty()) env = std::string(command) == "learn" ? german() : english();
         args.insert(args.begin(), command);
         args.insert(args.begin(), VOKABEL_TOOL_BIN);
         static int serial = 0;
@@ -32,6 +36,7 @@ struct LearnPipe {
         if (pid == 0) {
             if (chdir(dir.c_str()) != 0) _exit(127);
             const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            set_env(env);
             dup2(pin[0], 0);
             dup2(pout[1], 1);
             dup2(err, 2);
@@ -99,8 +104,9 @@ struct LearnPipe {
 };
 
 // A whole run: the answers, then the end of input.
-inline ToolRun learn_run(const std::string& dir, const std::vector<std::string>& args, const std::string& input) {
-    LearnPipe p(dir, args);
+inline ToolRun learn_run(const std::string& dir, const std::vector<std::string>& args, const std::string& input,
+                         const std::vector<std::string>& env = german()) {
+    LearnPipe p(dir, args, "learn", env);
     p.type(input);
     ToolRun r;
     r.status = p.finish();

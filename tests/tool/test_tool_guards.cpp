@@ -81,7 +81,7 @@ TEST(ToolGuards, ALockFileThatIsNotUsedIsSaid) {
     const std::string dir = make_scratch_dir("tool-guard-lockname");
     write_file(dir + "/daten.vok", "Deutsch Englisch \r\nHaus|das|house|the|L1|Sub.| 0 0 -1 \r\n");
     ASSERT_EQ(::mkfifo((dir + "/.daten.vok.lock").c_str(), 0644), 0);
-    const ToolRun learn = tool(dir, {"learn", "daten.vok"}, "Haus\ndas\n");
+    const ToolRun learn = tool(dir, {"learn", "daten.vok"}, "Haus\ndas\n", german());
     EXPECT_EQ(learn.status, 0) << learn.err;
     EXPECT_NE(learn.err.find("Sperrdatei"), std::string::npos) << learn.err;
     EXPECT_NE(learn.err.find("nicht benutzt"), std::string::npos) << learn.err;
@@ -109,7 +109,7 @@ TEST(ToolGuards, AnotherUsersLockInASharedFolderDoesNotStopLearn) {
                vok_lock((dir + "/daten.vok").c_str()) == VOK_LOCK_TAKEN;
     });
     ASSERT_TRUE(other.holds);
-    const ToolRun learn = tool(dir, {"learn", "daten.vok"}, "Haus\ndas\n");
+    const ToolRun learn = tool(dir, {"learn", "daten.vok"}, "Haus\ndas\n", german());
     EXPECT_EQ(learn.status, 0) << learn.err;
     EXPECT_EQ(learn.err.find("Prozess"), std::string::npos) << "no process of another user named" << learn.err;
     EXPECT_NE(learn.err.find("anderen Benutzer"), std::string::npos) << learn.err;

@@ -290,7 +290,7 @@ TEST(Learn, SummaryGivesTheFiguresByLesson) {
         "  L1             3               2       1             0\n"
         "  L2             2               0       2             2\n"
         // Wrong is due tomorrow, a near miss in two days, right in three.
-        "Due tomorrow: 1, in the next 7 days: 5\n"
+        "Morgen f\xC3\xA4llig: 1, in den n\xC3\xA4" "chsten 7 Tagen: 5\n"
         "Gesichert: daten.vok\n";
     EXPECT_NE(r.out.find("\n\n" + erwartet), std::string::npos) << r.out;
     EXPECT_EQ(r.out.substr(r.out.size() - erwartet.size()), erwartet);

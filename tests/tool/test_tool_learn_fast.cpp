@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "case_name.h"
 #include "test_text.h"
 #include "tool_learn.h"
 
@@ -78,7 +79,7 @@ TEST_P(NearMiss, Judged) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Learn, NearMiss, testing::ValuesIn(PAARE), [](const testing::TestParamInfo<Paar>& i) {
-    return std::to_string(i.index) + "_" + label(i.param.antwort) + "_" + label(i.param.richtig);
+    return std::to_string(i.index) + "_" + case_label(i.param.antwort) + "_" + case_label(i.param.richtig);
 });
 
 struct Eintragsfall {
@@ -112,6 +113,6 @@ TEST_P(NearMissOfEntry, GivesTheFormItNearlyMatched) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Learn, NearMissOfEntry, testing::ValuesIn(EINTRAEGE),
-                         [](const testing::TestParamInfo<Eintragsfall>& i) { return label(i.param.name); });
+                         [](const testing::TestParamInfo<Eintragsfall>& i) { return case_label(i.param.name); });
 
 }  // namespace

@@ -1,4 +1,5 @@
-// vokabel-tool learn in a small terminal: the keys Ctrl+C and Ctrl+D as a learner types them.
+// vokabel-tool learn in a small terminal: the keys Ctrl+C and Ctrl+D as a learner types them
+// (in German).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -21,7 +22,7 @@ std::string fixture(const std::string& name) {
 
 TEST(LearnTerminal, CtrlDEndsEarlyAndSavesInATinyWindow) {
     const std::string dir = fixture("eof");
-    PtyProgram p({VOKABEL_TOOL_BIN, "learn", "daten.vok"}, dir, {}, 8, 30);
+    PtyProgram p({VOKABEL_TOOL_BIN, "learn", "daten.vok"}, dir, german(), 8, 30);
     ASSERT_TRUE(p.wait_for("Deutsch Wort:")) << p.report();
     p.send("Apfel\r");
     ASSERT_TRUE(p.wait_for("Deutsch Artikel:")) << p.report();
@@ -40,7 +41,7 @@ TEST(LearnTerminal, CtrlDEndsEarlyAndSavesInATinyWindow) {
 TEST(LearnTerminal, CtrlCWritesTheRecoveryCopy) {
     const std::string dir = fixture("int");
     const std::string vorher = read_file(dir + "/daten.vok");
-    PtyProgram p({VOKABEL_TOOL_BIN, "learn", "daten.vok"}, dir, {}, 25, 80);
+    PtyProgram p({VOKABEL_TOOL_BIN, "learn", "daten.vok"}, dir, german(), 25, 80);
     ASSERT_TRUE(p.wait_for("Deutsch Wort:")) << p.report();
     p.send("Apfel\r");
     ASSERT_TRUE(p.wait_for("Deutsch Artikel:")) << p.report();
@@ -60,7 +61,7 @@ TEST(LearnTerminal, AFileTheProgramHoldsIsRefused) {
     const std::string vorher = read_file(dir + "/daten.vok");
     PtyProgram vokabel({VOKABEL_BIN, "daten.vok"}, dir);
     ASSERT_TRUE(vokabel.wait_for("Wahl :")) << vokabel.report();
-    const ToolRun r = tool(dir, {"learn", "daten.vok"}, "Apfel\nder\n");
+    const ToolRun r = tool(dir, {"learn", "daten.vok"}, "Apfel\nder\n", german());
     EXPECT_EQ(r.status, 2) << r.out << r.err;
     EXPECT_NE(r.err.find("laufenden vokabel"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("Prozess " + std::to_string(vokabel.pid())), std::string::npos) << r.err;

@@ -49,7 +49,7 @@ TEST(LearnCards, EachGradeCountsAndLogsAsGiven) {
     const ToolRun r = learn_run(dir, {"daten.vok", "--cards", "--lesson", "L*"},
                                 "\n5\n1\n \n2\n\nx\n3\n\n4\n\n3\n");
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find("  the apple\n  (Return: turn the card) \n  der Apfel   (Sub., L1)\n"), std::string::npos)
+    EXPECT_NE(r.out.find("  the apple\n  (Return: Karte umdrehen) \n  der Apfel   (Sub., L1)\n"), std::string::npos)
         << r.out;
     EXPECT_NE(r.out.find("\nWiederholung 1/1, 1 falsch\n  the apple\n"), std::string::npos) << r.out;
     EXPECT_EQ(log_ohne_zeit(dir),
@@ -155,7 +155,7 @@ TEST(LearnChoice, ASmallFileIsAskedTyped) {
                                    {"Brot", "das", "bread", "the", "Essen", "s", 0, 0, -1}});
     const ToolRun r = learn_run(dir, {"daten.vok", "--choice", "--dry-run"}, "Apfel\nder\n");
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.err.find("fewer than four entries"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("weniger als vier Eintr\xC3\xA4ge"), std::string::npos) << r.err;
     EXPECT_NE(r.out.find("Deutsch Wort: Apfel\nDeutsch Artikel: der\n  richtig:"), std::string::npos) << r.out;
     EXPECT_TRUE(angebote(r.out).empty());
 }

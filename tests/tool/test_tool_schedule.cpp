@@ -93,7 +93,7 @@ TEST(Schedule, LearnAsksTheDueEntriesLeastRememberedFirstThenNewOnes) {
     EXPECT_EQ(fragen(r.out), (std::vector<std::string>{"the window", "the apple", "the house", "the house",
                                                        "the window"}))
         << r.out;
-    EXPECT_NE(r.out.find("Marked as easy"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("als leicht vermerkt"), std::string::npos) << r.out;
     // The torn line got its line end before the first new line, so it stays the only bad one.
     EXPECT_EQ(neue_zeilen(dir, 12), (std::vector<std::string>{"2>1 Fenster das Sub. hard first",
                                                              "2>1 Apfel der Sub. easy first",
@@ -104,12 +104,12 @@ TEST(Schedule, LearnAsksTheDueEntriesLeastRememberedFirstThenNewOnes) {
     EXPECT_NE(datei.find("Fenster|das|window|the|L2|Sub.| 1 1 1 "), std::string::npos) << datei;
     EXPECT_NE(datei.find("Haus,Geb\204ude|das|house|the|L1|Sub.| 6 1 -1 "), std::string::npos) << datei;
     // Fenster is due again after two days, the others later.
-    EXPECT_NE(r.out.find("\nDue tomorrow: 1, in the next 7 days: 5\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\nMorgen f\xC3\xA4llig: 1, in den n\xC3\xA4" "chsten 7 Tagen: 5\n"), std::string::npos) << r.out;
 
     // The same day again: nothing is due, and the one new entry of the day is taken.
     const ToolRun again = learn_run(dir, {"daten.vok", "--new", "1", "--today-is", HEUTE}, "");
     EXPECT_EQ(again.status, 0) << again.err;
-    EXPECT_NE(again.out.find("Keine passenden Eintr\xC3\xA4ge.\nDue tomorrow: 1, in the next 7 days: 5\n"),
+    EXPECT_NE(again.out.find("Keine passenden Eintr\xC3\xA4ge.\nMorgen f\xC3\xA4llig: 1, in den n\xC3\xA4" "chsten 7 Tagen: 5\n"),
               std::string::npos)
         << again.out;
     // With room for two new ones a day, Stra\341e comes.
@@ -124,13 +124,13 @@ TEST(Schedule, TakingBackAndEasyChangeTheVerdictThatIsLogged) {
     const ToolRun r = learn_run(dir, {"daten.vok", "--new", "1", "--today-is", HEUTE, "--tolerant"},
                                 "Fenster\nder\n!\nApfl\nder\n+\nHaus,Geb\xC3\xA4ude\ndas\n");
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find("Nothing to mark as easy"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Nichts als leicht zu vermerken"), std::string::npos) << r.out;
     EXPECT_EQ(neue_zeilen(dir, 12), (std::vector<std::string>{"2>1 Fenster das Sub. good first",
                                                              "2>1 Apfel der Sub. hard first",
                                                              "2>1 Haus,Geb\xC3\xA4ude das Sub. good first"}));
     // "+" as the first answer of a run has nothing before it.
     const ToolRun p = learn_run(dir, {"daten.vok", "--never-asked", "--today-is", HEUTE, "--dry-run"}, "+\n");
-    EXPECT_NE(p.out.find("Nothing to mark as easy"), std::string::npos) << p.out;
+    EXPECT_NE(p.out.find("Nichts als leicht zu vermerken"), std::string::npos) << p.out;
 }
 
 TEST(Schedule, EachDirectionHasItsOwnSchedule) {
@@ -173,8 +173,8 @@ TEST(Schedule, ALogThatCannotBeWrittenIsSaidOnceAndTheQuizGoesOn) {
                                 "\xC3\x9C" "bung\nApfel\nder\nBaum\nder\n");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(fragen(r.out), (std::vector<std::string>{"exercise", "the apple", "the tree"})) << r.out;
-    EXPECT_NE(r.err.find("cannot read the review log daten.vok.log"), std::string::npos) << r.err;
-    const std::string schreiben = "cannot write the review log daten.vok.log";
+    EXPECT_NE(r.err.find("das Lernprotokoll daten.vok.log ist nicht lesbar"), std::string::npos) << r.err;
+    const std::string schreiben = "das Lernprotokoll daten.vok.log l\xC3\xA4sst sich nicht schreiben";
     const std::size_t einmal = r.err.find(schreiben);
     EXPECT_NE(einmal, std::string::npos) << r.err;
     EXPECT_EQ(r.err.find(schreiben, einmal + 1), std::string::npos) << "said once: " << r.err;

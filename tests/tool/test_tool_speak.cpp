@@ -75,7 +75,7 @@ TEST(Speak, LearnWithoutSoundSaysSoOnceAndAsksOn) {
     const ToolRun r = learn_run(dir, {"daten.vok", "--speak", "--ask", "2", "--dry-run"}, "house\nthe\ncat\nthe\n");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("Ergebnis: 2 gefragt, 2 sofort richtig"), std::string::npos) << r.out;
-    const std::size_t einmal = r.err.find("vokabel-tool: no sound");
+    const std::size_t einmal = r.err.find("vokabel-tool: kein Ton");
     EXPECT_NE(einmal, std::string::npos) << r.err;
-    EXPECT_EQ(r.err.find("vokabel-tool: no sound", einmal + 1), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("vokabel-tool: kein Ton", einmal + 1), std::string::npos) << r.err;
 }

@@ -3,9 +3,12 @@
 #pragma once
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
+#include <locale.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -24,8 +27,31 @@ struct ToolRun {
     std::string err;
 };
 
-// argv[0] is the program; runs in dir with `input` on standard input.
-inline ToolRun run_in(const std::string& dir, const std::vector<std::string>& argv, const std::string& input = "") {
+// The tool speaks the locale's language. Tests of its German texts run it in the German
+// locale (scripts/setup makes it), those of the English ones in C.UTF-8; a missing locale fails
+// the test, as the tool would fall back to English unseen.
+inline std::vector<std::string> in_locale(const char* name) {
+    if (locale_t l = newlocale(LC_ALL_MASK, name, nullptr))
+        freelocale(l);
+    else
+        ADD_FAILURE() << "the locale " << name << " is not installed: scripts/setup makes it";
+    return {std::string("LC_ALL=") + name, "LANGUAGE="};
+}
+inline std::vector<std::string> german() { return in_locale("de_DE.UTF-8"); }
+inline std::vector<std::string> english() { return in_locale("C.UTF-8"); }
+
+// Sets "NAME=value" entries in the environment (of a child about to run the tool).
+inline void set_env(const std::vector<std::string>& env) {
+    for (const std::string& e : env) {
+        const std::size_t eq = e.find('=');
+        setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
+    }
+}
+
+// argv[0] is the program; runs in dir with `input` on standard input, with env added to the
+// environment.
+inline ToolRun run_in(const std::string& dir, const std::vector<std::string>& argv, const std::string& input = "",
+                      const std::vector<std::string>& env = {}) {
     static int serial = 0;
     const std::string base = dir + "/.run" + std::to_string(++serial);
     write_file(base + ".in", input);
@@ -36,6 +62,7 @@ inline ToolRun run_in(const std::string& dir, const std::vector<std::string>& ar
         const int out = open((base + ".out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         const int err = open((base + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (in < 0 || out < 0 || err < 0) _exit(127);
+        set_env(env);
         dup2(in, 0);
         dup2(out, 1);
         dup2(err, 2);
@@ -65,10 +92,12 @@ inline void set_tool_cache(const std::string& dir) {
     setenv("XDG_CACHE_HOME", dir.c_str(), 1);
 }
 
-inline ToolRun tool(const std::string& dir, std::vector<std::string> args, const std::string& input = "") {
+// The tool in English unless env says otherwise (german()), whatever the caller's locale.
+inline ToolRun tool(const std::string& dir, std::vector<std::string> args, const std::string& input = "",
+                    const std::vector<std::string>& env = english()) {
     if (tool_cache().empty()) set_tool_cache(make_scratch_dir("tool-cache"));
     args.insert(args.begin(), VOKABEL_TOOL_BIN);
-    return run_in(dir, args, input);
+    return run_in(dir, args, input, env);
 }
 
 // One entry as it is typed into the entry form (code page 437).

@@ -3,8 +3,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -13,12 +11,6 @@
 #include "util.h"
 
 namespace {
-
-std::string read_bytes(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    EXPECT_TRUE(f.good()) << "cannot open " << path;
-    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-}
 
 // Splits at CR LF and fails on a line end of any other kind.
 std::vector<std::string> crlf_lines(const std::string& data) {
@@ -60,13 +52,13 @@ const std::string kVokFile = example_file("deutsch-englisch.vok");
 const std::string kFktFile = example_file("tasten.fkt");
 
 TEST(ExampleVocabulary, HeaderNamesTheLanguagesAndTheKeyTable) {
-    const auto lines = crlf_lines(read_bytes(kVokFile));
+    const auto lines = crlf_lines(read_file(kVokFile));
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines[0], "Deutsch Englisch tasten.fkt");
 }
 
 TEST(ExampleVocabulary, EveryEntryLineHasTheRecordForm) {
-    const auto lines = crlf_lines(read_bytes(kVokFile));
+    const auto lines = crlf_lines(read_file(kVokFile));
     ASSERT_GE(lines.size(), 41u) << "expected a header and a few dozen entries";
     const std::vector<std::string> classes = {"Sub.", "Verb", "Eig.", "Adv.", "Kon.",
                                               "Pr\204.", "Idi.", "-"};
@@ -122,7 +114,7 @@ TEST(ExampleVocabulary, EveryEntryLineHasTheRecordForm) {
 }
 
 TEST(ExampleVocabulary, EntriesAscendStrictlyInDictionaryOrder) {
-    const auto lines = crlf_lines(read_bytes(kVokFile));
+    const auto lines = crlf_lines(read_file(kVokFile));
     ASSERT_GE(lines.size(), 3u);
     std::vector<std::string> words;
     for (std::size_t i = 1; i < lines.size(); ++i) words.push_back(split_bars(lines[i])[0]);
@@ -133,7 +125,7 @@ TEST(ExampleVocabulary, EntriesAscendStrictlyInDictionaryOrder) {
 }
 
 TEST(ExampleKeyTable, HoldsTwoLinesOfTenNumbers) {
-    const auto lines = crlf_lines(read_bytes(kFktFile));
+    const auto lines = crlf_lines(read_file(kFktFile));
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0], "132 148 129 142 153 154 225 0 0 0");
     std::istringstream second(lines[1]);

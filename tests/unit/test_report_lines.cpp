@@ -104,4 +104,25 @@ TEST(ReportLines, EveryLengthEveryPlaceAsPrintfWritesIt) {
     EXPECT_EQ(lines, 91 * 5 * 2 + 30000);
 }
 
+// Words longer than the writer's whole buffer: the line is written whole all the same,
+// between lines that went into the buffer as usual.
+TEST(ReportLines, LineLongerThanTheBufferAsPrintfWritesIt) {
+    ScratchDir dir("report-long");
+    ReportInto out(dir / "r.txt");
+    ASSERT_NE(Report_Datei, nullptr);
+    std::string want;
+    std::string haus = "Haus", house = "house";
+    for (std::size_t len : {std::size_t(300) * 1024, std::size_t(5), std::size_t(600) * 1024}) {
+        std::string w1(len, 'w'), w2(len / 2 + 1, 'v');
+        for (DUMMY e : {entry("der", w1.data(), "the", w2.data()), entry("das", haus.data(), "", house.data()),
+                        entry("", house.data(), "die", w1.data())}) {
+            HandleReport(&e);
+            want += expected_line(e.Artikel1, e.Sprache1, e.Artikel2, e.Sprache2);
+        }
+    }
+    const std::string got = out.close();
+    ASSERT_EQ(got.size(), want.size());
+    EXPECT_TRUE(got == want);
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -75,7 +76,7 @@ struct OrderCase {
 };
 
 void PrintTo(const OrderCase& c, std::ostream* os) {
-    *os << label(c.first) << "_" << label(c.second);
+    *os << case_label(c.first) << "_" << case_label(c.second);
 }
 
 const OrderCase kOrderCases[] = {
@@ -144,6 +145,30 @@ TEST(Vergleiche, LeavesBothTextsUnchanged) {
     EXPECT_STREQ(b, "haus\t");
 }
 
+// The weight key orders words as vergleiche does, on random words of letters, umlauts,
+// digits, blanks and punctuation (weight 0), of every length up to 40.
+TEST(WeightKey, OrdersAsVergleiche) {
+    const std::string chars = "aAbBzZ\204\216\2251 -.\341\200\207x";
+    std::mt19937 rng(5);
+    auto word = [&] {
+        std::string w;
+        for (int n = int(rng() % 41); n > 0; --n) w += chars[rng() % chars.size()];
+        return w;
+    };
+    long equal = 0;
+    for (int i = 0; i < 20000; ++i) {
+        const std::string a = word();
+        std::string b = i % 3 ? word() : a;
+        if (i % 3 == 0 && !b.empty()) b[rng() % b.size()] = "1 -\204"[rng() % 4];  // a weight of 0 for another
+        const int want = vergleiche(a.c_str(), b.c_str());
+        const int c = weight_key(a.c_str()).compare(weight_key(b.c_str()));
+        ASSERT_EQ(c < 0 ? -1 : c > 0 ? 1 : 0, want) << printable(a.c_str()) << " " << printable(b.c_str());
+        equal += want == 0;
+    }
+    EXPECT_GT(equal, 1000);
+    for (int c = 0; c < 256; ++c) EXPECT_EQ(weight_of((unsigned char)c), c ? sonder(int16_t(c)) : 0) << c;
+}
+
 TEST(Vergleiche, ComparesLongTextsToTheirEnd) {
     std::string a(300, 'k');
     std::string b = a;
@@ -164,7 +189,7 @@ struct EqualCase {
     const char* ref_after;
 };
 
-void PrintTo(const EqualCase& c, std::ostream* os) { *os << label(c.in) + "_" + label(c.ref); }
+void PrintTo(const EqualCase& c, std::ostream* os) { *os << case_label(c.in) + "_" + case_label(c.ref); }
 
 const EqualCase kEqualCases[] = {
     {"Haus", "Haus", 1, "Haus", "Haus"},
@@ -207,7 +232,7 @@ struct InCase {
     int result;
 };
 
-void PrintTo(const InCase& c, std::ostream* os) { *os << label(c.list) + "_" + label(c.word); }
+void PrintTo(const InCase& c, std::ostream* os) { *os << case_label(c.list) + "_" + case_label(c.word); }
 
 const InCase kInCases[] = {
     {"Bank, Ufer", "Ufer", ',', 1},
@@ -292,7 +317,7 @@ struct FieldCase {
 };
 
 void PrintTo(const FieldCase& c, std::ostream* os) {
-    *os << label(c.in) << "_" << label(std::string(1, c.trenn));
+    *os << case_label(c.in) << "_" << case_label(std::string(1, c.trenn));
 }
 
 const FieldCase kFieldCases[] = {

@@ -19,7 +19,7 @@ struct MatchCase {
 };
 
 void PrintTo(const MatchCase& c, std::ostream* os) {
-    *os << label(c.text) << "_" << label(c.pattern);
+    *os << case_label(c.text) << "_" << case_label(c.pattern);
 }
 
 // Every row of the reference table, then the rule of 32 and the character classes.
@@ -205,7 +205,7 @@ struct TrimCase {
     const char* out;
 };
 
-void PrintTo(const TrimCase& c, std::ostream* os) { *os << label(c.in); }
+void PrintTo(const TrimCase& c, std::ostream* os) { *os << case_label(c.in); }
 
 const TrimCase kTrimCases[] = {
     {"Haus", "Haus"},
@@ -270,7 +270,7 @@ struct SubCase {
 };
 
 void PrintTo(const SubCase& c, std::ostream* os) {
-    *os << label(c.in) << "_" << c.anfang << "_" << c.ende;
+    *os << case_label(c.in) << "_" << c.anfang << "_" << c.ende;
 }
 
 const SubCase kSubCases[] = {
@@ -327,7 +327,7 @@ struct PosCase {
 };
 
 void PrintTo(const PosCase& c, std::ostream* os) {
-    *os << label(c.in) << "_" << int((unsigned char)c.ref);
+    *os << case_label(c.in) << "_" << int((unsigned char)c.ref);
 }
 
 const PosCase kPosCases[] = {
@@ -368,7 +368,7 @@ struct SubstrCase {
     int pos;
 };
 
-void PrintTo(const SubstrCase& c, std::ostream* os) { *os << label(c.in) + "_" + label(c.ref); }
+void PrintTo(const SubstrCase& c, std::ostream* os) { *os << case_label(c.in) + "_" + case_label(c.ref); }
 
 const SubstrCase kSubstrCases[] = {
     {"Hallo", "ll", 2},           // repeated characters

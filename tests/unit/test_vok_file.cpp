@@ -13,10 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <random>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -32,18 +30,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-void put_file(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
-}
-
-std::string get_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 struct Entry {
     std::string w1, art1, w2, art2, topic, klasse;
@@ -95,7 +81,7 @@ const char kSample[] =
 
 TEST_F(VokFile, WrittenAndReadBackByteForByte) {
     const std::string src = dir / "quelle.vok";
-    put_file(src, kSample);
+    write_file(src, kSample);
     EXPECT_EQ(ReadVokFile(src.c_str(), FirstAdd), 7);
     EXPECT_STREQ(Sprache1, "Deutsch");
     EXPECT_STREQ(Sprache2, "Englisch");
@@ -105,7 +91,7 @@ TEST_F(VokFile, WrittenAndReadBackByteForByte) {
     const std::string copy = dir / "kopie.vok";
     std::string why;
     ASSERT_EQ(WriteFile(copy.c_str(), &why), 1) << why;
-    EXPECT_EQ(get_file(copy), kSample);
+    EXPECT_EQ(read_file(copy), kSample);
 
     const std::vector<Entry> before = entries();
     reset_program_state();
@@ -117,16 +103,16 @@ TEST_F(VokFile, LineFeedOnlyFileReadsTheSame) {
     std::string lf = kSample;
     for (std::size_t p; (p = lf.find("\r\n")) != std::string::npos;) lf.erase(p, 1);
     const std::string src = dir / "unix.vok";
-    put_file(src, lf);
+    write_file(src, lf);
     EXPECT_EQ(ReadVokFile(src.c_str(), FirstAdd), 7);
     const std::string out = dir / "dos.vok";
     ASSERT_EQ(WriteFile(out.c_str()), 1);
-    EXPECT_EQ(get_file(out), kSample);
+    EXPECT_EQ(read_file(out), kSample);
 }
 
 TEST_F(VokFile, LastLineWithoutLineEndIsRead) {
     const std::string src = dir / "ohne.vok";
-    put_file(src, "D E\r\nA|-|a|-|-|-| 1 2 1 \r\nB|-|b|-|-|-| 4 5 -1");
+    write_file(src, "D E\r\nA|-|a|-|-|-| 1 2 1 \r\nB|-|b|-|-|-| 4 5 -1");
     EXPECT_EQ(ReadVokFile(src.c_str(), FirstAdd), 2);
     EXPECT_EQ(entries().back(), (Entry{"B", "-", "b", "-", "-", "-", 4, 5, -1}));
 }
@@ -138,7 +124,7 @@ TEST_F(VokFile, RecordFormatOnDisk) {
     ASSERT_EQ(AddDatensatz(), 1);
     const std::string out = dir / "neu.vok";
     ASSERT_EQ(WriteFile(out.c_str()), 1);
-    EXPECT_EQ(get_file(out), "Deutsch Englisch \r\nHaus|das|house|the|L1|Sub.| 3 1 -1 \r\n");
+    EXPECT_EQ(read_file(out), "Deutsch Englisch \r\nHaus|das|house|the|L1|Sub.| 3 1 -1 \r\n");
 }
 
 TEST_F(VokFile, EmptyListIsHeaderOnlyAndReadsAsNoRecords) {
@@ -147,7 +133,7 @@ TEST_F(VokFile, EmptyListIsHeaderOnlyAndReadsAsNoRecords) {
     std::strcpy(tastatur_datei, "t.fkt");
     const std::string out = dir / "leer.vok";
     ASSERT_EQ(WriteFile(out.c_str()), 1);
-    EXPECT_EQ(get_file(out), "Deutsch Englisch t.fkt\r\n");
+    EXPECT_EQ(read_file(out), "Deutsch Englisch t.fkt\r\n");
     EXPECT_EQ(ReadVokFile(out.c_str(), FirstAdd), 0);
     EXPECT_EQ(Root.Next, nullptr);
 }
@@ -171,7 +157,7 @@ TEST_F(VokFile, HeaderSplitAtWhiteSpace) {
         std::strcpy(Sprache2, "altS2");
         std::strcpy(tastatur_datei, "alt.fkt");
         const std::string src = dir / "kopf.vok";
-        put_file(src, c.header + "A|-|a|-|-|-| 0 0 -1 \r\n");
+        write_file(src, c.header + "A|-|a|-|-|-| 0 0 -1 \r\n");
         EXPECT_EQ(ReadVokFile(src.c_str(), FirstAdd), 1) << c.header;
         if (c.l1) {
             EXPECT_STREQ(Sprache1, c.l1);
@@ -188,7 +174,7 @@ TEST_F(VokFile, HeaderSplitAtWhiteSpace) {
 TEST_F(VokFile, EmptyFileHasNoRecordsAndKeepsNames) {
     std::strcpy(Sprache1, "altS1");
     const std::string src = dir / "leer.vok";
-    put_file(src, "");
+    write_file(src, "");
     EXPECT_EQ(ReadVokFile(src.c_str(), FirstAdd), 0);
     EXPECT_STREQ(Sprache1, "altS1");
     EXPECT_EQ(Root.Next, nullptr);
@@ -198,7 +184,7 @@ TEST_F(VokFile, ProgressEveryTenRecords) {
     std::string text = "Deutsch Englisch\r\n";
     for (int i = 0; i < 25; ++i) text += "Wort" + std::string(1, char('a' + i)) + "|-|w|-|-|-| 0 0 -1 \r\n";
     const std::string src = dir / "f25.vok";
-    put_file(src, text);
+    write_file(src, text);
     EXPECT_EQ(ReadVokFile(src.c_str(), FirstAdd), 25);
     con_flush();
     EXPECT_NE(script.output.find("Einlesen von Daten"), std::string::npos);
@@ -233,7 +219,7 @@ TEST_F(VokFile, StepOutOfMemoryStopsWithNoticeAndKeepsEarlierEntries) {
     std::string text = "D E\r\n";
     for (char c = 'A'; c <= 'E'; ++c) text += std::string(1, c) + "|-|m|-|-|-| 0 0 -1 \r\n";
     const std::string src = dir / "voll.vok";
-    put_file(src, text);
+    write_file(src, text);
     vok_db_fail_allocation_after(3 * 3);  // the fourth record cannot be made
     EXPECT_EQ(ReadVokFile(src.c_str(), FirstAdd), -1);
     EXPECT_EQ(words(), "A|B|C");
@@ -248,7 +234,7 @@ TEST_F(VokFile, StepOutOfMemoryStopsWithNoticeAndKeepsEarlierEntries) {
 TEST_F(VokFile, PartialListFlagFollowsTheRead) {
     script.keys = {key_for_char('x'), key_for_char('x')};
     const std::string src = dir / "f.vok";
-    put_file(src, "D E\r\nA|-|m|-|-|-| 0 0 -1 \r\nB|-|m|-|-|-| 0 0 -1 \r\n");
+    write_file(src, "D E\r\nA|-|m|-|-|-| 0 0 -1 \r\nB|-|m|-|-|-| 0 0 -1 \r\n");
     Teilliste = true;
     EXPECT_EQ(ReadVokFile(src.c_str(), FirstAdd), 2);
     EXPECT_FALSE(Teilliste);
@@ -321,7 +307,7 @@ TEST_F(VokFile, PlainLoadMakesWhatTheWorkingFieldsWayMakes) {
         script = ConsoleScript{};
         script.keys = {key_for_char('x')};
         const std::string path = dir / "w.vok";
-        put_file(path, bytes);
+        write_file(path, bytes);
         vok_db_fail_allocation_after(fail_at);
         LoadResult r;
         r.count = ReadVokFile(path.c_str(), step);
@@ -386,12 +372,12 @@ TEST_F(VokFile, MergeMakesWhatTheWorkingFieldsWayMakes) {
         script = ConsoleScript{};
         script.keys = {key_for_char('x')};
         const std::string old_path = dir / "alt.vok";
-        put_file(old_path, before);
+        write_file(old_path, before);
         EXPECT_EQ(ReadVokFile(old_path.c_str(), FirstAdd), 2);
         str_copy(Lektion, sizeof Lektion, lesson);
         Anzahl_Changes = 0;
         const std::string path = dir / "neu.vok";
-        put_file(path, bytes);
+        write_file(path, bytes);
         vok_db_fail_allocation_after(fail_at);
         LoadResult r;
         r.count = ReadVokFile(path.c_str(), step);
@@ -459,7 +445,7 @@ TEST_F(VokFile, NumbersOfARecordLine) {
         for (const char* end : {"\r\n", "\n", ""}) {
             reset_program_state();
             const std::string path = dir / "n.vok";
-            put_file(path, "D E\r\nw|-|m|-|-|-|" + c.numbers + end);
+            write_file(path, "D E\r\nw|-|m|-|-|-|" + c.numbers + end);
             ASSERT_EQ(ReadVokFile(path.c_str(), FirstAdd), 1) << c.numbers;
             ASSERT_EQ(entries().size(), 1u);
             const Entry got = entries()[0];
@@ -478,7 +464,7 @@ TEST_F(VokFile, MergingExistingWordsAddsMeaningsAndCountsEachRecord) {
     set_working_fields(Fields("Kind", "child").a1("das").a2("the").thema("L1").art("Sub."));
     ASSERT_EQ(FirstAdd(), 1);
     const std::string src = dir / "dazu.vok";
-    put_file(src,
+    write_file(src,
              "Deutsch Englisch\r\n"
              "haus|das|home|the|L2|Sub.| 9 9 1 \r\n"
              "Haus|das|house|the|L2|Sub.| 0 0 -1 \r\n"
@@ -498,7 +484,7 @@ TEST_F(VokFile, ALineWithANulThatFillsTheCopyEndsInEmptyFields) {
     const std::string path = dir / "nul.vok";
     std::string line(VOK_LINE_CAP - 7, 'A');
     line += std::string(1, '\0') + "||||||";
-    put_file(path, "D E\r\n" + line + "\r\n");
+    write_file(path, "D E\r\n" + line + "\r\n");
     for (int16_t (*step)() : {FirstAdd, vok_db_merge_add}) {
         reset_program_state();
         ASSERT_EQ(ReadVokFile(path.c_str(), step), 1);
@@ -556,11 +542,51 @@ TEST_F(VokFile, RecordLinesOfEveryLengthEveryPlace) {
     }
 }
 
+// Words longer than the writer's whole buffer: the record line is written whole all the same,
+// between lines that went into the buffer as usual.
+TEST_F(VokFile, RecordLineLongerThanTheBufferAsPrintfWritesIt) {
+    const std::string out = dir / "lang.vok";
+    std::string w1(300 * 1024, 'w'), w2(600 * 1024, 'v'), haus = "Haus", house = "house";
+    DUMMY e[3] = {};
+    e[0].Sprache1 = w1.data();
+    e[0].Sprache2 = house.data();
+    e[1].Sprache1 = haus.data();
+    e[1].Sprache2 = house.data();
+    e[2].Sprache1 = haus.data();
+    e[2].Sprache2 = w2.data();
+    std::strcpy(e[0].Artikel1, "der");
+    std::strcpy(e[2].Thema, "L 9");
+    std::strcpy(e[1].Art, "Sub.");
+    e[0].Anzahl_Test = 12345;
+    e[2].Last_Fehler_Flag = -1;
+    e[0].Next = &e[1];
+    e[1].Next = &e[2];
+    Root.Next = &e[0];  // a list of these records, only while it is written
+    const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    const int err = vok_file_write_list(fd);
+    ::close(fd);
+    Root.Next = nullptr;
+    ASSERT_EQ(err, 0);
+    std::string want;
+    for (const DUMMY& r : e) {
+        std::vector<char> line(std::strlen(r.Sprache1) + std::strlen(r.Sprache2) + 64);
+        const int n = std::snprintf(line.data(), line.size(), "%s|%s|%s|%s|%s|%s| %d %d %d \r\n", r.Sprache1,
+                                    r.Artikel1, r.Sprache2, r.Artikel2, r.Thema, r.Art, r.Anzahl_Test,
+                                    r.Anzahl_Fehler, r.Last_Fehler_Flag);
+        want.append(line.data(), std::size_t(n));
+    }
+    const std::string got = read_file(out);
+    const std::size_t first = got.find("\r\n") + 2;
+    ASSERT_EQ(got.size() - first, want.size());
+    EXPECT_TRUE(got.compare(first, std::string::npos, want) == 0);
+}
+
 // A merged record whose meanings cannot be joined to the entry with its word, as memory
 // runs out: the entry stays as it was, the read goes on, and the merge says so at its end.
 TEST_F(VokFile, MergeSaysWhenMeaningsCouldNotBeJoined) {
     const std::string src = dir / "dazu.vok";
-    put_file(src, "D E\r\nHaus|das|home|the|-|-| 0 0 -1 \r\nZug|der|train|the|-|-| 0 0 -1 \r\n");
+    write_file(src, "D E\r\nHaus|das|home|the|-|-| 0 0 -1 \r\nZug|der|train|the|-|-| 0 0 -1 \r\n");
     for (const bool fail : {false, true}) {
         reset_program_state();
         set_working_fields(Fields("Haus", "house"));
@@ -601,7 +627,7 @@ TEST_F(VokFile, ListWrittenDuringAMergeHoldsEveryRecordRead) {
 
 TEST_F(VokFile, MergeAppliesDefaultsAndOrder) {
     const std::string src = dir / "roh.vok";
-    put_file(src, "D E\r\nZug||train||||\r\nApfel|der|apple|an||s| 1 1 1 \r\n");
+    write_file(src, "D E\r\nZug||train||||\r\nApfel|der|apple|an||s| 1 1 1 \r\n");
     std::strcpy(Lektion, "L7");
     EXPECT_EQ(ReadVokFile(src.c_str(), AddDatensatz), 2);
     EXPECT_EQ(entries(), (std::vector<Entry>{{"Apfel", "der", "apple", "an", "L7", "Sub.", 1, 1, 1},
@@ -643,7 +669,7 @@ TEST_F(VokFile, BadLinesNeitherOverrunNorStopTheReader) {
     for (const BadCase& c : cases) {
         reset_program_state();
         const std::string src = dir / "schlecht.vok";
-        put_file(src, "D E\r\nVor|-|v|-|-|-| 5 5 1 \r\n" + c.line + "\r\nNach|-|n|-|-|-| 6 6 1 \r\n");
+        write_file(src, "D E\r\nVor|-|v|-|-|-| 5 5 1 \r\n" + c.line + "\r\nNach|-|n|-|-|-| 6 6 1 \r\n");
         EXPECT_EQ(ReadVokFile(src.c_str(), FirstAdd), c.count) << c.what;
         std::vector<Entry> want = {{"Vor", "-", "v", "-", "-", "-", 5, 5, 1}};
         want.insert(want.end(), c.middle.begin(), c.middle.end());
@@ -665,7 +691,7 @@ TEST_F(VokFile, BinaryFileLoadsWithinCapacitiesAndRoundTrips) {
             junk += char(b);
         }
         const std::string src = dir / "binaer.vok";
-        put_file(src, junk);
+        write_file(src, junk);
         const long n = ReadVokFile(src.c_str(), FirstAdd);
         ASSERT_GE(n, 0);
         EXPECT_EQ(long(entry_count()), n);
@@ -706,7 +732,7 @@ TEST_F(VokFile, TypedSeparatorsStillReadBackToSameList) {
 // stripped; a word the search never reached keeps its blanks.
 TEST_F(VokFile, SearchedWordsAreSavedStripped) {
     const std::string src = dir / "blank.vok";
-    put_file(src,
+    write_file(src,
              "D E\r\n"
              " Haus |das| house |-|-|-| 0 0 -1 \r\n"
              "\tHund\t|der|dog|-|-|-| 0 0 -1 \r\n"
@@ -717,7 +743,7 @@ TEST_F(VokFile, SearchedWordsAreSavedStripped) {
     ASSERT_EQ(FindDatensatz(Root.Next), Root.Next->Next);
     const std::string out = dir / "danach.vok";
     ASSERT_EQ(WriteFile(out.c_str()), 1);
-    EXPECT_EQ(get_file(out),
+    EXPECT_EQ(read_file(out),
               "D E \r\n"
               "Haus|das| house |-|-|-| 0 0 -1 \r\n"
               "Hund|der|dog|-|-|-| 0 0 -1 \r\n"
@@ -736,7 +762,7 @@ TEST_F(VokFile, CountOfLargeFileIsRightAndChangesStayPositive) {
     std::string text = "Deutsch Englisch\r\n";
     for (int i = 0; i < 40000; ++i) text += letters(i) + "|-|m|-|-|-| 0 0 -1 \r\n";
     const std::string src = dir / "gross.vok";
-    put_file(src, text);
+    write_file(src, text);
     EXPECT_EQ(ReadVokFile(src.c_str(), FirstAdd), 40000);
     con_flush();
     EXPECT_NE(script.output.find("Bis jetzt gelesen 40000"), std::string::npos);
@@ -782,29 +808,29 @@ private:
 
 TEST_F(VokFile, BackupOnFirstSaveOnlyWithoutDirectory) {
     CwdGuard cwd(dir.path);
-    put_file("engl.vok", "alt\r\n");
+    write_file("engl.vok", "alt\r\n");
     one_entry("Eins");
     ASSERT_EQ(WriteFile("engl.vok"), 1);
-    EXPECT_EQ(get_file("engl_vok"), "alt\r\n");
-    EXPECT_EQ(get_file("engl.vok"), "D E \r\nEins|der|m|the|L1|Sub.| 0 0 -1 \r\n");
+    EXPECT_EQ(read_file("engl_vok"), "alt\r\n");
+    EXPECT_EQ(read_file("engl.vok"), "D E \r\nEins|der|m|the|L1|Sub.| 0 0 -1 \r\n");
     one_entry("Zwei");
     ASSERT_EQ(WriteFile("engl.vok"), 1);
-    EXPECT_EQ(get_file("engl_vok"), "alt\r\n");  // an existing backup is never replaced
-    EXPECT_EQ(get_file("engl.vok"), "D E \r\nZwei|der|m|the|L1|Sub.| 0 0 -1 \r\n");
+    EXPECT_EQ(read_file("engl_vok"), "alt\r\n");  // an existing backup is never replaced
+    EXPECT_EQ(read_file("engl.vok"), "D E \r\nZwei|der|m|the|L1|Sub.| 0 0 -1 \r\n");
     EXPECT_EQ(names_in(dir.path), (std::set<std::string>{"engl.vok", "engl_vok"}));
 }
 
 TEST_F(VokFile, BackupBesideFileInItsDirectory) {
     fs::create_directories(dir / "daten/x");
     const std::string name = dir / "daten/x/ENGLISCH.VOK";
-    put_file(name, "alt\r\n");
+    write_file(name, "alt\r\n");
     one_entry("Eins");
     ASSERT_EQ(WriteFile(name.c_str()), 1);
-    EXPECT_EQ(get_file(dir / "daten/x/ENGL_SCH.VOK"), "alt\r\n");
+    EXPECT_EQ(read_file(dir / "daten/x/ENGL_SCH.VOK"), "alt\r\n");
     one_entry("Zwei");
     ASSERT_EQ(WriteFile(name.c_str()), 1);
-    EXPECT_EQ(get_file(dir / "daten/x/ENGL_SCH.VOK"), "alt\r\n");
-    EXPECT_NE(get_file(name).find("Zwei"), std::string::npos);
+    EXPECT_EQ(read_file(dir / "daten/x/ENGL_SCH.VOK"), "alt\r\n");
+    EXPECT_NE(read_file(name).find("Zwei"), std::string::npos);
     EXPECT_EQ(names_in(dir / "daten/x"), (std::set<std::string>{"ENGLISCH.VOK", "ENGL_SCH.VOK"}));
     EXPECT_EQ(names_in(dir.path), (std::set<std::string>{"daten"}));
 }
@@ -812,10 +838,10 @@ TEST_F(VokFile, BackupBesideFileInItsDirectory) {
 TEST_F(VokFile, NoBackupForShortNameUnderscoreOrNewFile) {
     CwdGuard cwd(dir.path);
     for (const char* name : {"a.vk", "abcd_x.vok"}) {
-        put_file(name, "alt\r\n");
+        write_file(name, "alt\r\n");
         one_entry("Eins");
         ASSERT_EQ(WriteFile(name), 1) << name;
-        EXPECT_NE(get_file(name).find("Eins"), std::string::npos);
+        EXPECT_NE(read_file(name).find("Eins"), std::string::npos);
     }
     one_entry("Neu");
     ASSERT_EQ(WriteFile("neue.vok"), 1);
@@ -824,7 +850,7 @@ TEST_F(VokFile, NoBackupForShortNameUnderscoreOrNewFile) {
 
 TEST_F(VokFile, SaveKeepsModeAndFollowsLink) {
     const std::string real = dir / "echt.vok";
-    put_file(real, "alt\r\n");
+    write_file(real, "alt\r\n");
     ::chmod(real.c_str(), 0640);
     const std::string link = dir / "link.vok";
     ASSERT_EQ(::symlink(real.c_str(), link.c_str()), 0);
@@ -835,8 +861,8 @@ TEST_F(VokFile, SaveKeepsModeAndFollowsLink) {
     EXPECT_TRUE(S_ISLNK(st.st_mode));
     ASSERT_EQ(::stat(real.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
-    EXPECT_NE(get_file(real).find("Eins"), std::string::npos);
-    EXPECT_EQ(get_file(dir / "echt_vok"), "alt\r\n");
+    EXPECT_NE(read_file(real).find("Eins"), std::string::npos);
+    EXPECT_EQ(read_file(dir / "echt_vok"), "alt\r\n");
 }
 
 // A link whose file does not exist yet: the file is made where the link points (through a
@@ -854,7 +880,7 @@ TEST_F(VokFile, SaveThroughLinkToMissingFileCreatesItThere) {
     EXPECT_TRUE(S_ISLNK(st.st_mode));
     ASSERT_EQ(::lstat((dir / "daten/mitte.vok").c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
-    EXPECT_EQ(get_file(dir / "daten/neu.vok"), "D E \r\nEins|der|m|the|L1|Sub.| 0 0 -1 \r\n");
+    EXPECT_EQ(read_file(dir / "daten/neu.vok"), "D E \r\nEins|der|m|the|L1|Sub.| 0 0 -1 \r\n");
     EXPECT_EQ(names_in(dir / "daten"), (std::set<std::string>{"mitte.vok", "neu.vok"}));
 
     // A link to itself leads nowhere: refused, and the link stays as it was.
@@ -870,14 +896,14 @@ TEST_F(VokFile, SaveThroughLinkToMissingFileCreatesItThere) {
 // ---- failed saves -----------------------------------------------------------------------
 
 void expect_untouched(const ScratchDir& dir, const std::string& name, const std::string& old) {
-    EXPECT_EQ(get_file(name), old);
+    EXPECT_EQ(read_file(name), old);
     EXPECT_EQ(names_in(dir.path), (std::set<std::string>{fs::path(name).filename().string()}))
         << "no backup, no temporary file left";
 }
 
 TEST_F(VokFile, FullDiskLeavesOldFile) {
     const std::string name = dir / "engl.vok";
-    put_file(name, "alt\r\n");
+    write_file(name, "alt\r\n");
     for (long after : {0L, 1L, 3L}) {
         one_entry("Eins");
         set_working_fields(Fields("Zwei", "m").a1("der").a2("the").thema("L1").art("Sub."));
@@ -892,26 +918,26 @@ TEST_F(VokFile, FullDiskLeavesOldFile) {
     }
     vok_file_fail_write_after(-1);
     EXPECT_EQ(WriteFile(name.c_str()), 1);  // and saving works again
-    EXPECT_EQ(get_file(dir / "engl_vok"), "alt\r\n");
+    EXPECT_EQ(read_file(dir / "engl_vok"), "alt\r\n");
 }
 
 TEST_F(VokFile, FailingRenameLeavesOldFileAndBackupRuleHolds) {
     const std::string name = dir / "engl.vok";
-    put_file(name, "alt\r\n");
+    write_file(name, "alt\r\n");
     one_entry("Eins");
     vok_file_fail_rename(true);
     std::string why;
     EXPECT_EQ(WriteFile(name.c_str(), &why), -1);
     EXPECT_EQ(why, "Ein-/Ausgabefehler");
-    EXPECT_EQ(get_file(name), "alt\r\n");
+    EXPECT_EQ(read_file(name), "alt\r\n");
     // The backup may already hold the old content; no temporary file is left.
     std::set<std::string> names = names_in(dir.path);
     names.erase("engl_vok");
     EXPECT_EQ(names, (std::set<std::string>{"engl.vok"}));
     vok_file_fail_rename(false);
     ASSERT_EQ(WriteFile(name.c_str()), 1);
-    EXPECT_EQ(get_file(dir / "engl_vok"), "alt\r\n");
-    EXPECT_NE(get_file(name), "alt\r\n");
+    EXPECT_EQ(read_file(dir / "engl_vok"), "alt\r\n");
+    EXPECT_NE(read_file(name), "alt\r\n");
 }
 
 TEST_F(VokFile, BadNamesFailWithReason) {
@@ -950,7 +976,7 @@ int write_as_other_user(const std::string& name, const char* expected, void (*pr
 // content, no temporary file; the backup cannot be made there, the save says so.
 TEST_F(VokFile, UnwritableDirectoryIsRewrittenInPlace) {
     const std::string name = dir / "engl.vok";
-    put_file(name, "alt\r\n");
+    write_file(name, "alt\r\n");
     ::chmod(name.c_str(), 0666);
     struct stat before;
     ASSERT_EQ(::stat(name.c_str(), &before), 0);
@@ -961,13 +987,13 @@ TEST_F(VokFile, UnwritableDirectoryIsRewrittenInPlace) {
     struct stat after;
     ASSERT_EQ(::stat(name.c_str(), &after), 0);
     EXPECT_EQ(after.st_ino, before.st_ino);
-    EXPECT_EQ(get_file(name), "D E \r\nEins|der|m|the|L1|Sub.| 0 0 -1 \r\n");
+    EXPECT_EQ(read_file(name), "D E \r\nEins|der|m|the|L1|Sub.| 0 0 -1 \r\n");
     EXPECT_EQ(names_in(dir.path), (std::set<std::string>{"engl.vok"}));
 }
 
 TEST_F(VokFile, WriteProtectedFileStaysProtected) {
     const std::string name = dir / "engl.vok";
-    put_file(name, "alt\r\n");
+    write_file(name, "alt\r\n");
     ::chmod(name.c_str(), 0444);
     ::chmod(dir.path.c_str(), 0777);
     one_entry("Eins");
@@ -978,7 +1004,7 @@ TEST_F(VokFile, WriteProtectedFileStaysProtected) {
 
 TEST_F(VokFile, FileSizeLimitLeavesOldFile) {
     const std::string name = dir / "engl.vok";
-    put_file(name, "alt\r\n");
+    write_file(name, "alt\r\n");
     ::chmod(name.c_str(), 0666);
     ::chmod(dir.path.c_str(), 0777);
     one_entry("Eins");

@@ -456,6 +456,8 @@ DUMMY* vok_db_find_same() {
 
 void vok_db_set_placement(VokPlacement p) { placement = p; }
 
+std::string vok_same_word_key(const char* word) { return same_word_key(word); }
+
 bool vok_same_word(const VokWord& a, const VokWord& b) {
     return vergleiche(a.wort, b.wort) == 0 && same_where_weightless(a.wort, b.wort) && agree(a.artikel, b.artikel) &&
            agree(a.art, b.art);

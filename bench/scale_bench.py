@@ -63,9 +63,7 @@ def memory(tool, program, files):
                 vok = os.path.join(d, "out.vok")
                 if os.path.exists(vok):
                     os.remove(vok)
-                peak = peak_kib([tool, "import", "--format", fmt, rows, "-o", vok])
-                with open(os.devnull, "rb") as _:
-                    pass
+                peak = peak_kib([tool, "import", "--format", fmt, rows, "--languages", "Deutsch", "Englisch", "-o", vok])
                 load = load_peak(program, vok, env_keys)
                 print(f"{os.path.basename(path):<22} {name:<24} {peak / 1024:9.0f} {load / 1024:9.0f} {peak / load:6.2f}")
             peak = peak_kib([tool, "check", path])

@@ -239,7 +239,7 @@ Place place_of(const DUMMY* n) {
 }
 
 void unlink(DUMMY* ptr) {
-    vok_index_drop();
+    vok_index_unlinking(ptr);
     --list_length;
     if (!ptr->Next) {
         Data_Last_Entry = ptr->Last;

@@ -14,7 +14,7 @@
 // the list is one when it sorts after the last one.
 // Its rule: the index compares the entries' own words, so anything that changes a word in
 // place must tell it (vok_db_text_changed, which drops it), and anything that unlinks an
-// entry must drop it (the store's unlink does).
+// entry must tell it first (the store's unlink calls vok_index_unlinking).
 // Trimming (trim, Match, gleich) changes a word's order only when it strips blanks or tabs
 // from its front; the entries whose word begins with one are watched and checked before the
 // index is used, so trimming needs no call. A dropped index is rebuilt in one pass at its
@@ -48,7 +48,10 @@ void vok_index_linked(DUMMY* e);
 // After linking e right behind an entry whose word vergleiche calls equal to e's (behind a
 // run of equal words): e is no front-runner, and the entry behind it stays what it was.
 void vok_index_linked_in_run(DUMMY* e);
-// Before unlinking an entry, and after a word changed in place other than by trimming.
+// Before unlinking e: the index follows (or is dropped when that would take long).
+void vok_index_unlinking(DUMMY* e);
+// After a word changed in place other than by trimming, and before relinking an entry
+// elsewhere than vok_index_place says.
 void vok_index_drop();
 
 // The word comparisons made by the last vok_index_place, for the tests.

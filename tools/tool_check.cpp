@@ -112,7 +112,25 @@ struct Befund {
     std::string text;
 };
 
-void pruefe_kopf(const Zeile& z, std::vector<Befund>& b) {
+// Findings come in the order of the lines: each goes out at once (through a buffer), so a
+// file with a finding on every line is not held either.
+struct Befunde {
+    std::string gezeigt;  // the file's name as shown
+    std::string out;
+    long count = 0;
+    bool failed = false;
+    void push_back(const Befund& f) {
+        ++count;
+        out += gezeigt + ":" + std::to_string(f.zeile) + ": " + f.text + "\n";
+        if (out.size() >= 64 * 1024) flush();
+    }
+    void flush() {
+        if (!failed && !out.empty() && !tool_write_stdout(out)) failed = true;
+        out.clear();
+    }
+};
+
+void pruefe_kopf(const Zeile& z, Befunde& b) {
     // The writer puts single blanks between the three values; blanks at the end are harmless.
     std::vector<std::string> teile = split(z.text, ' ');
     while (teile.size() > 3 && teile.back().empty()) teile.pop_back();
@@ -145,7 +163,7 @@ void pruefe_kopf(const Zeile& z, std::vector<Befund>& b) {
                                        warum.c_str(), l1.c_str(), l2.c_str(), keys.c_str(), saved.c_str())});
 }
 
-void pruefe_zahlen(long nr, const std::string& rest, const Gelesen& g, std::vector<Befund>& b) {
+void pruefe_zahlen(long nr, const std::string& rest, const Gelesen& g, Befunde& b) {
     const std::string gelesen_als =
         std::to_string(g.zahl[0]) + " " + std::to_string(g.zahl[1]) + " " + std::to_string(g.zahl[2]);
     if (rest.find('|') != std::string::npos) {
@@ -219,7 +237,7 @@ struct Woerter {
 struct Pruefung {
     explicit Pruefung(int fd) : lines(fd) {}
     VokLineSplitter lines;
-    std::vector<Befund> b;
+    Befunde b;
     long nr = 0;
     std::string voriges;
     long voriges_nr = 0;
@@ -333,6 +351,7 @@ int tool_check(const std::vector<std::string>& args) {
         tool_error(_("check: %s: out of memory while reading"), tool_shown(name).c_str());
         return TOOL_ERROR;
     }
+    p.b.gezeigt = tool_shown(name);
     laufend = &p;
     const bool geladen = tool_load(name, mitschreiben);
     if (geladen)
@@ -352,11 +371,7 @@ int tool_check(const std::vector<std::string>& args) {
         return TOOL_ERROR;
     }
 
-    std::vector<Befund>& b = p.b;
-    std::stable_sort(b.begin(), b.end(), [](const Befund& x, const Befund& y) { return x.zeile < y.zeile; });
-    std::string out;
-    const std::string gezeigt = tool_shown(name);
-    for (const Befund& f : b) out += gezeigt + ":" + std::to_string(f.zeile) + ": " + f.text + "\n";
-    if (!tool_write_stdout(out)) return TOOL_ERROR;
-    return b.empty() ? TOOL_OK : TOOL_FOUND;
+    p.b.flush();
+    if (p.b.failed) return TOOL_ERROR;
+    return p.b.count == 0 ? TOOL_OK : TOOL_FOUND;
 }

@@ -37,8 +37,17 @@ std::vector<SimWord> sim_learner(int words, uint64_t seed) {
     for (int i = 0; i < words; ++i) {
         const double z = normal();
         out.push_back(sim_word(z, normal()));
+        out.back().draws = rng();
     }
     return out;
+}
+
+double sim_draw(SimWord& w) {
+    // splitmix64: small, and the same on every platform.
+    uint64_t z = (w.draws += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return double((z ^ (z >> 31)) >> 11) / 9007199254740992.0;
 }
 
 long LeitnerCard::leitner_interval(int box) { return 1L << (box - 1); }

@@ -12,6 +12,7 @@ struct SimWord {
     double half_life = 0;
     double growth = 0;
     long last_day = -1;  // -1: never met
+    uint64_t draws = 0;  // the word's own stream of draws for its answers (sim_draw)
     bool met() const { return last_day >= 0; }
 };
 
@@ -32,6 +33,10 @@ bool sim_answer(SimWord& w, long day, double u);
 
 // The learner: words with their draws from one seed.
 std::vector<SimWord> sim_learner(int words, uint64_t seed);
+
+// The next draw (uniform in [0, 1)) of the word's own stream: its n-th answer meets the same
+// draw under every schedule, however the schedules order or space the answers.
+double sim_draw(SimWord& w);
 
 // Leitner: five boxes with intervals of 1, 2, 4, 8 and 16 days; a right answer moves a word
 // a box up (the fifth stays), a wrong one back to the first.

@@ -5,9 +5,11 @@
 
 Builds schedule_bench and vokabel-tool there, makes bench/data/schedule/ (10,000 entries, a
 log of 1,000,000 answers over three years) when missing, and prints, each the best of 7:
-`wc -l` over the log (a whole process), the replay in the program's threads and in one
-thread (in-process, the file already loaded), and `vokabel-tool stats --schedule` (a whole
-process: loading the file, the replay, the output)."""
+whole processes timed one after the other in each of 7 rounds, so that a busy moment of the
+machine hits them alike: `wc -l` over the log, `schedule_bench once` (loading the file and
+replaying its log once, in the program's threads and in one), and `vokabel-tool stats
+--schedule` (loading the file, the replay, the output); then the replay in-process, the file
+already loaded, in the program's threads and in one."""
 import os
 import subprocess
 import sys
@@ -31,13 +33,14 @@ if not os.path.exists(log):
     subprocess.run([bench, "make", "10000", "1000000", vok], check=True)
 
 
-def best_process(cmd, runs=7):
-    best = float("inf")
-    for _ in range(runs):
-        t = time.perf_counter()
-        subprocess.run(cmd, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        best = min(best, time.perf_counter() - t)
-    return best * 1000
+def timed_rounds(cmds, rounds=7):
+    best = [float("inf")] * len(cmds)
+    for _ in range(rounds):
+        for i, cmd in enumerate(cmds):
+            t = time.perf_counter()
+            subprocess.run(cmd, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            best[i] = min(best[i], time.perf_counter() - t)
+    return [b * 1000 for b in best]
 
 
 def replay(threads):
@@ -46,13 +49,19 @@ def replay(threads):
     return float(out.stdout)
 
 
-wc = best_process(["wc", "-l", log])
+wc, once, once_one, stats = timed_rounds([
+    ["wc", "-l", log],
+    [bench, "once", vok],
+    [bench, "once", vok, "1"],
+    [tool, "stats", vok, "--schedule", "--today-is", "2027-01-01"],
+])
 auto = replay(0)
 one = replay(1)
-stats = best_process([tool, "stats", vok, "--schedule", "--today-is", "2027-01-01"])
 size = os.path.getsize(log) / (1 << 20)
 print(f"log: {size:.1f} MiB, 1,000,000 lines")
-print(f"wc -l                     {wc:8.1f} ms")
-print(f"replay (threads)          {auto:8.1f} ms   {auto / wc:5.2f} x wc -l")
-print(f"replay (one thread)       {one:8.1f} ms   {one / wc:5.2f} x wc -l")
-print(f"stats --schedule          {stats:8.1f} ms   {stats / wc:5.2f} x wc -l")
+print(f"wc -l                          {wc:8.1f} ms")
+print(f"load and replay (threads)      {once:8.1f} ms   {once / wc:5.2f} x wc -l")
+print(f"load and replay (one thread)   {once_one:8.1f} ms   {once_one / wc:5.2f} x wc -l")
+print(f"stats --schedule               {stats:8.1f} ms   {stats / wc:5.2f} x wc -l")
+print(f"replay in-process (threads)    {auto:8.1f} ms   {auto / wc:5.2f} x wc -l")
+print(f"replay in-process (one thread) {one:8.1f} ms   {one / wc:5.2f} x wc -l")

@@ -5,6 +5,8 @@
 //   schedule_bench replay FILE.vok [THREADS]       loads FILE.vok, then the best of 7 replays
 //                                                  of its log (THREADS threads; default: as
 //                                                  the program chooses); prints milliseconds
+//   schedule_bench once FILE.vok [THREADS]         loads FILE.vok and replays its log once,
+//                                                  for timing as a whole process
 // bench/replay_ratio.py times it against `wc -l` over the same log.
 #include <chrono>
 #include <cstdio>
@@ -68,13 +70,13 @@ int make(long entries, long answers, const std::string& file) {
     return std::fclose(log) == 0 ? 0 : 1;
 }
 
-int replay(const std::string& file, int threads) {
+int replay(const std::string& file, int threads, int runs) {
     if (ReadVokFile(file.c_str(), FirstAdd) < 0) return 1;
     long today = 0;
     review_day_parse("2027-01-01", &today);
     double best = 1e9;
     Schedule s;
-    for (int run = 0; run < 7; ++run) {
+    for (int run = 0; run < runs; ++run) {
         const auto t0 = std::chrono::steady_clock::now();
         std::string why;
         if (!schedule_build(s, review_log_name(file.c_str()), today, &why, threads)) {
@@ -96,7 +98,9 @@ int replay(const std::string& file, int threads) {
 int main(int argc, char** argv) {
     console_use_script(&sink);
     if (argc == 5 && !std::strcmp(argv[1], "make")) return make(std::atol(argv[2]), std::atol(argv[3]), argv[4]);
-    if ((argc == 3 || argc == 4) && !std::strcmp(argv[1], "replay")) return replay(argv[2], argc == 4 ? std::atoi(argv[3]) : 0);
-    std::fprintf(stderr, "usage: schedule_bench make ENTRIES ANSWERS FILE.vok | replay FILE.vok [THREADS]\n");
+    const bool once = argc > 1 && !std::strcmp(argv[1], "once");
+    if ((argc == 3 || argc == 4) && (once || !std::strcmp(argv[1], "replay")))
+        return replay(argv[2], argc == 4 ? std::atoi(argv[3]) : 0, once ? 1 : 7);
+    std::fprintf(stderr, "usage: schedule_bench make ENTRIES ANSWERS FILE.vok | replay|once FILE.vok [THREADS]\n");
     return 2;
 }

@@ -35,12 +35,14 @@ ConsoleScript sink;  // what the store would show, thrown away
 
 struct Run {
     std::vector<SimWord> words = sim_learner(WORDS, SEED);
-    std::mt19937_64 rng{SEED + 1};
     long answers = 0;
-    double u() { return double(rng() >> 11) / 9007199254740992.0; }
+    // Each word's answers from its own draws, so that every schedule meets the same learner
+    // answer for answer; one stream shared by all words would hand a word other draws
+    // under each schedule.
     bool answer(std::size_t word, long day) {
         ++answers;
-        return sim_answer(words[word], day, u());
+        SimWord& w = words[word];
+        return sim_answer(w, day, sim_draw(w));
     }
     // The mean chance of recall over all words on the day after the last one.
     double recalled() const {

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "fast_math.h"
+
 namespace {
 
 constexpr double W[21] = {0.212,  1.2931, 2.3065, 8.2956, 6.4133, 0.8334, 3.0194,
@@ -14,13 +16,16 @@ constexpr double S_MIN = 0.001;
 constexpr double S_MAX = 36500;
 constexpr long MAX_INTERVAL = 36500;
 
-// Rounding half toward +infinity, exact for every double (floor(x + 0.5) is not).
-double round_half_up(double x) {
-    const double f = std::floor(x);
-    return x - f >= 0.5 ? f + 1 : f;
+// Rounding half toward +infinity, exact for every double (floor(x + 0.5) is not), for
+// |x| < 2^62 (x here is a value of the schedule times 10^8). Without a branch: which way a
+// stability rounds is a coin toss, and a replay rounds millions of them.
+inline __attribute__((always_inline)) double round_half_up(double x) {
+    double f = double(int64_t(x));  // toward zero; exact, as |x| < 2^62
+    f -= double(f > x);             // floor for negative x
+    return f + double(x - f >= 0.5);
 }
 
-double round8(double x) { return round_half_up(x * 1e8) / 1e8; }
+inline __attribute__((always_inline)) double round8(double x) { return round_half_up(x * 1e8) / 1e8; }
 
 double clamp(double v, double lo, double hi) { return std::min(std::max(v, lo), hi); }
 
@@ -35,31 +40,38 @@ const double D0_EASY = init_difficulty(Rating::Easy);
 
 double init_stability(Rating g) { return std::max(W[int(g) - 1], 0.1); }
 
-double next_difficulty(double d, Rating g) {
+inline __attribute__((always_inline)) double next_difficulty(double d, Rating g) {
     const double delta = -W[6] * (int(g) - 3);
     const double damped = d + round8(delta * (10 - d) / 9);
     return clamp(round8(W[7] * D0_EASY + (1 - W[7]) * damped), 1, 10);
 }
 
 // The recall stabilities of hard, good and easy share one growth term.
-double recall_growth(double d, double s, double r) {
-    return std::exp(W[8]) * (11 - d) * std::pow(s, -W[9]) * (std::exp((1 - r) * W[10]) - 1);
+inline __attribute__((always_inline)) double recall_growth(double d, double s, double r) {
+    return std::exp(W[8]) * (11 - d) * fast_math::pow(s, -W[9]) * (fast_math::exp((1 - r) * W[10]) - 1);
 }
 
-double recall_stability(double s, double growth, Rating g) {
-    const double hard = g == Rating::Hard ? W[15] : 1;
-    const double easy = g == Rating::Easy ? W[16] : 1;
-    return round8(clamp(s * (1 + growth * hard * easy), S_MIN, S_MAX));
+// The growth's factor for each verdict: hard's penalty, easy's bonus.
+constexpr double GROWTH_FACTOR[5] = {0, 0, W[15], 1, W[16]};
+
+inline __attribute__((always_inline)) double recall_stability(double s, double growth, Rating g) {
+    return round8(clamp(s * (1 + growth * GROWTH_FACTOR[int(g)]), S_MIN, S_MAX));
 }
 
-double forget_stability(double d, double s, double r) {
-    const double f = W[11] * std::pow(d, -W[12]) * (std::pow(s + 1, W[13]) - 1) * std::exp((1 - r) * W[14]);
+inline __attribute__((always_inline)) double forget_stability(double d, double s, double r) {
+    const double f = W[11] * fast_math::pow(d, -W[12]) * (fast_math::pow(s + 1, W[13]) - 1) *
+                     fast_math::exp((1 - r) * W[14]);
     // Without short-term steps a lapse never leaves the card more stable than before.
     return std::min(std::max(round8(s), S_MIN), round8(clamp(f, S_MIN, S_MAX)));
 }
 
+// Inlined into the batch's loops, as the growth and the stabilities below.
+inline __attribute__((always_inline)) double retrievability(double stability, long elapsed_days) {
+    return round8(fast_math::pow(1 + FACTOR * double(elapsed_days) / stability, DECAY));
+}
+
 double recall_before(const FsrsState& st, long day) {
-    return st.is_new() ? 0 : fsrs_retrievability(st.stability, day - st.last_day);
+    return st.is_new() ? 0 : retrievability(st.stability, day - st.last_day);
 }
 
 double next_stability(const FsrsState& st, double r, Rating g) {
@@ -68,7 +80,7 @@ double next_stability(const FsrsState& st, double r, Rating g) {
                               : recall_stability(st.stability, recall_growth(st.difficulty, st.stability, r), g);
 }
 
-FsrsState remembered(const FsrsState& state, long day, Rating rating, double stability) {
+inline __attribute__((always_inline)) FsrsState remembered(const FsrsState& state, long day, Rating rating, double stability) {
     FsrsState next;
     next.stability = stability;
     next.difficulty = state.is_new() ? clamp(init_difficulty(rating), 1, 10) : next_difficulty(state.difficulty, rating);
@@ -84,9 +96,7 @@ long interval_of(double stability) {
 
 }  // namespace
 
-double fsrs_retrievability(double stability, long elapsed_days) {
-    return round8(std::pow(1 + FACTOR * double(elapsed_days) / stability, DECAY));
-}
+double fsrs_retrievability(double stability, long elapsed_days) { return retrievability(stability, elapsed_days); }
 
 double fsrs_recall_on(const FsrsState& state, long day) {
     if (state.is_new()) return 0;
@@ -96,6 +106,32 @@ double fsrs_recall_on(const FsrsState& state, long day) {
 FsrsState fsrs_remember(const FsrsState& state, long day, Rating rating) {
     if (!state.is_new() && day <= state.last_day) return state;
     return remembered(state, day, rating, next_stability(state, recall_before(state, day), rating));
+}
+
+void fsrs_remember_all(FsrsState* const* states, const long* days, const Rating* ratings, std::size_t n) {
+    // The recall before each answer, then the stabilities of the remembered and of the
+    // forgotten ones in two loops without a branch on the verdict, then the difficulties.
+    double r[FSRS_BATCH], stability[FSRS_BATCH];
+    uint8_t remembered_at[FSRS_BATCH], forgotten_at[FSRS_BATCH];
+    std::size_t kept = 0, lost = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        r[i] = retrievability(states[i]->stability, days[i] - states[i]->last_day);
+        const bool again = ratings[i] == Rating::Again;
+        remembered_at[kept] = uint8_t(i);
+        forgotten_at[lost] = uint8_t(i);
+        kept += !again;
+        lost += again;
+    }
+    for (std::size_t k = 0; k < kept; ++k) {
+        const std::size_t i = remembered_at[k];
+        const FsrsState& st = *states[i];
+        stability[i] = recall_stability(st.stability, recall_growth(st.difficulty, st.stability, r[i]), ratings[i]);
+    }
+    for (std::size_t k = 0; k < lost; ++k) {
+        const std::size_t i = forgotten_at[k];
+        stability[i] = forget_stability(states[i]->difficulty, states[i]->stability, r[i]);
+    }
+    for (std::size_t i = 0; i < n; ++i) *states[i] = remembered(*states[i], days[i], ratings[i], stability[i]);
 }
 
 FsrsState fsrs_review(const FsrsState& state, long day, Rating rating) {

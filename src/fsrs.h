@@ -3,6 +3,7 @@
 // day numbers (the review log decides where a day begins).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // The four verdicts of a judged answer, numbered as FSRS numbers them.
@@ -31,6 +32,13 @@ FsrsState fsrs_review(const FsrsState& state, long day, Rating rating);
 // for a replay that wants the interval of the last answer only (fsrs_review from the state
 // before it).
 FsrsState fsrs_remember(const FsrsState& state, long day, Rating rating);
+
+// fsrs_remember for many cards at once, with the same results: *states[i] answered
+// ratings[i] on days[i], for i < n <= FSRS_BATCH. Every state has been answered before, on a
+// day before days[i], and none is there twice. The cards' answers go through each step side
+// by side, so that the processor works on many at a time.
+constexpr std::size_t FSRS_BATCH = 64;
+void fsrs_remember_all(FsrsState* const* states, const long* days, const Rating* ratings, std::size_t n);
 
 // The predicted chance of recall on day; 0 for a new card.
 double fsrs_recall_on(const FsrsState& state, long day);

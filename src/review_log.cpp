@@ -24,6 +24,7 @@
 #include <ctime>
 
 #include "cp437.h"
+#include "simd.h"
 
 namespace {
 
@@ -98,17 +99,20 @@ long day_of_stamp(std::string_view s) {
 
 const char* const VERDICTS[5] = {"", "again", "hard", "good", "easy"};
 
+uint32_t word4(const char* p) {
+    uint32_t w;
+    std::memcpy(&w, p, 4);
+    return w;
+}
+
 bool verdict_of(std::string_view s, Rating* out) {
-    // By the first letter: this runs for every line of a long log.
-    int g = 0;
-    switch (s.empty() ? 0 : s[0]) {
-    case 'a': g = 1; break;
-    case 'h': g = 2; break;
-    case 'g': g = 3; break;
-    case 'e': g = 4; break;
-    default: return false;
-    }
-    if (s != VERDICTS[g]) return false;
+    // Without a branch on which verdict it is: a long log's verdicts follow no pattern the
+    // processor could guess.
+    if (s.size() != 4 && s.size() != 5) return false;
+    const uint32_t w = word4(s.data());
+    const int g = (w == word4("agai") && s.size() == 5 && s[4] == 'n') | (w == word4("hard") && s.size() == 4) << 1 |
+                  ((w == word4("good") && s.size() == 4) * 3) | (w == word4("easy") && s.size() == 4) << 2;
+    if (g == 0) return false;
     *out = Rating(g);
     return true;
 }
@@ -193,8 +197,32 @@ std::string review_log_stamp_now() {
     return stamp_of(t);
 }
 
+namespace {
+
+// Code page 437 as UTF-8, appended; printable ASCII, most of a key, as it stands.
+void append_utf8(std::string& out, const char* text) {
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
+        if (*p >= 0x20 && *p < 0x7F)
+            out += char(*p);
+        else
+            utf8_append(out, cp437::to_unicode(*p));
+    }
+}
+
+}  // namespace
+
+void review_log_key_append(std::string& out, const char* word, const char* article, const char* word_class) {
+    append_utf8(out, word);
+    out += '\t';
+    append_utf8(out, article);
+    out += '\t';
+    append_utf8(out, word_class);
+}
+
 std::string review_log_key(const char* word, const char* article, const char* word_class) {
-    return cp437::to_utf8(word) + '\t' + cp437::to_utf8(article) + '\t' + cp437::to_utf8(word_class);
+    std::string key;
+    review_log_key_append(key, word, article, word_class);
+    return key;
 }
 
 std::string review_log_line(const std::string& stamp, const ReviewAnswer& a) {
@@ -207,42 +235,125 @@ std::string review_log_line(const std::string& stamp, const ReviewAnswer& a) {
     return line;
 }
 
-bool review_log_parse(std::string_view line, ReviewRecord* out) {
-    // The time and the direction stand at fixed places, the verdict and the flag at the end;
-    // what is between them is the key, which must hold a word and exactly two tabs.
-    constexpr std::size_t KEY = 30;
-    if (line.size() < KEY + 5 + 4 + 6 || line[25] != '\t' || line[29] != '\t') return false;
-    if (line.compare(26, 3, "1>2") == 0)
-        out->asked = 2;
-    else if (line.compare(26, 3, "2>1") == 0)
-        out->asked = 1;
+namespace {
+
+// A log line holds exactly six tabs: after the time, after the direction, two in the key,
+// before the verdict and before the flag. Finding them is most of a line's work, so the
+// splitter finds them as it looks for the line end, and the fields are checked from them.
+constexpr int LINE_TABS = 6;
+constexpr std::size_t KEY = 30;  // where the key begins, after the time and the direction
+
+// line without its line end; tab[0..LINE_TABS) the places of its tabs when tabs == LINE_TABS.
+bool parse_fields(std::string_view line, const uint32_t* tab, int tabs, ReviewRecord* out) {
+    // The key holds a word, and the key and verdict are at least four letters each.
+    if (tabs != LINE_TABS || tab[0] != 25 || tab[1] != 29 || tab[2] == KEY || tab[4] < KEY + 4) return false;
+    const char* const p = line.data();
+    // "\t1>2" or "\t2>1" (the tab at 25 checked above), as one word each.
+    const uint32_t direction = word4(p + 25);
+    const bool two = direction == word4("\t1>2");
+    if (!two && direction != word4("\t2>1")) return false;
+    out->asked = 1 + two;
+    const std::size_t flag = tab[5] + 1, flag_size = line.size() - flag;
+    if (flag_size == 5 && std::memcmp(p + flag, "first", 5) == 0)
+        out->repeat = false;
+    else if (flag_size == 6 && std::memcmp(p + flag, "repeat", 6) == 0)
+        out->repeat = true;
     else
         return false;
-    std::size_t end = line.size();
-    if (line.compare(end - 6, 6, "\tfirst") == 0) {
-        out->repeat = false;
-        end -= 6;
-    } else if (line.compare(end - 7, 7, "\trepeat") == 0) {
-        out->repeat = true;
-        end -= 7;
-    } else {
-        return false;
-    }
-    const std::size_t tab = line.rfind('\t', end - 1);
-    if (tab == std::string_view::npos || tab < KEY + 4 || !verdict_of(line.substr(tab + 1, end - tab - 1), &out->rating))
-        return false;
-    const std::string_view key = line.substr(KEY, tab - KEY);
-    const std::size_t t1 = key.find('\t');
-    const std::size_t t2 = t1 == std::string_view::npos ? t1 : key.find('\t', t1 + 1);
-    if (t1 == 0 || t2 == std::string_view::npos || key.find('\t', t2 + 1) != std::string_view::npos) return false;
+    if (!verdict_of(line.substr(tab[4] + 1, tab[5] - tab[4] - 1), &out->rating)) return false;
     const long day = day_of_stamp(line.substr(0, 25));
     if (day < 0) return false;
     out->day = day;
-    out->key = key;
+    out->key = line.substr(KEY, tab[4] - KEY);
     return true;
 }
 
-bool review_log_read(const std::string& path, ReviewLogRead* out, std::string* why) {
+// The tabs of line, one by one.
+int find_tabs(std::string_view line, uint32_t* tab) {
+    int n = 0;
+    for (std::size_t i = 0; i < line.size(); ++i)
+        if (line[i] == '\t') {
+            if (n == LINE_TABS) return n + 1;
+            tab[n++] = uint32_t(i);
+        }
+    return n;
+}
+
+#if defined(VOK_SSE2)
+// The bytes equal to c among the 64 at p, as bits.
+uint64_t mask64(const char* p, __m128i c) {
+    uint64_t m = 0;
+    for (int i = 0; i < 4; ++i) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+        m |= uint64_t(uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(v, c)))) << (16 * i);
+    }
+    return m;
+}
+#endif
+
+}  // namespace
+
+bool review_log_parse(std::string_view line, ReviewRecord* out) {
+    uint32_t tab[LINE_TABS];
+    return parse_fields(line, tab, find_tabs(line, tab), out);
+}
+
+std::size_t review_log_next(std::string_view data, std::size_t* pos, long* bad, ReviewRecord* out, std::size_t max) {
+    const char* const d = data.data();
+    const std::size_t size = data.size();
+    std::size_t a = *pos, got = 0;
+    while (got < max && a < size) {
+        uint32_t tab[LINE_TABS];
+        int tabs = -1;
+        std::size_t lf = 0;
+#if defined(VOK_SSE2)
+        // Most lines are shorter than 64 bytes: their line end and tabs from four loads.
+        if (a + 64 <= size) {
+            const uint64_t nl = mask64(d + a, _mm_set1_epi8('\n'));
+            if (nl) {
+                lf = a + std::size_t(__builtin_ctzll(nl));
+                uint64_t t = mask64(d + a, _mm_set1_epi8('\t')) & ((nl & -nl) - 1);
+                tabs = 0;
+                for (; t && tabs < LINE_TABS; t &= t - 1) tab[tabs++] = uint32_t(__builtin_ctzll(t));
+                if (t) ++tabs;  // more than a log line holds
+            }
+        }
+#endif
+        if (tabs < 0) {
+            const void* p = std::memchr(d + a, '\n', size - a);
+            if (!p) {
+                ++*bad;  // torn
+                a = size;
+                break;
+            }
+            lf = std::size_t(static_cast<const char*>(p) - d);
+        }
+        std::size_t e = lf;
+        if (e > a && d[e - 1] == '\r') --e;
+        const std::string_view line(d + a, e - a);
+        if (tabs < 0) tabs = find_tabs(line, tab);
+        if (parse_fields(line, tab, tabs, &out[got]))
+            ++got;
+        else
+            ++*bad;
+        a = lf + 1;
+    }
+    *pos = a;
+    return got;
+}
+
+void review_log_prefault(std::string_view part) {
+#if defined(MADV_POPULATE_READ)
+    if (part.empty()) return;
+    const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+    const uintptr_t from = uintptr_t(part.data()) & ~(page - 1);
+    ::madvise(reinterpret_cast<void*>(from), uintptr_t(part.data()) + part.size() - from, MADV_POPULATE_READ);
+#else
+    (void)part;
+#endif
+}
+
+bool review_log_read(const std::string& path, ReviewLogRead* out, std::string* why, bool prefault) {
     *out = ReviewLogRead{};
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
@@ -268,7 +379,7 @@ bool review_log_read(const std::string& path, ReviewLogRead* out, std::string* w
     // Mapped, the page cache is read in place: a long log is not copied first. A log that
     // grows meanwhile is read as far as it went when we looked (a line being written then
     // is torn).
-    void* map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+    void* map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | (prefault ? MAP_POPULATE : 0), fd, 0);
     if (map != MAP_FAILED) {
         ::close(fd);
         out->owner = std::shared_ptr<void>(map, [size](void* p) { ::munmap(p, size); });

@@ -62,6 +62,8 @@ struct ReviewRecord {
 };
 // The key an entry's lines carry (UTF-8 word, article, word class, tab-separated).
 std::string review_log_key(const char* word, const char* article, const char* word_class);
+// The same appended to out: the schedule puts every entry's key into one string.
+void review_log_key_append(std::string& out, const char* word, const char* article, const char* word_class);
 
 // Parses one line without its line end; false for anything that is not a whole log line.
 bool review_log_parse(std::string_view line, ReviewRecord* out);
@@ -72,30 +74,27 @@ struct ReviewLogRead {
     bool missing = false;         // no log yet
 };
 // Maps (or, where it cannot be mapped, reads) the whole log; false (with why) only when it
-// exists and cannot be read.
-bool review_log_read(const std::string& path, ReviewLogRead* out, std::string* why);
+// exists and cannot be read. With prefault false the mapping's pages are left to
+// review_log_prefault, so that several threads can each take in their own part at once.
+bool review_log_read(const std::string& path, ReviewLogRead* out, std::string* why, bool prefault = true);
+// Takes the pages of part (of a mapped log) in before they are read; where the system cannot,
+// they come in as they are read.
+void review_log_prefault(std::string_view part);
 
-// Calls f(record) for every whole line of data, in order; a line that is not a log line and
-// a last line without its line end (a crash or a full disk cut it) are passed over and
-// counted in *bad.
+// Reads the records of data from *pos on, up to max of them, into out; returns how many.
+// *pos moves past the lines read; a line that is not a log line and a last line without its
+// line end (a crash or a full disk cut it) are passed over and counted in *bad.
+std::size_t review_log_next(std::string_view data, std::size_t* pos, long* bad, ReviewRecord* out, std::size_t max);
+
+// Calls f(record) for every whole line of data, in order (bad lines as review_log_next).
 template <class F>
 void review_log_each(std::string_view data, long* bad, F&& f) {
-    std::size_t a = 0;
-    while (a < data.size()) {
-        const void* p = __builtin_memchr(data.data() + a, '\n', data.size() - a);
-        if (!p) {
-            ++*bad;  // torn
-            return;
-        }
-        const std::size_t lf = std::size_t(static_cast<const char*>(p) - data.data());
-        std::size_t e = lf;
-        if (e > a && data[e - 1] == '\r') --e;
-        ReviewRecord r;
-        if (review_log_parse(data.substr(a, e - a), &r))
-            f(r);
-        else
-            ++*bad;
-        a = lf + 1;
+    constexpr std::size_t BATCH = 256;
+    ReviewRecord batch[BATCH];
+    std::size_t pos = 0;
+    while (pos < data.size()) {
+        const std::size_t n = review_log_next(data, &pos, bad, batch, BATCH);
+        for (std::size_t i = 0; i < n; ++i) f(batch[i]);
     }
 }
 

@@ -10,18 +10,37 @@ namespace {
 // A plain multiplicative hash, eight bytes at a time: the keys are short, and the replay
 // looks one up for every line of the log.
 uint64_t key_hash(std::string_view k) {
-    uint64_t h = 0x9E3779B97F4A7C15ull ^ k.size();
-    std::size_t i = 0;
-    for (; i + 8 <= k.size(); i += 8) {
-        uint64_t w;
-        std::memcpy(&w, k.data() + i, 8);
-        h = (h ^ w) * 0xFF51AFD7ED558CCDull;
-        h ^= h >> 32;
-    }
+    const std::size_t n = k.size();
+    const char* p = k.data();
+    uint64_t h = 0x9E3779B97F4A7C15ull ^ n;
     uint64_t w = 0;
-    std::memcpy(&w, k.data() + i, k.size() - i);
+    if (n < 8) {
+        for (std::size_t i = 0; i < n; ++i) w |= uint64_t(uint8_t(p[i])) << (8 * i);
+    } else {
+        std::size_t i = 0;
+        for (; i + 8 < n; i += 8) {
+            std::memcpy(&w, p + i, 8);
+            h = (h ^ w) * 0xFF51AFD7ED558CCDull;
+            h ^= h >> 32;
+        }
+        std::memcpy(&w, p + n - 8, 8);  // the last eight, overlapping the ones before
+    }
     h = (h ^ w) * 0xC4CEB9FE1A85EC53ull;
     return h ^ (h >> 29);
+}
+
+// a == b for keys of the same length n, without a call: a replay compares one for every line.
+bool same_key(const char* a, const char* b, std::size_t n) {
+    if (n < 8) return std::memcmp(a, b, n) == 0;
+    uint64_t x, y, diff = 0;
+    for (std::size_t i = 0; i + 8 <= n; i += 8) {
+        std::memcpy(&x, a + i, 8);
+        std::memcpy(&y, b + i, 8);
+        diff |= x ^ y;
+    }
+    std::memcpy(&x, a + n - 8, 8);  // the last eight, overlapping
+    std::memcpy(&y, b + n - 8, 8);
+    return (diff | (x ^ y)) == 0;
 }
 
 std::string_view key_of(const Schedule& s, std::size_t i) {
@@ -77,7 +96,9 @@ long schedule_find(const Schedule& s, std::string_view key) {
     for (std::size_t at = h & mask; s.slots[at].entry_plus_1 != 0; at = (at + 1) & mask) {
         if (s.slots[at].tag != uint32_t(h >> 32)) continue;
         const std::size_t i = s.slots[at].entry_plus_1 - 1;
-        if (key_of(s, i) == key) return long(i);
+        const std::size_t from = s.key_at[i];
+        if (s.key_at[i + 1] - from == key.size() && same_key(s.key_text.data() + from, key.data(), key.size()))
+            return long(i);
     }
     return -1;
 }
@@ -128,13 +149,45 @@ void parse(const Schedule& s, Part& p, std::size_t blocks) {
     });
 }
 
-// The cards of one block, from every part's answers in the log's order.
+// The cards of one block, from every part's answers in the log's order. The answers to cards
+// answered before go to FSRS in batches (fsrs_remember_all) of different cards: a card that
+// is already waiting in the batch sends the batch off first, so each card's answers stay in
+// their order.
 void replay_block(Schedule& s, const std::vector<Part>& parts, std::size_t block, uint32_t first, uint32_t last,
                   Part& sums) {
     Schedule mine;  // the retention totals of these cards
     mine.today = s.today;
+    std::vector<uint8_t> waiting(last - first);
+    FsrsState* states[FSRS_BATCH];
+    long days[FSRS_BATCH];
+    Rating ratings[FSRS_BATCH];
+    uint32_t cards[FSRS_BATCH];
+    std::size_t n = 0;
+    const auto send = [&] {
+        fsrs_remember_all(states, days, ratings, n);
+        for (std::size_t i = 0; i < n; ++i) waiting[cards[i] - first] = 0;
+        n = 0;
+    };
     for (const Part& p : parts)
-        for (const Answer& a : p.answers[block]) replay(mine, s.cards[a.card], a.day, a.rating);
+        for (const Answer& a : p.answers[block]) {
+            CardSchedule& c = s.cards[a.card];
+            if (c.fsrs.is_new()) {
+                replay(mine, c, a.day, a.rating);
+                continue;
+            }
+            if (waiting[a.card - first]) send();
+            if (a.day <= c.fsrs.last_day) continue;  // only the first answer of a day counts
+            if (in_window(mine, a.day)) count_retention(mine, c, with_interval(c).due_day(), a.day, a.rating);
+            c.before = c.fsrs;
+            c.rating = a.rating;
+            waiting[a.card - first] = 1;
+            states[n] = &c.fsrs;
+            days[n] = a.day;
+            ratings[n] = a.rating;
+            cards[n] = a.card;
+            if (++n == FSRS_BATCH) send();
+        }
+    send();
     for (uint32_t c = first; c < last; ++c)
         if (!s.cards[c].fsrs.is_new()) s.cards[c].fsrs = with_interval(s.cards[c]);
     sums.due_answers = mine.due_answers;
@@ -153,17 +206,19 @@ bool schedule_build(Schedule& s, const std::string& log_path, long today, std::s
     s.cards.assign(2 * s.entries.size(), CardSchedule{});
     s.number.reserve(s.entries.size());
     s.key_at.reserve(s.entries.size() + 1);
+    s.key_text.reserve(24 * s.entries.size());
     for (std::size_t i = 0; i < s.entries.size(); ++i) {
         DUMMY* e = s.entries[i];
         s.key_at.push_back(uint32_t(s.key_text.size()));
-        s.key_text += review_log_key(e->Sprache1, e->Artikel1, e->Art);
+        review_log_key_append(s.key_text, e->Sprache1, e->Artikel1, e->Art);
         s.number.emplace(e, i);
     }
     s.key_at.push_back(uint32_t(s.key_text.size()));
     index_keys(s);
 
+    // Several threads each take in the pages of their own part of the log.
     ReviewLogRead log;
-    if (!review_log_read(log_path, &log, why)) return false;
+    if (!review_log_read(log_path, &log, why, threads == 1)) return false;
     const std::string_view data = log.data;
     if (threads <= 0) {
         const unsigned hw = std::max(1u, std::thread::hardware_concurrency());
@@ -193,7 +248,10 @@ bool schedule_build(Schedule& s, const std::string& log_path, long today, std::s
     const uint32_t cards = uint32_t(s.cards.size());
     const uint32_t per_block = std::max<uint32_t>(1, (cards + uint32_t(threads) - 1) / uint32_t(threads));
     for (Part& p : parts) p.cards_per_block = per_block;
-    each_thread([&](int t) { parse(s, parts[std::size_t(t)], std::size_t(threads)); });
+    each_thread([&](int t) {
+        if (threads > 1) review_log_prefault(parts[std::size_t(t)].text);
+        parse(s, parts[std::size_t(t)], std::size_t(threads));
+    });
     std::vector<Part> sums{std::size_t(threads)};
     each_thread([&](int t) {
         const uint32_t first = std::min(cards, per_block * uint32_t(t));

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -96,4 +97,34 @@ TEST(Fsrs, RecallFallsToNinetyPercentAfterTheStability) {
     EXPECT_NEAR(fsrs_retrievability(10, 10), 0.9, 1e-6);
     EXPECT_GT(fsrs_recall_on(st, 3), fsrs_recall_on(st, 30));
     EXPECT_EQ(fsrs_recall_on(FsrsState{}, 5), 0);
+}
+
+TEST(Fsrs, ManyCardsAtOnceAnswerAsOneByOne) {
+    // Random cards with a few answers behind them, then a batch of answers on later days:
+    // the batch gives every card exactly the state fsrs_remember gives it alone.
+    std::mt19937 rng(5);
+    for (int round = 0; round < 200; ++round) {
+        const std::size_t n = 1 + rng() % FSRS_BATCH;
+        std::vector<FsrsState> alone(n), together(n);
+        std::vector<long> days(n);
+        std::vector<Rating> ratings(n);
+        std::vector<FsrsState*> states(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            long day = long(rng() % 100);
+            FsrsState st = fsrs_remember(FsrsState{}, day, Rating(rng() % 4 + 1));
+            for (int k = int(rng() % 8); k > 0; --k) st = fsrs_remember(st, day += 1 + long(rng() % 400), Rating(rng() % 4 + 1));
+            alone[i] = together[i] = st;
+            days[i] = day + 1 + long(rng() % 3000);
+            ratings[i] = Rating(rng() % 4 + 1);
+            states[i] = &together[i];
+        }
+        fsrs_remember_all(states.data(), days.data(), ratings.data(), n);
+        for (std::size_t i = 0; i < n; ++i) {
+            const FsrsState want = fsrs_remember(alone[i], days[i], ratings[i]);
+            ASSERT_EQ(together[i].stability, want.stability) << round << " " << i;
+            ASSERT_EQ(together[i].difficulty, want.difficulty) << round << " " << i;
+            ASSERT_EQ(together[i].last_day, want.last_day);
+            ASSERT_EQ(together[i].reviews, want.reviews);
+        }
+    }
 }

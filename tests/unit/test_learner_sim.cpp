@@ -75,3 +75,17 @@ TEST(Leitner, RightMovesABoxUpWrongBackToTheFirst) {
     EXPECT_EQ(c.box, 1);
     EXPECT_TRUE(c.due(day + 17));
 }
+
+TEST(SimLearner, EachWordDrawsFromItsOwnStream) {
+    // Word 3's draws are the same whatever the other words drew before, and differ between
+    // words.
+    std::vector<SimWord> a = sim_learner(10, 7), b = sim_learner(10, 7);
+    for (int k = 0; k < 5; ++k) sim_draw(b[k % 2]);
+    for (int k = 0; k < 20; ++k) {
+        const double u = sim_draw(a[3]);
+        EXPECT_EQ(u, sim_draw(b[3])) << k;
+        EXPECT_GE(u, 0);
+        EXPECT_LT(u, 1);
+    }
+    EXPECT_NE(sim_draw(a[4]), sim_draw(a[5]));
+}

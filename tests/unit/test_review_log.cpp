@@ -4,7 +4,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -170,4 +172,34 @@ TEST(ReviewLog, TodayCanBeFixed) {
     unsetenv("VOKABEL_TODAY");
     ASSERT_TRUE(review_log_parse(review_log_stamp_now() + "\t2>1\tHaus\tdas\tSub.\tgood\tfirst", &r));
     EXPECT_EQ(r.day, review_today());
+}
+
+TEST(ReviewLog, TheSplitReadsEveryLineAsTheLineParserDoes) {
+    // Lines of every length around the 64 bytes the split looks at in one go, good and bad,
+    // with and without CR, in random orders: each is read as review_log_parse reads it alone.
+    std::vector<std::string> lines;
+    for (int n = 1; n < 90; n += 3) {
+        const std::string word(std::size_t(n), 'w');
+        for (const char* rest : {"\tder\ts\tgood\tfirst", "\t-\tSub.\tagain\trepeat", "\tder\ts\tgood\tfirst\t",
+                                 "\tder\ts\teasy", "\td\ter\ts\thard\tfirst", "\t\t\tgood\tfirst"})
+            lines.push_back("2027-03-04T12:00:00+01:00\t1>2\t" + word + rest);
+    }
+    std::mt19937 rng(9);
+    for (int round = 0; round < 50; ++round) {
+        std::string data;
+        std::vector<bool> want;
+        std::vector<std::string> keys;
+        for (int k = 0; k < 40; ++k) {
+            const std::string& l = lines[rng() % lines.size()];
+            data += l + (rng() % 2 ? "\r\n" : "\n");
+            ReviewRecord r;
+            want.push_back(review_log_parse(l, &r));
+            if (want.back()) keys.emplace_back(r.key);
+        }
+        long bad = 0;
+        const auto got = records(data, &bad);
+        ASSERT_EQ(got.size(), keys.size()) << round;
+        EXPECT_EQ(bad, long(std::count(want.begin(), want.end(), false)));
+        for (std::size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i].key, keys[i]) << round << " " << i;
+    }
 }

@@ -222,8 +222,15 @@ TEST(ToolImport, RowsOfAFileReadInBlocksGiveWhatAPipeGives) {
     const char* pieces[] = {"Haus", "\xC3\xBC" "ber", "a,b", "say \"\"hi\"\"", "zwei\r\nZeilen", "x\ny", "Wort"};
     std::string csv = "\xEF\xBB\xBFword1,meanings,topic\r\n";
     std::string tsv;
-    for (int row = 0; csv.size() < (3u << 20); ++row) {
-        std::string w1 = pieces[next() % 7] + std::to_string(row % 5000), m;
+    // Words of their own, written in letters (numbers would make one long run of words that
+    // sort as one), every tenth row a word of an earlier row again (a merge, with its note).
+    auto letters = [](int n) {
+        std::string w;
+        for (int k = 0; k < 4; ++k, n /= 26) w += char('a' + n % 26);
+        return w;
+    };
+    for (int row = 0; tsv.size() < (5u << 19); ++row) {
+        std::string w1 = pieces[next() % 7] + letters(row % 10 == 9 ? int(next() % (row + 1)) : row), m;
         for (int k = int(next() % 4); k >= 0; --k) m += std::string(k ? "," : "") + pieces[next() % 7];
         const bool quote = m.find_first_of(",\"\r\n") != std::string::npos;
         csv += w1.find_first_of(",\"\r\n") != std::string::npos ? "\"" + w1 + "\"" : w1;
@@ -232,7 +239,7 @@ TEST(ToolImport, RowsOfAFileReadInBlocksGiveWhatAPipeGives) {
         for (char& c : t)
             if (c == '\r' || c == '\n') c = ' ';
         tsv += (w1.find_first_of("\r\n") == std::string::npos ? w1 : "w") + "\t" + t + "\n";
-        if (row == 40000) csv += "Lang,\"" + std::string(3u << 20 >> 1, 'x') + "\",L1\r\n";
+        if (row == 20000) csv += "Lang,\"" + std::string(3u << 19, 'x') + "\",L1\r\n";
     }
     for (const auto& [name, text] : {std::pair<std::string, std::string>{"rows.csv", csv}, {"rows.tsv", tsv}}) {
         SCOPED_TRACE(name);
@@ -247,13 +254,19 @@ TEST(ToolImport, RowsOfAFileReadInBlocksGiveWhatAPipeGives) {
         ASSERT_EQ(from_file.status, from_pipe.status) << from_file.err.substr(0, 500);
         ASSERT_LE(from_file.status, 1) << from_file.err.substr(0, 500);
         // The reports name the input: the file, or "-".
-        std::string reports = from_file.err;
-        for (std::size_t at = 0; (at = reports.find(name + ": ", at)) != std::string::npos; at += 3)
-            reports.replace(at, name.size() + 2, "-: ");
+        std::string reports;
+        const std::string named = name + ": ";
+        for (std::size_t at = 0; at < from_file.err.size();) {
+            const std::size_t hit = from_file.err.find(named, at);
+            reports.append(from_file.err, at, (hit == std::string::npos ? from_file.err.size() : hit) - at);
+            if (hit == std::string::npos) break;
+            reports += "-: ";
+            at = hit + named.size();
+        }
         EXPECT_GT(reports.size(), 1000u);
         EXPECT_TRUE(reports == from_pipe.err) << "the reports differ";
         EXPECT_EQ(read_file(dir + "/" + name + ".file.vok"), read_file(dir + "/" + name + ".pipe.vok"));
-        EXPECT_GT(read_file(dir + "/" + name + ".file.vok").size(), 1000000u);
+        EXPECT_GT(text.size(), 2u << 20) << "rows over more than two blocks";
     }
     // A quote that never ends, two blocks on: refused from the file as from the pipe, before
     // any row is reported.

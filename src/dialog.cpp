@@ -28,8 +28,14 @@ void ausgelassene_melden() {
     const VokMergeReport& r = vok_db_last_merge();
     if (r.left_out == 0) return;
     console_discard_typeahead();
-    con_printf("\tNicht aufgenommen (zu lang) : %s\n", r.left_out_text);
-    Bestaetigen();
+    // Below the form's question (row 21 in B, 18 in C) and above the last row, where a line
+    // end would scroll the form's header off the screen; the text (up to the 59 characters a
+    // form takes) on a row of its own, so that it never runs past the 80th column.
+    con_at(22, 9, "Nicht aufgenommen (zu lang) :");
+    con_at(23, 12, "");
+    con_printf("%s", r.left_out_text);
+    con_at(24, 9, "Meldung mit Tastendruck best\204tigen ");
+    ReadKey();
 }
 
 // After J: how many meanings did not fit, in one notice.
@@ -173,9 +179,9 @@ int16_t SelectDb() {
 
     con_puts("\n                Erstellen einer neuen Datenbank \n\n");
     con_puts("\n       Eingabe des Namens der 1. Sprache : ");
-    if (EingabeWort(ls1, sizeof ls1) == -1) return -1;
+    if (EingabeSprachname(ls1, sizeof ls1) == -1) return -1;
     con_puts("\n       Eingabe des Namens der 2. Sprache : ");
-    if (EingabeWort(ls2, sizeof ls2) == -1) return -1;
+    if (EingabeSprachname(ls2, sizeof ls2) == -1) return -1;
 
     con_puts("\n\n");
     con_puts("\t  Soll eine bestimmete Funktionstastenbelegung geladen werden ? \n");

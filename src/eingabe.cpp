@@ -25,8 +25,9 @@ namespace {
 
 bool jedes_zeichen(char) { return true; }
 
-// The line editor; a character that nimmt refuses types nothing.
-int16_t eingabe(char* buffer, std::size_t cap, bool (*nimmt)(char)) {
+// The line editor; a character that nimmt refuses types nothing, and with pflicht a Return
+// on an empty line does nothing either.
+int16_t eingabe(char* buffer, std::size_t cap, bool (*nimmt)(char), bool pflicht = false) {
     if (cap == 0) return -1;  // no room even for the terminator
     std::size_t pos = 0;
     for (;;) {
@@ -44,6 +45,7 @@ int16_t eingabe(char* buffer, std::size_t cap, bool (*nimmt)(char)) {
             }
             continue;
         case 28:  // Return
+            if (pflicht && pos == 0) continue;
             buffer[pos] = 0;
             return 1;
         default:
@@ -63,6 +65,10 @@ int16_t eingabe(char* buffer, std::size_t cap, bool (*nimmt)(char)) {
 int16_t Eingabe(char* buffer, std::size_t cap) { return eingabe(buffer, cap, jedes_zeichen); }
 
 int16_t EingabeWort(char* buffer, std::size_t cap) { return eingabe(buffer, cap, vok_header_word_char); }
+
+int16_t EingabeSprachname(char* buffer, std::size_t cap) {
+    return eingabe(buffer, cap, vok_header_word_char, true);
+}
 
 int16_t EingabeName(char* name, std::size_t cap, bool zum_lesen) {
     if (cap == 0) return -1;

@@ -10,6 +10,10 @@ int16_t Eingabe(char* buffer, std::size_t cap);
 // Eingabe for a text that goes into the header line as one word (a language name, the
 // key-table name): a blank, or another character that would end the word, types nothing.
 int16_t EingabeWort(char* buffer, std::size_t cap);
+// EingabeWort for a language name, which the header cannot leave empty: the header is read
+// back at white space, so an empty name would give its place to the next word. A Return on
+// an empty line does nothing; Escape still abandons.
+int16_t EingabeSprachname(char* buffer, std::size_t cap);
 // Reads a file name into name (capacity cap): typed as code page 437 like any line, stored as
 // the file system spells it in the locale's character set. As many characters are taken as
 // always fit cap once converted. 1 on Return, -1 on Escape (name is then empty).

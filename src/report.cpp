@@ -395,9 +395,13 @@ int16_t SetReportFile() {
     con_puts("der Report Datei   \n");
     char File[FILE_CAP];
     if (EingabeName(File, sizeof File) == -1) return -1;
+    // Waits for a key: the report menu drawn at once would wipe the reason before it was read,
+    // and the report seem written.
     auto misslungen = [&](int err) {
+        console_discard_typeahead();
         con_printf("fopen failed %s \n", con_name_to_cp437(File).c_str());
         con_printf("Grund : %s \n", vok_file_reason(err));
+        Bestaetigen();
         return int16_t(-1);
     };
     std::string ziel;

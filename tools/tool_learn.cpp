@@ -721,16 +721,19 @@ int lernen(Optionen& o) {
     }
     for (DUMMY* e : liste) l.offen.push_back({e, true});
     l.zufall = o.seed_da ? o.seed : uint64_t(std::random_device{}());
-    if (o.weise == Optionen::Weise::Wahl && lern_wahl_zu_wenige())
-        tool_error(_("learn: fewer than four entries to choose from: the answers are typed"));
+    const bool zu_wenige = o.weise == Optionen::Weise::Wahl && lern_wahl_zu_wenige();
+    if (zu_wenige) tool_error(_("learn: fewer than four entries to choose from: the answers are typed"));
+    // A card is graded and a choice is made by number: "!" takes back only a typed answer.
+    const bool getippt = o.weise == Optionen::Weise::Tippen || zu_wenige;
     l.gesamt = long(liste.size());
     if (liste.empty()) {
         sag(_("No matching entries.\n") + faellig_zeile(l));
         return TOOL_OK;
     }
-    sag(tool_format(ngettext("%ld entry, %s is asked. \"!\" takes back the last verdict, Ctrl+D ends.\n",
-                             "%ld entries, %s is asked. \"!\" takes back the last verdict, Ctrl+D ends.\n", l.gesamt),
-                    l.gesamt, utf8(gefragte_sprache(o)).c_str()));
+    // Two lines, so that each fits an 80-column terminal.
+    sag(tool_format(ngettext("%ld entry, %s is asked.\n", "%ld entries, %s is asked.\n", l.gesamt), l.gesamt,
+                    utf8(gefragte_sprache(o)).c_str()));
+    sag(getippt ? _("\"!\" takes back the last verdict, Ctrl+D ends.\n") : _("Ctrl+D ends.\n"));
 
     Leser leser;
     leser.echo = !::isatty(0);

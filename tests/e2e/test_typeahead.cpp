@@ -87,7 +87,7 @@ const TypeaheadCase CASES[] = {
      }},
     // The next entry typed on at once: its first key would dismiss the notice.
     {"DroppedMeaning", {"c.vok"}, {"BHaus\r\r" + LONG_MEANING + "\r\r\r\r", FORM_DONE}, "\r",
-     "xBaum\r\rtree\r\r\r\r\r\033E", "Nicht aufgenommen (zu lang) : a building", {{"\r\033", MENU}}, "E", true,
+     "xBaum\r\rtree\r\r\r\r\r\033E", "Nicht aufgenommen (zu lang) :", {{"\r\033", MENU}}, "E", true,
      [](const std::string& dir, const std::string&, bool ahead) {
          const std::string file = read_file(dir + "/c.vok");
          EXPECT_EQ(file.find("Baum|-|tree|") != std::string::npos, ahead) << file;

@@ -501,6 +501,39 @@ TEST(SelectDb, TheWordsOfTheHeaderTakeNoBlank) {
     ASSERT_EQ(chdir(VOKABEL_BUILD_DIR), 0);
 }
 
+// A new file's language names are never empty: the header is read back at white space, so
+// an empty first name gave its place to the second and the key table's name became the
+// second language at the next start. Return on an empty (or blanks-only) name does nothing.
+TEST(SelectDb, ALanguageNameIsNeverEmpty) {
+    reset_program_state();
+    std::string dir = make_scratch_dir("select-empty-name");
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+    std::strcpy(tastatur_datei, "tasten.fkt");
+    const std::vector<uint16_t> script = line("neu.vok") + keys("\r  \r") + keys("Deutsch\r") + keys("x\b\r") +
+                                         keys("Englisch\r") + keys("\r");
+    DialogRun run = run_dialog(script, [] { SelectDb(); });
+    EXPECT_EQ(run.overruns, 0);
+    EXPECT_EQ(run.keys_left, 0u);
+    EXPECT_STREQ(Sprache1, "Deutsch");
+    EXPECT_STREQ(Sprache2, "Englisch");
+    EXPECT_NE(run.output.find("Eingabe des Namens der 1. Sprache : Deutsch"), std::string::npos) << run.output;
+
+    ASSERT_EQ(vok_save("neu.vok"), VOK_SAVE_OK);
+    Sprache1[0] = Sprache2[0] = tastatur_datei[0] = 0;
+    EXPECT_EQ(ReadVokFile("neu.vok", FirstAdd), 0);
+    EXPECT_STREQ(Sprache1, "Deutsch");
+    EXPECT_STREQ(Sprache2, "Englisch");
+    EXPECT_STREQ(tastatur_datei, "tasten.fkt");
+
+    // Escape on an empty name still abandons the creation.
+    reset_program_state();
+    run = run_dialog(line("andere.vok") + keys("\r\033"), [] { SelectDb(); });
+    EXPECT_EQ(run.overruns, 0);
+    EXPECT_EQ(run.keys_left, 0u);
+    EXPECT_STREQ(Sprache1, "");
+    ASSERT_EQ(chdir(VOKABEL_BUILD_DIR), 0);
+}
+
 // A "|" typed as the lesson is masked as in the topic of an entry, so the entries typed
 // under the lesson (which take it as their topic) are found by it and saved as one line.
 TEST(Lektion, ABarTypedAsTheLessonIsMaskedAsInTheTopics) {

@@ -139,7 +139,7 @@ TEST(FileNames, AReportNamedWithUmlautsAndItsHeading) {
     // "Übersicht.txt"; then one in a folder that is missing, named in the message as typed.
     const std::string typed = s.path + "/\232bersicht.txt";
     const std::string bad = s.path + "/fehlt/\232ber.txt";
-    DialogRun run = run_dialog(keys("B" + typed + "\rB" + bad + "\rE"), [] { ReportDialog(); });
+    DialogRun run = run_dialog(keys("B" + typed + "\rB" + bad + "\rxE"), [] { ReportDialog(); });
     EXPECT_EQ(run.overruns, 0);
     EXPECT_EQ(read_file(s / "\xc3\x9c" "bersicht.txt"),
               "\tNoch nicht bearbeitete W\224rter der Datei " + s.path + "/" + WOERTER_CP + " \r\n\r\n"

@@ -19,7 +19,17 @@ using namespace dialog_test;
 namespace {
 
 const std::string LONG = "a building where people live in";  // 31 characters
-const std::string SAID = "Nicht aufgenommen (zu lang) : ";
+const std::string SAID = "Nicht aufgenommen (zu lang) :";
+
+// The notice stands below the form, on rows of its own, and the form keeps its header: a
+// line end on the last row would have scrolled the whole screen up by one.
+void expect_said_in_place(const Screen& s, const std::string& text) {
+    EXPECT_EQ(s.row(1), "     " + std::string(70, '-')) << s.dump();
+    EXPECT_EQ(s.row(22), "        " + SAID) << s.dump();
+    EXPECT_EQ(s.row(23), "           " + text) << s.dump();
+    EXPECT_EQ(s.row(24), "        Meldung mit Tastendruck best\204tigen") << s.dump();
+    EXPECT_EQ(s.row(25), "") << s.dump();
+}
 
 void with_haus() {
     reset_program_state();
@@ -39,8 +49,7 @@ TEST(LeftOutMeanings, SaidInTheFormOfB) {
     std::vector<Screen> p = pages(run.output);
     ASSERT_GE(p.size(), 2u);
     const Screen& form_page = p[p.size() - 2];
-    EXPECT_TRUE(form_page.contains(SAID + LONG)) << form_page.dump();
-    EXPECT_TRUE(form_page.contains("Meldung mit Tastendruck best\204tigen")) << form_page.dump();
+    expect_said_in_place(form_page, LONG);
     EXPECT_TRUE(form_page.contains("Haus")) << "said in the form it was typed in";
     EXPECT_EQ(p.back().row(11).find('x'), std::string::npos) << p.back().dump();
 }
@@ -66,7 +75,21 @@ TEST(LeftOutMeanings, SaidInTheFormOfC) {
     EXPECT_EQ(run.keys_left, 0u);
     EXPECT_EQ(words(), "Haus");
     EXPECT_STREQ(find_entry("Haus")->Sprache2, "house");
-    EXPECT_NE(run.output.find(SAID + LONG), std::string::npos) << run.output;
+    std::vector<Screen> p = pages(run.output);
+    ASSERT_GE(p.size(), 2u);
+    expect_said_in_place(p[p.size() - 2], LONG);
+}
+
+// The longest meaning the form takes, left out whole, still fits its row.
+TEST(LeftOutMeanings, TheLongestTypedMeaningFitsItsRow) {
+    with_haus();
+    const std::string longest(FORM_S2_CAP - 1, 'w');
+    DialogRun run = run_dialog(form("Haus", "", longest) + keys("\r") + keys("x") + keys("\033"),
+                               [] { DatenEingabe(); });
+    EXPECT_EQ(run.overruns, 0);
+    std::vector<Screen> p = pages(run.output);
+    ASSERT_GE(p.size(), 2u);
+    expect_said_in_place(p[p.size() - 2], longest);
 }
 
 // J: one notice for the whole file, with the count; a file without such meanings shows none.

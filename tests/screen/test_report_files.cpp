@@ -169,11 +169,17 @@ TEST(ReportDialog, MenuAndFileNameScreen) {
 TEST(ReportDialog, FileThatCannotBeOpened) {
     liste();
     const std::string pfad = make_scratch_dir("report-fail") + "/fehlt/r.txt";
-    DialogRun run = run_dialog(keys("D" + pfad + "\rD\rE"), [] { ReportDialog(); });
-    // No key wait: the menu follows at once.
+    // The reason stays until a key is pressed: the menu drawn at once would wipe it, and the
+    // report would seem written.
+    DialogRun run = run_dialog(keys("D" + pfad + "\rxD\rxE"), [] { ReportDialog(); });
     EXPECT_NE(run.output.find("fopen failed " + pfad + " \r\n"), std::string::npos);
     EXPECT_NE(run.output.find("fopen failed  \r\n"), std::string::npos);  // the empty name
     EXPECT_EQ(count(run.output, "R E P O R T D I A L O G"), 3u);
+    std::vector<Screen> p = pages(run.output);
+    ASSERT_GE(p.size(), 2u);
+    const Screen& grund = p[1];  // the name's page, with the reason, before the menu again
+    EXPECT_TRUE(grund.contains("Grund : ")) << grund.dump();
+    EXPECT_TRUE(grund.contains("Meldung mit Tastendruck best\204tigen")) << grund.dump();
     EXPECT_EQ(run.overruns, 0);
     EXPECT_EQ(run.keys_left, 0u);
     EXPECT_EQ(Report_Datei, nullptr);

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "console.h"
 #include "dialog.h"
 #include "util.h"
 #include "vok_db.h"
@@ -23,6 +24,9 @@ void reset_program_state() {
     Aufruf = 0;
     Input = DUMMY{};
     vok_db_fail_allocation_after(-1);
+    // A test that read a file with the screen output off must not leave the next one a
+    // console whose every key is Escape.
+    console_discard_output(false);
 }
 
 void set_working_fields(const Fields& f) {

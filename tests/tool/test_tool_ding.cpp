@@ -238,7 +238,9 @@ TEST(ToolDing, WholeDebianDictionary) {
 
     reset_program_state();
     console_discard_output(true);
-    ASSERT_EQ(ReadVokFile((dir + "/de-en.vok").c_str(), FirstAdd), made);
+    const long gelesen = ReadVokFile((dir + "/de-en.vok").c_str(), FirstAdd);
+    console_discard_output(false);
+    ASSERT_EQ(gelesen, made);
     long n = 0;
     for (const DUMMY* e = Root.Next; e && e->Next; e = e->Next, ++n)
         ASSERT_NE(vergleiche(e->Sprache1, e->Next->Sprache1), 1) << e->Sprache1 << " before " << e->Next->Sprache1;

@@ -57,7 +57,7 @@ const std::string STATS_DE =
 
 // Haus is asked (wrong last time) and answered right, then Strasse wrongly; Apfel is left.
 const std::string LEARN_EN =
-    "3 entries, Deutsch is asked. \"!\" takes back the last verdict, Ctrl+D ends.\n"
+    "3 entries, Deutsch is asked.\n\"!\" takes back the last verdict, Ctrl+D ends.\n"
     "\n1/3, 0 wrong\n  the house\nDeutsch word: Haus\nDeutsch article: das\n"
     "  right:        das Haus   (answer: das Haus)\n"
     "\n2/3, 0 wrong\n  the street\nDeutsch word: Strase\nDeutsch article: die\n"
@@ -71,7 +71,7 @@ const std::string LEARN_EN =
     "Due tomorrow: 0, in the next 7 days: 2\n"
     "Dry run: nothing saved.\n";
 const std::string LEARN_DE =
-    "3 Eintr\xC3\xA4ge, gefragt wird Deutsch. \"!\" nimmt das letzte Urteil zur\xC3\xBC" "ck, Strg+D beendet.\n"
+    "3 Eintr\xC3\xA4ge, gefragt wird Deutsch.\n\"!\" nimmt das letzte Urteil zur\xC3\xBC" "ck, Strg+D beendet.\n"
     "\n1/3, 0 falsch\n  the house\nDeutsch Wort: Haus\nDeutsch Artikel: das\n"
     "  richtig:      das Haus   (L\xC3\xB6sung: das Haus)\n"
     "\n2/3, 0 falsch\n  the street\nDeutsch Wort: Strase\nDeutsch Artikel: die\n"

@@ -340,6 +340,27 @@ TEST(Learn, DryRunSavesNothing) {
     EXPECT_NE(stat((dir + "/daten.vok.save").c_str(), &st), 0);
 }
 
+// What learn writes on its own fits an 80-column terminal in every way of asking: a longer
+// line wraps in the middle of a word. (The file's words are short here; a long meaning list
+// may still need more.)
+TEST(Learn, ItsOwnLinesFitEightyColumns) {
+    const std::vector<std::pair<std::vector<std::string>, std::string>> runs = {
+        {{"daten.vok", "--dry-run", "--today", "20"}, "x\n!\nApfel\n+\n\n"},
+        {{"daten.vok", "--dry-run", "--today", "20", "--cards"}, "\n1\n\n2\n\n3\n\n4\n"},
+        {{"daten.vok", "--dry-run", "--today", "20", "--choice", "--seed", "3"}, "1\n2\n3\n4\n"},
+    };
+    for (const auto& [args, input] : runs) {
+        SCOPED_TRACE(args.back());
+        const ToolRun r = learn_run(fixture("breite"), args, input);
+        ASSERT_EQ(r.status, 0) << r.err;
+        for (const std::string& l : lines_of(r.out + r.err, "\n")) {
+            std::size_t spalten = 0;
+            for (unsigned char c : l) spalten += (c & 0xC0) != 0x80;  // one per UTF-8 character
+            EXPECT_LE(spalten, 80u) << l;
+        }
+    }
+}
+
 struct Signalfall {
     const char* name;
     int sig;

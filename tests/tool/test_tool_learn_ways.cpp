@@ -148,6 +148,36 @@ TEST(LearnChoice, ARightChoiceIsGoodAWrongOneAgainAndShowsTheRightOne) {
     EXPECT_NE(log.find("\tagain\tfirst\n"), std::string::npos) << log;
 }
 
+// "!" takes back a typed answer only: the opening line offers it where answers are typed,
+// and not for cards (graded by the learner) or a choice (made by number).
+TEST(LearnWays, TheOpeningLineOffersTheExclamationMarkOnlyWhereAnswersAreTyped) {
+    const std::string dir = make_scratch_dir("ways-opening");
+    write_vok(dir + "/daten.vok", {{"Apfel", "der", "apple", "the", "Essen", "s", 0, 0, -1},
+                                   {"Birne", "die", "pear", "the", "Essen", "s", 0, 0, -1},
+                                   {"Brot", "das", "bread", "the", "Essen", "s", 0, 0, -1},
+                                   {"Milch", "die", "milk", "the", "Essen", "s", 0, 0, -1}});
+    const std::string bang = "\"!\" nimmt das letzte Urteil zur\xC3\xBC" "ck, Strg+D beendet.\n";
+    const struct {
+        std::vector<std::string> args;
+        bool offered;
+    } cases[] = {
+        {{"daten.vok", "--dry-run"}, true},
+        {{"daten.vok", "--dry-run", "--cards"}, false},
+        {{"daten.vok", "--dry-run", "--choice", "--seed", "1"}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        const ToolRun r = learn_run(dir, c.args, "");
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::string opening = r.out.substr(0, r.out.find("\n\n") + 1);
+        EXPECT_EQ(opening, "4 Eintr\xC3\xA4ge, gefragt wird Deutsch.\n" + (c.offered ? bang : "Strg+D beendet.\n"));
+    }
+    // Too few entries for a choice: the answers are typed, and "!" is offered.
+    write_vok(dir + "/klein.vok", {{"Apfel", "der", "apple", "the", "Essen", "s", 0, 0, -1}});
+    const ToolRun k = learn_run(dir, {"klein.vok", "--dry-run", "--choice"}, "");
+    EXPECT_NE(k.out.find(bang), std::string::npos) << k.out;
+}
+
 TEST(LearnChoice, ASmallFileIsAskedTyped) {
     const std::string dir = make_scratch_dir("choice-small");
     write_vok(dir + "/daten.vok", {{"Apfel", "der", "apple", "the", "Essen", "s", 0, 0, -1},

@@ -185,7 +185,9 @@ TEST(ToolLookup, FindsWhatTheReaderReads) {
         // The same look-up over the entries the reader makes.
         reset_program_state();
         console_discard_output(true);
-        ASSERT_EQ(ReadVokFile((dir + "/f.vok").c_str(), FirstAdd), 6);
+        const long gelesen = ReadVokFile((dir + "/f.vok").c_str(), FirstAdd);
+        console_discard_output(false);
+        ASSERT_EQ(gelesen, 6);
         std::string want;
         for (const DUMMY* e = Root.Next; e; e = e->Next) {
             bool fits = false;

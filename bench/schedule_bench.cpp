@@ -18,10 +18,12 @@
 #include "console.h"
 #include "review_log.h"
 #include "schedule.h"
+#include "test_seams.h"
 #include "util.h"
 #include "vok_db.h"
 #include "vok_file.h"
 #include "vokabel.h"
+#include "vok_save.h"
 
 namespace {
 
@@ -71,7 +73,7 @@ int make(long entries, long answers, const std::string& file) {
 }
 
 int replay(const std::string& file, int threads, int runs) {
-    if (ReadVokFile(file.c_str(), FirstAdd) < 0) return 1;
+    if (ReadVokFile(file.c_str(), VokReadInto::new_list) < 0) return 1;
     long today = 0;
     review_day_parse("2027-01-01", &today);
     double best = 1e9;

@@ -19,6 +19,7 @@
 #include "learner_sim.h"
 #include "review_log.h"
 #include "schedule.h"
+#include "test_seams.h"
 #include "tool_learn.h"
 #include "util.h"
 #include "vok_db.h"

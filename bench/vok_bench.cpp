@@ -32,9 +32,11 @@
 
 #include "console.h"
 #include "report.h"
+#include "test_seams.h"
 #include "vok_db.h"
 #include "vok_file.h"
 #include "vokabel.h"
+#include "vok_save.h"
 
 namespace {
 
@@ -56,14 +58,14 @@ long entry_count() {
     return n;
 }
 
-long load(const std::string& file, int16_t (*step)()) {
+long load(const std::string& file, int16_t (*step)() = nullptr) {  // null: into the list
     sink.output.clear();
-    return ReadVokFile(file.c_str(), step);
+    return ReadVokFile(file.c_str(), step ? VokReadInto::step : VokReadInto::new_list, step);
 }
 
 bool prepare(benchmark::State& state, const std::string& file) {
     empty_list();
-    if (load(file, FirstAdd) < 0) {
+    if (load(file) < 0) {
         state.SkipWithError(("cannot read " + file + ": run bench/run_bench.sh first").c_str());
         return false;
     }
@@ -77,7 +79,7 @@ void BM_LoadFirstAdd(benchmark::State& state) {
         state.PauseTiming();
         empty_list();
         state.ResumeTiming();
-        records = load(file, FirstAdd);
+        records = load(file);
         if (records < 0) {
             state.SkipWithError(("cannot read " + file).c_str());
             return;
@@ -189,7 +191,7 @@ int main(int argc, char** argv) {
     // as the program does (send it to /dev/null), so that peak memory is the program's own.
     if (mode != "load" && mode != "merge" && mode != "floor") console_use_script(&sink);
     if (mode == "prepare" && argc == 4) {
-        const long n = ReadVokFile(argv[2], AddDatensatz);
+        const long n = ReadVokFile(argv[2], VokReadInto::step, AddDatensatz);
         std::string why;
         if (n < 0 || WriteFile(argv[3], &why) != 1) {
             std::fprintf(stderr, "prepare failed: %s\n", why.c_str());
@@ -204,9 +206,9 @@ int main(int argc, char** argv) {
         return n < 0;
     }
     if ((mode == "load" || mode == "merge") && argc == 3) {
-        long n = ReadVokFile(argv[2], FirstAdd);
+        long n = ReadVokFile(argv[2], VokReadInto::new_list);
         if (n >= 0 && mode == "merge") {
-            n = ReadVokFile(argv[2], vok_db_merge_add);
+            n = ReadVokFile(argv[2], VokReadInto::merge);
             vok_db_merge_end();
         }
         std::fprintf(stderr, "%s: %ld records, %ld entries, peak %ld KiB\n", mode.c_str(), n,
@@ -215,7 +217,7 @@ int main(int argc, char** argv) {
     }
     if (mode == "search" && argc == 3) {
         // The search part alone: the best of 15 walks over the whole list for "*qqxq*".
-        if (ReadVokFile(argv[2], FirstAdd) < 0) return 1;
+        if (ReadVokFile(argv[2], VokReadInto::new_list) < 0) return 1;
         double best = 1e9;
         for (int i = 0; i < 15; ++i) {
             std::strcpy(s1, "*qqxq*");
@@ -254,7 +256,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (mode == "report" && (argc == 3 || argc == 4)) {
-        if (ReadVokFile(argv[2], FirstAdd) < 0) return 1;
+        if (ReadVokFile(argv[2], VokReadInto::new_list) < 0) return 1;
         const char* out = argc == 4 ? argv[3] : "/dev/null";
         double best = 1e9;
         for (int i = 0; i < 7; ++i) {
@@ -263,7 +265,7 @@ int main(int argc, char** argv) {
             const int fd = ::open(out, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
             if (fd < 0) return 1;
             Report_Datei = new VokWriter(fd);
-            ReportLektion();
+            ReportModus(*lernmodus("lesson"));
             const int err = vok_writer_close(*Report_Datei);
             delete Report_Datei;
             Report_Datei = nullptr;
@@ -274,7 +276,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (mode == "lines" && argc == 3) {
-        if (ReadVokFile(argv[2], FirstAdd) < 0) return 1;
+        if (ReadVokFile(argv[2], VokReadInto::new_list) < 0) return 1;
         double best = 1e9;
         for (int i = 0; i < 7; ++i) {
             const auto t0 = std::chrono::steady_clock::now();
@@ -287,7 +289,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (mode == "floors" && argc == 3) {
-        if (ReadVokFile(argv[2], FirstAdd) < 0) return 1;
+        if (ReadVokFile(argv[2], VokReadInto::new_list) < 0) return 1;
         auto best_of = [](auto f) {
             double best = 1e9;
             for (int i = 0; i < 15; ++i) {

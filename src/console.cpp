@@ -28,6 +28,7 @@
 #include "console_screen.h"
 #include "console_terminfo.h"
 #include "cp437.h"
+#include "test_seams.h"
 
 namespace {
 

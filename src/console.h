@@ -12,6 +12,8 @@
 
 // Blocking key read; nothing is echoed. Output is flushed first.
 uint16_t ReadKey();
+// Reads the answer to a question: true when it was Return, the only key that confirms.
+inline bool ReadConfirm() { return key_confirms(ReadKey()); }
 // Output at the cursor. The text and the format are the program's own: they may position
 // the cursor and clear the screen with "\033[%d;%dH" and "\033[2J". What a %s or %c
 // argument of con_printf puts in is data: entry texts, file names, key-table characters,
@@ -75,30 +77,6 @@ std::string con_name_to_cp437(const char* name);
 // How many bytes the character that begins at pos of a file system name takes (1 for a byte
 // that begins none, 0 at the end).
 std::size_t con_name_char_len(const std::string& name, std::size_t pos);
-// Test seam: file names in the set named as nl_langinfo(CODESET) names it ("UTF-8",
-// "ISO-8859-1", "IBM437"); nullptr chooses from the locale again.
-void console_set_name_charset(const char* codeset);
-
-// Test seam: keys come from the script and output is collected, converted to UTF-8 as a
-// UTF-8 terminal would receive it. When the script runs out, ReadKey returns Escape and
-// counts the overrun; after many overruns it aborts, so a looping dialog cannot hang a test.
-struct ConsoleScript {
-    std::vector<uint16_t> keys;
-    std::size_t next = 0;
-    std::string output;
-    int overruns = 0;
-    // Called each time a key is about to be taken, before `next` moves: a fuzzer checks the
-    // program's state between keys there, and may still change keys[next].
-    std::function<void()> before_key;
-    // Each console_discard_typeahead: `next` and the output's length then. The keys stay, as
-    // in a pipe; a test tells by these which key a terminal would have dropped.
-    struct Discard {
-        std::size_t next;
-        std::size_t output;
-    };
-    std::vector<Discard> discards;
-};
-void console_use_script(ConsoleScript* script);
 
 // For programs that use the library without a screen (vokabel-tool): while on, console
 // output is dropped instead of reaching standard output, and ReadKey returns Escape at once

@@ -10,6 +10,7 @@
 
 #include "console.h"
 #include "cp437.h"
+#include "test_seams.h"
 
 void charset_emit(const TerminalCharset& cs, std::string& out, uint8_t ch) {
     switch (cs.kind) {

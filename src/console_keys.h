@@ -15,6 +15,8 @@
 constexpr uint16_t make_key(uint8_t scan, uint8_t ch) { return static_cast<uint16_t>(scan << 8 | ch); }
 constexpr uint8_t key_char(uint16_t key) { return static_cast<uint8_t>(key & 0xFF); }
 constexpr uint8_t key_scan(uint16_t key) { return static_cast<uint8_t>(key >> 8); }
+// Whether key confirms a question: only Return does (its character, whatever the scan code).
+constexpr bool key_confirms(uint16_t key) { return key_char(key) == 13; }
 constexpr uint16_t KEY_ESC = make_key(1, 27);
 constexpr uint16_t KEY_RETURN = make_key(28, 13);
 constexpr uint16_t KEY_CTRL_RETURN = make_key(28, 10);

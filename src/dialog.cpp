@@ -14,6 +14,7 @@
 #include "vok_db.h"
 #include "vok_file.h"
 #include "vok_save.h"
+#include "vok_lock.h"
 
 int16_t Aufruf = 0;
 DUMMY Input;
@@ -112,6 +113,10 @@ int16_t MemoryInfo() {
     return 1;
 }
 
+void LeseAnzeigeEinrichten() {
+    vok_file_set_screen({Titel, [] { MemoryInfo(); }});
+}
+
 void PrintDatensatz(const DUMMY* P) {
     con_at(12, 8, " ");
     con_printf("Oberbegriff : %s", P->Thema);
@@ -166,7 +171,7 @@ int16_t SelectDb() {
     DUMMY* vorher = Data_Last_Entry;
     const Kopfwerte alt_kopf = kopfwerte_sichern();
 
-    long gelesen = ReadVokFile(Aktuelles_File, FirstAdd);
+    long gelesen = ReadVokFile(Aktuelles_File, VokReadInto::new_list);
     // A partial list must never be saved over the complete file.
     if (Teilliste) {
         TeillisteVerwerfen(vorher, alt_kopf);
@@ -187,7 +192,7 @@ int16_t SelectDb() {
     con_puts("\t  Soll eine bestimmete Funktionstastenbelegung geladen werden ? \n");
     con_puts("\t  (RET)  Verwendung der Systembelegung \n");
     con_puts("\t  ()     Verwendung einer anderen \n");
-    if (key_char(ReadKey()) != 13) {
+    if (!ReadConfirm()) {
         con_puts("\tEingabe des Datei, in der die Tastenbelegung gespeichert ist : ");
         if (EingabeWort(tastfile, sizeof tastfile) == -1) return -1;
         str_copy(tastatur_datei, sizeof tastatur_datei, tastfile);
@@ -212,7 +217,7 @@ int16_t load_into() {
 
 int16_t Dazuladen(const char* filename) {
     vok_db_merge_left_out();  // what B and C left out was said there
-    const long read = ReadVokFile(filename, vok_db_merge_add);
+    const long read = ReadVokFile(filename, VokReadInto::merge);
     vok_db_merge_end();
     if (read != -1 && vok_db_merge_ran_out()) MemoryInfo();  // said already when the read stopped
     LeseHinweis(filename, true);
@@ -247,7 +252,7 @@ int16_t DatenEingabe() {
         Titel("D A T E N E I N G A B E ");
         if (Maske() == -1) return 1;
         con_puts("\n\n\n              ( RET ) Werte Ok      ( )  Cancel   \n\n");
-        if (key_char(ReadKey()) != 13) continue;
+        if (!ReadConfirm()) continue;
         if (AddDatensatz() == -1) {
             MemoryInfo();
             return -1;
@@ -284,7 +289,7 @@ int16_t UpdateDb(DUMMY* P) {
         if (Eingabe(f.ziel, f.cap) == -1) return -1;
     }
     con_puts("\n\n              (RETURN)  Werte ok     ( ) Cancel ");
-    if (key_char(ReadKey()) != 13) return -1;
+    if (!ReadConfirm()) return -1;
 
     if (s1[0] == 0) str_copy(s1, sizeof s1, P->Sprache1);
     if (s2[0] == 0) str_copy(s2, sizeof s2, P->Sprache2);
@@ -318,7 +323,7 @@ int16_t SuchDb() {
             con_puts("\n\n                ( RET ) Suchen         ( ) Cancel      \n");
             uint16_t key = ReadKey();
             con_puts("\n\n");
-            Suche = key_char(key) == 13 ? 1 : -1;
+            Suche = key_confirms(key) ? 1 : -1;
         }
         if (Suche != 1) continue;
 
@@ -404,4 +409,19 @@ int16_t ResetDb() {
             Interaktiv = -1;
         }
     }
+}
+
+void SetLektion() {
+    Titel("LERNEN  Auswahl der Lektion");
+    con_puts("\n     Setzen einer Lektion bewirkt folgendes :\n");
+    con_puts("\n     Bei der Eingabe von Datens\204tzen wird dieser Name \201bernommen");
+    con_puts("\n     Falls kein aktueller Name eingegeben wird .");
+    con_puts("\n\n     Falls eine Lektion gesetzt beziehen sich die Lernprogramme\n");
+    con_puts("     sowie der Reportgenerator auf diese Lektion \n");
+    con_puts("\n\n   Auswahl der Lektion :");
+    // No longer than a topic: a longer lesson would be cut in the entries typed under it,
+    // and learning it would then find none of them.
+    Eingabe(Lektion, THEMA_CAP);
+    mask_separators(Lektion);  // as the topics it is compared with, which take it when empty
+    if (Lektion[0] == 0) std::strcpy(Lektion, "-");
 }

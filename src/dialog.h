@@ -4,7 +4,8 @@
 #include <cstdint>
 
 #include "felder.h"
-#include "vokabel.h"
+#include "state.h"
+#include "titel.h"
 
 extern int16_t Aufruf;
 extern DUMMY Input;
@@ -20,6 +21,11 @@ int16_t UpdateDb(DUMMY* P);
 int16_t ResetDb();
 void PrintDatensatz(const DUMMY* P);
 int16_t MemoryInfo();
+// Lets the file reader show its title and, when memory runs out, MemoryInfo: the program
+// calls it once at its start (a program without a screen leaves the reader silent).
+void LeseAnzeigeEinrichten();
+// Lesson selection ("F" in the main menu, "G" in the learning and report menus).
+void SetLektion();
 // After a load: when the reader skipped lines or cut texts of the file name, a notice with the
 // counts and the check command; when the file had no header line, a notice that the language
 // names stay as they are. Waits for a key. True when it was shown. dazugeladen: the file was

@@ -12,12 +12,13 @@
 #include "console.h"
 #include "util.h"
 #include "vok_file.h"
-#include "vokabel.h"
+#include "state.h"
 
 int16_t CheckFktTaste(uint16_t scann) {
-    int scan = scann >> 8;
-    if (scan >= 59 && scan <= 68) return static_cast<int16_t>(scan - 58);
-    if (scan >= 84 && scan <= 93) return static_cast<int16_t>(scan - 73);
+    const int scan = key_scan(scann);
+    const int f1 = key_scan(key_f(1)), shift_f1 = key_scan(key_shift_f(1));
+    if (scan >= f1 && scan < f1 + 10) return static_cast<int16_t>(scan - f1 + 1);
+    if (scan >= shift_f1 && scan < shift_f1 + 10) return static_cast<int16_t>(scan - shift_f1 + 11);
     return -1;
 }
 
@@ -33,10 +34,10 @@ int16_t eingabe(char* buffer, std::size_t cap, bool (*nimmt)(char), bool pflicht
     for (;;) {
         uint16_t key = ReadKey();
         switch (key_scan(key)) {
-        case 1:  // Escape
+        case key_scan(KEY_ESC):
             buffer[0] = 0;
             return -1;
-        case 14:  // Backspace
+        case key_scan(KEY_BACKSPACE):  // Ctrl+Backspace too
             if (pos > 0) {
                 --pos;
                 con_putch(8);
@@ -44,7 +45,7 @@ int16_t eingabe(char* buffer, std::size_t cap, bool (*nimmt)(char), bool pflicht
                 con_putch(8);
             }
             continue;
-        case 28:  // Return
+        case key_scan(KEY_RETURN):  // Ctrl+Return too
             if (pflicht && pos == 0) continue;
             buffer[pos] = 0;
             return 1;

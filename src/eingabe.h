@@ -18,12 +18,14 @@ int16_t EingabeSprachname(char* buffer, std::size_t cap);
 // the file system spells it in the locale's character set. As many characters are taken as
 // always fit cap once converted. 1 on Return, -1 on Escape (name is then empty).
 // zum_lesen: a file to read. When nothing has the converted name but a file has the code page
-// 437 bytes as typed (as older versions created it), that file's name is taken.
+// 437 bytes as typed (as versions before names were converted to the locale's set created it),
+// that file's name is taken.
 int16_t EingabeName(char* name, std::size_t cap, bool zum_lesen = false);
 // Loads the function-key table from name, a code page 437 text as the vocabulary file's header
 // holds it: the file is looked for under the name in the locale's character set, then under
-// the bytes as they stand (what older versions created). Only a regular file is taken. 1 when it was read,
-// -1 (with a message) when it cannot be opened; the table then stays as it was.
+// the bytes as they stand (what versions before names were converted to the locale's set
+// created). Only a regular file is taken. 1 when it was read, -1 (with a message) when it
+// cannot be opened; the table then stays as it was.
 int16_t read_tasten(const char* name);
 // The table that belongs to the vocabulary file vok_file: a relative name that is not in the
 // current folder is looked for in vok_file's folder. The name itself is left as it is.

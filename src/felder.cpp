@@ -32,11 +32,6 @@ void arbeitsfelder_zurueck(const Arbeitsfelder& f) {
     kopiere(art, f.art);
 }
 
-bool operator==(const Arbeitsfelder& a, const Arbeitsfelder& b) {
-    return std::strcmp(a.s1, b.s1) == 0 && std::strcmp(a.a1, b.a1) == 0 && std::strcmp(a.s2, b.s2) == 0 &&
-           std::strcmp(a.a2, b.a2) == 0 && std::strcmp(a.thema, b.thema) == 0 && std::strcmp(a.art, b.art) == 0;
-}
-
 Kopfwerte kopfwerte_sichern() {
     Kopfwerte k;
     kopiere(k.sprache1, Sprache1);

@@ -3,7 +3,7 @@
 // content in one of these records and puts it back afterwards.
 #pragma once
 
-#include "vokabel.h"
+#include "state.h"
 
 // The six text working fields (the statistics are not part of a pattern).
 struct Arbeitsfelder {
@@ -16,7 +16,6 @@ struct Arbeitsfelder {
 };
 Arbeitsfelder arbeitsfelder_sichern();
 void arbeitsfelder_zurueck(const Arbeitsfelder& f);
-bool operator==(const Arbeitsfelder& a, const Arbeitsfelder& b);
 
 // What a vocabulary file's header line sets: the language names and the key-table name.
 struct Kopfwerte {

@@ -2,6 +2,7 @@
 #include "learn.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "console.h"
 #include "dialog.h"
@@ -22,7 +23,7 @@ int16_t weiter_fragen() {
     con_puts(" (RET)  Weitermachen   () Abbrechen \n");
     uint16_t key = ReadKey();
     con_puts("\n\n");
-    return key_char(key) == 13 ? -1 : 1;
+    return key_confirms(key) ? -1 : 1;
 }
 
 // The review log of the current mode run: every judged answer goes there as it is given.
@@ -95,12 +96,12 @@ DUMMY* NextAuswahl(DUMMY* P, Auswahl auswahl) {
 }
 
 int16_t HandleLearn(DUMMY* entry) {
-    // The answer fields shadow the working fields of the same names on purpose: the quiz
-    // must not touch those. Each holds as much as the asked side of an entry can store.
-    char s1[WORT_CAP] = "";
-    char s2[S2_CAP] = "";
-    char a1[KURZ_CAP] = "";
-    char a2[KURZ_CAP] = "";
+    // The answer fields are the quiz's own: it must not touch the working fields. Each holds
+    // as much as the asked side of an entry can store.
+    char wort1[WORT_CAP] = "";
+    char wort2[S2_CAP] = "";
+    char artikel1[KURZ_CAP] = "";
+    char artikel2[KURZ_CAP] = "";
 
     const bool frage_sprache2 = Richtung == 1;
     const char* zeig_artikel = frage_sprache2 ? entry->Artikel1 : entry->Artikel2;
@@ -108,10 +109,10 @@ int16_t HandleLearn(DUMMY* entry) {
     char* wort = frage_sprache2 ? entry->Sprache2 : entry->Sprache1;
     char* artikel = frage_sprache2 ? entry->Artikel2 : entry->Artikel1;
     const char* sprache = frage_sprache2 ? ::Sprache2 : ::Sprache1;
-    char* antwort = frage_sprache2 ? s2 : s1;
-    const std::size_t antwort_cap = frage_sprache2 ? sizeof s2 : sizeof s1;
-    char* antwort_artikel = frage_sprache2 ? a2 : a1;
-    const std::size_t artikel_cap = frage_sprache2 ? sizeof a2 : sizeof a1;
+    char* antwort = frage_sprache2 ? wort2 : wort1;
+    const std::size_t antwort_cap = frage_sprache2 ? sizeof wort2 : sizeof wort1;
+    char* antwort_artikel = frage_sprache2 ? artikel2 : artikel1;
+    const std::size_t artikel_cap = frage_sprache2 ? sizeof artikel2 : sizeof artikel1;
 
     con_printf("\t\t%s %s \n", zeig_artikel, zeig_wort);
 
@@ -167,15 +168,22 @@ void SetRichtung() {
     }
 }
 
-void LearnLastFalse() { lerne("LERNPROGRAMM  Zuletz falsche W\224rter", AuswahlLastFalse, ENDE_KURZ); }
-void LearnNotYet() { lerne("LERNPROGRAMM  Neue W\224rter", AuswahlNotYet, ENDE_KURZ); }
-void LearnSchwierig() { lerne("LERNPROGRAMM  Schwierige W\224rter", AuswahlSchwierig, ENDE_KURZ); }
-void LearnFalse() { lerne("LERNPROGRAMM  Falsche W\224rter", AuswahlFalse, ENDE_TAB); }
-void LearnImmer() { lerne("LERNPROGRAMM  Falsche W\224rter", AuswahlImmer, ENDE_TAB); }
+const Lernmodus* lernmodus(const char* name) {
+    for (const Lernmodus& m : LERNMODI)
+        if (std::strcmp(m.name, name) == 0) return &m;
+    return nullptr;
+}
 
-void LearnLektion() {
-    if (Lektion[0] == '-') SetLektion();
-    lerne("Lektion Lernen", AuswahlLektion, ENDE_KURZ);
+const Lernmodus* modus_zur_taste(char taste, char Lernmodus::*menue) {
+    const char gross = taste >= 'a' && taste <= 'z' ? char(taste - 'a' + 'A') : taste;
+    for (const Lernmodus& m : LERNMODI)
+        if (m.*menue == gross) return &m;
+    return nullptr;
+}
+
+void LearnModus(const Lernmodus& modus) {
+    if (modus.ganze_lektion && Lektion[0] == '-') SetLektion();
+    lerne(modus.lern_titel, modus.auswahl, modus.ende_mit_tab ? ENDE_TAB : ENDE_KURZ);
 }
 
 void LearnDialog() {
@@ -184,26 +192,22 @@ void LearnDialog() {
     while (Ende == -1) {
         Titel("L E R N D I A L O G ");
         con_puts("\t\tEs stehen folgende Lernprogramme zur Auswahl \n\n");
-        con_puts("   \t\t(A) : Abfrage der zuletzt falschen W\224rter    \n");
-        con_puts("   \t\t(B) : Abfrage noch nicht bearbeiteter W\224rter \n");
-        con_puts("   \t\t(C) : Abfrage von schwierigen W\224rtern (Fehlergrad >30 ) \n");
-        con_puts("   \t\t(D) : Abfragen von allen Falschen \n");
-        con_puts("   \t\t(F) : Abfragen von noch nie richtigen \n");
+        for (const Lernmodus& m : LERNMODI)
+            if (!m.ganze_lektion) con_printf("   \t\t(%c) : %s\n", m.lern_taste, m.lern_zeile);
         con_puts("   \t\t(G) : Setzen der Lektion \n");
-        con_puts("   \t\t(H) : Komplette Bearbeitung einer Lektion \n");
+        for (const Lernmodus& m : LERNMODI)
+            if (m.ganze_lektion) con_printf("   \t\t(%c) : %s\n", m.lern_taste, m.lern_zeile);
         con_puts("   \t\t(I) : Setzen der Abfrage Richtung \n");
         con_puts("   \t\t(E) : Ende \t\n\n ");
         con_puts("         Eingabe ");
         const char Antwort = char(key_char(ReadKey()));
         con_puts("\n\n");
+        if (const Lernmodus* m = modus_zur_taste(Antwort, &Lernmodus::lern_taste)) {
+            LearnModus(*m);
+            continue;
+        }
         switch (Antwort) {
-        case 'A': case 'a': LearnLastFalse(); break;
-        case 'B': case 'b': LearnNotYet(); break;
-        case 'C': case 'c': LearnSchwierig(); break;
-        case 'D': case 'd': LearnFalse(); break;
-        case 'F': case 'f': LearnImmer(); break;
         case 'G': case 'g': SetLektion(); break;
-        case 'H': case 'h': LearnLektion(); break;
         case 'I': case 'i': SetRichtung(); break;
         case 'E': case 'e': case 27: Ende = 1; break;
         default: break;

@@ -1,9 +1,10 @@
 // The quiz, the learning menu and the six selections that the reports share.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
-#include "vokabel.h"
+#include "state.h"
 
 // Asks one entry: -1 to go on with the next entry, 1 to stop the mode.
 int16_t HandleLearn(DUMMY* entry);
@@ -20,12 +21,6 @@ int16_t BewerteAntwort(char* wort, char* artikel, char* antwort, char* antwort_a
 void BucheAntwort(DUMMY* entry, const DUMMY& vorher, bool richtig);
 void LearnDialog();
 void SetRichtung();
-void LearnLastFalse();
-void LearnNotYet();
-void LearnSchwierig();
-void LearnFalse();
-void LearnImmer();
-void LearnLektion();
 
 // The six selections, each with its lesson test; learning modes and reports use the same ones.
 // They take the entry non-const because matching the lesson trims its Thema in place.
@@ -42,3 +37,47 @@ bool AuswahlLektion(DUMMY* P);    // topic matches the lesson, whatever the less
 
 // The first entry from P on (P itself included) that the selection takes; null at the end.
 DUMMY* NextAuswahl(DUMMY* P, Auswahl auswahl);
+
+// The selection modes, one row each: the learning menu, the report menu (with the report's
+// heading, by which an earlier report is known) and vokabel-tool (learn's options, export's
+// selections) all read this table.
+struct Lernmodus {
+    Auswahl auswahl;
+    const char* name;          // vokabel-tool: learn's option "--NAME", export's selection
+    char lern_taste;           // the learning menu: its letter, its line after "(X) : ",
+    const char* lern_zeile;    // the screen title of the run, and whether the closing
+    const char* lern_titel;    // notice is indented by a tab
+    bool ende_mit_tab;
+    char report_taste;         // the report menu: its letter, its line, the screen title
+    const char* report_zeile;
+    const char* report_titel;
+    const char* report_kopf;   // the report's first line up to " der Datei NAME "
+    // The whole lesson: the lesson is asked for first while none is set, the menus show the
+    // row after the line that sets the lesson, and the heading names the lesson.
+    bool ganze_lektion;
+};
+// A new mode is one more row (and its texts).
+inline constexpr Lernmodus LERNMODI[] = {
+    {AuswahlLastFalse, "last-wrong", 'A', "Abfrage der zuletzt falschen W\224rter    ",
+     "LERNPROGRAMM  Zuletz falsche W\224rter", false, 'A', "Ausgabe der zuletzt falschen W\224rter    ",
+     "REPORT Zuletz falsche W\224rter", "\tZuletzt nicht gewu\236te W\224rter", false},
+    {AuswahlNotYet, "never-asked", 'B', "Abfrage noch nicht bearbeiteter W\224rter ", "LERNPROGRAMM  Neue W\224rter",
+     false, 'B', "Ausgabe noch nicht bearbeiteter W\224rter ", "Report Neue W\224rter",
+     "\tNoch nicht bearbeitete W\224rter", false},
+    {AuswahlSchwierig, "difficult", 'C', "Abfrage von schwierigen W\224rtern (Fehlergrad >30 ) ",
+     "LERNPROGRAMM  Schwierige W\224rter", false, 'C', "Ausgabe der schwierigen W\224rtern (Fehlergrad >30 ) ",
+     "Report  Schwierige W\224rter", "\tSchwierige W\224rter", false},
+    {AuswahlFalse, "ever-wrong", 'D', "Abfragen von allen Falschen ", "LERNPROGRAMM  Falsche W\224rter", true, 'D',
+     "Ausgabe von allen Falschen ", "REPORT Falsche W\224rter", "\tFalsche W\224rter", false},
+    {AuswahlImmer, "never-right", 'F', "Abfragen von noch nie richtigen ", "LERNPROGRAMM  Falsche W\224rter", true, 'F',
+     "Ausgabe von noch nie Richtigen ", "REPORT Falsche W\224rter", "Immer\tFalsche W\224rter", false},
+    {AuswahlLektion, "lesson", 'H', "Komplette Bearbeitung einer Lektion ", "Lektion Lernen", false, 'I',
+     "Ausgabe einer kompletten Lektion ", "REPORT Lektion ", "\tAusgabe aller W\224rter der Lektion", true},
+};
+// The row of that name; null when there is none.
+const Lernmodus* lernmodus(const char* name);
+// The row whose letter in a menu (&Lernmodus::lern_taste or report_taste) is taste, in
+// either case; null when there is none.
+const Lernmodus* modus_zur_taste(char taste, char Lernmodus::*menue);
+// One run of a mode in the learning program.
+void LearnModus(const Lernmodus& modus);

@@ -22,6 +22,7 @@
 #include "eingabe.h"
 #include "learn.h"
 #include "vok_file.h"
+#include "vok_path.h"
 #include "vok_save.h"
 #include "vok_writer.h"
 
@@ -200,17 +201,10 @@ void report_lauf(Auswahl auswahl) {
     }
 }
 
-// The resolved path of a file that need not exist: its directory resolved, its own name kept.
+// The real path of a file that need not exist (its folder resolved), or the name itself.
 std::string aufgeloest(const std::string& name) {
-    char buf[PATH_MAX];
-    if (realpath(name.c_str(), buf)) return buf;
-    const std::size_t slash = name.rfind('/');
-    const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : name.substr(0, slash);
-    const std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
-    if (!realpath(dir.c_str(), buf)) return name;
-    std::string out = buf;
-    if (out.back() != '/') out += '/';
-    return out + base;
+    std::string real;
+    return vok_real_path(name, &real) ? real : name;
 }
 
 // Whether writing to name would write into the file ziel. An existing file is the same one
@@ -219,7 +213,7 @@ bool gleiche_datei(const char* name, const std::string& ziel) {
     if (name[0] == 0 || ziel.empty()) return false;
     struct stat sn, sz;
     const bool name_da = stat(name, &sn) == 0;
-    if (stat(ziel.c_str(), &sz) == 0) return name_da && sn.st_dev == sz.st_dev && sn.st_ino == sz.st_ino;
+    if (stat(ziel.c_str(), &sz) == 0) return name_da && vok_same_file(sn, sz);
     return !name_da && aufgeloest(name) == aufgeloest(ziel);
 }
 
@@ -230,19 +224,41 @@ bool ist_vokabeldatei(const char* name) {
     return gleiche_datei(name, Aktuelles_File) || gleiche_datei(name, vok_backup_name(Aktuelles_File));
 }
 
+// Whether line (without its line end) is the first line of a report: a mode's heading, the
+// lesson after it for the whole lesson, then " der Datei NAME ".
+bool report_kopfzeile(const std::string& line) {
+    static const std::string datei_teil = " der Datei ";
+    for (const Lernmodus& m : LERNMODI) {
+        const std::string kopf = m.report_kopf;
+        if (line.compare(0, kopf.size(), kopf) != 0) continue;
+        const std::string rest = line.substr(kopf.size());
+        const std::size_t at = m.ganze_lektion ? rest.find(datei_teil, 1) : 0;
+        if (m.ganze_lektion && (rest.empty() || rest[0] != ' ')) continue;
+        if (at == std::string::npos || rest.compare(at, datei_teil.size(), datei_teil) != 0) continue;
+        if (rest.size() > at + datei_teil.size() && rest.back() == ' ') return true;
+    }
+    return false;
+}
+
 // An earlier report under the same name is replaced, as reports always were; any other file
-// that holds something (a key table, another vocabulary file, a letter) only when the user
-// says so, since nothing brings it back. A report begins with a tab or with "Immer" and a tab.
+// that holds something (a key table, another vocabulary file, a table that begins with a tab,
+// a letter) only when the user says so, since nothing brings it back. A report is known by its
+// whole first line.
 bool fremde_datei(const char* name) {
     struct stat st;
     if (::stat(name, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) return false;
     const int fd = ::open(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return false;  // the open for writing says why
-    char kopf[6] = {};
-    const ssize_t n = ::read(fd, kopf, sizeof kopf);
+    // Room for the longest heading with a whole path in it.
+    std::string kopf(PATH_MAX + 256, '\0');
+    const ssize_t n = ::read(fd, kopf.data(), kopf.size());
     ::close(fd);
-    if (n >= 1 && kopf[0] == '\t') return false;
-    return !(n == 6 && std::memcmp(kopf, "Immer\t", 6) == 0);
+    if (n <= 0) return true;
+    kopf.resize(std::size_t(n));
+    const std::size_t ende = kopf.find('\n');
+    if (ende == std::string::npos) return true;
+    kopf.resize(ende > 0 && kopf[ende - 1] == '\r' ? ende - 1 : ende);
+    return !report_kopfzeile(kopf);
 }
 
 }  // namespace
@@ -416,7 +432,7 @@ int16_t SetReportFile() {
         con_puts("\n\n   Diese Datei besteht schon und ist kein Report:\n");
         con_printf("   %s\n", con_name_to_cp437(File).c_str());
         con_puts("   ( RET ) Ersetzen      ( )  Nicht ersetzen \n");
-        if (key_char(ReadKey()) != 13) return -1;
+        if (!ReadConfirm()) return -1;
     }
     const int fd = File[0] ? report_oeffnen(File, ziel) : -1;
     if (fd < 0) return misslungen(File[0] ? errno : ENOENT);
@@ -432,43 +448,15 @@ int16_t SetReportFile() {
     return 1;
 }
 
-void ReportLastFalse() {
-    Titel("REPORT Zuletz falsche W\224rter");
-    // 0x9E is the program's own spelling here, written as that byte.
-    report_printf("\tZuletzt nicht gewu\236te W\224rter der Datei %s \n\n", datei().c_str());
-    report_lauf(AuswahlLastFalse);
-}
-
-void ReportNotYet() {
-    Titel("Report Neue W\224rter");
-    report_printf("\tNoch nicht bearbeitete W\224rter der Datei %s \n\n", datei().c_str());
-    report_lauf(AuswahlNotYet);
-}
-
-void ReportSchwierig() {
-    Titel("Report  Schwierige W\224rter");
-    report_printf("\tSchwierige W\224rter der Datei %s \n\n", datei().c_str());
-    report_lauf(AuswahlSchwierig);
-}
-
-void ReportFalse() {
-    Titel("REPORT Falsche W\224rter");
-    report_printf("\tFalsche W\224rter der Datei %s \n\n", datei().c_str());
-    report_lauf(AuswahlFalse);
-}
-
-void ReportImmer() {
-    Titel("REPORT Falsche W\224rter");
-    report_printf("Immer\tFalsche W\224rter der Datei %s \n\n", datei().c_str());
-    report_lauf(AuswahlImmer);
-}
-
-void ReportLektion() {
+void ReportModus(const Lernmodus& modus) {
     // The file is open already: the user names the file before the lesson.
-    if (Lektion[0] == '-') SetLektion();
-    Titel("REPORT Lektion ");
-    report_printf("\tAusgabe aller W\224rter der Lektion %s der Datei %s \n\n", Lektion, datei().c_str());
-    report_lauf(AuswahlLektion);
+    if (modus.ganze_lektion && Lektion[0] == '-') SetLektion();
+    Titel(modus.report_titel);
+    if (modus.ganze_lektion)
+        report_printf("%s %s der Datei %s \n\n", modus.report_kopf, Lektion, datei().c_str());
+    else
+        report_printf("%s der Datei %s \n\n", modus.report_kopf, datei().c_str());
+    report_lauf(modus.auswahl);
 }
 
 void ReportDialog() {
@@ -477,31 +465,23 @@ void ReportDialog() {
     while (Ende == -1) {
         Titel("R E P O R T D I A L O G ");
         con_puts("\t\tEs stehen folgende Reportrogramme zur Auswahl \n\n");
-        con_puts("   \t\t(A) : Ausgabe der zuletzt falschen W\224rter    \n");
-        con_puts("   \t\t(B) : Ausgabe noch nicht bearbeiteter W\224rter \n");
-        con_puts("   \t\t(C) : Ausgabe der schwierigen W\224rtern (Fehlergrad >30 ) \n");
-        con_puts("   \t\t(D) : Ausgabe von allen Falschen \n");
-        con_puts("   \t\t(F) : Ausgabe von noch nie Richtigen \n");
+        for (const Lernmodus& m : LERNMODI)
+            if (!m.ganze_lektion) con_printf("   \t\t(%c) : %s\n", m.report_taste, m.report_zeile);
         con_puts("   \t\t(G) : Setzen der Lektion \n");
-        con_puts("   \t\t(I) : Ausgabe einer kompletten Lektion \n");
+        for (const Lernmodus& m : LERNMODI)
+            if (m.ganze_lektion) con_printf("   \t\t(%c) : %s\n", m.report_taste, m.report_zeile);
         con_puts("   \t\t(E) : Ende \t\n\n ");
         con_puts("         Eingabe ");
         const char Antwort = char(key_char(ReadKey()));
         con_puts("\n\n");
-        void (*report)() = nullptr;
+        const Lernmodus* report = modus_zur_taste(Antwort, &Lernmodus::report_taste);
         switch (Antwort) {
-        case 'A': case 'a': report = ReportLastFalse; break;
-        case 'B': case 'b': report = ReportNotYet; break;
-        case 'C': case 'c': report = ReportSchwierig; break;
-        case 'D': case 'd': report = ReportFalse; break;
-        case 'F': case 'f': report = ReportImmer; break;
-        case 'I': case 'i': report = ReportLektion; break;
         case 'G': case 'g': SetLektion(); break;
         case 'E': case 'e': case 27: Ende = 1; break;
         default: break;
         }
         if (report && SetReportFile() == 1) {
-            report();
+            ReportModus(*report);
             report_schliessen();
         }
     }

@@ -2,18 +2,15 @@
 #pragma once
 
 #include <cstdint>
+#include "learn.h"
+#include "state.h"
 #include "vok_writer.h"
-#include "vokabel.h"
 
 // The report being written; null between two reports.
 extern VokWriter* Report_Datei;
 
 void ReportDialog();
 int16_t SetReportFile();
-void ReportLastFalse();
-void ReportNotYet();
-void ReportSchwierig();
-void ReportFalse();
-void ReportImmer();
-void ReportLektion();
+// One report of a mode into the report file that SetReportFile opened.
+void ReportModus(const Lernmodus& modus);
 int16_t HandleReport(const DUMMY* entry);

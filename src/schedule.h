@@ -11,7 +11,7 @@
 
 #include "fsrs.h"
 #include "review_log.h"
-#include "vokabel.h"
+#include "state.h"
 
 struct CardSchedule {
     FsrsState fsrs;

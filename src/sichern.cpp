@@ -12,11 +12,14 @@
 
 #include "console.h"
 #include "eingabe.h"
+#include "state.h"
+#include "titel.h"
 #include "util.h"
 #include "vok_db.h"
 #include "vok_file.h"
 #include "vok_save.h"
-#include "vokabel.h"
+#include "vok_lock.h"
+#include "vok_recovery.h"
 
 namespace {
 
@@ -98,7 +101,7 @@ bool trotzdem_schreiben(const char* name, const std::string& why) {
     con_puts("\tBeim Sichern gehen die Daten in der Datei verloren.\n\n");
     con_puts("\t(RET)  Trotzdem sichern \n");
     con_puts("\t()     Nicht sichern \n");
-    return key_char(ReadKey()) == 13;
+    return ReadConfirm();
 }
 
 // Another name to save under; false for Escape.
@@ -114,12 +117,12 @@ bool anderer_name(char* name, std::size_t cap) {
 }
 
 void zeige_hinweis(const char* name, const VokSaveInfo& info) {
-    if (info.hinweis.empty() && info.orig.empty()) return;
+    if (info.note.empty() && info.orig.empty()) return;
     console_discard_typeahead();
     con_puts("\033[2J");
     con_printf("\n\n\n\tDie Daten sind in %s gesichert.\n", con_name_to_cp437(name).c_str());
     if (!info.orig.empty()) zeige_pfad("Die Datei wie gelesen steht in ", info.orig);
-    if (!info.hinweis.empty()) zeige_text("Hinweis : ", info.hinweis);
+    if (!info.note.empty()) zeige_text("Hinweis : ", info.note);
     Bestaetigen();
 }
 
@@ -236,7 +239,7 @@ bool NachDemLaden(const char* name, int16_t (*dazuladen)(const char* file)) {
     const std::vector<VokRecoveryCopy> kopien = vok_find_recoveries(name);
     if (kopien.empty()) return false;
     // The check of the next save stays with the file as read, whatever is read into the list.
-    const VokSaveStand stand = vok_save_stand();
+    const VokSaveState stand = vok_save_state();
     bool genommen = false;
     for (std::size_t i = 0; i < kopien.size(); ++i) {
         const VokRecoveryCopy& k = kopien[i];
@@ -264,7 +267,7 @@ bool NachDemLaden(const char* name, int16_t (*dazuladen)(const char* file)) {
         else con_puts("\t(RET)  Kopie laden (statt der Daten der Datei) \n");
         con_puts("\t()     Kopie nicht laden; sie wird umbenannt in\n");
         zeige_pfad("       ", neu);
-        if (key_char(ReadKey()) != 13) {
+        if (!ReadConfirm()) {
             std::string why;
             if (vok_recovery_decline(k.path, &why).empty()) {
                 console_discard_typeahead();
@@ -281,11 +284,11 @@ bool NachDemLaden(const char* name, int16_t (*dazuladen)(const char* file)) {
             if (Anzahl_Changes <= 0) Anzahl_Changes = 1;
         } else {
             DeleteAb(nullptr);
-            const long n = ReadVokFile(k.path.c_str(), FirstAdd);
+            const long n = ReadVokFile(k.path.c_str(), VokReadInto::new_list);
             // Counted as changes, so that the next save writes the list into the file.
             Anzahl_Changes = int16_t(n < 1 ? 1 : n > INT16_MAX ? INT16_MAX : n);
         }
-        vok_save_stand_zurueck(stand);  // the next save goes into the file, not the copy
+        vok_save_state_restore(stand);  // the next save goes into the file, not the copy
         vok_recovery_taken(name, k.path);
         genommen = true;
     }

@@ -1,4 +1,5 @@
 // The store's memory: a record pool and word blocks with reuse by size.
+#include "test_seams.h"
 #include "vok_arena.h"
 
 #include <cstdint>

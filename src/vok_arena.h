@@ -8,7 +8,7 @@
 
 #include <cstddef>
 
-#include "vokabel.h"
+#include "state.h"
 
 // A record, uninitialised; null when memory ran out.
 DUMMY* vok_arena_record();
@@ -42,6 +42,3 @@ void vok_arena_progress(std::size_t bytes_read);
 constexpr std::size_t VOK_BLOCK = std::size_t(2) << 20;
 void* vok_block_new(bool huge);
 void vok_block_delete(void* b);
-
-// Bytes taken from the system for blocks, for the tests.
-std::size_t vok_arena_bytes();

@@ -8,6 +8,7 @@
 #include <sys/mman.h>
 
 #include "fail_seam.h"
+#include "test_seams.h"
 #include "util.h"
 
 namespace {

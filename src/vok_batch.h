@@ -11,7 +11,7 @@
 #include <cstdint>
 
 #include "vok_index.h"
-#include "vokabel.h"
+#include "state.h"
 
 struct VokBatchItem {
     VokIndexKey key;      // of the record's word
@@ -29,6 +29,3 @@ void vok_batch_sort();
 // Empties the batch and gives its memory back.
 void vok_batch_clear();
 
-// Test seam: the n-th growth of the batch from now on fails (0 = the next one); -1 turns it
-// off.
-void vok_batch_fail_growth_after(long n);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "fail_seam.h"
+#include "test_seams.h"
 #include "util.h"
 #include "vok_arena.h"
 #include "vok_batch.h"
@@ -435,8 +436,6 @@ void CountChange() {
 }
 
 void vok_db_fail_allocation_after(long n) { allocation_seam.fail_after(n); }
-
-void vok_db_text_changed(DUMMY*) { vok_index_drop(); }
 
 long vok_db_last_place_comparisons() { return vok_index_last_comparisons(); }
 

@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <string>
 
-#include "vokabel.h"
+#include "state.h"
 
 int16_t FirstAdd();
 // FirstAdd for the file reader, straight from the texts of a line, without the working
@@ -34,7 +34,7 @@ void vok_db_read_progress(std::size_t bytes_read);
 // -1 when memory ran out: for the new entry, or for the meaning list of the entry with the
 // same word that it joins (that entry then stays as it was).
 int16_t AddDatensatz();
-// AddDatensatz for the records of a whole file merged in: ReadVokFile(name, vok_db_merge_add),
+// AddDatensatz for the records of a whole file merged in: ReadVokFile(name, VokReadInto::merge),
 // then vok_db_merge_end(). Each call makes its record at once (the working fields are left
 // as AddDatensatz leaves them; -1 when memory ran out). Where the records mostly merge into
 // entries with their words, each is added at once; elsewhere they are gathered and added
@@ -137,17 +137,3 @@ const VokMergeReport& vok_db_last_merge();
 // Counts one unsaved change; stops at 32767 instead of wrapping.
 void CountChange();
 
-// Call after changing an entry's Sprache1 in place in any way other than trimming it
-// (trim, Match, gleich, which the store notices by itself). Cheap: the order index is
-// rebuilt at the next AddDatensatz.
-void vok_db_text_changed(DUMMY* entry);
-
-// Test seam: the n-th allocation from now on fails (0 = the next one); -1 turns it off.
-void vok_db_fail_allocation_after(long n);
-// Test seam: a merge's gathered records go in past the index from this many on (and from a
-// quarter of the list's length on); 0 sets it back to its usual 4096.
-void vok_db_batch_past_index_from(std::size_t n);
-
-// Test seam: the word comparisons made by the last search for a new entry's place (what keeps
-// adding to a long ordered list fast).
-long vok_db_last_place_comparisons();

@@ -1,4 +1,5 @@
-// The vocabulary file: reading it into the store and saving the store with its backup.
+// The vocabulary file: the line splitter's record test, the header, the reader that fills or
+// merges into the store, and the writer of the whole list to a descriptor.
 #include "vok_file.h"
 
 #include <algorithm>
@@ -16,10 +17,10 @@
 #include "simd.h"
 
 #include "console.h"
-#include "dialog.h"
+#include "test_seams.h"
 #include "vok_db.h"
 #include "vok_save.h"
-#include "vokabel.h"
+#include "state.h"
 #include "vok_writer.h"
 
 // Sixteen bytes at a time where the processor has the instructions: a record line is short,
@@ -443,16 +444,32 @@ int vok_file_open(const char* name, bool* not_regular) {
     return fd;
 }
 
-long ReadVokFile(const char* File_Name, int16_t (*eingabe)()) {
+namespace {
+
+VokReadScreen read_screen{};
+
+void show_title(const char* text) {
+    if (read_screen.title) read_screen.title(text);
+}
+
+void show_out_of_memory() {
+    if (read_screen.out_of_memory) read_screen.out_of_memory();
+}
+
+}  // namespace
+
+void vok_file_set_screen(VokReadScreen screen) { read_screen = screen; }
+
+long ReadVokFile(const char* File_Name, VokReadInto into, int16_t (*step)()) {
     last_stats = VokReadStats{};
-    if (!File_Name || !eingabe) return -1;
+    const bool whole_list = into == VokReadInto::new_list;
+    if (!File_Name || (into == VokReadInto::step && !step)) return -1;
     const int fd = vok_file_open(File_Name);
     if (fd < 0) {
-        if (eingabe == FirstAdd) vok_save_loaded(File_Name);  // a new file: the check knows it missing
+        if (whole_list) vok_save_loaded(File_Name);  // a new file: the check knows it missing
         return -1;
     }
     // A list being filled from its file holds only part of it until the read is through.
-    const bool whole_list = eingabe == FirstAdd;
     if (whole_list) Teilliste = true;
     struct PartOver {
         bool whole_list;
@@ -471,7 +488,7 @@ long ReadVokFile(const char* File_Name, int16_t (*eingabe)()) {
     VokLineSplitter lines(fd);
     if (!lines.ok()) {
         ::close(fd);
-        MemoryInfo();
+        show_out_of_memory();
         last_stats.out_of_memory = true;
         return -1;
     }
@@ -485,11 +502,10 @@ long ReadVokFile(const char* File_Name, int16_t (*eingabe)()) {
     } else if (have) {
         last_stats.no_header = true;
     }
-    Titel("Einlesen von Daten");
+    show_title("Einlesen von Daten");
 
     long count = 0;
-    const bool plain = eingabe == FirstAdd;
-    const bool merge = eingabe == vok_db_merge_add;
+    const bool merge = into == VokReadInto::merge;
     const DUMMY* last = nullptr;  // the last record the plain way or the merge way made
     std::size_t told = 0;         // how much of the file the store knows to be read
     for (; have; have = vok_next_line(lines, &line)) {
@@ -505,7 +521,7 @@ long ReadVokFile(const char* File_Name, int16_t (*eingabe)()) {
         // The texts of a line hold no "|" or line feed and are cut already: the plain way
         // copies them once, from the line into the entry.
         bool ok;
-        if (plain) {
+        if (whole_list) {
             const DUMMY* e = vok_db_append_texts(r);
             ok = e != nullptr;
             if (e) last = e;
@@ -521,11 +537,11 @@ long ReadVokFile(const char* File_Name, int16_t (*eingabe)()) {
             }
         } else {
             to_working_fields(r);
-            ok = eingabe() != -1;
+            ok = step() != -1;
         }
         if (!ok) {
             console_progress_end();
-            MemoryInfo();
+            show_out_of_memory();
             last_stats.out_of_memory = true;
             count = -1;
             last = nullptr;
@@ -536,7 +552,7 @@ long ReadVokFile(const char* File_Name, int16_t (*eingabe)()) {
     console_progress_end();
     ::close(fd);
     // The file that becomes the list is what the next save checks against.
-    if (eingabe == FirstAdd)
+    if (whole_list)
         vok_save_loaded(File_Name, last_stats.lines_skipped > 0 || last_stats.fields_cut > 0, st_ok ? &st : nullptr);
     return count;
 }

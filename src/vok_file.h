@@ -1,4 +1,4 @@
-// The vocabulary file: reading it into the store and saving the store.
+// The vocabulary file: reading it into the store, and writing the list to a descriptor.
 #pragma once
 
 #include <cstddef>
@@ -95,19 +95,28 @@ bool vok_header_word_char(char c);
 // open failed, with *not_regular (when given) set when the name is no regular file.
 int vok_file_open(const char* name, bool* not_regular = nullptr);
 
-// Reads File_Name, handing each record to eingabe (FirstAdd or AddDatensatz).
-// Result: the number of record lines, or -1 when the file cannot be opened or a step fails.
-// With FirstAdd, Teilliste is true while the read goes on and stays true when it stopped as
-// memory ran out.
-long ReadVokFile(const char* File_Name, int16_t (*eingabe)());
-// Saves the whole list under File_Name with the backup rule (vok_save.cpp; see vok_save.h for
-// the whole save as the program does it). 1 on success, -1 on failure; why (when given) then
-// receives a short German reason, err (when given) the errno behind it (0 when there is none).
-int16_t WriteFile(const char* File_Name, std::string* why = nullptr, int* err = nullptr);
-// The backup name of file_name: its own name (after the last "/") with the fifth character (of
-// the locale's character set, all its bytes) replaced by "_"; empty when that name is shorter
-// than five characters or already has "_" there, which means no backup is made.
-std::string vok_backup_name(const std::string& file_name);
+// Where ReadVokFile puts the records of a file.
+enum class VokReadInto {
+    // The list being filled from its file, as FirstAdd for each record would: Teilliste is
+    // true while the read goes on and stays true when it stopped as memory ran out, and the
+    // next save checks against the file as it was read.
+    new_list,
+    // Merged into the list, as vok_db_merge_add for each record would.
+    merge,
+    // Handed one at a time through the working fields to the caller's step.
+    step,
+};
+// Reads File_Name into the list (or through step). Result: the number of record lines, or -1
+// when the file cannot be opened or a step fails.
+long ReadVokFile(const char* File_Name, VokReadInto into, int16_t (*step)() = nullptr);
+
+// What the reader shows on the screen: the title when the records begin and the notice when
+// memory runs out. The dialogs set both; unset, the reader shows nothing.
+struct VokReadScreen {
+    void (*title)(const char* text);
+    void (*out_of_memory)();
+};
+void vok_file_set_screen(VokReadScreen screen);
 
 // Writes the header and every entry of the list to fd, as the file holds them. 0 on success,
 // else the errno of the failure; ECANCELED when stop (if given) said so between two records.
@@ -115,8 +124,3 @@ int vok_file_write_list(int fd, bool (*stop)() = nullptr);
 // The German reason for a failed write, from its errno.
 const char* vok_file_reason(int err);
 
-// Test seam: after n lines have been written, every further write fails as on a full disk;
-// -1 turns it off.
-void vok_file_fail_write_after(long n);
-// Test seam: the final rename of the new content over the file fails.
-void vok_file_fail_rename(bool fail);

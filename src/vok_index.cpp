@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "fail_seam.h"
+#include "test_seams.h"
 #include "util.h"
 #include "vok_arena.h"
 

@@ -13,8 +13,8 @@
 // put in front of stays one unless vergleiche calls the two equal. An entry appended behind
 // the list is one when it sorts after the last one.
 // Its rule: the index compares the entries' own words, so anything that changes a word in
-// place must tell it (vok_db_text_changed, which drops it), and anything that unlinks an
-// entry must tell it first (the store's unlink calls vok_index_unlinking).
+// place must drop it (vok_index_drop), and anything that unlinks an entry must tell it
+// first (the store's unlink calls vok_index_unlinking).
 // Trimming (trim, Match, gleich) changes a word's order only when it strips blanks or tabs
 // from its front; the entries whose word begins with one are watched and checked before the
 // index is used, so trimming needs no call. A dropped index is rebuilt in one pass at its
@@ -25,7 +25,7 @@
 
 #include <cstdint>
 
-#include "vokabel.h"
+#include "state.h"
 
 // The weights of a word's first 24 characters under vergleiche, packed into two numbers:
 // two words whose keys differ compare as their keys do, so a comparison reads the words
@@ -54,8 +54,3 @@ void vok_index_unlinking(DUMMY* e);
 // elsewhere than vok_index_place says.
 void vok_index_drop();
 
-// The word comparisons made by the last vok_index_place, for the tests.
-long vok_index_last_comparisons();
-// Test seam: the n-th allocation of the index from now on fails (0 = the next one); -1 turns
-// it off.
-void vok_index_fail_allocation_after(long n);

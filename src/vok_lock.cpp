@@ -13,7 +13,7 @@
 // hard link of the file. A file with more than one link is always saved in place and keeps
 // its inode, so it takes a second lock of the same kind by device and inode, in a folder of
 // the user's own.
-#include "vok_save.h"
+#include "vok_lock.h"
 
 #include <cerrno>
 #include <climits>
@@ -22,7 +22,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "vok_save_intern.h"
+#include "vok_path.h"
+#include "vok_recovery.h"
 
 namespace {
 
@@ -43,12 +44,9 @@ constexpr useconds_t PAUSE_US = 2000;
 bool lock_path(const char* name, std::string* out) {
     std::string resolved;
     if (!name || !name[0] || !vok_resolve(name, &resolved)) return false;
-    const std::string dir = vok_dir_of(resolved);
-    char real[PATH_MAX];
-    if (!::realpath(dir.empty() ? "." : dir.c_str(), real)) return false;
-    std::string folder = real;
-    if (folder.back() != '/') folder += '/';
-    *out = folder + "." + vok_base_of(resolved) + ".lock";
+    std::string real;
+    if (!vok_real_path(resolved, &real)) return false;
+    *out = vok_dir_of(real) + "." + vok_base_of(real) + ".lock";
     return true;
 }
 
@@ -76,8 +74,7 @@ bool inode_lock_path(const char* name, std::string* out) {
 
 bool same_file(int fd, const std::string& path) {
     struct stat a, b;
-    return ::fstat(fd, &a) == 0 && ::stat(path.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
-           a.st_ino == b.st_ino;
+    return ::fstat(fd, &a) == 0 && ::stat(path.c_str(), &b) == 0 && vok_same_file(a, b);
 }
 
 // Why the lock file at path (st: what it is) must not be used; empty when it may. Another

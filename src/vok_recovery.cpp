@@ -2,7 +2,7 @@
 // new content of a rewrite in place. Always a new file, never over another copy or through a
 // link; beside the vocabulary file, or in the user's state folder when that cannot be. Judged
 // at the next start by its content: one equal to the file is stale.
-#include "vok_save.h"
+#include "vok_recovery.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -20,9 +20,9 @@
 #include <utility>
 #include <vector>
 
+#include "state.h"
 #include "vok_file.h"
-#include "vok_save_intern.h"
-#include "vokabel.h"
+#include "vok_path.h"
 
 namespace {
 
@@ -58,11 +58,7 @@ bool make_dirs(const std::string& dir) {
 std::string state_name(const std::string& name) {
     // Every spelling of the folder gives the same name: its real path.
     std::string path = name;
-    char real[PATH_MAX];
-    const std::string dir = vok_dir_of(name);
-    if (::realpath(dir.empty() ? "." : dir.c_str(), real)) {
-        path = std::string(real) + (real[1] ? "/" : "") + vok_base_of(name);
-    } else if (path.empty() || path[0] != '/') {
+    if (!vok_real_path(name, &path) && (path.empty() || path[0] != '/')) {
         char cwd[PATH_MAX];
         if (::getcwd(cwd, sizeof cwd)) path = std::string(cwd) + "/" + path;
     }
@@ -136,7 +132,9 @@ int copy_kind(const char* n, const std::string& stem) {
 // A copy cut short by a kill (never made readable) that no running writer holds.
 bool cut_short_and_left(const std::string& path) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return errno == EACCES;  // made without any right by an earlier version
+    // Mode 0 until whole: how versions before the write lock made their copies, which then
+    // cannot even be opened to test the lock.
+    if (fd < 0) return errno == EACCES;
     struct flock fl {};
     fl.l_type = F_WRLCK;
     fl.l_whence = SEEK_SET;

@@ -15,20 +15,23 @@
 #include <unistd.h>
 
 #include "console.h"
+#include "stop_signals.h"
+#include "test_seams.h"
 #include "vok_file.h"
-#include "vok_save_intern.h"
+#include "vok_recovery.h"
+#include "vok_path.h"
 
 namespace {
 
 bool fail_rename = false;
 
-using Stempel = VokStempel;
-Stempel bekannt;
-bool bekannt_gesetzt = false;
-std::string orig_fuer;  // resolved name whose next save keeps the file as read in NAME.orig
+using Stamp = VokFileStamp;
+Stamp known;
+bool known_set = false;
+std::string orig_for;  // resolved name whose next save keeps the file as read in NAME.orig
 
-Stempel stempel_aus(const std::string& resolved, const struct stat* st) {
-    Stempel s;
+Stamp stamp_of_stat(const std::string& resolved, const struct stat* st) {
+    Stamp s;
     s.name = resolved;
     if (st) {
         s.existed = true;
@@ -41,20 +44,20 @@ Stempel stempel_aus(const std::string& resolved, const struct stat* st) {
     return s;
 }
 
-Stempel stempel_von(const std::string& resolved) {
+Stamp stamp_of(const std::string& resolved) {
     struct stat st;
-    return stempel_aus(resolved, ::stat(resolved.c_str(), &st) == 0 ? &st : nullptr);
+    return stamp_of_stat(resolved, ::stat(resolved.c_str(), &st) == 0 ? &st : nullptr);
 }
 
 bool no_fallocate = false;  // test seams
 long room_past_end = -1;
 
-bool gleich(const Stempel& a, const Stempel& b) {
+bool same_stamp(const Stamp& a, const Stamp& b) {
     return a.existed == b.existed && a.dev == b.dev && a.ino == b.ino && a.size == b.size &&
            a.mtime.tv_sec == b.mtime.tv_sec && a.mtime.tv_nsec == b.mtime.tv_nsec;
 }
 
-bool darf(const std::string& path, int what) {
+bool may_access(const std::string& path, int what) {
     return ::faccessat(AT_FDCWD, path.empty() ? "." : path.c_str(), what, AT_EACCESS) == 0;
 }
 
@@ -69,16 +72,14 @@ void sync_dir(const std::string& dir) {
 sigset_t stop_signals() {
     sigset_t set;
     sigemptyset(&set);
-    for (int sig : {SIGHUP, SIGINT, SIGTERM, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGVTALRM,
-                    SIGPROF, SIGPWR})
-        sigaddset(&set, sig);
+    for (int sig : STOP_SIGNALS) sigaddset(&set, sig);
     return set;
 }
 
 bool stop_pending() { return console_stop_pending(); }
 
 // A temporary file of this program: ".vokabel-" and the six characters of mkstemp.
-bool ist_temp_name(const char* n) {
+bool is_temp_name(const char* n) {
     if (std::strncmp(n, ".vokabel-", 9) != 0 || std::strlen(n) != 15) return false;
     for (const char* p = n + 9; *p; ++p)
         if (!((*p >= 'a' && *p <= 'z') || (*p >= 'A' && *p <= 'Z') || (*p >= '0' && *p <= '9')))
@@ -92,7 +93,7 @@ void remove_stale_temps(const std::string& dir) {
     if (!d) return;
     const int dfd = ::dirfd(d);
     while (const dirent* e = ::readdir(d)) {
-        if (!ist_temp_name(e->d_name)) continue;
+        if (!is_temp_name(e->d_name)) continue;
         struct stat st;
         if (::fstatat(dfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
             st.st_uid != ::geteuid())
@@ -102,9 +103,9 @@ void remove_stale_temps(const std::string& dir) {
         struct flock fl {};
         fl.l_type = F_WRLCK;
         fl.l_whence = SEEK_SET;
-        const bool frei = ::fcntl(fd, F_GETLK, &fl) == 0 && fl.l_type == F_UNLCK;
+        const bool unheld = ::fcntl(fd, F_GETLK, &fl) == 0 && fl.l_type == F_UNLCK;
         ::close(fd);
-        if (frei) ::unlinkat(dfd, e->d_name, 0);
+        if (unheld) ::unlinkat(dfd, e->d_name, 0);
     }
     ::closedir(d);
 }
@@ -112,6 +113,8 @@ void remove_stale_temps(const std::string& dir) {
 // Links name to bak unless bak exists: a rename that never replaces. The old content then
 // stays under bak when the new file is renamed over name. True when a second link was made,
 // which a failed rename must take back (the file would keep two links).
+int copy_to_new(int from_fd, const std::string& to, mode_t mode, gid_t gid);
+
 bool link_backup(const std::string& name, const std::string& bak) {
     if (::link(name.c_str(), bak.c_str()) == 0) return true;
     if (errno == EEXIST) return false;
@@ -128,39 +131,39 @@ bool link_backup(const std::string& name, const std::string& bak) {
 std::string copy_of(const std::string& name, const std::string& to, const struct stat& st) {
     const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return vok_file_reason(errno);
-    const int err = vok_copy_to_new(fd, to, st.st_mode & 0777, st.st_gid);
+    const int err = copy_to_new(fd, to, st.st_mode & 0777, st.st_gid);
     ::close(fd);
     return err == 0 || err == EEXIST ? std::string() : vok_file_reason(err);
 }
 
-void add_hinweis(VokSaveInfo* info, const std::string& text) {
+void add_note(VokSaveInfo* info, const std::string& text) {
     if (!info) return;
-    if (!info->hinweis.empty()) info->hinweis += "; ";
-    info->hinweis += text;
+    if (!info->note.empty()) info->note += "; ";
+    info->note += text;
 }
 
 // The file as read, before the first save after a load that lost lines: NAME.orig, .orig.1...
 void keep_orig(const std::string& name, const struct stat& st, VokSaveInfo* info) {
-    std::string fehler;
+    std::string failure;
     const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) fehler = vok_file_reason(errno);
+    if (fd < 0) failure = vok_file_reason(errno);
     for (int i = 0; fd >= 0 && i < 1000; ++i) {
         const std::string to = name + ".orig" + (i ? "." + std::to_string(i) : std::string());
-        const int err = vok_copy_to_new(fd, to, st.st_mode & 0777, st.st_gid);
+        const int err = copy_to_new(fd, to, st.st_mode & 0777, st.st_gid);
         if (err == 0) {
             ::close(fd);
             if (info) info->orig = to;
-            orig_fuer.clear();  // once, also when the save itself fails after it
+            orig_for.clear();  // once, also when the save itself fails after it
             return;
         }
         if (err != EEXIST) {
-            fehler = vok_file_reason(err);
+            failure = vok_file_reason(err);
             break;
         }
     }
     if (fd >= 0) ::close(fd);
-    add_hinweis(info, "Die Datei wie gelesen wurde nicht aufbewahrt (" +
-                          (fehler.empty() ? std::string("kein freier Name") : fehler) + ")");
+    add_note(info, "Die Datei wie gelesen wurde nicht aufbewahrt (" +
+                          (failure.empty() ? std::string("kein freier Name") : failure) + ")");
 }
 
 // Whether the backup that this save is about to make will hold the file as it was read, so
@@ -170,16 +173,16 @@ bool backup_keeps_orig(const std::string& name) {
     const std::string bak = vok_backup_name(name);
     struct stat bst;
     if (bak.empty() || ::lstat(bak.c_str(), &bst) == 0 || errno != ENOENT) return false;
-    return bekannt_gesetzt && bekannt.name == name && gleich(stempel_von(name), bekannt);
+    return known_set && known.name == name && same_stamp(stamp_of(name), known);
 }
 
 // After the backup step of a save that left the ".orig" copy to the backup: the backup is
 // there (the copy is not needed any more), or the copy is made now, before the file changes.
 void orig_after_backup(bool left_to_backup, const std::string& name, const struct stat& st, VokSaveInfo* info) {
-    if (!left_to_backup || orig_fuer != name) return;
+    if (!left_to_backup || orig_for != name) return;
     struct stat bst;
     if (::lstat(vok_backup_name(name).c_str(), &bst) == 0)
-        orig_fuer.clear();
+        orig_for.clear();
     else
         keep_orig(name, st, info);
 }
@@ -220,9 +223,9 @@ int16_t by_rename(const std::string& name, bool exists, const struct stat& st, b
     orig_after_backup(orig_to_backup, name, st, info);
     if (fail_rename || ::rename(tmp.c_str(), name.c_str()) != 0) {
         if (fail_rename) errno = EIO;
-        const int err = errno;
+        const int rename_err = errno;
         if (linked) ::unlink(bak.c_str());
-        return give_up(fail(info, err));
+        return give_up(fail(info, rename_err));
     }
     if (::fstat(fd, written) != 0) ::stat(name.c_str(), written);
     ::close(fd);
@@ -293,6 +296,24 @@ int copy_sparse(int from_fd, int fd) {
 // reserved by fallocate, or where that is not supported, the part past the old end written
 // now (and cut back again when it does not fit). 0, or the errno of the failure; the old
 // content is untouched either way.
+// Creates `to` as a new file (never over anything, never through a link) holding the bytes of
+// from_fd from its start, with at most `mode` and with group gid (where the group cannot be
+// set, only the owner may read it). 0, or the errno of the failure (EEXIST: the name is taken).
+int copy_to_new(int from_fd, const std::string& to, mode_t mode, gid_t gid) {
+    const int fd = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode & 0600);
+    if (fd < 0) return errno;
+    // The group first, then the mode: a copy must not show the content to more people.
+    const bool group_ok = ::fchown(fd, uid_t(-1), gid) == 0;
+    ::fchmod(fd, group_ok ? mode & 0777 : mode & 0700);
+    const int err = copy_sparse(from_fd, fd);
+    if (::close(fd) != 0 && !err) {
+        ::unlink(to.c_str());
+        return errno;
+    }
+    if (err) ::unlink(to.c_str());
+    return err;
+}
+
 int secure_room(int fd, int from_fd, off_t old_size, off_t size) {
     if (size == 0) return 0;
     // Also for shorter content: the holes of a sparse file take room when they are written.
@@ -387,8 +408,8 @@ int16_t in_place(const char* given, const std::string& name, const struct stat& 
     if (!bak.empty()) {
         struct stat bst;
         if (::lstat(bak.c_str(), &bst) != 0) {
-            const std::string fehler = copy_of(name, bak, st);
-            if (!fehler.empty()) add_hinweis(info, "Keine Sicherungsdatei angelegt (" + fehler + ")");
+            const std::string failure = copy_of(name, bak, st);
+            if (!failure.empty()) add_note(info, "Keine Sicherungsdatei angelegt (" + failure + ")");
         }
     }
     orig_after_backup(orig_to_backup, name, st, info);
@@ -410,14 +431,14 @@ int16_t in_place(const char* given, const std::string& name, const struct stat& 
 }
 
 // The save without the check: backup rule, rename or in place.
-int16_t schreiben(const char* given, const std::string& name, VokSaveInfo* info, struct stat* written) {
+int16_t write_list(const char* given, const std::string& name, VokSaveInfo* info, struct stat* written) {
     struct stat st {};
     bool exists = false;
     if (::stat(name.c_str(), &st) == 0) {
         if (S_ISDIR(st.st_mode)) return fail(info, EISDIR);
         if (!S_ISREG(st.st_mode)) return fail(info, "Keine gew\224hnliche Datei");
         // A write-protected file stays protected, although the folder would allow replacing it.
-        if (!darf(name, W_OK)) return fail(info, errno);
+        if (!may_access(name, W_OK)) return fail(info, errno);
         exists = true;
     }
     const std::string dir = vok_dir_of(name);
@@ -427,14 +448,14 @@ int16_t schreiben(const char* given, const std::string& name, VokSaveInfo* info,
         // the rename) holds no old content: it goes, and the backup is made anew.
         const std::string bak = vok_backup_name(name);
         struct stat bst;
-        if (!bak.empty() && ::stat(bak.c_str(), &bst) == 0 && bst.st_dev == st.st_dev && bst.st_ino == st.st_ino &&
+        if (!bak.empty() && ::stat(bak.c_str(), &bst) == 0 && vok_same_file(bst, st) &&
             ::unlink(bak.c_str()) == 0 && ::stat(name.c_str(), &st) != 0)
             return fail(info, errno);
     }
     // After a load that lost lines the file as read is kept: by the backup this save makes
     // where it can, else as NAME.orig.
-    const bool orig_to_backup = exists && orig_fuer == name && backup_keeps_orig(name);
-    if (exists && orig_fuer == name && !orig_to_backup) keep_orig(name, st, info);
+    const bool orig_to_backup = exists && orig_for == name && backup_keeps_orig(name);
+    if (exists && orig_for == name && !orig_to_backup) keep_orig(name, st, info);
 
     const bool rename_ok = !exists || vok_may_replace(name, st);
     int16_t r = -2;
@@ -473,7 +494,7 @@ int16_t WriteFile(const char* File_Name, std::string* why, int* err) {
         r = VOK_SAVE_FAILED;
     } else {
         struct stat written;
-        r = schreiben(File_Name, name, &info, &written);
+        r = write_list(File_Name, name, &info, &written);
         if (r == VOK_SAVE_STOPPED) info.why = "Abgebrochen";
     }
     if (r == VOK_SAVE_OK) return 1;
@@ -489,44 +510,44 @@ int16_t vok_save(const char* name, bool overwrite_changed, VokSaveInfo* info) {
     std::string resolved;
     if (!vok_resolve(name, &resolved)) return fail(info, errno);
     if (!overwrite_changed) {
-        const Stempel jetzt = stempel_von(resolved);
+        const Stamp now = stamp_of(resolved);
         // A file that is gone overwrites nobody's work; one never read or written is asked for.
         // What is no regular file (a directory) is not asked for: the save fails with its reason.
-        if (jetzt.existed && jetzt.regular && !(bekannt_gesetzt && bekannt.name == resolved && gleich(jetzt, bekannt))) {
-            info->why = bekannt_gesetzt && bekannt.name == resolved
+        if (now.existed && now.regular && !(known_set && known.name == resolved && same_stamp(now, known))) {
+            info->why = known_set && known.name == resolved
                             ? "wurde seit dem Einlesen von einem anderen Programm ge\204ndert"
                             : "besteht schon und wurde nicht von diesem Programm gelesen";
             return VOK_SAVE_CHANGED;
         }
     }
     struct stat written;
-    const int16_t r = schreiben(name, resolved, info, &written);
+    const int16_t r = write_list(name, resolved, info, &written);
     if (r != VOK_SAVE_OK) return r;
-    bekannt = stempel_aus(resolved, &written);
-    bekannt_gesetzt = true;
-    if (orig_fuer == resolved) orig_fuer.clear();
+    known = stamp_of_stat(resolved, &written);
+    known_set = true;
+    if (orig_for == resolved) orig_for.clear();
     vok_recovery_saved(resolved);
     return VOK_SAVE_OK;
 }
 
-void vok_save_loaded(const char* name, bool gekuerzt, const struct stat* gelesen) {
+void vok_save_loaded(const char* name, bool shortened, const struct stat* read_st) {
     std::string resolved;
     if (!name || !name[0] || !vok_resolve(name, &resolved)) {
-        bekannt_gesetzt = false;
-        orig_fuer.clear();
+        known_set = false;
+        orig_for.clear();
         return;
     }
-    bekannt = gelesen ? stempel_aus(resolved, gelesen) : stempel_von(resolved);
-    bekannt_gesetzt = true;
-    orig_fuer = gekuerzt && bekannt.existed ? resolved : std::string();
+    known = read_st ? stamp_of_stat(resolved, read_st) : stamp_of(resolved);
+    known_set = true;
+    orig_for = shortened && known.existed ? resolved : std::string();
 }
 
-VokSaveStand vok_save_stand() { return {bekannt, bekannt_gesetzt, orig_fuer}; }
+VokSaveState vok_save_state() { return {known, known_set, orig_for}; }
 
-void vok_save_stand_zurueck(const VokSaveStand& s) {
-    bekannt = s.bekannt;
-    bekannt_gesetzt = s.gesetzt;
-    orig_fuer = s.orig_fuer;
+void vok_save_state_restore(const VokSaveState& s) {
+    known = s.known;
+    known_set = s.set;
+    orig_for = s.orig_for;
 }
 
 void vok_save_test_no_fallocate(bool on) { no_fallocate = on; }
@@ -544,7 +565,7 @@ bool vok_may_replace(const std::string& name, const struct stat& st) {
     // In a sticky folder only the owner of the file or of the folder may replace it.
     const bool sticky_blocks = dir_known && (dst.st_mode & S_ISVTX) && me != 0 &&
                                st.st_uid != me && dst.st_uid != me;
-    return st.st_nlink == 1 && darf(dir, W_OK | X_OK) && !sticky_blocks;
+    return st.st_nlink == 1 && may_access(dir, W_OK | X_OK) && !sticky_blocks;
 }
 
 int vok_temp_beside(const std::string& name, const struct stat* st, std::string* tmp, int* err) {
@@ -579,49 +600,4 @@ int vok_temp_beside(const std::string& name, const struct stat* st, std::string*
         return -1;
     }
     return fd;
-}
-
-std::string vok_dir_of(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-std::string vok_base_of(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-bool vok_resolve(const std::string& given, std::string* resolved) {
-    std::string name = given;
-    struct stat st;
-    // Save into the file a link points to, also one that does not exist yet (realpath()
-    // gives up on it); replacing the link would cut it off. 40 links as the kernel allows.
-    for (int links = 0; links < 40 && ::lstat(name.c_str(), &st) == 0 && S_ISLNK(st.st_mode); ++links) {
-        char target[PATH_MAX];
-        const ssize_t n = ::readlink(name.c_str(), target, sizeof target - 1);
-        if (n <= 0) break;
-        target[n] = 0;
-        name = target[0] == '/' ? std::string(target) : vok_dir_of(name) + target;
-    }
-    if (::lstat(name.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        errno = ELOOP;
-        return false;
-    }
-    *resolved = name;
-    return true;
-}
-
-int vok_copy_to_new(int from_fd, const std::string& to, mode_t mode, gid_t gid) {
-    const int fd = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode & 0600);
-    if (fd < 0) return errno;
-    // The group first, then the mode: a copy must not show the content to more people.
-    const bool group_ok = ::fchown(fd, uid_t(-1), gid) == 0;
-    ::fchmod(fd, group_ok ? mode & 0777 : mode & 0700);
-    const int err = copy_sparse(from_fd, fd);
-    if (::close(fd) != 0 && !err) {
-        ::unlink(to.c_str());
-        return errno;
-    }
-    if (err) ::unlink(to.c_str());
-    return err;
 }

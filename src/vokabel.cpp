@@ -1,4 +1,4 @@
-// The application shell: global state, the screen header, the lesson, the main menu.
+// The application shell: the main menu, the start with a file, the program entry.
 #include "vokabel.h"
 
 #include <cstdio>
@@ -12,67 +12,12 @@
 #include "learn.h"
 #include "report.h"
 #include "sichern.h"
+#include "titel.h"
 #include "util.h"
 #include "vok_db.h"
 #include "vok_file.h"
 #include "vok_save.h"
-
-DUMMY Root;
-DUMMY* Data_Last_Entry = nullptr;
-char s1[WORT_CAP];
-char s2[S2_CAP];
-char a1[KURZ_CAP];
-char a2[KURZ_CAP];
-char thema[THEMA_FELD_CAP];
-char art[KURZ_CAP];
-int16_t anzahl_test = 0;
-int16_t anzahl_fehler = 0;
-int16_t last_fehler_flag = 0;
-int16_t Anzahl_Changes = 0;
-char Aktuelles_File[FILE_CAP];
-char Lektion[WORT_CAP] = "-";
-int16_t Richtung = 0;
-char Sprache1[WORT_CAP];
-char Sprache2[WORT_CAP];
-char tastatur_datei[TASTATUR_CAP];
-int16_t fkt[21];
-bool Teilliste = false;
-
-void Titel(const char* text) {
-    con_puts("\033[2J");
-    con_puts("     ----------------------------------------------------------------------\n");
-    con_puts("        F1 F2 F3 F4 F5 F6 F7 F8 F9 F0 S1 S2 S3 S4 S5 S6 S7 S8 S9 S0 \n");
-    con_puts("        ");
-    for (int cell = 1; cell <= 20; ++cell) {
-        char ch = static_cast<char>(fkt[cell] & 0xFF);  // a byte 0 is written as it is
-        con_data(&ch, 1);
-        con_puts("  ");
-    }
-    con_puts("\n     -----------------------------------------------------------------------\n\n");
-    con_printf("\n       VOKABEL TRAINER / W\224RTERBUCH       %s \n", text);
-    con_printf("       1. Sprache : %s     2. Sprache : %s    Lekt. : %s \n\n\n", Sprache1, Sprache2,
-               Lektion);
-}
-
-void Bestaetigen() {
-    con_puts("\n\tMeldung mit Tastendruck best\204tigen \n");
-    ReadKey();
-}
-
-void SetLektion() {
-    Titel("LERNEN  Auswahl der Lektion");
-    con_puts("\n     Setzen einer Lektion bewirkt folgendes :\n");
-    con_puts("\n     Bei der Eingabe von Datens\204tzen wird dieser Name \201bernommen");
-    con_puts("\n     Falls kein aktueller Name eingegeben wird .");
-    con_puts("\n\n     Falls eine Lektion gesetzt beziehen sich die Lernprogramme\n");
-    con_puts("     sowie der Reportgenerator auf diese Lektion \n");
-    con_puts("\n\n   Auswahl der Lektion :");
-    // No longer than a topic: a longer lesson would be cut in the entries typed under it,
-    // and learning it would then find none of them.
-    Eingabe(Lektion, THEMA_CAP);
-    mask_separators(Lektion);  // as the topics it is compared with, which take it when empty
-    if (Lektion[0] == 0) std::strcpy(Lektion, "-");
-}
+#include "vok_lock.h"
 
 namespace {
 
@@ -121,7 +66,7 @@ int Hauptmenue() {
                 con_puts("\n\n\n\tSollen die Daten gesichert werden \n");
                 con_puts("\t(RET)  Daten sichern \n");
                 con_puts("\t()     Ende ohne sichern\n");
-                if (key_char(ReadKey()) == 13 && Sichern() != 1) break;
+                if (ReadConfirm() && Sichern() != 1) break;
             }
             return 0;
         default: break;
@@ -141,7 +86,7 @@ bool StartMitDatei(const char* name) {
         read_tasten_bei(tastatur_datei[0] == 0 ? "tasten.fkt" : tastatur_datei, name);
     };
     const Kopfwerte start_kopf = kopfwerte_sichern();
-    long gelesen = ReadVokFile(name, FirstAdd);
+    long gelesen = ReadVokFile(name, VokReadInto::new_list);
     str_copy(Aktuelles_File, sizeof Aktuelles_File, name);
     if (Teilliste) {
         // Memory ran out: the program starts without the file, as if none had been named,
@@ -162,6 +107,7 @@ bool StartMitDatei(const char* name) {
 }
 
 int vokabel_main(int argc, char** argv) {
+    LeseAnzeigeEinrichten();
     // Only these two words are options; every other single argument is a file name.
     if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
         std::fputs("Usage: vokabel [FILE]\n"

@@ -30,10 +30,10 @@ extern const char* const TOOL_COLUMNS[9];
 // "vokabel-tool: " and the message on standard error.
 void tool_error(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 
-// Reads a vocabulary file through the program's reader, handing each record to step. The
-// screen the reader draws is dropped, so standard output carries only data. False, with a
-// message, when the file cannot be read.
-bool tool_load(const std::string& name, int16_t (*step)());
+// Reads a vocabulary file through the program's reader, into the list or (with a step) handing
+// each record to step. The screen the reader draws is dropped, so standard output carries only
+// data. False, with a message, when the file cannot be read.
+bool tool_load(const std::string& name, int16_t (*step)() = nullptr);
 
 // A name, a pattern or a word from the command line or from a file, for a message: UTF-8
 // as it stands, but a control character (C0, DEL) becomes the glyph the PC screen shows for

@@ -21,8 +21,9 @@ void tool_error(const char* fmt, ...) {
 }
 
 bool tool_load(const std::string& name, int16_t (*step)()) {
+    const VokReadInto into = step ? VokReadInto::step : VokReadInto::new_list;
     console_discard_output(true);
-    if (ReadVokFile(name.c_str(), step) >= 0) return true;
+    if (ReadVokFile(name.c_str(), into, step) >= 0) return true;
     // The reader does not say why; find out for the message.
     struct stat st;
     if (::stat(name.c_str(), &st) != 0)

@@ -57,14 +57,9 @@ std::string anki_tags(DUMMY* e) {
     if (e->Thema[0] && std::strcmp(e->Thema, "-") != 0) tags.push_back(tag("lesson::", e->Thema));
     if (e->Art[0] && std::strcmp(e->Art, "-") != 0) tags.push_back(tag("class::", e->Art));
     // With no lesson set, the selections look at the statistics alone.
-    const struct {
-        Auswahl auswahl;
-        const char* name;
-    } selections[] = {{AuswahlLastFalse, "last-wrong"}, {AuswahlNotYet, "never-asked"},
-                      {AuswahlSchwierig, "difficult"},  {AuswahlFalse, "ever-wrong"},
-                      {AuswahlImmer, "never-right"}};
-    for (const auto& s : selections)
-        if (s.auswahl(e)) tags.push_back(s.name);
+    // The whole lesson is the lesson:: tag already.
+    for (const Lernmodus& m : LERNMODI)
+        if (!m.ganze_lektion && m.auswahl(e)) tags.push_back(m.name);
     std::string out;
     for (const std::string& t : tags) out += (out.empty() ? "" : " ") + t;
     return out;
@@ -143,7 +138,7 @@ int tool_export(const std::vector<std::string>& args) {
     const bool anki = format == "anki";
     const TableFormat f = format == "csv" ? TableFormat::Csv : anki ? TableFormat::QuotedTsv : TableFormat::Tsv;
 
-    if (!tool_load(a.positional[0], FirstAdd)) return TOOL_ERROR;
+    if (!tool_load(a.positional[0])) return TOOL_ERROR;
     // The rows hold only what the reader took; say so, or a round trip drops lines unnoticed.
     const VokReadStats gelesen = vok_file_last_read_stats();
     if (gelesen.lines_skipped || gelesen.fields_cut)

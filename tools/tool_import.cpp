@@ -27,6 +27,8 @@
 #include "vok_file.h"
 #include "vok_save.h"
 #include "vokabel.h"
+#include "vok_lock.h"
+#include "vok_recovery.h"
 
 namespace {
 

@@ -28,6 +28,8 @@
 #include "vok_file.h"
 #include "vok_save.h"
 #include "vokabel.h"
+#include "vok_lock.h"
+#include "vok_recovery.h"
 
 namespace {
 
@@ -177,6 +179,7 @@ Gelesen lies_zeile(Leser& l, std::string& zeile) {
 struct Optionen {
     std::string datei;
     LernModus modus = LernModus::Plan;
+    const Lernmodus* zeile = nullptr;  // with LernModus::Zeile
     long heute = 20;
     long neu = 20;  // new entries a day in the schedule
     int frage = 1;  // the language typed
@@ -202,12 +205,17 @@ bool zahl_lesen(const std::string& text, long min, long max, long* out) {
 int optionen_lesen(const std::vector<std::string>& args, Optionen& o, bool* hilfe) {
     *hilfe = false;
     ToolArgs a;
-    const std::vector<ToolOption> bekannt = {{"--today", 1},      {"--last-wrong", 0}, {"--never-asked", 0},
-                                             {"--difficult", 0},  {"--ever-wrong", 0}, {"--never-right", 0},
-                                             {"--lesson", 1},     {"--ask", 1},        {"--shuffle", 0},
-                                             {"--seed", 1},       {"--tolerant", 0},   {"--dry-run", 0},
-                                             {"--new", 1},        {"--today-is", 1},   {"--cards", 0},
-                                             {"--choice", 0},     {"--speak", 0}};
+    // One flag for each selection mode but the whole lesson, which is --lesson alone.
+    static const std::vector<std::pair<std::string, const Lernmodus*>> modus_optionen = [] {
+        std::vector<std::pair<std::string, const Lernmodus*>> v;
+        for (const Lernmodus& m : LERNMODI)
+            if (!m.ganze_lektion) v.emplace_back(std::string("--") + m.name, &m);
+        return v;
+    }();
+    std::vector<ToolOption> bekannt = {{"--today", 1},    {"--lesson", 1},   {"--ask", 1},    {"--shuffle", 0},
+                                       {"--seed", 1},     {"--tolerant", 0}, {"--dry-run", 0}, {"--new", 1},
+                                       {"--today-is", 1}, {"--cards", 0},    {"--choice", 0}, {"--speak", 0}};
+    for (const auto& [name, m] : modus_optionen) bekannt.push_back({name.c_str(), 0});
     if (!tool_parse_args("learn", args, bekannt, a)) return TOOL_ERROR;
     if (a.help) {
         *hilfe = true;
@@ -218,14 +226,15 @@ int optionen_lesen(const std::vector<std::string>& args, Optionen& o, bool* hilf
         return TOOL_ERROR;
     }
     o.datei = a.positional[0];
-    const std::pair<const char*, LernModus> modi[] = {
-        {"--today", LernModus::Heute},          {"--last-wrong", LernModus::ZuletztFalsch},
-        {"--never-asked", LernModus::NieGefragt}, {"--difficult", LernModus::Schwierig},
-        {"--ever-wrong", LernModus::Falsch},     {"--never-right", LernModus::NieRichtig}};
     int gewaehlt = 0;
-    for (const auto& [name, modus] : modi)
-        if (a.has(name)) {
-            o.modus = modus;
+    if (a.has("--today")) {
+        o.modus = LernModus::Heute;
+        ++gewaehlt;
+    }
+    for (const auto& [name, m] : modus_optionen)
+        if (a.has(name.c_str())) {
+            o.modus = LernModus::Zeile;
+            o.zeile = m;
             ++gewaehlt;
         }
     if (gewaehlt > 1) {
@@ -262,7 +271,10 @@ int optionen_lesen(const std::vector<std::string>& args, Optionen& o, bool* hilf
         }
         str_copy(Lektion, sizeof Lektion, muster.c_str());
         o.lektion = true;
-        if (gewaehlt == 0) o.modus = LernModus::Lektion;
+        if (gewaehlt == 0) {
+            o.modus = LernModus::Zeile;
+            o.zeile = lernmodus("lesson");
+        }
     }
     if (a.has("--ask")) {
         const std::string& v = a.value("--ask");
@@ -646,7 +658,7 @@ bool laden(const std::string& name) {
         fehler(tool_format(_("%s: not a regular file"), gezeigt(name).c_str()));
         return false;
     }
-    if (ReadVokFile(name.c_str(), FirstAdd) < 0) {
+    if (ReadVokFile(name.c_str(), VokReadInto::new_list) < 0) {
         fehler(tool_format(_("%s: cannot be read"), gezeigt(name).c_str()));
         return false;
     }
@@ -686,7 +698,7 @@ int sichern(const Optionen& o, Ende ende) {
     VokSaveInfo info;
     switch (vok_save(Aktuelles_File, false, &info)) {
     case VOK_SAVE_OK:
-        if (!info.hinweis.empty()) fehler(utf8(info.hinweis));
+        if (!info.note.empty()) fehler(utf8(info.note));
         if (!info.orig.empty()) fehler(tool_format(_("the file as it was read is in %s"), gezeigt(info.orig).c_str()));
         sag(tool_format(_("Saved: %s\n"), gezeigt(Aktuelles_File).c_str()));
         return TOOL_OK;
@@ -714,7 +726,9 @@ int lernen(Optionen& o) {
     l.log.path = log_name;
     l.log_schreiben = !o.probe;
     std::vector<DUMMY*> liste =
-        o.modus == LernModus::Plan ? lern_plan(l.plan, o.frage, o.neu) : lern_auswahl(o.modus, o.heute);
+        o.modus == LernModus::Plan    ? lern_plan(l.plan, o.frage, o.neu)
+        : o.modus == LernModus::Heute ? lern_heute(o.heute)
+                                      : lern_auswahl(*o.zeile);
     if (o.mischen) {
         if (!o.seed_da) o.seed = uint32_t(std::random_device{}());
         lern_mischen(liste, o.seed);

@@ -2,6 +2,8 @@
 // Texts are code page 437 inside, as everywhere; only the terminal sees UTF-8.
 #pragma once
 
+#include "learn.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -10,13 +12,15 @@
 
 int tool_learn(const std::vector<std::string>& args);
 
-// The selections by name. Every mode but Lektion also takes the lesson test while Lektion is
-// set; Lektion is the complete treatment of the lesson in Lektion.
-enum class LernModus { Plan, Heute, ZuletztFalsch, NieGefragt, Schwierig, Falsch, NieRichtig, Lektion };
+// How learn chooses: by the review log's schedule, the daily portion, or a row of LERNMODI
+// (learn.h), whose option is "--" and its name; the whole lesson is --lesson alone.
+enum class LernModus { Plan, Heute, Zeile };
 
-// The entries a mode asks, in list order. Heute: first those answered wrong last time, then
-// the difficult ones, then those never asked, each entry once, at most heute entries.
-std::vector<DUMMY*> lern_auswahl(LernModus modus, long heute);
+// The entries a row of LERNMODI takes, in list order.
+std::vector<DUMMY*> lern_auswahl(const Lernmodus& zeile);
+// The daily portion: first those answered wrong last time, then the difficult ones, then those
+// never asked, each entry once, at most heute entries.
+std::vector<DUMMY*> lern_heute(long heute);
 
 // The schedule's entries for the language asked (frage 1 or 2) on plan.today: first those due,
 // the lowest predicted recall first, then new ones, in list order, as many as neu_am_tag

@@ -8,32 +8,20 @@
 
 namespace {
 
-Auswahl auswahl_von(LernModus modus) {
-    switch (modus) {
-    case LernModus::ZuletztFalsch: return AuswahlLastFalse;
-    case LernModus::NieGefragt: return AuswahlNotYet;
-    case LernModus::Schwierig: return AuswahlSchwierig;
-    case LernModus::Falsch: return AuswahlFalse;
-    case LernModus::NieRichtig: return AuswahlImmer;
-    case LernModus::Lektion: return AuswahlLektion;
-    case LernModus::Heute:
-    case LernModus::Plan: break;
-    }
-    return nullptr;
-}
-
 void alle(Auswahl auswahl, std::vector<DUMMY*>& out) {
     for (DUMMY* P = NextAuswahl(Root.Next, auswahl); P; P = NextAuswahl(P->Next, auswahl)) out.push_back(P);
 }
 
 }  // namespace
 
-std::vector<DUMMY*> lern_auswahl(LernModus modus, long heute) {
+std::vector<DUMMY*> lern_auswahl(const Lernmodus& zeile) {
     std::vector<DUMMY*> out;
-    if (modus != LernModus::Heute) {
-        alle(auswahl_von(modus), out);
-        return out;
-    }
+    alle(zeile.auswahl, out);
+    return out;
+}
+
+std::vector<DUMMY*> lern_heute(long heute) {
+    std::vector<DUMMY*> out;
     // The daily portion: what went wrong last time first, then what is hard, then what is new.
     // An entry that qualifies for several groups is taken in the first.
     std::vector<DUMMY*> gruppe[3];

@@ -161,10 +161,10 @@ std::string lern_fast_richtig(const char* wort, const char* artikel, const std::
             if (fast_gleich(antwort, f)) return f;
         return "";
     }
-    const std::string art = getrimmt(artikel), antwort_artikel = getrimmt(antwort_artikel_roh);
-    const bool artikel_passt = antwort_artikel == art || fast_gleich(antwort_artikel, art);
-    if (antwort == ganz) return artikel_passt ? mit_artikel(art, ganz) : "";
-    if (fast_gleich(antwort, ganz) && artikel_passt) return mit_artikel(art, ganz);
+    const std::string soll_artikel = getrimmt(artikel), antwort_artikel = getrimmt(antwort_artikel_roh);
+    const bool artikel_passt = antwort_artikel == soll_artikel || fast_gleich(antwort_artikel, soll_artikel);
+    if (antwort == ganz) return artikel_passt ? mit_artikel(soll_artikel, ganz) : "";
+    if (fast_gleich(antwort, ganz) && artikel_passt) return mit_artikel(soll_artikel, ganz);
     // One of several alternatives is right whatever article was typed.
     if (felder.size() > 1)
         for (const std::string& f : felder)

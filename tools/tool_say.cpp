@@ -37,7 +37,7 @@ int tool_say(const std::vector<std::string>& args) {
         tool_error(_("say: the pattern '%s' holds a character code page 437 lacks"), tool_shown(a.positional[1]).c_str());
         return TOOL_ERROR;
     }
-    if (!tool_load(a.positional[0], FirstAdd)) return TOOL_ERROR;
+    if (!tool_load(a.positional[0])) return TOOL_ERROR;
     const char* voice1 = speak_voice_for(Sprache1);
     const char* voice2 = speak_voice_for(Sprache2);
     if (!voice1) {

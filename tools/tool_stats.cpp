@@ -80,7 +80,7 @@ int tool_stats(const std::vector<std::string>& args) {
         }
         str_copy(Lektion, sizeof Lektion, muster.text.c_str());
     }
-    if (!tool_load(a.positional[0], FirstAdd)) return TOOL_ERROR;
+    if (!tool_load(a.positional[0])) return TOOL_ERROR;
     if (a.has("--schedule")) return tool_stats_schedule(a);
 
     std::map<std::string, Lektion_> lektionen;
@@ -103,7 +103,7 @@ int tool_stats(const std::vector<std::string>& args) {
         }
     }
     std::vector<Lektion_> liste;
-    for (auto& [thema, l] : lektionen) liste.push_back(l);
+    for (auto& [name, l] : lektionen) liste.push_back(l);
     std::sort(liste.begin(), liste.end(), [](const Lektion_& x, const Lektion_& y) { return tool_lektion_vor(x.thema, y.thema); });
 
     const std::string lesson = _("Lesson"), total = _("total");

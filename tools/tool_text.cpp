@@ -8,14 +8,15 @@
 #include <cstdio>
 #include <vector>
 
+#include "vok_path.h"
+
 namespace {
 
 constexpr const char* kDomain = "vokabel-tool";
 
 bool same_folder(const std::string& a, const std::string& b) {
     struct stat sa, sb;
-    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-           sa.st_ino == sb.st_ino;
+    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && vok_same_file(sa, sb);
 }
 
 bool is_folder(const std::string& path) {

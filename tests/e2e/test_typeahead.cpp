@@ -19,6 +19,7 @@
 #include "holding_child.h"
 #include "pty_program.h"
 #include "vok_save.h"
+#include "vok_lock.h"
 
 namespace {
 

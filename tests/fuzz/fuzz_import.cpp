@@ -16,6 +16,7 @@
 
 #include "checks.h"
 #include "console.h"
+#include "test_seams.h"
 #include "tool.h"
 #include "tool_ding.h"
 #include "tool_freedict.h"
@@ -25,6 +26,7 @@
 #include "vok_db.h"
 #include "vok_file.h"
 #include "vokabel.h"
+#include "vok_save.h"
 
 namespace {
 
@@ -125,7 +127,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     FUZZ_CHECK(WriteFile(out.c_str(), &why) == 1, "WriteFile failed: " + why);
     FUZZ_CHECK(fuzz_read_file(out) == fuzz_file_image(), "the saved file is not the list");
     fuzz_clear_list();
-    FUZZ_CHECK(ReadVokFile(out.c_str(), FirstAdd) == long(before.size()), "the saved file reads back short");
+    FUZZ_CHECK(ReadVokFile(out.c_str(), VokReadInto::new_list) == long(before.size()), "the saved file reads back short");
     fuzz_check_list("after reading the saved import back");
     FUZZ_CHECK(fuzz_entries() == before, "the saved import reads back changed");
     fuzz_clear_list();

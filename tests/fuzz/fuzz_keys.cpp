@@ -120,10 +120,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         for (std::size_t i = 0; i < nbytes; ++i) {
             if (cfg.stream && data[i] == '\n' && i > 0 && data[i - 1] == '\r') continue;
             FUZZ_CHECK(k < run.all.size(), "plain typing lost byte " + std::to_string(i));
-            const uint16_t key = run.all[k++];
+            const uint16_t typed = run.all[k++];
             if (data[i] >= 0x20 && data[i] < 0x7F)
-                FUZZ_CHECK(key_char(key) == data[i] && key_scan(key) == pc_scan_code_for(data[i]),
-                           "byte " + std::to_string(data[i]) + " typed key " + std::to_string(key));
+                FUZZ_CHECK(key_char(typed) == data[i] && key_scan(typed) == pc_scan_code_for(data[i]),
+                           "byte " + std::to_string(data[i]) + " typed key " + std::to_string(typed));
         }
         FUZZ_CHECK(k == run.all.size(), "plain typing made more keys than bytes");
     }

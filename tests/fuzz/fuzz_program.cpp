@@ -29,6 +29,7 @@
 #include "console.h"
 #include "eingabe.h"
 #include "report.h"
+#include "test_seams.h"
 #include "test_state.h"
 #include "util.h"
 #include "vok_db.h"
@@ -207,7 +208,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (size >= 2 && data[0] == 0x0F && data[1] == 0) {
         read_tasten("tasten.fkt");
     } else {
-        if (ReadVokFile(kFile, FirstAdd) != 8) fuzz_fail("the fixture did not load");
+        if (ReadVokFile(kFile, VokReadInto::new_list) != 8) fuzz_fail("the fixture did not load");
         str_copy(Aktuelles_File, sizeof Aktuelles_File, kFile);
         read_tasten(tastatur_datei);
         FUZZ_CHECK(fuzz_list_order() == 2, "the fixture is in order");

@@ -8,6 +8,7 @@
 #include "checks.h"
 #include "console.h"
 #include "eingabe.h"
+#include "test_seams.h"
 #include "vokabel.h"
 
 namespace {

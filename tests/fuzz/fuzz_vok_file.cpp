@@ -16,10 +16,13 @@
 
 #include "checks.h"
 #include "console.h"
+#include "dialog.h"
+#include "test_seams.h"
 #include "util.h"
 #include "vok_db.h"
 #include "vok_file.h"
 #include "vokabel.h"
+#include "vok_save.h"
 
 namespace {
 
@@ -68,7 +71,7 @@ void round_trip(const std::string& out, const char* when) {
     FUZZ_CHECK(image == fuzz_file_image(), std::string(when) + ": the file holds " + printable(image));
     fuzz_clear_list();
     set_header("x1", "x2", "x3");
-    const long n = ReadVokFile(out.c_str(), FirstAdd);
+    const long n = ReadVokFile(out.c_str(), VokReadInto::new_list);
     FUZZ_CHECK(n == long(before.entries.size()), std::string(when) + ": the saved file read back " +
                                                      std::to_string(n) + " records");
     fuzz_check_list(when);
@@ -83,6 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     static const std::string out = fuzz_scratch_dir() + "/out.vok";
     script = ConsoleScript{};
     console_use_script(&script);
+    LeseAnzeigeEinrichten();  // the reader's notices, as the program shows them
     fuzz_write_file(in, data, size);
     vok_db_fail_allocation_after(-1);
     std::strcpy(Lektion, "-");
@@ -90,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     // FirstAdd: the file's records in file order, one entry each.
     fuzz_clear_list();
     set_header("Deutsch", "Englisch", "tasten.fkt");
-    const long records = ReadVokFile(in.c_str(), FirstAdd);
+    const long records = ReadVokFile(in.c_str(), VokReadInto::new_list);
     FUZZ_CHECK(records >= 0, "ReadVokFile of an existing file failed");
     FUZZ_CHECK(fuzz_check_list("after FirstAdd") == std::size_t(records), "FirstAdd makes one entry per record");
     FUZZ_CHECK(!Teilliste, "a whole read leaves no partial list");
@@ -112,7 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     // empty texts, which AddDatensatz fills with "-", so meanings may be added, but the order
     // and the links must hold.
     Anzahl_Changes = 0;
-    FUZZ_CHECK(ReadVokFile(in.c_str(), AddDatensatz) == records, "merging the file into its FirstAdd list");
+    FUZZ_CHECK(ReadVokFile(in.c_str(), VokReadInto::step, AddDatensatz) == records, "merging the file into its FirstAdd list");
     FUZZ_CHECK(fuzz_check_list("after merging the file into its FirstAdd list") >= std::size_t(records),
                "merging lost an entry");
     // A merged record may weigh the same as an entry without being its word ("-" and ""):
@@ -125,10 +129,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     {
         const Snapshot by_add = take();
         fuzz_clear_list();
-        FUZZ_CHECK(ReadVokFile(in.c_str(), FirstAdd) == records, "FirstAdd again");
+        FUZZ_CHECK(ReadVokFile(in.c_str(), VokReadInto::new_list) == records, "FirstAdd again");
         vok_db_batch_past_index_from(size % 2 ? 1 : std::size_t(-1));
         Anzahl_Changes = 0;
-        FUZZ_CHECK(ReadVokFile(in.c_str(), vok_db_merge_add) == records, "merging the file as J does");
+        FUZZ_CHECK(ReadVokFile(in.c_str(), VokReadInto::merge) == records, "merging the file as J does");
         vok_db_merge_end();
         vok_db_batch_past_index_from(0);
         fuzz_check_list("after merging the file as J does");
@@ -139,7 +143,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     // AddDatensatz into an empty list: ordered, every word once.
     fuzz_clear_list();
     Anzahl_Changes = 0;
-    FUZZ_CHECK(ReadVokFile(in.c_str(), AddDatensatz) == records, "ReadVokFile with AddDatensatz");
+    FUZZ_CHECK(ReadVokFile(in.c_str(), VokReadInto::step, AddDatensatz) == records, "ReadVokFile with AddDatensatz");
     const std::size_t added = fuzz_check_list("after AddDatensatz");
     FUZZ_CHECK(added <= std::size_t(records), "more entries than records");
     // Words that weigh the same but are not the same word stay apart, as equal neighbours.
@@ -160,7 +164,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     // changes nothing at all.
     {
         Snapshot before = take();
-        FUZZ_CHECK(ReadVokFile(in.c_str(), AddDatensatz) == records, "merging the file again");
+        FUZZ_CHECK(ReadVokFile(in.c_str(), VokReadInto::step, AddDatensatz) == records, "merging the file again");
         fuzz_check_list("after merging the file into the list it made");
         Snapshot second = take();
         auto homograph = [&](std::size_t i) {
@@ -180,7 +184,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
             before.entries[i].s2 = b;
         }
         compare(before, second, "merging the file into the list it made");
-        FUZZ_CHECK(ReadVokFile(in.c_str(), AddDatensatz) == records, "merging the file a third time");
+        FUZZ_CHECK(ReadVokFile(in.c_str(), VokReadInto::step, AddDatensatz) == records, "merging the file a third time");
         Snapshot third = take();
         for (std::size_t i = 0; i < second.entries.size() && i < third.entries.size(); ++i) {
             const std::string& a = second.entries[i].s2;
@@ -189,7 +193,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
             second.entries[i].s2 = b;
         }
         compare(second, third, "merging the file a third time");
-        FUZZ_CHECK(ReadVokFile(in.c_str(), AddDatensatz) == records, "merging the file a fourth time");
+        FUZZ_CHECK(ReadVokFile(in.c_str(), VokReadInto::step, AddDatensatz) == records, "merging the file a fourth time");
         compare(third, take(), "merging the file a fourth time");
     }
 
@@ -197,7 +201,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     fuzz_clear_list();
     const long fail_at = long(size % 13);
     vok_db_fail_allocation_after(fail_at);
-    const long r = ReadVokFile(in.c_str(), FirstAdd);
+    const long r = ReadVokFile(in.c_str(), VokReadInto::new_list);
     vok_db_fail_allocation_after(-1);
     const std::size_t kept = fuzz_check_list("after running out of memory");
     if (records * 3 > fail_at) {

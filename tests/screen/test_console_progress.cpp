@@ -29,7 +29,7 @@ TEST(LoadProgress, TheScreenEndsWithTheLastTenAsBefore) {
         std::string file = dir + "/p.vok";
         write_file(file, content);
         long read = 0;
-        DialogRun run = run_dialog({}, [&] { read = ReadVokFile(file.c_str(), FirstAdd); });
+        DialogRun run = run_dialog({}, [&] { read = ReadVokFile(file.c_str(), VokReadInto::new_list); });
         ASSERT_EQ(read, records);
         const long last = records / 10 * 10;
         if (last == 0) {

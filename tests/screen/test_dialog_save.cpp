@@ -28,6 +28,7 @@
 #include "test_files.h"
 #include "vok_file.h"
 #include "vok_save.h"
+#include "vok_lock.h"
 
 using namespace dialog_test;
 
@@ -47,7 +48,7 @@ struct Scratch : ScratchDir {
 // Loads file as the program does and adds one entry, as if it had been typed.
 void load_and_add(const std::string& file) {
     reset_program_state();
-    run_dialog({}, [&] { ReadVokFile(file.c_str(), FirstAdd); });
+    run_dialog({}, [&] { ReadVokFile(file.c_str(), VokReadInto::new_list); });
     std::strcpy(Aktuelles_File, file.c_str());
     add_entry(Fields("Zug", "train").a1("der").a2("the").thema("L1").art("s"));
 }

@@ -10,6 +10,7 @@
 #include "dialog_helpers.h"
 #include "felder.h"
 #include "screen.h"
+#include "test_seams.h"
 #include "test_state.h"
 #include "vok_db.h"
 #include "vokabel.h"

@@ -13,6 +13,7 @@
 #include "dialog_helpers.h"
 #include "pty_program.h"
 #include "screen.h"
+#include "test_seams.h"
 #include "test_state.h"
 #include "vok_db.h"
 #include "vok_file.h"
@@ -494,7 +495,7 @@ TEST(SelectDb, TheWordsOfTheHeaderTakeNoBlank) {
     ASSERT_EQ(vok_save("neu.vok"), VOK_SAVE_OK);
     EXPECT_EQ(lines_of(read_file("neu.vok"), "\r\n")[0], "NeuGriechisch Deutsch eigen.fkt");
     Sprache1[0] = Sprache2[0] = tastatur_datei[0] = 0;
-    EXPECT_EQ(ReadVokFile("neu.vok", FirstAdd), 0);
+    EXPECT_EQ(ReadVokFile("neu.vok", VokReadInto::new_list), 0);
     EXPECT_STREQ(Sprache1, "NeuGriechisch");
     EXPECT_STREQ(Sprache2, "Deutsch");
     EXPECT_STREQ(tastatur_datei, "eigen.fkt");
@@ -520,7 +521,7 @@ TEST(SelectDb, ALanguageNameIsNeverEmpty) {
 
     ASSERT_EQ(vok_save("neu.vok"), VOK_SAVE_OK);
     Sprache1[0] = Sprache2[0] = tastatur_datei[0] = 0;
-    EXPECT_EQ(ReadVokFile("neu.vok", FirstAdd), 0);
+    EXPECT_EQ(ReadVokFile("neu.vok", VokReadInto::new_list), 0);
     EXPECT_STREQ(Sprache1, "Deutsch");
     EXPECT_STREQ(Sprache2, "Englisch");
     EXPECT_STREQ(tastatur_datei, "tasten.fkt");

@@ -18,6 +18,7 @@
 #include "report.h"
 #include "sichern.h"
 #include "test_files.h"
+#include "test_seams.h"
 #include "vok_file.h"
 
 using namespace dialog_test;
@@ -52,7 +53,7 @@ TEST(FileNames, ANameFromTheCommandLineShowsItsUmlautsInTheNotices) {
     const std::string file = s / ("W\xc3\xb6rter\xe2\x82\xac.vok");
     write_file(file, OLD + "eine Zeile ohne Trenner\r\n");
     DialogRun run = run_dialog(keys(" "), [&] {
-        ASSERT_EQ(ReadVokFile(file.c_str(), FirstAdd), 1);
+        ASSERT_EQ(ReadVokFile(file.c_str(), VokReadInto::new_list), 1);
         EXPECT_TRUE(LeseHinweis(file.c_str()));
     });
     EXPECT_TRUE(run.screen.contains("Die Datei " + s.path + "/W\224rter?.vok")) << run.screen.dump();
@@ -97,8 +98,9 @@ TEST(FileNames, ANameTypedAtTheSelectionIsTheFileSystemsName) {
     for (const std::string& n : names_in(s.path)) EXPECT_EQ(n.find('\224'), std::string::npos) << n;
 }
 
-// Older versions created a typed name as its code page 437 bytes: such a file is still found
-// when none has the UTF-8 name, and keeps its name; where both exist the UTF-8 one is read.
+// Versions before names were converted to the locale's set created a typed name as its code
+// page 437 bytes: such a file is still found when none has the UTF-8 name, and keeps its name;
+// where both exist the UTF-8 one is read.
 TEST(FileNames, AFileAnOlderVersionNamedInCodePage437IsStillFound) {
     Scratch s;
     write_file(s / GROESSE_CP, OLD);

@@ -53,10 +53,10 @@ TEST(QuizLog, EveryJudgedAnswerIsLoggedInTheDirectionAsked) {
     const std::string dir = make_scratch_dir("quiz-log");
     start(dir + "/d.vok");
     // Haus wrong, gr\201n right; then, asking English, Haus right and Escape at gr\201n.
-    DialogRun run = run_dialog(keys("Hau\rdas\r\rgr\201n\r\r\r"), [] { LearnNotYet(); });
+    DialogRun run = run_dialog(keys("Hau\rdas\r\rgr\201n\r\r\r"), [] { LearnModus(*lernmodus("never-asked")); });
     EXPECT_EQ(run.overruns, 0);
     Richtung = 1;
-    run = run_dialog(keys("house\rthe\r\rx"), [] { LearnImmer(); });
+    run = run_dialog(keys("house\rthe\r\rx"), [] { LearnModus(*lernmodus("never-right")); });
     EXPECT_EQ(run.overruns, 0);
     EXPECT_EQ(ohne_zeit(read_file(dir + "/d.vok.log")),
               (std::vector<std::string>{"2>1\tHaus\tdas\tSub.\tagain\tfirst", "2>1\tgr\xC3\xBCn\t-\tAdj.\tgood\tfirst",
@@ -70,7 +70,7 @@ TEST(QuizLog, ALogThatCannotBeWrittenIsSaidOnceWhenTheRunEnds) {
     // A folder in the log's place.
     ASSERT_EQ(mkdir((dir + "/d.vok.log").c_str(), 0755), 0);
     // Both answers judged and counted, the end message's key, then the notice's key.
-    DialogRun run = run_dialog(keys("Haus\rdas\r\rgr\201n\r\r") + keys("x") + keys("y"), [] { LearnNotYet(); });
+    DialogRun run = run_dialog(keys("Haus\rdas\r\rgr\201n\r\r") + keys("x") + keys("y"), [] { LearnModus(*lernmodus("never-asked")); });
     EXPECT_EQ(run.overruns, 0);
     EXPECT_EQ(run.keys_left, 0u);
     EXPECT_TRUE(run.screen.contains(NOTICE)) << run.screen.dump();
@@ -80,14 +80,14 @@ TEST(QuizLog, ALogThatCannotBeWrittenIsSaidOnceWhenTheRunEnds) {
 
     // Stopped at the continue question: the notice comes all the same.
     start(dir + "/d.vok");
-    run = run_dialog(keys("Haus\rdas\rx") + keys("y"), [] { LearnNotYet(); });
+    run = run_dialog(keys("Haus\rdas\rx") + keys("y"), [] { LearnModus(*lernmodus("never-asked")); });
     EXPECT_EQ(run.overruns, 0);
     EXPECT_EQ(run.keys_left, 0u);
     EXPECT_TRUE(run.screen.contains(NOTICE)) << run.screen.dump();
 
     // Nothing judged (Escape at once): nothing to say.
     start(dir + "/d.vok");
-    run = run_dialog(keys("\033"), [] { LearnNotYet(); });
+    run = run_dialog(keys("\033"), [] { LearnModus(*lernmodus("never-asked")); });
     EXPECT_EQ(run.overruns, 0);
     EXPECT_FALSE(run.screen.contains(NOTICE));
 }

@@ -10,6 +10,7 @@
 #include "screen.h"
 #include "test_files.h"
 #include "test_state.h"
+#include "titel.h"
 #include "util.h"
 #include "vok_db.h"
 #include "vokabel.h"
@@ -206,7 +207,7 @@ TEST(LearnModes, EachQualifyingEntryOnceInListOrderNeverGoingBack) {
     DUMMY* c = append_entry(Fields("Dose", "can").a1("-").a2("-").thema("L1").art("Sub.").stats(1, 1, 1));
     DUMMY* d = append_entry(Fields("Eimer", "bucket").a1("-").a2("-").thema("L1").art("Sub.").stats(1, 1, 1));
     // Apfel wrong (it still qualifies), Dose right, Eimer wrong; then the end message.
-    DialogRun run = run_dialog(keys("x\r\rDose\r\rx\r\rq"), [] { LearnLastFalse(); });
+    DialogRun run = run_dialog(keys("x\r\rDose\r\rx\r\rq"), [] { LearnModus(*lernmodus("last-wrong")); });
     EXPECT_EQ(gefragt(run.output), "apple|can|bucket");
     EXPECT_EQ(a->Anzahl_Test, 3);
     EXPECT_EQ(b->Anzahl_Test, 2);
@@ -224,10 +225,10 @@ TEST(LearnModes, NotYetAsksEachNewEntryOnceThenEndsAtOnce) {
     append_entry(Fields("Apfel", "apple").a1("-").a2("-").thema("L1").art("Sub."));
     append_entry(Fields("Birne", "pear").a1("-").a2("-").thema("L1").art("Sub.").stats(4, 0, -1));
     append_entry(Fields("Dose", "can").a1("-").a2("-").thema("L1").art("Sub."));
-    DialogRun run = run_dialog(keys("x\r\rDose\r\rq"), [] { LearnNotYet(); });
+    DialogRun run = run_dialog(keys("x\r\rDose\r\rq"), [] { LearnModus(*lernmodus("never-asked")); });
     EXPECT_EQ(gefragt(run.output), "apple|can");  // the wrong answer does not bring Apfel back
     EXPECT_EQ(run.keys_left, 0u);
-    run = run_dialog(keys("q"), [] { LearnNotYet(); });
+    run = run_dialog(keys("q"), [] { LearnModus(*lernmodus("never-asked")); });
     EXPECT_EQ(gefragt(run.output), "");
     EXPECT_NE(run.output.find("Keine Datensaetze mehr vorhanden"), std::string::npos);
     EXPECT_EQ(run.keys_left, 0u);
@@ -243,7 +244,7 @@ TEST(LearnModes, StoppingReturnsWithoutTheEndMessage) {
         start();
         DUMMY* a = append_entry(Fields("Apfel", "apple").a1("-").a2("-").thema("L1").art("Sub."));
         DUMMY* b = append_entry(Fields("Birne", "pear").a1("-").a2("-").thema("L1").art("Sub."));
-        DialogRun run = run_dialog(keys(c.tasten), [] { LearnImmer(); });
+        DialogRun run = run_dialog(keys(c.tasten), [] { LearnModus(*lernmodus("never-right")); });
         SCOPED_TRACE(c.name);
         EXPECT_EQ(gefragt(run.output), "apple");
         EXPECT_EQ(run.output.find("Keine Datensaetze"), std::string::npos);
@@ -261,7 +262,7 @@ TEST(LearnModes, TheLessonNarrowsEveryMode) {
     append_entry(Fields("Brot", "bread").a1("-").a2("-").thema("essen").art("Sub."));
     append_entry(Fields("Zug", "train2").a1("-").a2("-").thema("-").art("Sub."));
     std::strcpy(Lektion, "ES*");
-    DialogRun run = run_dialog(keys("Apfel\r\rBrot\r\rq"), [] { LearnNotYet(); });
+    DialogRun run = run_dialog(keys("Apfel\r\rBrot\r\rq"), [] { LearnModus(*lernmodus("never-asked")); });
     EXPECT_EQ(gefragt(run.output), "apple|bread");
     EXPECT_EQ(run.keys_left, 0u);
 }
@@ -285,7 +286,7 @@ TEST(LearnModes, LektionAsksForTheLessonWhenNoneIsSet) {
         append_entry(Fields("Brot", "bread").a1("-").a2("-").thema("essen").art("Sub.").stats(3, 3, 1));
         append_entry(Fields("Zug", "train2").a1("-").a2("-").thema("-").art("Sub."));
         std::strcpy(Lektion, c.lektion);
-        DialogRun run = run_dialog(keys(c.tasten), [] { LearnLektion(); });
+        DialogRun run = run_dialog(keys(c.tasten), [] { LearnModus(*lernmodus("lesson")); });
         SCOPED_TRACE(c.lektion);
         EXPECT_EQ(gefragt(run.output), c.gefragt);
         EXPECT_EQ(count(run.output, "LERNEN  Auswahl der Lektion"), c.lektion_dialog);

@@ -11,6 +11,7 @@
 #include "in_folder.h"
 #include "pty_program.h"
 #include "screen.h"
+#include "test_seams.h"
 #include "test_state.h"
 #include "vok_db.h"
 #include "vokabel.h"

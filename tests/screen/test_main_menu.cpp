@@ -6,10 +6,13 @@
 
 #include "case_name.h"
 #include "console.h"
+#include "dialog.h"
 #include "dialog_helpers.h"
 #include "pty_program.h"
 #include "screen.h"
+#include "test_seams.h"
 #include "test_state.h"
+#include "titel.h"
 #include "vokabel.h"
 #include "vok_db.h"
 #include "vok_file.h"
@@ -121,7 +124,7 @@ protected:
     // Writes the bytes as the current file and reads them into the list, as the start does.
     void load(const std::string& bytes) {
         write_file(file, bytes);
-        run_dialog({}, [&] { ReadVokFile(file.c_str(), FirstAdd); });
+        run_dialog({}, [&] { ReadVokFile(file.c_str(), VokReadInto::new_list); });
     }
     const std::string dir = make_scratch_dir("menu");
     const std::string file = dir + "/neu.vok";

@@ -120,7 +120,7 @@ TEST(SaveNoticePath, TheFileAsReadStandsOnRowsOfItsOwn) {
     const std::string link = s / "l.vok";
     ASSERT_EQ(::symlink(file.c_str(), link.c_str()), 0);
     ASSERT_LT(link.size(), sizeof Aktuelles_File);
-    run_dialog({}, [&] { ReadVokFile(link.c_str(), FirstAdd); });
+    run_dialog({}, [&] { ReadVokFile(link.c_str(), VokReadInto::new_list); });
     std::strcpy(Aktuelles_File, link.c_str());
     add_entry(Fields("Zug", "train").a1("der").a2("the").thema("L1").art("s"));
 
@@ -151,7 +151,7 @@ TEST(SaveNoticePath, ALongHintGoesOnBelowItsStart) {
     if (pid == 0) {
         if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(99);
         reset_program_state();
-        run_dialog({}, [&] { ReadVokFile(file.c_str(), FirstAdd); });
+        run_dialog({}, [&] { ReadVokFile(file.c_str(), VokReadInto::new_list); });
         std::strcpy(Aktuelles_File, file.c_str());
         add_entry(Fields("Zug", "train").a1("der").a2("the").thema("L1").art("s"));
         DialogRun run = run_dialog(keys(" "), [] { Sichern(); });

@@ -12,6 +12,7 @@
 #include "dialog_helpers.h"
 #include "sichern.h"
 #include "test_files.h"
+#include "test_seams.h"
 #include "vok_db.h"
 #include "vok_file.h"
 #include "vokabel.h"
@@ -91,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
 void teilliste_von(const std::string& file) {
     reset_program_state();
     write_file(file, FIVE);
-    run_dialog({}, [&] { ASSERT_EQ(ReadVokFile(file.c_str(), FirstAdd), 5); });
+    run_dialog({}, [&] { ASSERT_EQ(ReadVokFile(file.c_str(), VokReadInto::new_list), 5); });
     std::strcpy(Aktuelles_File, file.c_str());
     Teilliste = true;
     Anzahl_Changes = 1;

@@ -20,8 +20,10 @@
 #include "dialog_helpers.h"
 #include "sichern.h"
 #include "test_files.h"
+#include "test_seams.h"
 #include "vok_file.h"
 #include "vok_save.h"
+#include "vok_lock.h"
 
 using namespace dialog_test;
 
@@ -47,7 +49,7 @@ void put_copy(const std::string& path, const std::string& bytes, std::time_t whe
 
 // The start's steps on file: read it, then the offer of its copies.
 bool start_with(const std::string& file) {
-    ReadVokFile(file.c_str(), FirstAdd);
+    ReadVokFile(file.c_str(), VokReadInto::new_list);
     std::strcpy(Aktuelles_File, file.c_str());
     return NachDemLaden(file.c_str(), Dazuladen);
 }
@@ -138,7 +140,7 @@ TEST(SaveWithoutRoom, FailsWithItsReasonAndOffersAnotherName) {
     const std::string file = s / "engl.vok";
     write_file(file, OLD);
     ASSERT_EQ(::link(file.c_str(), (s / "zweit.vok").c_str()), 0);
-    run_dialog({}, [&] { ReadVokFile(file.c_str(), FirstAdd); });
+    run_dialog({}, [&] { ReadVokFile(file.c_str(), VokReadInto::new_list); });
     std::strcpy(Aktuelles_File, file.c_str());
     add_entry(Fields("Zug", "train").a1("der").a2("the").thema("L1").art("s"));
     vok_save_test_no_fallocate(true);

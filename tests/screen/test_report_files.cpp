@@ -10,10 +10,12 @@
 
 #include "console.h"
 #include "dialog_helpers.h"
+#include "learn.h"
 #include "pty_program.h"
 #include "report.h"
 #include "screen.h"
 #include "test_state.h"
+#include "test_text.h"
 #include "util.h"
 #include "vok_db.h"
 #include "vokabel.h"
@@ -77,7 +79,7 @@ TEST(ReportFiles, EachReportByteForByte) {
         liste();
         std::strcpy(Lektion, f.lektion);
         const std::string pfad = dir + "/" + f.datei;
-        write_file(pfad, "\t" + std::string(500, 'x'));  // an earlier, longer report is replaced whole
+        write_file(pfad, earlier_report(500));  // an earlier, longer report is replaced whole
         DialogRun run = run_dialog(keys(f.vorher + pfad + "\r" + f.nachher + "E"), [] { ReportDialog(); });
         SCOPED_TRACE(f.name);
         EXPECT_EQ(read_file(pfad), erwartet(f.datei));
@@ -123,7 +125,7 @@ TEST(ReportFiles, AnEarlierReportIsReplacedWhole) {
     for (std::size_t size : sizes) {
         const std::string pfad = dir + "/r.txt";
         const std::string link = dir + "/link.txt";
-        std::string vorher = "\t" + std::string(size, 'x');
+        std::string vorher = earlier_report(size);
         write_file(pfad, vorher);
         unlink(link.c_str());
         ASSERT_EQ(::link(pfad.c_str(), link.c_str()), 0);
@@ -252,31 +254,82 @@ TEST(ReportDialog, AsksBeforeReplacingAFileThatIsNoReport) {
     const std::string dir = make_scratch_dir("report-other-file");
     const std::string tasten = dir + "/tasten.fkt", bericht = dir + "/bericht.txt", leer = dir + "/leer.txt";
     const std::string tabelle = "132 148 129 142 153 154 225 0 0 0 0 0 0 0 0 0 0 0 0 0\r\n";
-    write_file(bericht, "\tAlt\r\n");
-    write_file(leer, "");
-    struct Fall {
-        std::string name, keys;
+    const std::string tsv = dir + "/tabelle.tsv";
+    struct ErsetzFall {
+        std::string name, inhalt, keys;
         bool gefragt, ersetzt;
     };
-    const Fall faelle[] = {
-        {tasten, "q", true, false},      // any other key keeps the file
-        {tasten, "\r", true, true},      // Return replaces it
-        {bericht, "", false, true},      // an earlier report: no question
-        {leer, "", false, true},         // an empty file holds nothing to lose
+    const ErsetzFall faelle[] = {
+        {tasten, tabelle, "q", true, false},   // any other key keeps the file
+        {tasten, tabelle, "\r", true, true},   // Return replaces it
+        {bericht, earlier_report(), "", false, true},  // an earlier report: no question
+        {bericht, "Immer\tFalsche W\224rter der Datei alt.vok \r\n\r\n", "", false, true},
+        {bericht, "\tAusgabe aller W\224rter der Lektion L1 der Datei alt.vok \r\n", "", false, true},
+        // A table of tab-separated values that begins with a tab is no report, nor is one
+        // whose first line only begins like a heading.
+        {tsv, "\tName\tWert\r\nHaus\thouse\r\n", "q", true, false},
+        {tsv, "\tFalsche W\224rter\t3\r\n", "q", true, false},
+        {tsv, "\tFalsche W\224rter der Datei alt.vok \r\n", "q", false, true},  // a report after all
+        {leer, "", "", false, true},  // an empty file holds nothing to lose
     };
-    for (const Fall& f : faelle) {
-        SCOPED_TRACE(f.name + " after " + printable(f.keys));
-        write_file(tasten, tabelle);
+    for (const ErsetzFall& f : faelle) {
+        SCOPED_TRACE(f.name + " holding " + printable(f.inhalt) + " after " + printable(f.keys));
+        write_file(f.name, f.inhalt);
         liste();
         DialogRun run = run_dialog(keys("D" + f.name + "\r" + f.keys + "E"), [] { ReportDialog(); });
         EXPECT_EQ(run.overruns, 0);
         EXPECT_EQ(run.keys_left, 0u);
         EXPECT_EQ(run.output.find("besteht schon und ist kein Report") != std::string::npos, f.gefragt);
         const std::string jetzt = read_file(f.name);
-        EXPECT_EQ(jetzt.rfind("\tFalsche ", 0) == 0, f.ersetzt) << printable(jetzt);
+        EXPECT_EQ(jetzt != f.inhalt && jetzt.rfind("\tFalsche ", 0) == 0, f.ersetzt) << printable(jetzt);
         if (!f.ersetzt) {
-            EXPECT_EQ(jetzt, tabelle);
+            EXPECT_EQ(jetzt, f.inhalt);
         }
+    }
+}
+
+// Every row of the mode table is a line of both menus under its letter; its report begins with
+// its heading, lists exactly the entries its predicate takes, and is known again as a report
+// (replaced without a question); its learning run shows its title and asks the same entries.
+TEST(ModeTable, EveryRowDrivesBothMenusItsReportAndItsRun) {
+    const std::string dir = make_scratch_dir("report-rows");
+    // Whether some screen of the run showed text (code page 437; trailing blanks left out).
+    const auto gezeigt = [](const std::string& output, std::string text) {
+        while (!text.empty() && text.back() == ' ') text.pop_back();
+        for (const Screen& bild : pages(output))
+            if (bild.contains(text)) return true;
+        return false;
+    };
+    for (const Lernmodus& m : LERNMODI) {
+        SCOPED_TRACE(m.name);
+        liste();
+        std::strcpy(Lektion, m.ganze_lektion ? "Reise" : "-");
+        std::size_t genommen = 0;
+        for (DUMMY* e = Root.Next; e; e = e->Next) genommen += m.auswahl(e);
+        ASSERT_GT(genommen, 0u);
+        const std::string pfad = dir + "/" + m.name + ".txt";
+        for (int lauf = 0; lauf < 2; ++lauf) {  // the second replaces the first without a question
+            DialogRun run = run_dialog(keys(std::string(1, m.report_taste) + pfad + "\rE"), [] { ReportDialog(); });
+            EXPECT_EQ(run.overruns, 0);
+            EXPECT_EQ(run.keys_left, 0u);
+            EXPECT_TRUE(gezeigt(run.output, std::string("(") + m.report_taste + ") : " + m.report_zeile));
+            EXPECT_TRUE(gezeigt(run.output, m.report_titel));
+            EXPECT_EQ(run.output.find("besteht schon und ist kein Report"), std::string::npos);
+        }
+        const std::vector<std::string> zeilen = lines_of(read_file(pfad), "\r\n");
+        ASSERT_GE(zeilen.size(), 2u);
+        const std::string lektion = m.ganze_lektion ? std::string(" ") + Lektion : std::string();
+        EXPECT_EQ(zeilen[0], m.report_kopf + lektion + " der Datei deutsch.vok ");
+        std::size_t gelistet = 0;
+        for (std::size_t i = 2; i < zeilen.size(); ++i) gelistet += !zeilen[i].empty();
+        EXPECT_EQ(gelistet, genommen);
+
+        // The learning menu: the row's line, and its letter starts its run; Escape at the
+        // first question ends it, once per entry shown.
+        std::string tasten = std::string(1, m.lern_taste);
+        DialogRun lern = run_dialog(keys(tasten + "\033\033E"), [] { LearnDialog(); });
+        EXPECT_TRUE(gezeigt(lern.output, std::string("(") + m.lern_taste + ") : " + m.lern_zeile));
+        EXPECT_TRUE(gezeigt(lern.output, m.lern_titel));
     }
 }
 

@@ -100,7 +100,7 @@ TEST(ReportReplace, AReportKilledInAFileWithTwoLinksLeavesTheNewBeginningOnly) {
     const std::string ganz = read_file(neu);
 
     const std::string pfad = d / "r.txt", link = d / "link.txt";
-    write_file(pfad, "\t" + std::string(ganz.size() + 5000, 'x'));
+    write_file(pfad, earlier_report(ganz.size() + 5000));
     ASSERT_EQ(::link(pfad.c_str(), link.c_str()), 0);
     report_killed_at_64k(pfad);
     const std::string jetzt = read_file(pfad);
@@ -119,7 +119,7 @@ TEST(ReportReplace, AStopSignalGivesTheReportUp) {
     const ScratchDir d("report-stop");
     grosse_liste();
     const std::string pfad = d / "r.txt";
-    write_file(pfad, "\tAlt\r\n");
+    write_file(pfad, earlier_report());
     const pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
@@ -137,7 +137,7 @@ TEST(ReportReplace, AStopSignalGivesTheReportUp) {
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 3) << status;
-    EXPECT_EQ(read_file(pfad), "\tAlt\r\n");
+    EXPECT_EQ(read_file(pfad), earlier_report());
     EXPECT_EQ(names_in(d.path), (std::set<std::string>{"r.txt"}));
 }
 

@@ -23,12 +23,14 @@
 #include "in_folder.h"
 #include "pty_program.h"
 #include "sichern.h"
+#include "test_seams.h"
 #include "test_state.h"
 #include "util.h"
 #include "vok_db.h"
 #include "vok_file.h"
 #include "vok_save.h"
 #include "vokabel.h"
+#include "vok_lock.h"
 
 using namespace dialog_test;
 
@@ -168,7 +170,7 @@ const PointCase CASES[] = {
          reset_program_state();
          const std::string file = dir + "/c.vok";
          write_file(file, KOPF + HAUS);
-         run_dialog({}, [&] { ReadVokFile(file.c_str(), FirstAdd); });
+         run_dialog({}, [&] { ReadVokFile(file.c_str(), VokReadInto::new_list); });
          std::strcpy(Aktuelles_File, file.c_str());
          Anzahl_Changes = 1;
          write_file(file, KOPF + HAUS + "Zweit|-|second|-|-|-| 0 0 -1 \r\n");  // another program saved
@@ -230,7 +232,7 @@ const PointCase CASES[] = {
          str_copy(Aktuelles_File, sizeof Aktuelles_File, (dir + "/d.vok").c_str());
          add_entry(Fields("Haus", "house").a1("das").a2("the").thema("L1").art("s"));
          mkdir((dir + "/d.vok.log").c_str(), 0755);
-         return std::function<void()>([] { LearnNotYet(); });
+         return std::function<void()>([] { LearnModus(*lernmodus("never-asked")); });
      },
      [](const std::string&) {
          return std::vector<Step>{{keys("Haus\rdas\r\r") + keys("x"), ""}, {keys("y"), "Lernprotokoll"}};

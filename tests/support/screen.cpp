@@ -6,6 +6,7 @@
 
 #include "console.h"
 #include "cp437.h"
+#include "test_seams.h"
 
 Screen::Screen(int rows, int cols) : rows_(rows), cols_(cols) {
     vt_ = vterm_new(rows, cols);

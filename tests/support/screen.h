@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "console.h"
+#include "test_seams.h"
 
 struct VTerm;
 

@@ -82,3 +82,7 @@ std::set<std::string> names_in(const std::string& dir) {
     }
     return out;
 }
+
+std::string earlier_report(std::size_t filler) {
+    return "\tFalsche W\224rter der Datei alt.vok \r\n" + std::string(filler, 'x');
+}

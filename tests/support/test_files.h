@@ -24,6 +24,9 @@ void write_file(const std::string& path, const std::string& bytes);
 // The names in a folder, hidden ones included ("." and ".." not); empty when it cannot be read.
 std::set<std::string> names_in(const std::string& dir);
 
+// What a report file holds, as the program knows an earlier one (by its first line): the
+// heading of the "all wrong" report of alt.vok, then filler bytes "x".
+std::string earlier_report(std::size_t filler = 0);
 // A bundled example file: examples/NAME in the source tree.
 std::string example_file(const std::string& name);
 // A scratch folder holding copies of the bundled examples (deutsch-englisch.vok and

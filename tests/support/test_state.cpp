@@ -1,9 +1,11 @@
+#include "test_seams.h"
 #include "test_state.h"
 
 #include <cstring>
 
 #include "console.h"
 #include "dialog.h"
+#include "felder.h"
 #include "util.h"
 #include "vok_db.h"
 #include "vokabel.h"
@@ -27,6 +29,7 @@ void reset_program_state() {
     // A test that read a file with the screen output off must not leave the next one a
     // console whose every key is Escape.
     console_discard_output(false);
+    LeseAnzeigeEinrichten();  // as the program at its start
 }
 
 void set_working_fields(const Fields& f) {
@@ -66,4 +69,9 @@ std::size_t entry_count() {
     std::size_t n = 0;
     for (const DUMMY* e = Root.Next; e; e = e->Next) ++n;
     return n;
+}
+
+bool operator==(const Arbeitsfelder& a, const Arbeitsfelder& b) {
+    return std::strcmp(a.s1, b.s1) == 0 && std::strcmp(a.a1, b.a1) == 0 && std::strcmp(a.s2, b.s2) == 0 &&
+           std::strcmp(a.a2, b.a2) == 0 && std::strcmp(a.thema, b.thema) == 0 && std::strcmp(a.art, b.art) == 0;
 }

@@ -9,6 +9,7 @@ void reset_program_state();
 #include <utility>
 
 struct DUMMY;
+struct Arbeitsfelder;
 
 // One entry's working fields, each named after the field it fills:
 //     Fields("Haus", "house").a1("das").a2("the").thema("L1").art("S").stats(3, 1, 1)
@@ -18,15 +19,15 @@ struct Fields {
     std::string w1, art1, w2, art2, topic, klasse;
     int16_t test = 0, fehler = 0, flag = -1;
 
-    explicit Fields(std::string s1 = "", std::string s2 = "") : w1(std::move(s1)), w2(std::move(s2)) {}
+    explicit Fields(std::string wort1 = "", std::string wort2 = "") : w1(std::move(wort1)), w2(std::move(wort2)) {}
     Fields& a1(std::string v) { art1 = std::move(v); return *this; }
     Fields& a2(std::string v) { art2 = std::move(v); return *this; }
     Fields& thema(std::string v) { topic = std::move(v); return *this; }
     Fields& art(std::string v) { klasse = std::move(v); return *this; }
-    Fields& stats(int16_t anzahl_test, int16_t anzahl_fehler, int16_t last_fehler_flag) {
-        test = anzahl_test;
-        fehler = anzahl_fehler;
-        flag = last_fehler_flag;
+    Fields& stats(int16_t tests, int16_t fehler_zahl, int16_t fehler_flag) {
+        test = tests;
+        fehler = fehler_zahl;
+        flag = fehler_flag;
         return *this;
     }
 };
@@ -45,3 +46,6 @@ DUMMY* append_entry(const Fields& f);
 std::string words();
 // The number of entries in the list.
 std::size_t entry_count();
+
+// Whether two saved sets of working fields hold the same texts.
+bool operator==(const Arbeitsfelder& a, const Arbeitsfelder& b);

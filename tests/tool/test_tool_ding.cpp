@@ -238,7 +238,7 @@ TEST(ToolDing, WholeDebianDictionary) {
 
     reset_program_state();
     console_discard_output(true);
-    const long gelesen = ReadVokFile((dir + "/de-en.vok").c_str(), FirstAdd);
+    const long gelesen = ReadVokFile((dir + "/de-en.vok").c_str(), VokReadInto::new_list);
     console_discard_output(false);
     ASSERT_EQ(gelesen, made);
     long n = 0;

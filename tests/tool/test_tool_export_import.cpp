@@ -7,6 +7,7 @@
 
 #include "tool_run.h"
 #include "vok_save.h"
+#include "vok_lock.h"
 
 namespace {
 

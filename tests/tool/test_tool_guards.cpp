@@ -15,6 +15,7 @@
 #include "learn_pipe.h"
 #include "tool_run.h"
 #include "vok_save.h"
+#include "vok_lock.h"
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include "learn_pipe.h"
 #include "tool_learn.h"
 #include "vok_save.h"
+#include "vok_lock.h"
 
 namespace {
 
@@ -136,12 +137,50 @@ const Auswahlfall AUSWAHL[] = {
 INSTANTIATE_TEST_SUITE_P(Learn, Selection, testing::ValuesIn(AUSWAHL),
                          NameOfCase());
 
+// Every row of the mode table is a selection of learn: its option (the whole lesson: --lesson
+// alone) asks exactly the entries the row's predicate takes, in list order, the usage names the
+// option, and export tags the entries it takes with the row's name.
+TEST(Learn, EveryRowOfTheModeTableIsAnOptionThatAsksWhatItsPredicateTakes) {
+    const std::map<std::string, std::string> shown_of = {
+        {"\232bung", "exercise"}, {"Apfel", "the apple"}, {"Baum", "the tree"},   {"Fenster", "the window"},
+        {"Haus,Geb\204ude", "the house"}, {"Katze", "the cat"}, {"Stra\341e", "the street"}};
+    const ToolRun hilfe = tool(".", {"learn", "--help"}, "", english());
+    for (const Lernmodus& m : LERNMODI) {
+        SCOPED_TRACE(m.name);
+        const std::string dir = fixture(std::string("row-") + m.name);
+        // write_vok left the store holding the entries.
+        std::strcpy(Lektion, m.ganze_lektion ? "L2" : "-");
+        std::vector<std::string> erwartet;
+        for (DUMMY* e : lern_auswahl(m)) erwartet.push_back(shown_of.at(e->Sprache1));
+        ASSERT_FALSE(erwartet.empty());
+        const std::vector<std::string> auswahl =
+            m.ganze_lektion ? std::vector<std::string>{"--lesson", "L2"} : std::vector<std::string>{std::string("--") + m.name};
+        std::vector<std::string> args = {"daten.vok"};
+        args.insert(args.end(), auswahl.begin(), auswahl.end());
+        args.push_back("--dry-run");
+        const ToolRun r = learn_run(dir, args, antworten(erwartet));
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+        EXPECT_EQ(fragen(r.out), erwartet) << r.out;
+        EXPECT_NE(hilfe.out.find(auswahl[0]), std::string::npos) << hilfe.out;
+        if (!m.ganze_lektion) {
+            const ToolRun x = tool(dir, {"export", "daten.vok", "--format", "anki"});
+            ASSERT_EQ(x.status, 0) << x.err;
+            std::size_t markiert = 0;
+            for (std::string zeile : lines_of(x.out, "\n")) {
+                std::replace(zeile.begin(), zeile.end(), '\t', ' ');
+                markiert += (" " + zeile + " ").find(std::string(" ") + m.name + " ") != std::string::npos;
+            }
+            EXPECT_EQ(markiert, erwartet.size()) << x.out;
+        }
+    }
+}
+
 TEST(Learn, ShuffleWithASeedGivesTheSameOrderAsTheSeedSays) {
     const std::string dir = fixture("seed");
     // The order the seed gives, worked out in-process from the same selection.
     // write_vok left the store holding the entries.
     std::strcpy(Lektion, "-");
-    std::vector<DUMMY*> liste = lern_auswahl(LernModus::NieRichtig, 0);
+    std::vector<DUMMY*> liste = lern_auswahl(*lernmodus("never-right"));
     std::map<std::string, std::string> shown_of = {{"\232bung", "exercise"}, {"Apfel", "the apple"},
                                                    {"Katze", "the cat"},     {"Stra\341e", "the street"}};
     std::vector<std::vector<std::string>> orders;

@@ -185,7 +185,7 @@ TEST(ToolLookup, FindsWhatTheReaderReads) {
         // The same look-up over the entries the reader makes.
         reset_program_state();
         console_discard_output(true);
-        const long gelesen = ReadVokFile((dir + "/f.vok").c_str(), FirstAdd);
+        const long gelesen = ReadVokFile((dir + "/f.vok").c_str(), VokReadInto::new_list);
         console_discard_output(false);
         ASSERT_EQ(gelesen, 6);
         std::string want;

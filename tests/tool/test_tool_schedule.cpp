@@ -218,10 +218,10 @@ TEST(Schedule, StatsShowsTheComingDaysAndTheTrueRetention) {
     EXPECT_NE(l2.out.find("2027-03-13  " + bar), std::string::npos) << l2.out;
 
     // The other direction: Baum is overdue there, everything else new.
-    const ToolRun a2 = tool(dir, {"stats", "daten.vok", "--schedule", "--today-is", HEUTE, "--ask", "2"});
-    EXPECT_NE(a2.out.find("\ntotal           0        1            0             0    6          -\n"),
+    const ToolRun andere = tool(dir, {"stats", "daten.vok", "--schedule", "--today-is", HEUTE, "--ask", "2"});
+    EXPECT_NE(andere.out.find("\ntotal           0        1            0             0    6          -\n"),
               std::string::npos)
-        << a2.out;
+        << andere.out;
 
     // Learning changes it: after Fenster and Apfel are answered, nothing is due today.
     learn_run(dir, {"daten.vok", "--new", "0", "--today-is", HEUTE}, "Fenster\ndas\nApfel\nder\n");
@@ -269,7 +269,7 @@ TEST(Schedule, TheProgramsQuizAndLearnAppendToTheSameLogAtOnce) {
         str_copy(Aktuelles_File, sizeof Aktuelles_File, (dir + "/daten.vok").c_str());
         Richtung = 0;
         std::strcpy(Lektion, "-");
-        run_dialog(keys(programm_tasten + "x"), [] { LearnNotYet(); });
+        run_dialog(keys(programm_tasten + "x"), [] { LearnModus(*lernmodus("never-asked")); });
         _exit(0);
     }
     const ToolRun r = learn_run(dir, {"daten.vok", "--never-asked", "--ask", "2"}, tool_antworten);

@@ -20,6 +20,7 @@
 #include "vok_db.h"
 #include "vok_file.h"
 #include "vokabel.h"
+#include "vok_save.h"
 
 struct ToolRun {
     int status = -1;  // exit status; 128 + signal when a signal ended it

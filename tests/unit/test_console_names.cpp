@@ -9,7 +9,9 @@
 #include "console.h"
 #include "cp437.h"
 #include "test_files.h"
+#include "test_seams.h"
 #include "vok_file.h"
+#include "vok_save.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 
 #include "console.h"
 #include "test_files.h"
+#include "test_seams.h"
 #include "test_state.h"
 #include "util.h"
 #include "vok_db.h"
@@ -39,7 +40,7 @@ TEST(FuzzRegressions, MergingABlankMeaningSettlesAfterOneMoreComma) {
                   "X|-| |-|-|-| 0 0 -1 \r\n");
     const char* expected[] = {"y,", "y,,", "y,,", "y,,"};
     for (const char* want : expected) {
-        ASSERT_EQ(ReadVokFile(file.path.c_str(), AddDatensatz), 2);
+        ASSERT_EQ(ReadVokFile(file.path.c_str(), VokReadInto::step, AddDatensatz), 2);
         ASSERT_NE(Root.Next, nullptr);
         EXPECT_EQ(Root.Next->Next, nullptr) << "both records are one word";
         EXPECT_STREQ(Root.Next->Sprache1, "x");
@@ -63,7 +64,7 @@ TEST(FuzzRegressions, ARecordWithoutArticleBetweenTwoHomographsSettles) {
                   "BANK|1|||||\r\n");
     const char* expected[][2] = {{"-", "bank,benc0"}, {"-,benc0", "bank,benc0"}, {"-,benc0", "bank,benc0"}};
     for (const auto& want : expected) {
-        ASSERT_EQ(ReadVokFile(file.path.c_str(), AddDatensatz), 3);
+        ASSERT_EQ(ReadVokFile(file.path.c_str(), VokReadInto::step, AddDatensatz), 3);
         ASSERT_NE(Root.Next, nullptr);
         ASSERT_NE(Root.Next->Next, nullptr);
         EXPECT_EQ(Root.Next->Next->Next, nullptr) << "two words";
@@ -89,7 +90,7 @@ TEST(FuzzRegressions, ABlankMeaningThatMovesToAHomographSettlesAMergeLater) {
                   "BANK|-|x|-|-|r| 0 0 -1 \r\n");
     const char* expected[][2] = {{"x", "bank,"}, {"x,", "bank,"}, {"x,,", "bank,"}, {"x,,", "bank,"}};
     for (const auto& want : expected) {
-        ASSERT_EQ(ReadVokFile(file.path.c_str(), AddDatensatz), 3);
+        ASSERT_EQ(ReadVokFile(file.path.c_str(), VokReadInto::step, AddDatensatz), 3);
         ASSERT_NE(Root.Next, nullptr);
         ASSERT_NE(Root.Next->Next, nullptr);
         EXPECT_EQ(Root.Next->Next->Next, nullptr) << "two words";

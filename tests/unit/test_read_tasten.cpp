@@ -13,6 +13,7 @@
 #include "in_folder.h"
 #include "pty_program.h"
 #include "screen.h"
+#include "test_seams.h"
 #include "test_state.h"
 #include "vokabel.h"
 
@@ -146,8 +147,8 @@ TEST(ReadTastenBei, ARelativeNameMissingHereIsTakenFromBesideTheFile) {
 }
 
 // The header names the table in code page 437; on disk it is spelt in the locale's set, or,
-// made by an older version, by the code page 437 bytes themselves. Both are found, in the
-// current folder and beside the vocabulary file.
+// made by a version that did not yet convert names to the locale's set, by the code page 437
+// bytes themselves. Both are found, in the current folder and beside the vocabulary file.
 TEST(ReadTastenBei, ATableNameWithUmlautsIsFoundUnderEitherSpelling) {
     console_set_name_charset("UTF-8");
     const std::string name = "T\204ste.fkt";  // as the header holds it

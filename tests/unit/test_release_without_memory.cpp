@@ -10,6 +10,7 @@
 #include <new>
 #include <string>
 
+#include "test_seams.h"
 #include "test_state.h"
 #include "vok_arena.h"
 #include "vok_db.h"

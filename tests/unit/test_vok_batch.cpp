@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "test_seams.h"
 #include "util.h"
 #include "vok_batch.h"
 #include "vokabel.h"

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "test_seams.h"
 #include "test_state.h"
 #include "util.h"
 #include "vok_db.h"

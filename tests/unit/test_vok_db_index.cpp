@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "test_seams.h"
 #include "test_state.h"
 #include "util.h"
 #include "vok_batch.h"
@@ -239,7 +240,7 @@ void run_random_operations(unsigned seed, int operations, bool start_unsorted) {
             DUMMY* e = nth(i);
             if (e->Sprache1[0]) {
                 e->Sprache1[0] = "aZ "[n % 3];
-                vok_db_text_changed(e);
+                vok_index_drop();  // the index is rebuilt at the next AddDatensatz
                 ref.list[i].word[0] = "aZ "[n % 3];
             }
         } else if (o == kRepair) {
@@ -630,7 +631,7 @@ void merge_both_ways(unsigned seed, int loaded, int merged, Between between, boo
             put_fields(words[i], "n" + std::to_string(i));
             str_copy(thema, sizeof thema, ("t" + std::to_string(i % 5)).c_str());
             const bool event = events() % 97 == 0;
-            if (event && between == Between::kIndexDropped && Root.Next) vok_db_text_changed(Root.Next);
+            if (event && between == Between::kIndexDropped && Root.Next) vok_index_drop();
             if (event && between == Between::kIndexOutOfMemory) vok_index_fail_allocation_after(long(events() % 4));
             if (event && between == Between::kBatchFull) vok_batch_fail_growth_after(0);
             const bool fail = event && between == Between::kRecordOutOfMemory;
@@ -639,7 +640,7 @@ void merge_both_ways(unsigned seed, int loaded, int merged, Between between, boo
             ASSERT_EQ(r, fail ? -1 : 1) << "record " << i;
         }
         if (at_end == AtEnd::kIndexOutOfMemory && Root.Next) {
-            vok_db_text_changed(Root.Next);
+            vok_index_drop();
             vok_index_fail_allocation_after(0);
         }
         if (way == 1) vok_db_merge_end();

@@ -21,11 +21,13 @@
 #include "console.h"
 #include "guarded_page.h"
 #include "test_files.h"
+#include "test_seams.h"
 #include "test_state.h"
 #include "util.h"
 #include "vok_db.h"
 #include "vok_file.h"
 #include "vokabel.h"
+#include "vok_save.h"
 
 namespace {
 
@@ -82,7 +84,7 @@ const char kSample[] =
 TEST_F(VokFile, WrittenAndReadBackByteForByte) {
     const std::string src = dir / "quelle.vok";
     write_file(src, kSample);
-    EXPECT_EQ(ReadVokFile(src.c_str(), FirstAdd), 7);
+    EXPECT_EQ(ReadVokFile(src.c_str(), VokReadInto::new_list), 7);
     EXPECT_STREQ(Sprache1, "Deutsch");
     EXPECT_STREQ(Sprache2, "Englisch");
     EXPECT_STREQ(tastatur_datei, "tasten.fkt");
@@ -95,7 +97,7 @@ TEST_F(VokFile, WrittenAndReadBackByteForByte) {
 
     const std::vector<Entry> before = entries();
     reset_program_state();
-    EXPECT_EQ(ReadVokFile(copy.c_str(), FirstAdd), 7);
+    EXPECT_EQ(ReadVokFile(copy.c_str(), VokReadInto::new_list), 7);
     EXPECT_EQ(entries(), before);
 }
 
@@ -104,7 +106,7 @@ TEST_F(VokFile, LineFeedOnlyFileReadsTheSame) {
     for (std::size_t p; (p = lf.find("\r\n")) != std::string::npos;) lf.erase(p, 1);
     const std::string src = dir / "unix.vok";
     write_file(src, lf);
-    EXPECT_EQ(ReadVokFile(src.c_str(), FirstAdd), 7);
+    EXPECT_EQ(ReadVokFile(src.c_str(), VokReadInto::new_list), 7);
     const std::string out = dir / "dos.vok";
     ASSERT_EQ(WriteFile(out.c_str()), 1);
     EXPECT_EQ(read_file(out), kSample);
@@ -113,7 +115,7 @@ TEST_F(VokFile, LineFeedOnlyFileReadsTheSame) {
 TEST_F(VokFile, LastLineWithoutLineEndIsRead) {
     const std::string src = dir / "ohne.vok";
     write_file(src, "D E\r\nA|-|a|-|-|-| 1 2 1 \r\nB|-|b|-|-|-| 4 5 -1");
-    EXPECT_EQ(ReadVokFile(src.c_str(), FirstAdd), 2);
+    EXPECT_EQ(ReadVokFile(src.c_str(), VokReadInto::new_list), 2);
     EXPECT_EQ(entries().back(), (Entry{"B", "-", "b", "-", "-", "-", 4, 5, -1}));
 }
 
@@ -134,7 +136,7 @@ TEST_F(VokFile, EmptyListIsHeaderOnlyAndReadsAsNoRecords) {
     const std::string out = dir / "leer.vok";
     ASSERT_EQ(WriteFile(out.c_str()), 1);
     EXPECT_EQ(read_file(out), "Deutsch Englisch t.fkt\r\n");
-    EXPECT_EQ(ReadVokFile(out.c_str(), FirstAdd), 0);
+    EXPECT_EQ(ReadVokFile(out.c_str(), VokReadInto::new_list), 0);
     EXPECT_EQ(Root.Next, nullptr);
 }
 
@@ -158,7 +160,7 @@ TEST_F(VokFile, HeaderSplitAtWhiteSpace) {
         std::strcpy(tastatur_datei, "alt.fkt");
         const std::string src = dir / "kopf.vok";
         write_file(src, c.header + "A|-|a|-|-|-| 0 0 -1 \r\n");
-        EXPECT_EQ(ReadVokFile(src.c_str(), FirstAdd), 1) << c.header;
+        EXPECT_EQ(ReadVokFile(src.c_str(), VokReadInto::new_list), 1) << c.header;
         if (c.l1) {
             EXPECT_STREQ(Sprache1, c.l1);
             EXPECT_STREQ(Sprache2, c.l2);
@@ -175,7 +177,7 @@ TEST_F(VokFile, EmptyFileHasNoRecordsAndKeepsNames) {
     std::strcpy(Sprache1, "altS1");
     const std::string src = dir / "leer.vok";
     write_file(src, "");
-    EXPECT_EQ(ReadVokFile(src.c_str(), FirstAdd), 0);
+    EXPECT_EQ(ReadVokFile(src.c_str(), VokReadInto::new_list), 0);
     EXPECT_STREQ(Sprache1, "altS1");
     EXPECT_EQ(Root.Next, nullptr);
 }
@@ -185,7 +187,7 @@ TEST_F(VokFile, ProgressEveryTenRecords) {
     for (int i = 0; i < 25; ++i) text += "Wort" + std::string(1, char('a' + i)) + "|-|w|-|-|-| 0 0 -1 \r\n";
     const std::string src = dir / "f25.vok";
     write_file(src, text);
-    EXPECT_EQ(ReadVokFile(src.c_str(), FirstAdd), 25);
+    EXPECT_EQ(ReadVokFile(src.c_str(), VokReadInto::new_list), 25);
     con_flush();
     EXPECT_NE(script.output.find("Einlesen von Daten"), std::string::npos);
     EXPECT_NE(script.output.find("\033[15;10H Bis jetzt gelesen 10"), std::string::npos);
@@ -198,7 +200,7 @@ TEST_F(VokFile, ProgressEveryTenRecords) {
 TEST_F(VokFile, FileThatCannotBeOpenedChangesNothing) {
     std::strcpy(Sprache1, "altS1");
     const std::string missing = dir / "fehlt.vok";
-    EXPECT_EQ(ReadVokFile(missing.c_str(), FirstAdd), -1);
+    EXPECT_EQ(ReadVokFile(missing.c_str(), VokReadInto::new_list), -1);
     con_flush();
     EXPECT_STREQ(Sprache1, "altS1");
     EXPECT_EQ(script.output.find("Einlesen"), std::string::npos);
@@ -209,7 +211,7 @@ TEST_F(VokFile, NoRegularFileIsRefused) {
     const std::string fifo = dir / "fifo.vok";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     for (const std::string& name : {dir.path, std::string("/dev/zero"), std::string("/dev/null"), fifo}) {
-        EXPECT_EQ(ReadVokFile(name.c_str(), FirstAdd), -1) << name;
+        EXPECT_EQ(ReadVokFile(name.c_str(), VokReadInto::new_list), -1) << name;
         EXPECT_EQ(Root.Next, nullptr);
     }
 }
@@ -221,7 +223,7 @@ TEST_F(VokFile, StepOutOfMemoryStopsWithNoticeAndKeepsEarlierEntries) {
     const std::string src = dir / "voll.vok";
     write_file(src, text);
     vok_db_fail_allocation_after(3 * 3);  // the fourth record cannot be made
-    EXPECT_EQ(ReadVokFile(src.c_str(), FirstAdd), -1);
+    EXPECT_EQ(ReadVokFile(src.c_str(), VokReadInto::new_list), -1);
     EXPECT_EQ(words(), "A|B|C");
     EXPECT_NE(script.output.find("Oh jeh kein freier Speicher mehr"), std::string::npos);
     EXPECT_EQ(script.next, 1u);  // the notice waited for its key
@@ -236,19 +238,19 @@ TEST_F(VokFile, PartialListFlagFollowsTheRead) {
     const std::string src = dir / "f.vok";
     write_file(src, "D E\r\nA|-|m|-|-|-| 0 0 -1 \r\nB|-|m|-|-|-| 0 0 -1 \r\n");
     Teilliste = true;
-    EXPECT_EQ(ReadVokFile(src.c_str(), FirstAdd), 2);
+    EXPECT_EQ(ReadVokFile(src.c_str(), VokReadInto::new_list), 2);
     EXPECT_FALSE(Teilliste);
     EXPECT_FALSE(vok_file_last_read_stats().out_of_memory);
     vok_db_fail_allocation_after(0);
-    EXPECT_EQ(ReadVokFile(src.c_str(), AddDatensatz), -1);
+    EXPECT_EQ(ReadVokFile(src.c_str(), VokReadInto::step, AddDatensatz), -1);
     EXPECT_FALSE(Teilliste);
     EXPECT_TRUE(vok_file_last_read_stats().out_of_memory);
     vok_db_fail_allocation_after(0);
-    EXPECT_EQ(ReadVokFile(src.c_str(), FirstAdd), -1);
+    EXPECT_EQ(ReadVokFile(src.c_str(), VokReadInto::new_list), -1);
     vok_db_fail_allocation_after(-1);
     EXPECT_TRUE(Teilliste);
     Teilliste = false;
-    EXPECT_EQ(ReadVokFile((dir / "fehlt.vok").c_str(), FirstAdd), -1);
+    EXPECT_EQ(ReadVokFile((dir / "fehlt.vok").c_str(), VokReadInto::new_list), -1);
     EXPECT_FALSE(Teilliste) << "a file that cannot be opened adds nothing";
     EXPECT_FALSE(vok_file_last_read_stats().out_of_memory);
 }
@@ -302,6 +304,7 @@ TEST_F(VokFile, PlainLoadMakesWhatTheWorkingFieldsWayMakes) {
         "lang|-|b|-|-|-| 0 0 -1 " + std::string(VOK_LINE_CAP, ' '),
         "Tab\there|-|x|-|-|-| 2 2 2 ",
     };
+    // step null: the plain load.
     auto load = [&](const std::string& bytes, int16_t (*step)(), long fail_at) {
         reset_program_state();
         script = ConsoleScript{};
@@ -310,7 +313,7 @@ TEST_F(VokFile, PlainLoadMakesWhatTheWorkingFieldsWayMakes) {
         write_file(path, bytes);
         vok_db_fail_allocation_after(fail_at);
         LoadResult r;
-        r.count = ReadVokFile(path.c_str(), step);
+        r.count = ReadVokFile(path.c_str(), step ? VokReadInto::step : VokReadInto::new_list, step);
         vok_db_fail_allocation_after(-1);
         r.list = entries();
         r.skipped = vok_file_last_read_stats().lines_skipped;
@@ -322,7 +325,7 @@ TEST_F(VokFile, PlainLoadMakesWhatTheWorkingFieldsWayMakes) {
     for (const std::string& line : lines) {
         for (const std::string& bytes :
              {"D E\r\n" + line + "\r\n", "D E\r\n" + line, "D E\r\n" + line + "\r\nz|-|y|-|-|-| 1 1 1 \r\n"}) {
-            EXPECT_EQ(load(bytes, FirstAdd, -1), load(bytes, first_add_through_fields, -1))
+            EXPECT_EQ(load(bytes, nullptr, -1), load(bytes, first_add_through_fields, -1))
                 << testing::PrintToString(bytes.substr(0, 60));
         }
     }
@@ -333,10 +336,10 @@ TEST_F(VokFile, PlainLoadMakesWhatTheWorkingFieldsWayMakes) {
         bytes += std::string(std::size_t(shift % 97), 'x') + "|-|s|-|-|-| 0 0 -1 \n";
         for (const std::string& line : lines) bytes += line + "\r\n";
     }
-    EXPECT_EQ(load(bytes, FirstAdd, -1), load(bytes, first_add_through_fields, -1));
+    EXPECT_EQ(load(bytes, nullptr, -1), load(bytes, first_add_through_fields, -1));
     const std::string some = "D E\r\n" + lines[0] + "\r\n" + lines[17] + "\r\n" + lines[18] + "\r\n";
     for (long fail_at = 0; fail_at < 3 * 3; ++fail_at) {  // three records of three allocations
-        const LoadResult plain = load(some, FirstAdd, fail_at);
+        const LoadResult plain = load(some, nullptr, fail_at);
         EXPECT_EQ(plain, load(some, first_add_through_fields, fail_at)) << "failing at " << fail_at;
         EXPECT_EQ(plain.count, -1) << "failing at " << fail_at;
     }
@@ -367,20 +370,21 @@ TEST_F(VokFile, MergeMakesWhatTheWorkingFieldsWayMakes) {
                                "x", "Sxyz", "pron", "-", "\204", "Q."})
         lines.push_back(std::string("k") + klasse + "|-|m|-|T|" + klasse + "| 0 0 -1 ");
     const std::string before = "D E\r\nHaus|das|house|the|L0|Sub.| 0 0 -1 \r\nBaum|-|wood|-|-|-| 0 0 -1 \r\n";
+    // step null: the merge straight from the line.
     auto merge = [&](const std::string& bytes, int16_t (*step)(), const char* lesson, long fail_at) {
         reset_program_state();
         script = ConsoleScript{};
         script.keys = {key_for_char('x')};
         const std::string old_path = dir / "alt.vok";
         write_file(old_path, before);
-        EXPECT_EQ(ReadVokFile(old_path.c_str(), FirstAdd), 2);
+        EXPECT_EQ(ReadVokFile(old_path.c_str(), VokReadInto::new_list), 2);
         str_copy(Lektion, sizeof Lektion, lesson);
         Anzahl_Changes = 0;
         const std::string path = dir / "neu.vok";
         write_file(path, bytes);
         vok_db_fail_allocation_after(fail_at);
         LoadResult r;
-        r.count = ReadVokFile(path.c_str(), step);
+        r.count = ReadVokFile(path.c_str(), step ? VokReadInto::step : VokReadInto::merge, step);
         vok_db_merge_end();  // as the dialog does
         vok_db_fail_allocation_after(-1);
         r.list = entries();
@@ -399,7 +403,7 @@ TEST_F(VokFile, MergeMakesWhatTheWorkingFieldsWayMakes) {
         for (const std::string& line : lines)
             for (const std::string& bytes : {"D E\r\n" + line + "\r\n", "D E\r\n" + line,
                                              "D E\r\n" + line + "\r\nHaus|-|y|-|-|-| 1 1 1 \r\n"}) {
-                EXPECT_EQ(merge(bytes, vok_db_merge_add, lesson, -1), merge(bytes, merge_add_through_fields, lesson, -1))
+                EXPECT_EQ(merge(bytes, nullptr, lesson, -1), merge(bytes, merge_add_through_fields, lesson, -1))
                     << testing::PrintToString(bytes.substr(0, 60)) << " lesson " << lesson;
             }
     // Long stretches of records that merge (added one by one) and of new ones (looked ahead),
@@ -413,7 +417,7 @@ TEST_F(VokFile, MergeMakesWhatTheWorkingFieldsWayMakes) {
     }
     for (const std::string& tail : {std::string("Haus|-|m1|-|-|-| 0 0 -1 \r\n"), std::string("neu|-|m|-|-|-| 0 0 -1 \r\n")})
         for (const char* lesson : lessons)
-            EXPECT_EQ(merge(bytes + tail, vok_db_merge_add, lesson, -1),
+            EXPECT_EQ(merge(bytes + tail, nullptr, lesson, -1),
                       merge(bytes + tail, merge_add_through_fields, lesson, -1));
     // Memory running out at one step after another: each of the three allocations of a
     // record stops the read; a merged meaning list that cannot be made does not.
@@ -421,7 +425,7 @@ TEST_F(VokFile, MergeMakesWhatTheWorkingFieldsWayMakes) {
     for (std::size_t i = 0; i < 8; ++i) some += lines[i] + "\r\n";
     int stopped = 0;
     for (long fail_at = 0; fail_at < 8 * 3 + 8; ++fail_at) {
-        const auto ahead = merge(some, vok_db_merge_add, "L", fail_at);
+        const auto ahead = merge(some, nullptr, "L", fail_at);
         EXPECT_EQ(ahead, merge(some, merge_add_through_fields, "L", fail_at)) << "failing at " << fail_at;
         stopped += ahead.first.count == -1;
     }
@@ -446,7 +450,7 @@ TEST_F(VokFile, NumbersOfARecordLine) {
             reset_program_state();
             const std::string path = dir / "n.vok";
             write_file(path, "D E\r\nw|-|m|-|-|-|" + c.numbers + end);
-            ASSERT_EQ(ReadVokFile(path.c_str(), FirstAdd), 1) << c.numbers;
+            ASSERT_EQ(ReadVokFile(path.c_str(), VokReadInto::new_list), 1) << c.numbers;
             ASSERT_EQ(entries().size(), 1u);
             const Entry got = entries()[0];
             EXPECT_EQ(got.test, c.test) << testing::PrintToString(c.numbers + end);
@@ -469,7 +473,7 @@ TEST_F(VokFile, MergingExistingWordsAddsMeaningsAndCountsEachRecord) {
              "haus|das|home|the|L2|Sub.| 9 9 1 \r\n"
              "Haus|das|house|the|L2|Sub.| 0 0 -1 \r\n"
              "Kind|das|kid,child|the|L2|Sub.| 0 0 -1 \r\n");
-    EXPECT_EQ(ReadVokFile(src.c_str(), AddDatensatz), 3);
+    EXPECT_EQ(ReadVokFile(src.c_str(), VokReadInto::step, AddDatensatz), 3);
     EXPECT_EQ(words(), "Haus|Kind");
     EXPECT_STREQ(Root.Next->Sprache2, "house,home");
     EXPECT_STREQ(Data_Last_Entry->Sprache2, "child,kid");
@@ -485,14 +489,14 @@ TEST_F(VokFile, ALineWithANulThatFillsTheCopyEndsInEmptyFields) {
     std::string line(VOK_LINE_CAP - 7, 'A');
     line += std::string(1, '\0') + "||||||";
     write_file(path, "D E\r\n" + line + "\r\n");
-    for (int16_t (*step)() : {FirstAdd, vok_db_merge_add}) {
+    for (VokReadInto into : {VokReadInto::new_list, VokReadInto::merge}) {
         reset_program_state();
-        ASSERT_EQ(ReadVokFile(path.c_str(), step), 1);
+        ASSERT_EQ(ReadVokFile(path.c_str(), into), 1);
         vok_db_merge_end();
         ASSERT_NE(Root.Next, nullptr);
         EXPECT_EQ(std::string(Root.Next->Sprache1), std::string(59, 'A'));
-        EXPECT_STREQ(Root.Next->Thema, step == FirstAdd ? "" : "-");
-        EXPECT_STREQ(Root.Next->Art, step == FirstAdd ? "" : "-");
+        EXPECT_STREQ(Root.Next->Thema, into == VokReadInto::new_list ? "" : "-");
+        EXPECT_STREQ(Root.Next->Art, into == VokReadInto::new_list ? "" : "-");
     }
 }
 
@@ -593,7 +597,7 @@ TEST_F(VokFile, MergeSaysWhenMeaningsCouldNotBeJoined) {
         ASSERT_EQ(FirstAdd(), 1);
         // Two records of three allocations each, then Haus's new meaning list.
         if (fail) vok_db_fail_allocation_after(6);
-        EXPECT_EQ(ReadVokFile(src.c_str(), vok_db_merge_add), 2);
+        EXPECT_EQ(ReadVokFile(src.c_str(), VokReadInto::merge), 2);
         vok_db_merge_end();
         vok_db_fail_allocation_after(-1);
         EXPECT_EQ(vok_db_merge_ran_out(), fail);
@@ -629,7 +633,7 @@ TEST_F(VokFile, MergeAppliesDefaultsAndOrder) {
     const std::string src = dir / "roh.vok";
     write_file(src, "D E\r\nZug||train||||\r\nApfel|der|apple|an||s| 1 1 1 \r\n");
     std::strcpy(Lektion, "L7");
-    EXPECT_EQ(ReadVokFile(src.c_str(), AddDatensatz), 2);
+    EXPECT_EQ(ReadVokFile(src.c_str(), VokReadInto::step, AddDatensatz), 2);
     EXPECT_EQ(entries(), (std::vector<Entry>{{"Apfel", "der", "apple", "an", "L7", "Sub.", 1, 1, 1},
                                              {"Zug", "-", "train", "-", "L7", "-", 0, 0, -1}}));
 }
@@ -670,7 +674,7 @@ TEST_F(VokFile, BadLinesNeitherOverrunNorStopTheReader) {
         reset_program_state();
         const std::string src = dir / "schlecht.vok";
         write_file(src, "D E\r\nVor|-|v|-|-|-| 5 5 1 \r\n" + c.line + "\r\nNach|-|n|-|-|-| 6 6 1 \r\n");
-        EXPECT_EQ(ReadVokFile(src.c_str(), FirstAdd), c.count) << c.what;
+        EXPECT_EQ(ReadVokFile(src.c_str(), VokReadInto::new_list), c.count) << c.what;
         std::vector<Entry> want = {{"Vor", "-", "v", "-", "-", "-", 5, 5, 1}};
         want.insert(want.end(), c.middle.begin(), c.middle.end());
         want.push_back({"Nach", "-", "n", "-", "-", "-", 6, 6, 1});
@@ -692,7 +696,7 @@ TEST_F(VokFile, BinaryFileLoadsWithinCapacitiesAndRoundTrips) {
         }
         const std::string src = dir / "binaer.vok";
         write_file(src, junk);
-        const long n = ReadVokFile(src.c_str(), FirstAdd);
+        const long n = ReadVokFile(src.c_str(), VokReadInto::new_list);
         ASSERT_GE(n, 0);
         EXPECT_EQ(long(entry_count()), n);
         for (const DUMMY* e = Root.Next; e; e = e->Next) {
@@ -709,7 +713,7 @@ TEST_F(VokFile, BinaryFileLoadsWithinCapacitiesAndRoundTrips) {
         const std::string out = dir / "zurueck.vok";
         ASSERT_EQ(WriteFile(out.c_str()), 1);
         reset_program_state();
-        EXPECT_EQ(ReadVokFile(out.c_str(), FirstAdd), n);
+        EXPECT_EQ(ReadVokFile(out.c_str(), VokReadInto::new_list), n);
         EXPECT_EQ(entries(), loaded) << "round " << round;
     }
 }
@@ -724,7 +728,7 @@ TEST_F(VokFile, TypedSeparatorsStillReadBackToSameList) {
     const std::string out = dir / "trenn.vok";
     ASSERT_EQ(WriteFile(out.c_str()), 1);
     reset_program_state();
-    EXPECT_EQ(ReadVokFile(out.c_str(), FirstAdd), 2);
+    EXPECT_EQ(ReadVokFile(out.c_str(), VokReadInto::new_list), 2);
     EXPECT_EQ(entries(), before);
 }
 
@@ -737,7 +741,7 @@ TEST_F(VokFile, SearchedWordsAreSavedStripped) {
              " Haus |das| house |-|-|-| 0 0 -1 \r\n"
              "\tHund\t|der|dog|-|-|-| 0 0 -1 \r\n"
              " Zug |der|train|-|-|-| 0 0 -1 \r\n");
-    ASSERT_EQ(ReadVokFile(src.c_str(), FirstAdd), 3);
+    ASSERT_EQ(ReadVokFile(src.c_str(), VokReadInto::new_list), 3);
     set_working_fields(Fields("H*"));
     ASSERT_EQ(FindDatensatz(&Root), Root.Next);
     ASSERT_EQ(FindDatensatz(Root.Next), Root.Next->Next);
@@ -763,10 +767,10 @@ TEST_F(VokFile, CountOfLargeFileIsRightAndChangesStayPositive) {
     for (int i = 0; i < 40000; ++i) text += letters(i) + "|-|m|-|-|-| 0 0 -1 \r\n";
     const std::string src = dir / "gross.vok";
     write_file(src, text);
-    EXPECT_EQ(ReadVokFile(src.c_str(), FirstAdd), 40000);
+    EXPECT_EQ(ReadVokFile(src.c_str(), VokReadInto::new_list), 40000);
     con_flush();
     EXPECT_NE(script.output.find("Bis jetzt gelesen 40000"), std::string::npos);
-    EXPECT_EQ(ReadVokFile(src.c_str(), AddDatensatz), 40000);  // all merge
+    EXPECT_EQ(ReadVokFile(src.c_str(), VokReadInto::step, AddDatensatz), 40000);  // all merge
     EXPECT_EQ(Anzahl_Changes, 32767);
     EXPECT_EQ(entry_count(), 40000u);
 }

@@ -14,6 +14,7 @@
 
 #include "console.h"
 #include "test_files.h"
+#include "test_seams.h"
 #include "test_state.h"
 #include "vok_db.h"
 #include "vok_file.h"
@@ -247,9 +248,9 @@ protected:
         path = dir + "/k.vok";
     }
     void TearDown() override { console_use_script(nullptr); }
-    long read(const std::string& bytes, int16_t (*step)() = FirstAdd) {
+    long read(const std::string& bytes, int16_t (*step)() = nullptr) {  // null: into the list
         std::ofstream(path, std::ios::binary) << bytes;
-        return ReadVokFile(path.c_str(), step);
+        return ReadVokFile(path.c_str(), step ? VokReadInto::step : VokReadInto::new_list, step);
     }
     ConsoleScript script;
     std::string dir, path;
@@ -320,7 +321,7 @@ TEST_F(VokReadCounts, EachReadStartsAfreshAndMergingCountsToo) {
     EXPECT_EQ(vok_file_last_read_stats().lines_skipped, 1);
     EXPECT_EQ(read("D E\r\nHaus|der|house|-|-|-| 0 0 -1 \r\nnix\r\nnix\r\n", AddDatensatz), 1);
     EXPECT_EQ(vok_file_last_read_stats().lines_skipped, 2);
-    EXPECT_EQ(ReadVokFile((dir + "/fehlt.vok").c_str(), FirstAdd), -1);
+    EXPECT_EQ(ReadVokFile((dir + "/fehlt.vok").c_str(), VokReadInto::new_list), -1);
     EXPECT_EQ(vok_file_last_read_stats().lines_skipped, 0);
     EXPECT_EQ(vok_file_last_read_stats().fields_cut, 0);
 }

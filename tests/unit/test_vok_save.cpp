@@ -23,6 +23,8 @@
 #include "vok_db.h"
 #include "vok_save.h"
 #include "vokabel.h"
+#include "vok_lock.h"
+#include "vok_recovery.h"
 
 namespace {
 

@@ -21,11 +21,14 @@
 #include "case_name.h"
 #include "holding_child.h"
 #include "test_files.h"
+#include "test_seams.h"
 #include "test_state.h"
 #include "vok_db.h"
 #include "vok_file.h"
 #include "vok_save.h"
 #include "vokabel.h"
+#include "vok_lock.h"
+#include "vok_recovery.h"
 
 namespace {
 
@@ -294,13 +297,13 @@ TEST(SaveCheck, ComparesWithTheFileAsTheReadSawIt) {
 
     // The reader hands over its descriptor's state: a file read and then left alone saves.
     write_file(name, EINS);
-    ASSERT_GE(ReadVokFile(name.c_str(), FirstAdd), 0);
+    ASSERT_GE(ReadVokFile(name.c_str(), VokReadInto::new_list), 0);
     EXPECT_EQ(vok_save(name.c_str()), VOK_SAVE_OK);
     // A stand taken and put back after something else was read in its place.
-    const VokSaveStand stand = vok_save_stand();
+    const VokSaveState stand = vok_save_state();
     write_file(d / "copy.vok", EINS);
-    ASSERT_GE(ReadVokFile((d / "copy.vok").c_str(), FirstAdd), 0);
-    vok_save_stand_zurueck(stand);
+    ASSERT_GE(ReadVokFile((d / "copy.vok").c_str(), VokReadInto::new_list), 0);
+    vok_save_state_restore(stand);
     EXPECT_EQ(vok_save(name.c_str()), VOK_SAVE_OK);
 }
 

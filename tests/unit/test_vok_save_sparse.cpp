@@ -59,7 +59,7 @@ TEST(VokSaveSparse, TheOrigAndTheBackupOfASparseFileKeepItsHoles) {
         if (backup_there) write_file(d / "engl_vok", "older");
 
         reset_program_state();
-        ASSERT_GE(ReadVokFile(name.c_str(), FirstAdd), 0);
+        ASSERT_GE(ReadVokFile(name.c_str(), VokReadInto::new_list), 0);
         ASSERT_GT(vok_file_last_read_stats().lines_skipped, 0);
         VokSaveInfo info;
         ASSERT_EQ(vok_save(name.c_str(), false, &info), VOK_SAVE_OK) << info.why;

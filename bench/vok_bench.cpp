@@ -22,8 +22,10 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <algorithm>
 #include <chrono>
@@ -225,6 +227,32 @@ int main(int argc, char** argv) {
             best = std::min(best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
         }
         std::fprintf(stderr, "search: %ld entries, best %.1f ms\n", entry_count(), best);
+        return 0;
+    }
+    if (mode == "changes" && argc == 4) {
+        // Changes as the search dialog makes them (C, U): each entry of a random choice gets
+        // its word with an "e" behind it, through ChangeDatensatz, which places it anew.
+        if (ReadVokFile(argv[2], FirstAdd) < 0) return 1;
+        std::vector<DUMMY*> entries;
+        for (DUMMY* e = Root.Next; e; e = e->Next) entries.push_back(e);
+        const long n = std::atol(argv[3]);
+        unsigned seed = 1;
+        const auto t0 = std::chrono::steady_clock::now();
+        for (long k = 0; k < n && !entries.empty(); ++k) {
+            seed = seed * 1103515245u + 12345u;
+            DUMMY*& e = entries[(seed >> 4) % entries.size()];
+            std::snprintf(s1, sizeof s1, "%.50se", e->Sprache1);
+            std::snprintf(s2, sizeof s2, "%s", e->Sprache2);
+            std::snprintf(a1, sizeof a1, "%s", e->Artikel1);
+            std::snprintf(a2, sizeof a2, "%s", e->Artikel2);
+            std::snprintf(thema, sizeof thema, "%s", e->Thema);
+            std::snprintf(art, sizeof art, "%s", e->Art);
+            if (ChangeDatensatz(e) != 1) return 1;
+            e = vok_db_last_merge().entry;
+        }
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        std::fprintf(stderr, "changes: %ld entries, %ld changes in %.1f ms (%.3f ms each)\n", entry_count(), n, ms,
+                     ms / double(n));
         return 0;
     }
     if (mode == "report" && (argc == 3 || argc == 4)) {

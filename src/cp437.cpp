@@ -1,5 +1,10 @@
 #include "cp437.h"
 
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // The PC glyphs of the control bytes. glibc's IBM437 maps these bytes to control characters,
@@ -74,10 +79,67 @@ int from_unicode(uint32_t cp) {
     return -1;
 }
 
+namespace {
+
+// Each byte's UTF-8 form (up to 3 bytes, in the low bytes in memory order) and its length,
+// made once from to_unicode.
+struct Utf8Table {
+    uint32_t bytes[256];
+    uint8_t length[256];
+    Utf8Table() {
+        for (int b = 0; b < 256; ++b) {
+            std::string s;
+            utf8_append(s, to_unicode(static_cast<uint8_t>(b)));
+            unsigned char u[4] = {0, 0, 0, 0};
+            std::memcpy(u, s.data(), s.size());
+            std::memcpy(&bytes[b], u, 4);
+            length[b] = static_cast<uint8_t>(s.size());
+        }
+    }
+};
+
+const Utf8Table& utf8_table() {
+    static const Utf8Table table;
+    return table;
+}
+
+}  // namespace
+
+// A run of plain ASCII (no control byte, which shows a PC glyph, no 0x7F, nothing of the
+// upper half) is copied 16 bytes at a time, each store as loaded, the next one over the part
+// that was not ASCII; the loads stay inside the text's page (x86 pages are 4 KiB), where the
+// sanitizer would see the bytes past the end as a fault. The other bytes go through the
+// table, so texts of changing shapes cost few branches.
+__attribute__((no_sanitize("address"))) char* put_utf8(char* out, const char* text, std::size_t n) {
+    const Utf8Table& t = utf8_table();
+    const char* const end = text + n;
+    while (text < end) {
+#if defined(__SSE2__)
+        if ((reinterpret_cast<std::uintptr_t>(text) & 4095) <= 4096 - 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
+            // Signed: the upper half counts as below the blank too.
+            const __m128i special =
+                _mm_or_si128(_mm_cmplt_epi8(v, _mm_set1_epi8(0x20)), _mm_cmpeq_epi8(v, _mm_set1_epi8(0x7F)));
+            const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(special));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v);
+            const std::size_t plain = mask ? static_cast<std::size_t>(__builtin_ctz(mask)) : 16;
+            const std::size_t left = static_cast<std::size_t>(end - text);
+            if (plain >= left) return out + left;
+            text += plain;
+            out += plain;
+            if (plain == 16) continue;
+        }
+#endif
+        const unsigned char c = static_cast<unsigned char>(*text++);
+        std::memcpy(out, &t.bytes[c], 4);
+        out += t.length[c];
+    }
+    return out;
+}
+
 std::string to_utf8(const std::string& text) {
-    std::string out;
-    out.reserve(text.size() + text.size() / 2);
-    for (unsigned char c : text) utf8_append(out, to_unicode(c));
+    std::string out(UTF8_MAX_GROWTH * text.size() + UTF8_SLACK, '\0');
+    out.resize(static_cast<std::size_t>(put_utf8(&out[0], text.data(), text.size()) - out.data()));
     return out;
 }
 

@@ -2,6 +2,7 @@
 // screen shows for it. Used by the console, the companion tool and the tests.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -21,5 +22,13 @@ int from_unicode(uint32_t cp);
 
 // Code page 437 text as UTF-8: every byte becomes the glyph the PC screen shows for it.
 std::string to_utf8(const std::string& text);
+
+// The same for n bytes at text, written to out, which must have room for
+// UTF8_MAX_GROWTH * n + UTF8_SLACK bytes (runs of ASCII go as 16-byte stores, the other
+// characters as 4-byte stores). Returns the end of what was written. For writers of large
+// outputs that fill a buffer of their own.
+constexpr std::size_t UTF8_MAX_GROWTH = 3;
+constexpr std::size_t UTF8_SLACK = 16;
+char* put_utf8(char* out, const char* text, std::size_t n);
 
 }  // namespace cp437

@@ -240,7 +240,7 @@ Place place_of(const DUMMY* n) {
 }
 
 void unlink(DUMMY* ptr) {
-    vok_index_drop();
+    vok_index_unlinking(ptr);
     --list_length;
     if (!ptr->Next) {
         Data_Last_Entry = ptr->Last;
@@ -454,6 +454,8 @@ DUMMY* vok_db_find_same() {
 }
 
 void vok_db_set_placement(VokPlacement p) { placement = p; }
+
+std::string vok_same_word_key(const char* word) { return same_word_key(word); }
 
 bool vok_same_word(const VokWord& a, const VokWord& b) {
     return vergleiche(a.wort, b.wort) == 0 && same_where_weightless(a.wort, b.wort) && agree(a.artikel, b.artikel) &&

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "state.h"
 
@@ -99,6 +100,10 @@ VokWord vok_word_of(const DUMMY* e);
 // where the walk stopped, or, with the placement kBehindTheRun, behind the run, so that
 // entries brought in in the order of a list keep that order.
 bool vok_same_word(const VokWord& a, const VokWord& b);
+// What the rule compares of two words that vergleiche calls equal, besides articles and
+// classes: such words can be the same word only when these keys are equal (for keyed
+// look-ups of long runs of such words).
+std::string vok_same_word_key(const char* word);
 
 enum class VokPlacement { kWhereTheWalkStops, kBehindTheRun };
 // For every AddDatensatz and ChangeDatensatz from now on (kWhereTheWalkStops at the start;

@@ -333,6 +333,32 @@ void insert_slot(Step* path, int depth, int i, const Key& k, DUMMY* e, Node* chi
     if (i == node->n - 1) update_upwards(path, depth);
 }
 
+// Takes slot i out of path[depth].node; a node left empty goes out of its parent.
+void erase_slot(Step* path, int depth, int i) {
+    Node* node = path[depth].node;
+    const bool inner = depth < idx.height;
+    ++node->version;
+    const int m = node->n - i - 1;
+    std::memmove(node->ka + i, node->ka + i + 1, sizeof(std::uint64_t) * std::size_t(m));
+    std::memmove(node->kb + i, node->kb + i + 1, sizeof(std::uint64_t) * std::size_t(m));
+    std::memmove(node->rec + i, node->rec + i + 1, sizeof(DUMMY*) * std::size_t(m));
+    if (inner) {
+        Inner* in = static_cast<Inner*>(node);
+        std::memmove(in->child + i, in->child + i + 1, sizeof(Node*) * std::size_t(m));
+    }
+    --node->n;
+    if (node->n == 0) {
+        if (depth == 0) {
+            idx.root = nullptr;
+            idx.height = 0;
+        } else {
+            erase_slot(path, depth - 1, path[depth - 1].i);
+        }
+        return;
+    }
+    if (i == node->n) update_upwards(path, depth);  // its last slot went
+}
+
 // The path to the last front-runner.
 int rightmost(Step* path) {
     Node* node = idx.root;
@@ -609,3 +635,72 @@ DUMMY* place(const char* word, const Key* known, int16_t* cmp) {
 DUMMY* vok_index_place(const char* word, int16_t* cmp) { return place(word, nullptr, cmp); }
 
 DUMMY* vok_index_place_keyed(const char* word, const VokIndexKey& k, int16_t* cmp) { return place(word, &k, cmp); }
+
+namespace {
+// An unlinked front-runner's place goes to the entries behind it that sort after every entry
+// in front of them without it; they stand before the next front-runner (the first entry that
+// sorts after it). Further than this they are not looked for: the index is dropped instead.
+constexpr int kUnlinkWalk = 64;
+}  // namespace
+
+void vok_index_unlinking(DUMMY* e) {
+    last.valid = false;
+    if (!idx.valid || !ready()) return;
+    try {
+        idx.watched.erase(e);
+        int16_t cmp = 1;
+        // Only front-runners are in the index, and e is one exactly when the search for its
+        // word ends at it. Without a front-runner in front of it nothing behind it changes:
+        // the entries in front of each still hold the same largest word.
+        if (place(e->Sprache1, nullptr, &cmp) != e) {
+            last.valid = false;
+            return;
+        }
+        DUMMY* neu[kUnlinkWalk];
+        int neue = 0;
+        // The largest word in front of e is the front-runner before it: the slot before e's.
+        Step path[kMaxHeight + 1];
+        const int depth = last.depth;
+        for (int d = 0; d <= depth; ++d) path[d] = last.path[d];
+        const DUMMY* vorher = nullptr;
+        for (int d = depth; d >= 0 && !vorher; --d)
+            if (path[d].i > 0) {
+                const Node* node = path[d].node;
+                vorher = node->rec[path[d].i - 1];
+            }
+        const char* max = vorher ? vorher->Sprache1 : nullptr;
+        int walked = 0;
+        for (DUMMY* x = e->Next; x && vergleiche(x->Sprache1, e->Sprache1) != 1; x = x->Next) {
+            if (++walked > kUnlinkWalk) {
+                vok_index_drop();
+                return;
+            }
+            if (max && vergleiche(x->Sprache1, max) != 1) continue;
+            neu[neue++] = x;
+            max = x->Sprache1;
+        }
+        ++idx.generation;
+        erase_slot(path, depth, path[depth].i);
+        for (int k = 0; k < neue; ++k) {
+            DUMMY* x = neu[k];
+            if (may_shift(x)) idx.watched.insert(x);
+            const Key key = key_of(x->Sprache1);
+            ++idx.generation;
+            if (!idx.root) {  // e was the only front-runner
+                Node* leaf = new_node<Node>();
+                set_slot(leaf, 0, key, x);
+                leaf->n = 1;
+                idx.root = leaf;
+                idx.height = 0;
+                continue;
+            }
+            place(x->Sprache1, &key, &cmp);  // the next front-runner, or the end
+            Spares sp;
+            make_spares(last.path, last.depth, sp);
+            insert_slot(last.path, last.depth, last.path[last.depth].i, key, x, nullptr, sp);
+        }
+        last.valid = false;
+    } catch (const std::bad_alloc&) {
+        vok_index_drop();
+    }
+}

@@ -13,8 +13,8 @@
 // put in front of stays one unless vergleiche calls the two equal. An entry appended behind
 // the list is one when it sorts after the last one.
 // Its rule: the index compares the entries' own words, so anything that changes a word in
-// place must drop it (vok_index_drop), and anything that unlinks an
-// entry must drop it (the store's unlink does).
+// place must drop it (vok_index_drop), and anything that unlinks an entry must tell it
+// first (the store's unlink calls vok_index_unlinking).
 // Trimming (trim, Match, gleich) changes a word's order only when it strips blanks or tabs
 // from its front; the entries whose word begins with one are watched and checked before the
 // index is used, so trimming needs no call. A dropped index is rebuilt in one pass at its
@@ -48,6 +48,9 @@ void vok_index_linked(DUMMY* e);
 // After linking e right behind an entry whose word vergleiche calls equal to e's (behind a
 // run of equal words): e is no front-runner, and the entry behind it stays what it was.
 void vok_index_linked_in_run(DUMMY* e);
-// Before unlinking an entry, and after a word changed in place other than by trimming.
+// Before unlinking e: the index follows (or is dropped when that would take long).
+void vok_index_unlinking(DUMMY* e);
+// After a word changed in place other than by trimming, and before relinking an entry
+// elsewhere than vok_index_place says.
 void vok_index_drop();
 

@@ -3,6 +3,7 @@
 // through the program's own reader, store, writer and selections.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -75,6 +76,7 @@ int tool_stats_schedule(const ToolArgs& a);
 
 // Writes data to standard output; false (with a message) when that failed.
 bool tool_write_stdout(const std::string& data);
+bool tool_write_stdout(const char* data, std::size_t n);
 
 // The options of a subcommand: "--name value", "--name=value", "-o value", flags without
 // a value, and "--" before positional words that begin with "-".

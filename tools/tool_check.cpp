@@ -10,7 +10,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 #include <unistd.h>
 
 #include "tool.h"
@@ -45,18 +47,6 @@ struct Gelesen {
     std::string text[6];
     int16_t zahl[3];
 };
-std::vector<Gelesen> gelesen;
-
-int16_t mitschreiben() {
-    Gelesen g;
-    const char* felder[6] = {s1, a1, s2, a2, thema, art};
-    for (int i = 0; i < 6; ++i) g.text[i] = felder[i];
-    g.zahl[0] = anzahl_test;
-    g.zahl[1] = anzahl_fehler;
-    g.zahl[2] = last_fehler_flag;
-    gelesen.push_back(g);
-    return 1;
-}
 
 const char* const NAMEN[6] = {N_("word 1"), N_("article 1"), N_("meanings"), N_("article 2"), N_("topic"),
                               N_("word class")};
@@ -122,7 +112,25 @@ struct Befund {
     std::string text;
 };
 
-void pruefe_kopf(const Zeile& z, std::vector<Befund>& b) {
+// Findings come in the order of the lines: each goes out at once (through a buffer), so a
+// file with a finding on every line is not held either.
+struct Befunde {
+    std::string gezeigt;  // the file's name as shown
+    std::string out;
+    long count = 0;
+    bool failed = false;
+    void push_back(const Befund& f) {
+        ++count;
+        out += gezeigt + ":" + std::to_string(f.zeile) + ": " + f.text + "\n";
+        if (out.size() >= 64 * 1024) flush();
+    }
+    void flush() {
+        if (!failed && !out.empty() && !tool_write_stdout(out)) failed = true;
+        out.clear();
+    }
+};
+
+void pruefe_kopf(const Zeile& z, Befunde& b) {
     // The writer puts single blanks between the three values; blanks at the end are harmless.
     std::vector<std::string> teile = split(z.text, ' ');
     while (teile.size() > 3 && teile.back().empty()) teile.pop_back();
@@ -155,7 +163,7 @@ void pruefe_kopf(const Zeile& z, std::vector<Befund>& b) {
                                        warum.c_str(), l1.c_str(), l2.c_str(), keys.c_str(), saved.c_str())});
 }
 
-void pruefe_zahlen(long nr, const std::string& rest, const Gelesen& g, std::vector<Befund>& b) {
+void pruefe_zahlen(long nr, const std::string& rest, const Gelesen& g, Befunde& b) {
     const std::string gelesen_als =
         std::to_string(g.zahl[0]) + " " + std::to_string(g.zahl[1]) + " " + std::to_string(g.zahl[2]);
     if (rest.find('|') != std::string::npos) {
@@ -187,65 +195,91 @@ void pruefe_zahlen(long nr, const std::string& rest, const Gelesen& g, std::vect
                                      g.zahl[2])});
 }
 
-}  // namespace
-
-int tool_check(const std::vector<std::string>& args) {
-    ToolArgs a;
-    int status = TOOL_OK;
-    if (!tool_open("check", args, {}, HELP, 1, 1, N_("name one vocabulary file"), a, &status)) return status;
-    const std::string name = a.positional[0];
-    if (!tool_load(name, mitschreiben)) return TOOL_ERROR;
-    // The lines as the reader splits them, by its own splitter over the file: no more of a
-    // long line is held than the reader holds.
-    const int fd = vok_file_open(name.c_str());
-    if (fd < 0) {
-        tool_error("check: %s: %s", tool_shown(name).c_str(), std::strerror(errno));
-        return TOOL_ERROR;
-    }
-    VokLineSplitter lines(fd);
-    if (!lines.ok()) {
-        ::close(fd);
-        tool_error(_("check: %s: out of memory while reading"), tool_shown(name).c_str());
-        return TOOL_ERROR;
-    }
-
-    std::vector<Befund> b;
-    std::size_t k = 0;  // the next record the reader handed over
-    std::string voriges;
-    long voriges_nr = 0;
+// The words met so far, one of each, for the same-word report. Words that vergleiche calls
+// equal and that hold the same bytes where weightless (weight_key, vok_same_word_key) go
+// under one hash, in the order they came; the store's own rule decides among them (articles
+// and classes), so a long run of words that differ in digits only costs no walk.
+struct Woerter {
     struct Wort {
         long nr;
-        std::string wort, artikel, art;
+        std::size_t at;  // in texte: the word, its article and its class, each ended by a NUL
+        uint32_t next;   // 1 + the next word under the same hash, 0 at the end
     };
-    std::map<std::string, std::vector<Wort>> woerter;
+    std::string texte;
+    std::vector<Wort> liste;
+    std::unordered_map<uint64_t, std::pair<uint32_t, uint32_t>> unter;  // 1 + first, 1 + last
+
+    VokWord word(const Wort& w) const {
+        const char* p = texte.data() + w.at;
+        const char* artikel = p + std::strlen(p) + 1;
+        return {p, artikel, artikel + std::strlen(artikel) + 1};
+    }
+    // The first word met that is the same word as w, or null when none: then w is kept.
+    const Wort* find_or_add(long nr, const VokWord& w) {
+        const std::string key = weight_key(w.wort) + '\1' + vok_same_word_key(w.wort);
+        const uint64_t h = std::hash<std::string>()(key);
+        auto [it, neu] = unter.try_emplace(h, 0u, 0u);
+        if (!neu)
+            for (uint32_t i = it->second.first; i; i = liste[i - 1].next)
+                if (vok_same_word(word(liste[i - 1]), w)) return &liste[i - 1];
+        liste.push_back({nr, texte.size(), 0});
+        for (const char* t : {w.wort, w.artikel, w.art}) texte.append(t, std::strlen(t) + 1);
+        const uint32_t self = uint32_t(liste.size());
+        if (it->second.second) liste[it->second.second - 1].next = self;
+        else it->second.first = self;
+        it->second.second = self;
+        return nullptr;
+    }
+};
+
+// The check runs beside the reader: each record it hands over is checked with the next line
+// that holds one, so that neither the records nor the lines are held.
+struct Pruefung {
+    explicit Pruefung(int fd) : lines(fd) {}
+    VokLineSplitter lines;
+    Befunde b;
     long nr = 0;
-    for (VokLine line; vok_next_line(lines, &line);) {
-        ++nr;
-        const Zeile l{nr, std::string(line.text, line.len), line.cut, line.nul_dropped, nr == 1 && vok_header_line(line)};
-        if (l.cut) b.push_back({l.nr, _("the line is longer than 65536 bytes: the rest is dropped")});
-        if (l.nul) b.push_back({l.nr, _("NUL bytes in the line are dropped")});
-        if (l.kopf) {
-            pruefe_kopf(l, b);
-            continue;
+    std::string voriges;
+    long voriges_nr = 0;
+    Woerter woerter;
+    long ohne_zeile = 0;  // records for which no line was left
+    long ohne_satz = 0;   // the first line of a record that the reader did not hand over
+
+    // Checks the lines up to the next that holds a record, and that one with g; false when no
+    // such line is left. Without g (the read is over) such a line is noted in ohne_satz.
+    bool weiter(const Gelesen* g) {
+        for (VokLine line; vok_next_line(lines, &line);) {
+            ++nr;
+            const Zeile l{nr, std::string(line.text, line.len), line.cut, line.nul_dropped,
+                          nr == 1 && vok_header_line(line)};
+            if (l.cut) b.push_back({l.nr, _("the line is longer than 65536 bytes: the rest is dropped")});
+            if (l.nul) b.push_back({l.nr, _("NUL bytes in the line are dropped")});
+            if (l.kopf) {
+                pruefe_kopf(l, b);
+                continue;
+            }
+            if (l.nr == 1)
+                b.push_back({l.nr, _("no header line: the first line holds a '|' and is read as an entry; the "
+                                     "language names and the key table stay empty until a save writes a header")});
+            const std::vector<std::string> teile = split(l.text, '|');
+            if (teile.size() < 7) {
+                // An empty line, or one of blanks only, loses nothing (as the reader counts it).
+                if (l.cut || l.nul || l.text.find_first_not_of(" \t\r\v\f") != std::string::npos)
+                    b.push_back({l.nr, tool_format(_("no entry, since it has fewer than six '|': %s is skipped"),
+                                                   kurz(l.text).c_str())});
+                continue;
+            }
+            if (!g) {
+                if (!ohne_satz) ohne_satz = l.nr;
+                return true;
+            }
+            satz(l, teile, *g);
+            return true;
         }
-        if (l.nr == 1)
-            b.push_back({l.nr, _("no header line: the first line holds a '|' and is read as an entry; the language "
-                                 "names and the key table stay empty until a save writes a header")});
-        const std::vector<std::string> teile = split(l.text, '|');
-        if (teile.size() < 7) {
-            // An empty line, or one of blanks only, loses nothing (as the reader counts it).
-            if (l.cut || l.nul || l.text.find_first_not_of(" \t\r\v\f") != std::string::npos)
-                b.push_back({l.nr, tool_format(_("no entry, since it has fewer than six '|': %s is skipped"),
-                                               kurz(l.text).c_str())});
-            continue;
-        }
-        if (k >= gelesen.size()) {
-            ::close(fd);
-            tool_error(_("check: %s: line %ld: the reader read fewer entries than the lines hold"),
-                       tool_shown(name).c_str(), l.nr);
-            return TOOL_ERROR;
-        }
-        const Gelesen& g = gelesen[k++];
+        return false;
+    }
+
+    void satz(const Zeile& l, const std::vector<std::string>& teile, const Gelesen& g) {
         std::string rest = l.text;
         for (int i = 0; i < 6; ++i) rest.erase(0, teile[i].size() + 1);
         std::string behalten[6];
@@ -272,30 +306,72 @@ int tool_check(const std::vector<std::string>& args) {
                                            q(voriges).c_str(), voriges_nr)});
         voriges = wort;
         voriges_nr = l.nr;
-        // The words that sort as one, then the store's own rule among them.
-        std::vector<Wort>& gleich_sortiert = woerter[weight_key(wort.c_str())];
         const VokWord dieses{wort.c_str(), behalten[1].c_str(), behalten[5].c_str()};
-        const auto found = std::find_if(gleich_sortiert.begin(), gleich_sortiert.end(), [&](const Wort& w) {
-            return vok_same_word({w.wort.c_str(), w.artikel.c_str(), w.art.c_str()}, dieses);
-        });
-        if (found == gleich_sortiert.end())
-            gleich_sortiert.push_back({l.nr, wort, behalten[1], behalten[5]});
-        else
+        if (const Woerter::Wort* found = woerter.find_or_add(l.nr, dieses))
             b.push_back({l.nr, tool_format(_("%s counts as the same word as %s on line %ld: typing it or merging a "
                                              "file joins them into one entry"),
-                                           q(wort).c_str(), q(found->wort).c_str(), found->nr)});
+                                           q(wort).c_str(), q(woerter.word(*found).wort).c_str(), found->nr)});
     }
+};
+
+Pruefung* laufend = nullptr;
+
+int16_t mitschreiben() {
+    Gelesen g;
+    const char* felder[6] = {s1, a1, s2, a2, thema, art};
+    for (int i = 0; i < 6; ++i) g.text[i] = felder[i];
+    g.zahl[0] = anzahl_test;
+    g.zahl[1] = anzahl_fehler;
+    g.zahl[2] = last_fehler_flag;
+    if (!laufend->weiter(&g)) ++laufend->ohne_zeile;
+    return 1;
+}
+
+int16_t nur_lesen() { return 1; }
+
+}  // namespace
+
+int tool_check(const std::vector<std::string>& args) {
+    ToolArgs a;
+    int status = TOOL_OK;
+    if (!tool_open("check", args, {}, HELP, 1, 1, N_("name one vocabulary file"), a, &status)) return status;
+    const std::string name = a.positional[0];
+    // The lines as the reader splits them, by its own splitter over the file: no more of a
+    // long line is held than the reader holds.
+    const int fd = vok_file_open(name.c_str());
+    if (fd < 0) {
+        const int err = errno;
+        if (!tool_load(name, nur_lesen)) return TOOL_ERROR;  // the reader's own account
+        tool_error("check: %s: %s", tool_shown(name).c_str(), std::strerror(err));
+        return TOOL_ERROR;
+    }
+    Pruefung p(fd);
+    if (!p.lines.ok()) {
+        ::close(fd);
+        tool_error(_("check: %s: out of memory while reading"), tool_shown(name).c_str());
+        return TOOL_ERROR;
+    }
+    p.b.gezeigt = tool_shown(name);
+    laufend = &p;
+    const bool geladen = tool_load(name, mitschreiben);
+    if (geladen)
+        while (p.weiter(nullptr) && !p.ohne_satz) {
+        }
+    laufend = nullptr;
     ::close(fd);
-    if (nr == 0) b.push_back({1, _("the file is empty: it has no header with the language names")});
-    if (k != gelesen.size()) {
+    if (!geladen) return TOOL_ERROR;
+    if (p.ohne_satz) {
+        tool_error(_("check: %s: line %ld: the reader read fewer entries than the lines hold"),
+                   tool_shown(name).c_str(), p.ohne_satz);
+        return TOOL_ERROR;
+    }
+    if (p.nr == 0) p.b.push_back({1, _("the file is empty: it has no header with the language names")});
+    if (p.ohne_zeile) {
         tool_error(_("check: %s: the reader read more entries than the lines hold"), tool_shown(name).c_str());
         return TOOL_ERROR;
     }
 
-    std::stable_sort(b.begin(), b.end(), [](const Befund& x, const Befund& y) { return x.zeile < y.zeile; });
-    std::string out;
-    const std::string gezeigt = tool_shown(name);
-    for (const Befund& f : b) out += gezeigt + ":" + std::to_string(f.zeile) + ": " + f.text + "\n";
-    if (!tool_write_stdout(out)) return TOOL_ERROR;
-    return b.empty() ? TOOL_OK : TOOL_FOUND;
+    p.b.flush();
+    if (p.b.failed) return TOOL_ERROR;
+    return p.b.count == 0 ? TOOL_OK : TOOL_FOUND;
 }

@@ -137,8 +137,10 @@ Cp437Text utf8_to_cp437(const std::string& in, bool look_alikes) {
     return r;
 }
 
-bool tool_write_stdout(const std::string& data) {
-    if (std::fwrite(data.data(), 1, data.size(), stdout) != data.size() || std::fflush(stdout) != 0) {
+bool tool_write_stdout(const std::string& data) { return tool_write_stdout(data.data(), data.size()); }
+
+bool tool_write_stdout(const char* data, std::size_t n) {
+    if (std::fwrite(data, 1, n, stdout) != n || std::fflush(stdout) != 0) {
         tool_error(_("standard output: %s"), std::strerror(errno));
         return false;
     }

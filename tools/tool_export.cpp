@@ -1,6 +1,9 @@
 // export: the entries as UTF-8 rows for spreadsheets, or as an Anki text import.
 #include <cstdio>
 #include <cstring>
+#include <string>
+
+#include "cp437.h"
 
 #include "learn.h"
 #include "tool.h"
@@ -8,6 +11,7 @@
 #include "tool_table.h"
 #include "vok_db.h"
 #include "vok_file.h"
+#include "vok_writer.h"
 #include "vokabel.h"
 
 const char* const TOOL_COLUMNS[9] = {"word1", "article1", "meanings", "article2", "topic",
@@ -61,7 +65,63 @@ std::string anki_tags(DUMMY* e) {
     return out;
 }
 
-void end_row(std::string& out, TableFormat f) { out += f == TableFormat::Csv ? "\r\n" : "\n"; }
+// The rows go through the program's buffered writer to standard output; the texts are
+// converted from code page 437 straight into its buffer.
+struct RowBuffer {
+    VokWriter w{1};
+
+    bool failed() const { return w.err != 0; }
+    bool finish() {
+        if (vok_writer_flush(w) == 0) return true;
+        tool_error(_("standard output: %s"), std::strerror(w.err));
+        return false;
+    }
+    void append(const std::string& s) { vok_put(w, s.data(), s.size()); }
+    // A code page 437 text as a UTF-8 field, quoted as table_put_field quotes.
+    void field(const char* text, TableFormat f) {
+        bool quote = false;
+        const std::size_t n = table_scan_text(text, f, &quote);
+        // Each byte gives at most 3 bytes, a quote 2, and the quotes around it.
+        const std::size_t most = cp437::UTF8_MAX_GROWTH * n + cp437::UTF8_SLACK + 2;
+        if (w.len + most > w.cap) vok_writer_flush(w);
+        if (w.err) return;
+        if (most > w.cap) {  // longer than the whole buffer
+            std::string t;
+            table_put_field(t, cp437::to_utf8(std::string(text, n)), f);
+            append(t);
+            return;
+        }
+        char* const start = w.data + w.len;
+        char* p = start;
+        if (!quote) {
+            p = cp437::put_utf8(p, text, n);
+        } else {
+            *p++ = '"';
+            for (const char* s = text; s < text + n;) {
+                const char* q = static_cast<const char*>(std::memchr(s, '"', static_cast<std::size_t>(text + n - s)));
+                const char* stop = q ? q + 1 : text + n;
+                p = cp437::put_utf8(p, s, static_cast<std::size_t>(stop - s));
+                if (q) *p++ = '"';
+                s = stop;
+            }
+            *p++ = '"';
+        }
+        w.len += static_cast<std::size_t>(p - start);
+    }
+    // Most counters are single digits, the flag mostly -1.
+    void number(int v) {
+        if (v >= 0 && v < 10)
+            vok_put(w, static_cast<char>('0' + v));
+        else if (v == -1)
+            vok_put(w, "-1", 2);
+        else
+            vok_put_number(w, v);
+    }
+    void end_row(TableFormat f) {
+        if (f == TableFormat::Csv) vok_put(w, '\r');
+        vok_put(w, '\n');
+    }
+};
 
 }  // namespace
 
@@ -86,46 +146,46 @@ int tool_export(const std::vector<std::string>& args) {
                    tool_shown(a.positional[0]).c_str(), gelesen.lines_skipped, gelesen.fields_cut,
                    tool_shown(a.positional[0]).c_str());
 
-    std::string out;
+    RowBuffer out;
     if (anki) {
         // No column names: Anki maps named columns to the note's fields by name, and the
         // fields' names depend on its language ("Vorderseite", "Rueckseite" in German); unnamed
         // columns go to the fields in their order, in any language.
-        out += "#separator:tab\n#html:false\n#tags column:3\n";
+        vok_put(out.w, "#separator:tab\n#html:false\n#tags column:3\n");
     } else {
         for (int i = 0; i < 9; ++i) {
-            if (i) out += table_separator(f);
-            out += TOOL_COLUMNS[i];
+            if (i) vok_put(out.w, table_separator(f));
+            vok_put(out.w, TOOL_COLUMNS[i]);
         }
-        end_row(out, f);
+        out.end_row(f);
     }
-    for (DUMMY* e = Root.Next; e; e = e->Next) {
+    const char sep = table_separator(f);
+    for (DUMMY* e = Root.Next; e && !out.failed(); e = e->Next) {
         if (anki) {
             // Anki takes a line whose first character is "#" for a comment: such a field
             // goes in quotes.
+            std::string row;
             const std::string front = cp437_to_utf8(with_article(e->Artikel1, e->Sprache1));
-            table_put_field(out, front, f, front[0] == '#');
-            out += '\t';
-            table_put_field(out, cp437_to_utf8(with_article(e->Artikel2, e->Sprache2)), f);
-            out += '\t';
-            table_put_field(out, anki_tags(e), f);
-            out += '\n';
+            table_put_field(row, front, f, front[0] == '#');
+            row += '\t';
+            table_put_field(row, cp437_to_utf8(with_article(e->Artikel2, e->Sprache2)), f);
+            row += '\t';
+            table_put_field(row, anki_tags(e), f);
+            row += '\n';
+            out.append(row);
         } else {
             const char* texts[6] = {e->Sprache1, e->Artikel1, e->Sprache2, e->Artikel2, e->Thema, e->Art};
-            for (int i = 0; i < 6; ++i) {
-                table_put_field(out, cp437_to_utf8(texts[i]), f);
-                out += table_separator(f);
+            for (const char* t : texts) {
+                out.field(t, f);
+                vok_put(out.w, sep);
             }
-            char zahlen[40];
-            std::snprintf(zahlen, sizeof zahlen, "%d%c%d%c%d", e->Anzahl_Test, table_separator(f),
-                          e->Anzahl_Fehler, table_separator(f), e->Last_Fehler_Flag);
-            out += zahlen;
-            end_row(out, f);
-        }
-        if (out.size() > 64 * 1024) {
-            if (!tool_write_stdout(out)) return TOOL_ERROR;
-            out.clear();
+            out.number(e->Anzahl_Test);
+            vok_put(out.w, sep);
+            out.number(e->Anzahl_Fehler);
+            vok_put(out.w, sep);
+            out.number(e->Last_Fehler_Flag);
+            out.end_row(f);
         }
     }
-    return tool_write_stdout(out) ? TOOL_OK : TOOL_ERROR;
+    return out.finish() ? TOOL_OK : TOOL_ERROR;
 }

@@ -4,7 +4,9 @@
 // The steps: reading the rows (read_rows, or ding lines), mapping the columns (map_columns),
 // filling the working fields (fill_row, fill_ding), adding through the store and reporting
 // what was lost (add_and_report, which takes the store's own account of a merge).
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <climits>
@@ -148,20 +150,21 @@ struct Spalten {
     std::vector<bool> gelesen;   // the places in a row that are read; the rest is lost
 };
 
-// A first row of column names, else the width of the rows, says what the columns hold.
-bool map_columns(const std::vector<TableRow>& rows, const std::string& in, Spalten& sp, bool quiet) {
+// A first row of column names, else the width of the rows (widest: the most fields in a
+// row), says what the columns hold. first: null for no rows.
+bool map_columns(const TableRow* first, std::size_t widest, const std::string& in, Spalten& sp, bool quiet) {
     for (int& s : sp.stelle) s = -1;
     // A first row whose first named column is one of ours names the columns: never an entry.
     const std::string* erster_name = nullptr;
-    if (!rows.empty())
-        for (const std::string& f : rows[0].fields)
+    if (first)
+        for (const std::string& f : first->fields)
             if (!f.empty()) {
                 erster_name = &f;
                 break;
             }
     if (erster_name && column_by_name(*erster_name) >= 0) {
-        for (std::size_t i = 0; i < rows[0].fields.size(); ++i) {
-            const std::string& name = rows[0].fields[i];
+        for (std::size_t i = 0; i < first->fields.size(); ++i) {
+            const std::string& name = first->fields[i];
             if (name.empty()) continue;
             const int c = column_by_name(name);
             if (c < 0 || sp.stelle[c] >= 0) {
@@ -179,9 +182,7 @@ bool map_columns(const std::vector<TableRow>& rows, const std::string& in, Spalt
             return false;
         }
     } else {
-        std::size_t breit = 0;
-        for (const TableRow& r : rows) breit = std::max(breit, r.fields.size());
-        if (breit <= 2) {
+        if (widest <= 2) {
             sp.stelle[WORD1] = 0;
             sp.stelle[MEANINGS] = 1;
         } else {
@@ -317,9 +318,50 @@ bool fill_ding(const DingEintrag& e) {
 // ---------------------------------------------------------------------------------------
 // Adding through the store and reporting what it left out.
 
+// The row that made each entry, for the notes of later merges: open addressing in two
+// arrays (12 bytes a slot, filled up to 7/8), where a node-based map took about 50 bytes an
+// entry beside the entries' own 100.
+struct ZeileVon {
+    std::vector<const DUMMY*> entry;
+    std::vector<uint32_t> row;  // UINT32_MAX: a row number too large to keep
+    std::size_t used = 0;
+
+    std::size_t slot(const DUMMY* e) const {
+        const std::size_t mask = entry.size() - 1;
+        std::size_t i = std::size_t((reinterpret_cast<std::uintptr_t>(e) >> 4) * 0x9E3779B97F4A7C15ULL >> 20) & mask;
+        while (entry[i] && entry[i] != e) i = (i + 1) & mask;
+        return i;
+    }
+    void put(const DUMMY* e, long r) {
+        if ((used + 1) * 8 > entry.size() * 7) grow();
+        const std::size_t i = slot(e);
+        used += !entry[i];
+        entry[i] = e;
+        row[i] = r >= 0 && r < long(UINT32_MAX) ? uint32_t(r) : UINT32_MAX;
+    }
+    // 0 when the entry is not known (or its row was too large to keep).
+    long find(const DUMMY* e) const {
+        if (entry.empty()) return 0;
+        const std::size_t i = slot(e);
+        return entry[i] && row[i] != UINT32_MAX ? long(row[i]) : 0;
+    }
+    void grow() {
+        std::vector<const DUMMY*> alt_entry(entry.empty() ? 1024 : entry.size() * 2);
+        std::vector<uint32_t> alt_row(alt_entry.size());
+        alt_entry.swap(entry);
+        alt_row.swap(row);
+        for (std::size_t k = 0; k < alt_entry.size(); ++k)
+            if (alt_entry[k]) {
+                const std::size_t i = slot(alt_entry[k]);
+                entry[i] = alt_entry[k];
+                row[i] = alt_row[k];
+            }
+    }
+};
+
 struct Zaehler {
     long gemacht = 0, vereint = 0, gekuerzt = 0, ausgelassen = 0;
-    std::unordered_map<const DUMMY*, long> zeile_von;  // the row that made each entry
+    ZeileVon zeile_von;  // the row that made each entry
 };
 
 // False when memory ran out. Adds the working fields; a merge and the meanings it left out
@@ -333,20 +375,20 @@ bool add_and_report(long row, const int* stelle, Meldungen& m, Zaehler& z, bool*
     const VokMergeReport& rep = vok_db_last_merge();
     if (!rep.merged) {
         ++z.gemacht;
-        if (!m.quiet) z.zeile_von[rep.entry] = row;
+        if (!m.quiet) z.zeile_von.put(rep.entry, row);
         return true;
     }
     ++z.vereint;
     if (!m.quiet) {
-        const auto made = z.zeile_von.find(rep.entry);
+        const long made = z.zeile_von.find(rep.entry);
         m.say(false, row, stelle[WORD1], WORD1,
-              made == z.zeile_von.end()
+              made <= 0
                   ? tool_format(_("%s is the same word as %s: its new meanings join that entry, the rest of the row "
                                   "is dropped"),
                                 quoted(wort).c_str(), quoted(rep.entry->Sprache1).c_str())
                   : tool_format(_("%s is the same word as %s (row %ld): its new meanings join that entry, the rest "
                                   "of the row is dropped"),
-                                quoted(wort).c_str(), quoted(rep.entry->Sprache1).c_str(), made->second));
+                                quoted(wort).c_str(), quoted(rep.entry->Sprache1).c_str(), made));
     }
     if (rep.left_out > 0) {
         *cut = true;
@@ -390,19 +432,115 @@ int import_freedict(const std::string& index_text, Meldungen& m, Zaehler& z) {
     return TOOL_OK;
 }
 
-int import_rows(const std::string& in, const std::string& text, TableFormat format, Meldungen& m, Zaehler& z) {
-    std::vector<TableRow> rows;
-    std::string fehler;
-    if (!table_read(text, format, rows, &fehler)) {
-        if (!m.quiet) tool_error("import: %s: %s", tool_shown(in).c_str(), fehler.c_str());
-        return TOOL_ERROR;
+// The rows are read one at a time, from a text in memory or from a regular file in blocks
+// (fd >= 0), so that only the entries stay.
+struct RowText {
+    const char* data;
+    std::size_t size;
+    int fd;  // -1: data and size hold the rows
+};
+
+struct RowReader {
+    RowReader(const RowText& t, TableFormat f) : t_(t), f_(f) {
+        if (t_.fd >= 0) {
+            buf_.resize(1 << 20);
+            if (!fill()) return;
+        } else {
+            eof_ = true;
+        }
+        // A spreadsheet's byte order mark.
+        if (left() >= 3 && std::memcmp(text(), "\xEF\xBB\xBF", 3) == 0) pos_ += 3;
     }
+    // false at the end or on broken quoting or a read error (error() then says what).
+    bool next(TableRow& r) {
+        for (;;) {
+            if (failed_ || (left() == 0 && eof_)) return false;
+            std::size_t i = 0;
+            long row = row_;
+            const bool ok = table_read_row(text(), left(), i, row, f_, r, &error_);
+            // A row that reaches the end of a block may go on in the next one.
+            if (!eof_ && i >= left()) {
+                if (!fill()) return false;
+                continue;
+            }
+            if (!ok) {
+                failed_ = true;
+                return false;
+            }
+            row_ = row;
+            pos_ += i;
+            return true;
+        }
+    }
+    bool failed() const { return failed_; }
+    const std::string& error() const { return error_; }
+    // The text up to the first line end, as far as it was read.
+    std::string first_line() {
+        for (;;) {
+            const char* t = text();
+            std::size_t n = 0;
+            while (n < left() && t[n] != '\r' && t[n] != '\n') ++n;
+            if (n < left() || eof_ || failed_) return std::string(t, n);
+            if (!fill()) return std::string(t, n);
+        }
+    }
+
+    const char* text() const { return t_.fd >= 0 ? buf_.data() + pos_ : t_.data + pos_; }
+    std::size_t left() const { return (t_.fd >= 0 ? len_ : t_.size) - pos_; }
+    // Moves what is left to the front and reads on behind it; a full buffer grows.
+    bool fill() {
+        std::memmove(buf_.data(), buf_.data() + pos_, len_ - pos_);
+        len_ -= pos_;
+        pos_ = 0;
+        if (len_ == buf_.size()) buf_.resize(buf_.size() * 2);
+        for (;;) {
+            const ssize_t k = ::pread(t_.fd, buf_.data() + len_, buf_.size() - len_, off_);
+            if (k < 0 && errno == EINTR) continue;
+            if (k < 0) {
+                error_ = std::strerror(errno);
+                failed_ = true;
+                return false;
+            }
+            if (k == 0) eof_ = true;
+            len_ += std::size_t(k);
+            off_ += k;
+            return true;
+        }
+    }
+    RowText t_;
+    TableFormat f_;
+    std::vector<char> buf_;
+    std::size_t pos_ = 0, len_ = 0;
+    off_t off_ = 0;
+    long row_ = 0;
+    bool eof_ = false, failed_ = false;
+    std::string error_;
+};
+
+int import_rows(const std::string& in, const RowText& text, TableFormat format, Meldungen& m, Zaehler& z) {
+    // A first pass checks the quoting, so that a broken file is refused before any row is
+    // reported, and finds the widest row.
+    std::size_t breit = 0;
+    {
+        RowReader pass(text, format);
+        TableRow w;
+        while (pass.next(w)) breit = std::max(breit, w.fields.size());
+        if (pass.failed()) {
+            if (!m.quiet) tool_error("import: %s: %s", tool_shown(in).c_str(), pass.error().c_str());
+            return TOOL_ERROR;
+        }
+    }
+    RowReader rows(text, format);
+    TableRow r;
+    const bool any = rows.next(r);
     Spalten sp;
-    if (!map_columns(rows, in, sp, m.quiet)) return TOOL_ERROR;
-    for (std::size_t ri = sp.erste; ri < rows.size(); ++ri) {
-        if (!fill_row(rows[ri], sp, m)) continue;
+    if (!map_columns(any ? &r : nullptr, breit, in, sp, m.quiet)) return TOOL_ERROR;
+    bool more = any;
+    if (more && sp.erste == 1) more = rows.next(r);
+    for (; more; more = rows.next(r)) {
+        if (!fill_row(r, sp, m)) continue;
         bool cut = false;
-        if (!add_and_report(rows[ri].row, sp.stelle, m, z, &cut)) return TOOL_ERROR;
+        if (!add_and_report(r.row, sp.stelle, m, z, &cut)) return TOOL_ERROR;
         z.gekuerzt += cut;
     }
     return TOOL_OK;
@@ -563,15 +701,24 @@ int import_ding(const std::string& text, bool swap, Meldungen& m, Zaehler& z) {
 
 // What a spreadsheet in a German locale writes: ";" between the fields. Told by the first
 // row: ";" in it and no ",".
-TableFormat csv_separated_by(const std::string& text) {
-    const std::string erste = text.substr(0, text.find_first_of("\r\n"));
+TableFormat csv_separated_by(const RowText& text) {
+    const std::string erste = RowReader(text, TableFormat::Csv).first_line();
     return erste.find(';') != std::string::npos && erste.find(',') == std::string::npos ? TableFormat::SemicolonCsv
                                                                                           : TableFormat::Csv;
 }
 
 }  // namespace
 
-ImportResult import_text(const std::string& name, const std::string& text, ImportFormat format, bool quiet) {
+namespace {
+
+bool is_rows(ImportFormat format) {
+    return format == ImportFormat::Tsv || format == ImportFormat::Csv || format == ImportFormat::CommaCsv ||
+           format == ImportFormat::SemicolonCsv;
+}
+
+// text: the whole dictionary; zeilen: the rows (row formats only).
+ImportResult import_any(const std::string& name, const std::string* text, RowText zeilen, ImportFormat format,
+                        bool quiet) {
     Meldungen m;
     m.in = name;
     m.quiet = quiet;
@@ -582,20 +729,14 @@ ImportResult import_text(const std::string& name, const std::string& text, Impor
     // again gives the same file.
     vok_db_set_placement(VokPlacement::kBehindTheRun);
     ImportResult r;
-    // A spreadsheet's byte order mark.
-    const bool rows = format == ImportFormat::Tsv || format == ImportFormat::Csv ||
-                      format == ImportFormat::CommaCsv || format == ImportFormat::SemicolonCsv;
-    const bool bom = rows && text.compare(0, 3, "\xEF\xBB\xBF") == 0;
-    const std::string ohne_bom = bom ? text.substr(3) : std::string();
-    const std::string& zeilen = bom ? ohne_bom : text;
     switch (format) {
         case ImportFormat::Tsv: r.status = import_rows(name, zeilen, TableFormat::Tsv, m, z); break;
         case ImportFormat::Csv: r.status = import_rows(name, zeilen, csv_separated_by(zeilen), m, z); break;
         case ImportFormat::CommaCsv: r.status = import_rows(name, zeilen, TableFormat::Csv, m, z); break;
         case ImportFormat::SemicolonCsv: r.status = import_rows(name, zeilen, TableFormat::SemicolonCsv, m, z); break;
-        case ImportFormat::Ding: r.status = import_ding(text, false, m, z); break;
-        case ImportFormat::DingSwap: r.status = import_ding(text, true, m, z); break;
-        case ImportFormat::Freedict: r.status = import_freedict(text, m, z); break;
+        case ImportFormat::Ding: r.status = import_ding(*text, false, m, z); break;
+        case ImportFormat::DingSwap: r.status = import_ding(*text, true, m, z); break;
+        case ImportFormat::Freedict: r.status = import_freedict(*text, m, z); break;
     }
     vok_db_set_placement(VokPlacement::kWhereTheWalkStops);
     if (r.status == TOOL_OK && m.losses > 0) r.status = TOOL_FOUND;
@@ -605,6 +746,12 @@ ImportResult import_text(const std::string& name, const std::string& text, Impor
     r.left_out = z.ausgelassen;
     r.losses = m.losses;
     return r;
+}
+
+}  // namespace
+
+ImportResult import_text(const std::string& name, const std::string& text, ImportFormat format, bool quiet) {
+    return import_any(name, &text, RowText{text.data(), text.size(), -1}, format, quiet);
 }
 
 namespace {
@@ -714,15 +861,26 @@ int tool_import(const std::vector<std::string>& args) {
             return TOOL_ERROR;
         }
 
-    std::string text;
-    if (!read_input(in, text)) return TOOL_ERROR;
     const ImportFormat f = freedict           ? ImportFormat::Freedict
                            : ding             ? (swap ? ImportFormat::DingSwap : ImportFormat::Ding)
                            : separator == "," ? ImportFormat::CommaCsv
                            : separator == ";" ? ImportFormat::SemicolonCsv
                            : format == "csv"  ? ImportFormat::Csv
                                               : ImportFormat::Tsv;
-    const ImportResult r = import_text(in, text, f, false);
+    // Rows from a regular file are read in blocks, twice (the first pass checks them); a
+    // dictionary, or rows from a pipe, are read whole.
+    std::string text;
+    ImportResult r;
+    const int fd = is_rows(f) && in != "-" ? ::open(in.c_str(), O_RDONLY | O_CLOEXEC) : -1;
+    struct stat in_st;
+    if (fd >= 0 && ::fstat(fd, &in_st) == 0 && S_ISREG(in_st.st_mode)) {
+        r = import_any(in, nullptr, RowText{nullptr, 0, fd}, f, false);
+        ::close(fd);
+    } else {
+        if (fd >= 0) ::close(fd);
+        if (!read_input(in, text)) return TOOL_ERROR;
+        r = import_text(in, text, f, false);
+    }
     if (r.status == TOOL_ERROR) return r.status;
     if (r.status == TOOL_FOUND && !a.has("--lossy")) {
         tool_error(ngettext("import: %s not written: text would be lost (%ld report above); --lossy writes it anyway",

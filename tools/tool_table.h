@@ -5,6 +5,7 @@
 // instead of ",", quoting as RFC 4180 says.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,12 @@ char table_separator(TableFormat f);
 // taken for something else); in Tsv it goes as it is.
 void table_put_field(std::string& out, const std::string& field, TableFormat f, bool must_quote = false);
 
+// Whether table_put_field quotes a field of n bytes (without must_quote). The characters it
+// looks for are ASCII, so the answer is the same for a code page 437 text and its UTF-8 form.
+bool table_needs_quotes(const char* field, std::size_t n, TableFormat f);
+// The same for a NUL-terminated text, in one pass that also gives its length.
+std::size_t table_scan_text(const char* text, TableFormat f, bool* needs_quotes);
+
 struct TableRow {
     long row = 0;  // 1 for the first row of the text, as a spreadsheet counts
     std::vector<std::string> fields;
@@ -28,3 +35,8 @@ struct TableRow {
 // the quoting (a quoted field that never ends, text after a closing quote); *error then says
 // what and where.
 bool table_read(const std::string& text, TableFormat f, std::vector<TableRow>& rows, std::string* error);
+
+// One row of it, for a reader that takes the rows one at a time: the row that starts at
+// text[i] (i < n) into r (its strings reused), i moved behind its end, row counted on.
+bool table_read_row(const char* text, std::size_t n, std::size_t& i, long& row, TableFormat f, TableRow& r,
+                    std::string* error);

@@ -1,11 +1,13 @@
 // vokabel-tool check on clean and damaged files, and stats against a small fixture.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "tool_run.h"
+#include "vok_db.h"
 
 namespace {
 
@@ -131,6 +133,53 @@ std::vector<long> zahlen_von(const std::string& out, const std::string& lesson) 
         if (v.size() == 5) return v;
     }
     return {};
+}
+
+// The same-word report against the plain rule: each word is compared with every word kept
+// before it (vok_same_word), on runs of words that sort as one (numbered words, umlauts,
+// blanks and case) with articles and classes that agree or not.
+TEST(ToolCheck, SameWordReportsFollowThePlainRule) {
+    const std::string dir = make_scratch_dir("tool-check-same");
+    const char* stems[] = {"Wort", "wort", "W\224rt", "Wort ", "Band"};
+    const char* artikel[] = {"-", "der", "die", "das", ""};
+    const char* klassen[] = {"-", "Sub.", "Verb", "sub."};
+    uint32_t seed = 99;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 8) & 0xFFFF; };
+    struct W {
+        std::string wort, artikel, art;
+        long nr;
+    };
+    std::vector<W> kept;
+    std::string file = KOPF;
+    std::vector<std::string> expected;
+    for (long nr = 2; nr < 2 + 3000; ++nr) {
+        // Numbers up to 600: long runs of words that vergleiche calls equal, most of them kept.
+        const W w{std::string(stems[next() % 5]) + std::to_string(next() % 600), artikel[next() % 5],
+                  klassen[next() % 4], nr};
+        file += w.wort + "|" + w.artikel + "|m|-|-|" + w.art + "| 0 0 -1 \r\n";
+        const VokWord v{w.wort.c_str(), w.artikel.c_str(), w.art.c_str()};
+        const auto same = std::find_if(kept.begin(), kept.end(), [&](const W& k) {
+            return vok_same_word({k.wort.c_str(), k.artikel.c_str(), k.art.c_str()}, v);
+        });
+        if (same == kept.end())
+            kept.push_back(w);
+        else
+            expected.push_back(std::to_string(nr) + " " + std::to_string(same->nr));
+    }
+    write_file(dir + "/n.vok", file);
+    const ToolRun r = tool(dir, {"check", "n.vok"});
+    std::vector<std::string> found;
+    std::istringstream lines(r.out);
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t at = line.find("counts as the same word as");
+        if (at == std::string::npos) continue;
+        const long nr = std::stol(line.substr(line.find(':') + 1));
+        const std::size_t on = line.find(" on line ", at);
+        found.push_back(std::to_string(nr) + " " + std::to_string(std::stol(line.substr(on + 9))));
+    }
+    EXPECT_GT(expected.size(), 500u);
+    EXPECT_LT(expected.size(), 2900u);
+    EXPECT_EQ(found, expected);
 }
 
 TEST(ToolStats, CountsPerLessonMatchTheSelections) {

@@ -213,6 +213,72 @@ TEST(ToolImport, CsvWithQuotesCommasAndLineBreaksInFields) {
 // In tsv a quote is text, on the way in and on the way out.
 // What spreadsheets write: a byte order mark, and in a German locale ";" between the fields
 // (told by the first row, or by --separator); a first row of column names is never an entry.
+// A file is read in blocks, a pipe whole: the same rows give the same file and the same
+// reports, also where rows, quoted line breaks, doubled quotes and CR LF fall across the
+// ends of blocks, and where one field is longer than a block.
+TEST(ToolImport, RowsOfAFileReadInBlocksGiveWhatAPipeGives) {
+    const std::string dir = make_scratch_dir("tool-import-blocks");
+    uint32_t seed = 7;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 8) & 0xFFFF; };
+    const char* pieces[] = {"Haus", "\xC3\xBC" "ber", "a,b", "say \"\"hi\"\"", "zwei\r\nZeilen", "x\ny", "Wort"};
+    std::string csv = "\xEF\xBB\xBFword1,meanings,topic\r\n";
+    std::string tsv;
+    // Words of their own, written in letters (numbers would make one long run of words that
+    // sort as one), every tenth row a word of an earlier row again (a merge, with its note).
+    auto letters = [](int n) {
+        std::string w;
+        for (int k = 0; k < 4; ++k, n /= 26) w += char('a' + n % 26);
+        return w;
+    };
+    for (int row = 0; tsv.size() < (5u << 19); ++row) {
+        std::string w1 = pieces[next() % 7] + letters(row % 10 == 9 ? int(next() % (row + 1)) : row), m;
+        for (int k = int(next() % 4); k >= 0; --k) m += std::string(k ? "," : "") + pieces[next() % 7];
+        const bool quote = m.find_first_of(",\"\r\n") != std::string::npos;
+        csv += w1.find_first_of(",\"\r\n") != std::string::npos ? "\"" + w1 + "\"" : w1;
+        csv += "," + (quote ? "\"" + m + "\"" : m) + ",L" + std::to_string(row % 7) + (row % 3 ? "\r\n" : "\n");
+        std::string t = m;
+        for (char& c : t)
+            if (c == '\r' || c == '\n') c = ' ';
+        tsv += (w1.find_first_of("\r\n") == std::string::npos ? w1 : "w") + "\t" + t + "\n";
+        if (row == 20000) csv += "Lang,\"" + std::string(3u << 19, 'x') + "\",L1\r\n";
+    }
+    for (const auto& [name, text] : {std::pair<std::string, std::string>{"rows.csv", csv}, {"rows.tsv", tsv}}) {
+        SCOPED_TRACE(name);
+        write_file(dir + "/" + name, text);
+        const std::vector<std::string> langs = {"--languages", "Deutsch", "Englisch", "--lossy", "-o"};
+        std::vector<std::string> a = {"import", name}, b = {"import", "-", "--format", name.substr(5)};
+        for (auto* v : {&a, &b}) v->insert(v->end(), langs.begin(), langs.end());
+        a.push_back(name + ".file.vok");
+        b.push_back(name + ".pipe.vok");
+        const ToolRun from_file = tool(dir, a);
+        const ToolRun from_pipe = tool(dir, b, text);
+        ASSERT_EQ(from_file.status, from_pipe.status) << from_file.err.substr(0, 500);
+        ASSERT_LE(from_file.status, 1) << from_file.err.substr(0, 500);
+        // The reports name the input: the file, or "-".
+        std::string reports;
+        const std::string named = name + ": ";
+        for (std::size_t at = 0; at < from_file.err.size();) {
+            const std::size_t hit = from_file.err.find(named, at);
+            reports.append(from_file.err, at, (hit == std::string::npos ? from_file.err.size() : hit) - at);
+            if (hit == std::string::npos) break;
+            reports += "-: ";
+            at = hit + named.size();
+        }
+        EXPECT_GT(reports.size(), 1000u);
+        EXPECT_TRUE(reports == from_pipe.err) << "the reports differ";
+        EXPECT_EQ(read_file(dir + "/" + name + ".file.vok"), read_file(dir + "/" + name + ".pipe.vok"));
+        EXPECT_GT(text.size(), 2u << 20) << "rows over more than two blocks";
+    }
+    // A quote that never ends, two blocks on: refused from the file as from the pipe, before
+    // any row is reported.
+    write_file(dir + "/broken.csv", csv + "\"open,field\r\n");
+    const ToolRun broken = tool(dir, {"import", "broken.csv", "--languages", "D", "E", "-o", "broken.vok"});
+    EXPECT_EQ(broken.status, 2);
+    EXPECT_NE(broken.err.find("the quoted field never ends"), std::string::npos) << broken.err.substr(0, 300);
+    EXPECT_EQ(broken.err.find("row 2,"), std::string::npos) << "no row reported before the error";
+    EXPECT_EQ(access((dir + "/broken.vok").c_str(), F_OK), -1);
+}
+
 TEST(ToolImport, SpreadsheetCsvWithByteOrderMarkAndSemicolons) {
     const struct {
         const char* name;

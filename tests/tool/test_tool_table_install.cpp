@@ -83,6 +83,21 @@ TEST(ToolTable, WrittenFieldsReadBackTheSame) {
     EXPECT_EQ(plain, "say \"hi\"") << "tsv quotes nothing";
 }
 
+// The one-pass scan of a text gives its length and the same answer as the quoting rule.
+TEST(ToolTable, ScanOfATextAgreesWithTheQuotingRule) {
+    const std::vector<std::string> texts = {"", "plain", "a,b", "a;b", "tab\there", "say \"hi\"", "cr\rlf",
+                                            "lf\n", ",", "\"", "end,", "\x81" "ber \x84"};
+    for (TableFormat f : {TableFormat::Csv, TableFormat::SemicolonCsv, TableFormat::QuotedTsv, TableFormat::Tsv})
+        for (const std::string& t : texts) {
+            bool quote = true;
+            EXPECT_EQ(table_scan_text(t.c_str(), f, &quote), t.size()) << t;
+            EXPECT_EQ(quote, table_needs_quotes(t.data(), t.size(), f)) << t << " in format " << int(f);
+            std::string put;
+            table_put_field(put, t, f);
+            EXPECT_EQ(quote, put != t) << t;
+        }
+}
+
 bool exists(const std::string& path) {
     struct stat st;
     return stat(path.c_str(), &st) == 0;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <set>
 #include <string>
 #include <vector>
@@ -80,6 +81,32 @@ TEST(Cp437, RoundTripOfAll256Bytes) {
         }
         EXPECT_TRUE(seen.insert(cp).second) << "byte " << b << " shares its glyph";
         EXPECT_EQ(cp437::from_unicode(cp), b) << "byte " << b;
+    }
+}
+
+// The block-wise conversion against the byte-by-byte rule, on texts of every length up to
+// 40 that mix plain ASCII runs (the 16-byte way) with control bytes, 0x7F and the upper half
+// at every position, and at every distance from the end of a page (the byte-wise way).
+TEST(Cp437, BlockConversionAgreesWithTheGlyphOfEachByte) {
+    uint32_t seed = 12345;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u, seed >> 16; };
+    const unsigned char special[] = {0x01, 0x09, 0x1F, 0x20, 0x7E, 0x7F, 0x80, 0x81, 0xE1, 0xFF};
+    // Two pages, the text placed so that it ends 0 to 19 bytes before the first page's end.
+    alignas(4096) static char pages[8192];
+    for (int round = 0; round < 4000; ++round) {
+        std::string in(next() % 41, 'a');
+        for (char& c : in) {
+            const uint32_t r = next() % 8;
+            c = static_cast<char>(r < 5 ? 0x20 + next() % 0x5F : r < 7 ? special[next() % 10] : 1 + next() % 255);
+        }
+        std::string expected;
+        for (unsigned char c : in) utf8_append(expected, cp437::to_unicode(c));
+        std::vector<char> out(cp437::UTF8_MAX_GROWTH * in.size() + cp437::UTF8_SLACK, '#');
+        char* at = pages + 4096 - in.size() - static_cast<std::size_t>(round % 20);
+        std::memcpy(at, in.data(), in.size());
+        const char* end = cp437::put_utf8(out.data(), at, in.size());
+        ASSERT_EQ(std::string(static_cast<const char*>(out.data()), end), expected) << "round " << round;
+        EXPECT_EQ(cp437::to_utf8(in), expected);
     }
 }
 

@@ -169,7 +169,7 @@ void repair_order(Reference& ref) {
     }
 }
 
-enum Op { kAdd, kDelete, kChange, kTrim, kSearch, kEdit, kAppend, kRepair, kBurst };
+enum Op { kAdd, kDelete, kChange, kTrim, kSearch, kEdit, kAppend, kRepair, kBurst, kBulkChange };
 
 void run_random_operations(unsigned seed, int operations, bool start_unsorted) {
     reset_program_state();
@@ -195,8 +195,8 @@ void run_random_operations(unsigned seed, int operations, bool start_unsorted) {
 
     // Weights of the operations; from an ordered file the order is mended now and then.
     const std::vector<double> weights = start_unsorted
-                                            ? std::vector<double>{60, 10, 10, 8, 6, 3, 3, 0, 1}
-                                            : std::vector<double>{75, 6, 6, 3, 3, 1, 2, 3, 2};
+                                            ? std::vector<double>{60, 10, 10, 8, 6, 3, 3, 0, 1, 1}
+                                            : std::vector<double>{75, 6, 6, 3, 3, 1, 2, 3, 2, 1};
     std::discrete_distribution<int> op(weights.begin(), weights.end());
     for (int n = 0; n < operations; ++n) {
         const int o = op(rng);
@@ -253,6 +253,27 @@ void run_random_operations(unsigned seed, int operations, bool start_unsorted) {
                 put_fields(w, t);
                 ASSERT_EQ(AddDatensatz(), 1);
                 ref.add(w, t);
+            }
+        } else if (o == kBulkChange) {  // many changes in a row, as in the search dialog, and deletions
+            const std::string prefix = random_word(rng);
+            for (int k = 0; k < 60 && !ref.list.empty(); ++k) {
+                std::uniform_int_distribution<std::size_t> which(0, ref.list.size() - 1);
+                const std::size_t i = which(rng);
+                if (k % 5 == 4) {
+                    DeleteDatensatz(nth(i));
+                    ref.list.erase(ref.list.begin() + long(i));
+                } else {
+                    // The same word again, a neighbour of it, or a word of one stretch.
+                    const std::string w = k % 3 == 0   ? ref.list[i].word
+                                          : k % 3 == 1 ? ref.list[i].word + "e"
+                                                       : prefix + random_word(rng);
+                    const std::string t = tag();
+                    put_fields(w, t);
+                    ASSERT_EQ(ChangeDatensatz(nth(i)), 1);
+                    ref.list.erase(ref.list.begin() + long(i));
+                    ref.add(w.empty() ? "-" : w, t);
+                }
+                ASSERT_TRUE(same_list(ref)) << "seed " << seed << " operation " << n << " change " << k;
             }
         } else {  // loaded behind the list as it is
             std::string w = random_word(rng);

@@ -386,11 +386,35 @@ void console_open() {
     check_size();
 }
 
+namespace {
+bool keys_mode = false;  // console_keys_on is in force
+}  // namespace
+
 void console_close() {
     if (!con.opened) return;
     con_flush();
     raw_leave();
     raw_restore_output_flags();
+}
+
+bool console_keys_on() {
+    static bool handlers = false;
+    if (con.opened) return false;  // the full screen has the terminal already
+    if (keys_mode) return true;
+    if (!isatty(IN_FD)) return false;
+    raw_setup(true, isatty(OUT_FD) == 1);  // the modes as they are now, to be restored
+    if (!handlers) {
+        signals_install_terminal();
+        handlers = true;
+    }
+    keys_mode = raw_enter_keys();
+    return keys_mode;
+}
+
+void console_keys_off() {
+    if (!keys_mode) return;
+    keys_mode = false;
+    raw_leave();
 }
 
 void console_discard_typeahead() {

@@ -38,6 +38,15 @@ void console_open();
 // Gives the terminal back; safe to call more than once.
 void console_close();
 
+// Single keys for a program that otherwise reads lines on standard input (vokabel-tool learn
+// in a terminal): while on, each key is read as it is typed, not echoed and without waiting for
+// Return (KeyDecoder turns the bytes into keys); the output, the screen and the signal keys
+// (Ctrl+C, Ctrl+Z) stay as they are, and Ctrl+D arrives as a key. False, and nothing changed, when standard input is no
+// terminal. The modes come back with console_keys_off, while stopped by Ctrl+Z, and on a
+// crash; the caller ends the mode before it exits (signals that end the program are its own).
+bool console_keys_on();
+void console_keys_off();
+
 // Before a screen that the program shows only when something went wrong or needs a decision
 // (a failed save, a question before writing, a notice): on a terminal the keys typed before
 // it appeared are dropped, so that a key meant for the screen before never answers it. A pipe

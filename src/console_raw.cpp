@@ -26,7 +26,8 @@ termios saved{};
 // Standard output's file status flags from before a stop signal made it non-blocking.
 volatile sig_atomic_t out_flags = -1;
 
-volatile sig_atomic_t raw = 0;  // raw mode and the alternate screen are ours
+volatile sig_atomic_t raw = 0;  // raw mode (and, unless keys_only, the alternate screen) are ours
+volatile sig_atomic_t keys_only = 0;  // single keys for a line-mode program: output and screen as they are
 volatile sig_atomic_t pending_stop = 0;
 volatile sig_atomic_t exiting = 0;
 volatile sig_atomic_t pending_resize = 0;
@@ -44,6 +45,14 @@ void wake_up() {
 
 void set_raw_modes() {
     termios t = saved;
+    if (keys_only) {
+        // Each key at once and unechoed; the output, the quit character and CR on input stay.
+        t.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | IEXTEN);
+        t.c_cc[VMIN] = 1;
+        t.c_cc[VTIME] = 0;
+        tcsetattr(IN_FD, TCSADRAIN, &t);
+        return;
+    }
     // ISIG stays: Ctrl+C and Ctrl+Z still reach us as signals. The quit character does not,
     // so Ctrl+\ arrives as a key (character 28), as on the PC.
     t.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
@@ -84,7 +93,12 @@ void on_suspend(int) {
     sa.sa_handler = on_suspend;
     sigemptyset(&sa.sa_mask);
     sigaction(SIGTSTP, &sa, nullptr);
-    if (had_terminal) raw_enter();
+    if (had_terminal) {
+        if (keys_only)
+            raw_enter_keys();
+        else
+            raw_enter();
+    }
     pending_repaint = 1;
     wake_up();
     errno = saved_errno;
@@ -140,9 +154,18 @@ int raw_setup(bool in_terminal, bool out_terminal) {
 
 void raw_enter() {
     if (!in_tty) return;
+    keys_only = 0;
     set_raw_modes();
     raw = 1;
     if (out_tty) raw_write(OUT_FD, ENTER_SCREEN, sizeof ENTER_SCREEN - 1);
+}
+
+bool raw_enter_keys() {
+    if (!in_tty) return false;
+    keys_only = 1;
+    set_raw_modes();
+    raw = 1;
+    return true;
 }
 
 void raw_reapply() {
@@ -155,10 +178,10 @@ void raw_leave() {
     // TCSANOW: the bytes written so far were already processed under raw mode's rules, and
     // a terminal that does not drain must not hold us here.
     tcsetattr(IN_FD, TCSANOW, &saved);
-    if (out_tty) write_ignoring(OUT_FD, LEAVE_SCREEN, sizeof LEAVE_SCREEN - 1);
+    if (out_tty && !keys_only) write_ignoring(OUT_FD, LEAVE_SCREEN, sizeof LEAVE_SCREEN - 1);
 }
 
-bool raw_active() { return raw != 0; }
+bool raw_active() { return raw != 0 && !keys_only; }
 
 void raw_discard_input() {
     if (in_tty) tcflush(IN_FD, TCIFLUSH);
@@ -175,9 +198,13 @@ void signals_install() {
     for (int sig : STOP_SIGNALS) install(sig, on_stop);
     install(SIGWINCH, on_resize);
     install(SIGCONT, on_continue);
-    install(SIGTSTP, on_suspend);
     std::signal(SIGPIPE, SIG_IGN);
     std::signal(SIGXFSZ, SIG_IGN);
+    signals_install_terminal();
+}
+
+void signals_install_terminal() {
+    install(SIGTSTP, on_suspend);
     // The sanitizers report crashes themselves; their handlers stay in place.
     if (!SANITIZED)
         for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS}) install(sig, on_crash, SA_RESETHAND);

@@ -10,12 +10,15 @@
 int raw_setup(bool in_tty, bool out_tty);
 // Raw mode and the alternate screen. Typeahead stays for the program to read.
 void raw_enter();
+// Single keys only, for a program that otherwise reads lines: no line editing and no echo,
+// the output, the screen and the signal characters as they were. False without a terminal.
+bool raw_enter_keys();
 // Raw mode again, after a shell may have changed the modes while we were stopped.
 void raw_reapply();
 // The saved modes and the main screen back; safe to call more than once, and from a
 // signal handler.
 void raw_leave();
-bool raw_active();
+bool raw_active();  // the full raw mode of raw_enter, not raw_enter_keys
 // Drops what was typed on the terminal and not read yet (nothing without a terminal).
 void raw_discard_input();
 // A stop signal makes standard output non-blocking (see raw_write); this undoes it, once the
@@ -27,6 +30,8 @@ void raw_restore_output_flags();
 // stopped; a crash gives it back and dies as before; SIGPIPE and SIGXFSZ are ignored, so
 // a write fails with its error instead of ending the program.
 void signals_install();
+// Of these only the handlers that give the terminal back: Ctrl+Z while stopped, a crash.
+void signals_install_terminal();
 // The stop signal that waits to be acted on, 0 when none.
 int signals_stop_pending();
 // Takes the pending stop for acting on it: from now on further stop signals are not

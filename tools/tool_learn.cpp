@@ -15,6 +15,8 @@
 #include <map>
 #include <random>
 
+#include "console.h"
+#include "console_keys.h"
 #include "learn.h"
 #include "review_log.h"
 #include "schedule.h"
@@ -59,9 +61,10 @@ const char HELP[] = N_(
     "  --ask 1|2       which language is typed (default 1, as in the program)\n"
     "  --shuffle       shuffled order; --seed N makes it repeatable\n"
     "  --tolerant      \"nearly right\" counts as right\n"
-    "  --cards         flip cards: Return turns the card, then grade it 1 again, 2 hard,\n"
-    "                  3 good, 4 easy\n"
+    "  --cards         flip cards: Return (or Space) turns the card, then grade it\n"
+    "                  1 again, 2 hard, 3 good, 4 easy\n"
     "  --choice        multiple choice: four answers, pick one by its number\n"
+    "                  (in a terminal grade and number are one key, no Return)\n"
     "  --speak         speaks the word of language 1 (espeak-ng) when it is shown or solved\n"
     "  --dry-run       save nothing, write nothing into the review log\n"
     "\n"
@@ -137,13 +140,52 @@ void wartende_signale() {
 
 enum class Gelesen { Zeile, Ende, Signal };
 
+KeyDecoderConfig tasten_config() {
+    KeyDecoderConfig c;
+    c.stream = true;  // keys are decoded read by read, without waiting for more
+    return c;
+}
+
 struct Leser {
     std::string puffer;
     bool ende = false;
     bool echo = false;  // in a pipe the answers are shown, so the output reads like a session
+    bool tasten = false;  // a terminal in single-key mode: grades and choices take one key
+    KeyDecoder tasten_decoder{tasten_config()};
 };
 
+// Waits for input or a signal and appends what came to the buffer; false on a signal.
+bool warte_und_lies(Leser& l) {
+    struct pollfd pfd {0, POLLIN, 0};
+    const int r = ppoll(&pfd, 1, nullptr, &warte_maske);
+    wartende_signale();
+    if (gestoppt) return false;
+    if (r < 0) {
+        if (errno != EINTR) l.ende = true;
+        return true;
+    }
+    char buf[4096];
+    const ssize_t n = ::read(0, buf, sizeof buf);
+    if (n > 0)
+        l.puffer.append(buf, std::size_t(n));
+    else if (n == 0 || errno != EINTR)
+        l.ende = true;
+    return true;
+}
+
+Gelesen lies_zeile(Leser& l, std::string& zeile);
+
+// A typed line in the middle of single keys: the terminal edits and echoes it as usual.
+Gelesen lies_zeile_getippt(Leser& l, std::string& zeile) {
+    console_keys_off();
+    l.tasten = false;
+    const Gelesen g = lies_zeile(l, zeile);
+    l.tasten = console_keys_on();
+    return g;
+}
+
 Gelesen lies_zeile(Leser& l, std::string& zeile) {
+    if (l.tasten) return lies_zeile_getippt(l, zeile);
     std::fflush(stdout);
     for (;;) {
         const std::size_t lf = l.puffer.find('\n');
@@ -156,21 +198,28 @@ Gelesen lies_zeile(Leser& l, std::string& zeile) {
             return Gelesen::Zeile;
         }
         if (l.ende) return Gelesen::Ende;
-        if (gestoppt) return Gelesen::Signal;
-        struct pollfd pfd {0, POLLIN, 0};
-        const int r = ppoll(&pfd, 1, nullptr, &warte_maske);
-        wartende_signale();
-        if (gestoppt) return Gelesen::Signal;
-        if (r < 0) {
-            if (errno != EINTR) l.ende = true;
-            continue;
-        }
-        char buf[4096];
-        const ssize_t n = ::read(0, buf, sizeof buf);
-        if (n > 0)
-            l.puffer.append(buf, std::size_t(n));
-        else if (n == 0 || errno != EINTR)
+        if (gestoppt || !warte_und_lies(l)) return Gelesen::Signal;
+    }
+}
+
+// One key in single-key mode, as the program's key decoder reads it: a key that sends
+// several bytes (an arrow, a function key, a letter beyond ASCII) is one key. Keys typed
+// ahead stay for the next read; Ctrl+D ends the input.
+const uint16_t STRG_D = make_key(pc_scan_code_for('d'), 4);
+
+Gelesen lies_taste(Leser& l, uint16_t& taste) {
+    std::fflush(stdout);
+    for (;;) {
+        for (const char c : l.puffer) l.tasten_decoder.feed(static_cast<uint8_t>(c), 0);
+        l.puffer.clear();
+        l.tasten_decoder.idle();  // what one read brought is whole
+        if (l.tasten_decoder.next(&taste)) {
+            if (taste != STRG_D) return Gelesen::Zeile;
             l.ende = true;
+            return Gelesen::Ende;
+        }
+        if (l.ende) return Gelesen::Ende;
+        if (gestoppt || !warte_und_lies(l)) return Gelesen::Signal;
     }
 }
 
@@ -507,24 +556,59 @@ int ziffer(const std::string& zeile, int n) {
     return t.size() == 1 && t[0] >= '1' && t[0] < char('1' + n) ? t[0] - '0' : 0;
 }
 
-// A flip card: the answer is shown on Return, then the learner grades it.
+// One of the digits 1 to n after the prompt (UTF-8), asked again until it comes: in a terminal
+// in single-key mode the digit's key alone, else a line of it.
+Gelesen ziffer_lesen(Leser& leser, const std::string& frage, int n, int& wahl) {
+    for (wahl = 0; wahl == 0;) {
+        sag(frage);
+        if (!leser.tasten) {
+            std::string zeile;
+            if (const Gelesen g = lies_zeile(leser, zeile); g != Gelesen::Zeile) return g;
+            wahl = ziffer(zeile, n);
+            continue;
+        }
+        uint16_t taste = 0;
+        if (const Gelesen g = lies_taste(leser, taste); g != Gelesen::Zeile) return g;
+        const char c = static_cast<char>(key_char(taste));
+        if (key_scan(taste) != 0 && c > ' ' && c < 0x7f) {
+            sag(std::string(1, c));  // the key as typed, since the terminal does not echo it
+            wahl = ziffer(std::string(1, c), n);
+        }
+        sag("\n");
+    }
+    return Gelesen::Zeile;
+}
+
+// The card turns: on a line in a pipe, on Return or Space in a terminal.
+Gelesen umdrehen(Leser& leser) {
+    if (!leser.tasten) {
+        sag(_("  (Return: turn the card) "));
+        std::string zeile;
+        return lies_zeile(leser, zeile);
+    }
+    sag(_("  (Return or Space: turn the card) "));
+    for (;;) {
+        uint16_t taste = 0;
+        if (const Gelesen g = lies_taste(leser, taste); g != Gelesen::Zeile) return g;
+        if (taste == KEY_RETURN || taste == KEY_CTRL_RETURN || taste == key_for_char(' ')) break;
+    }
+    sag("\n");
+    return Gelesen::Zeile;
+}
+
+Beantwortet beantwortet(Gelesen g) { return g == Gelesen::Ende ? Beantwortet::Ende : Beantwortet::Signal; }
+
+// A flip card: the answer is shown when the card is turned, then the learner grades it.
 Beantwortet karte(Lauf& l, Leser& leser, const Posten& p) {
     DUMMY* e = p.e;
     const bool frage2 = l.o.frage == 2;
-    std::string zeile;
-    sag(_("  (Return: turn the card) "));
-    Gelesen g = lies_zeile(leser, zeile);
-    if (g != Gelesen::Zeile) return g == Gelesen::Ende ? Beantwortet::Ende : Beantwortet::Signal;
+    if (const Gelesen g = umdrehen(leser); g != Gelesen::Zeile) return beantwortet(g);
     aus("  " + mit_artikel(frage2 ? e->Artikel2 : e->Artikel1, frage2 ? e->Sprache2 : e->Sprache1) + "   (" +
         e->Art + ", " + e->Thema + ")\n");
     sprechen(l, e, false);
     int note = 0;
-    while (note == 0) {
-        sag(_("  1 again, 2 hard, 3 good, 4 easy: "));
-        g = lies_zeile(leser, zeile);
-        if (g != Gelesen::Zeile) return g == Gelesen::Ende ? Beantwortet::Ende : Beantwortet::Signal;
-        note = ziffer(zeile, 4);
-    }
+    if (const Gelesen g = ziffer_lesen(leser, _("  1 again, 2 hard, 3 good, 4 easy: "), 4, note); g != Gelesen::Zeile)
+        return beantwortet(g);
     l.offen.pop_front();
     buchen(l, p, note > 1, Rating(note), false);
     return Beantwortet::Antwort;
@@ -534,13 +618,7 @@ Beantwortet karte(Lauf& l, Leser& leser, const Posten& p) {
 Beantwortet wahl(Lauf& l, Leser& leser, const Posten& p, const std::vector<std::string>& antworten, int richtig) {
     for (std::size_t i = 0; i < antworten.size(); ++i) aus("  " + zahl(long(i + 1)) + ") " + antworten[i] + "\n");
     int gewaehlt = 0;
-    std::string zeile;
-    while (gewaehlt == 0) {
-        aus("  1-4: ");
-        const Gelesen g = lies_zeile(leser, zeile);
-        if (g != Gelesen::Zeile) return g == Gelesen::Ende ? Beantwortet::Ende : Beantwortet::Signal;
-        gewaehlt = ziffer(zeile, 4);
-    }
+    if (const Gelesen g = ziffer_lesen(leser, "  1-4: ", 4, gewaehlt); g != Gelesen::Zeile) return beantwortet(g);
     l.offen.pop_front();
     const bool ok = gewaehlt == richtig;
     buchen(l, p, ok, ok ? Rating::Good : Rating::Again, false);
@@ -751,7 +829,13 @@ int lernen(Optionen& o) {
 
     Leser leser;
     leser.echo = !::isatty(0);
+    // In a terminal a card turns and a grade or a choice is made with one key.
+    struct TastenAus {
+        ~TastenAus() { console_keys_off(); }  // on every way out
+    } tasten_aus;
+    leser.tasten = !getippt && !leser.echo && console_keys_on();
     const Ende ende = abfragen(l, leser);
+    console_keys_off();  // the terminal as it was, before the summary and the save
     protokoll_schreiben(l);
     review_log_close(l.log);
     if (o.sprechen) speak_finish();  // the last word may still be playing

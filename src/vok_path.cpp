@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -48,3 +49,23 @@ bool vok_real_path(const std::string& name, std::string* real) {
 }
 
 bool vok_same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+std::string vok_user_dir(const char* xdg_var, const char* home_sub) {
+    const char* xdg = std::getenv(xdg_var);
+    if (xdg && xdg[0] == '/') return std::string(xdg) + "/vokabel";
+    const char* home = std::getenv("HOME");
+    std::string h = home && home[0] ? home : "";
+    if (h.empty())
+        if (const passwd* pw = ::getpwuid(::geteuid())) h = pw->pw_dir ? pw->pw_dir : "";
+    if (h.empty()) return std::string();
+    return h + "/" + home_sub + "/vokabel";
+}
+
+bool vok_make_dirs(const std::string& dir) {
+    for (std::size_t p = 1; p <= dir.size(); ++p) {
+        if (p < dir.size() && dir[p] != '/') continue;
+        if (::mkdir(dir.substr(0, p).c_str(), 0700) != 0 && errno != EEXIST) return false;
+    }
+    struct stat st;
+    return ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}

@@ -17,3 +17,9 @@ bool vok_same_file(const struct stat& a, const struct stat& b);
 std::string vok_dir_of(const std::string& path);
 // The name after the last "/".
 std::string vok_base_of(const std::string& path);
+// A folder of the user's own for this program: "$XDG_VAR/vokabel" where that variable holds an
+// absolute path, else "HOME/home_sub/vokabel" (the home folder from the password file when
+// HOME is empty); empty when there is no home folder.
+std::string vok_user_dir(const char* xdg_var, const char* home_sub);
+// Makes dir and the folders above it (mode 0700); whether dir is a folder then.
+bool vok_make_dirs(const std::string& dir);

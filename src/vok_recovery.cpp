@@ -33,26 +33,7 @@ const char* const UNBENANNT = "unbenannt.vok";
 
 std::string base_name(const char* name) { return name && name[0] ? name : UNBENANNT; }
 
-std::string state_dir() {
-    const char* xdg = std::getenv("XDG_STATE_HOME");
-    if (xdg && xdg[0] == '/') return std::string(xdg) + "/vokabel";
-    const char* home = std::getenv("HOME");
-    std::string h = home && home[0] ? home : "";
-    if (h.empty())
-        if (const passwd* pw = ::getpwuid(::geteuid())) h = pw->pw_dir ? pw->pw_dir : "";
-    if (h.empty()) return std::string();
-    return h + "/.local/state/vokabel";
-}
-
-bool make_dirs(const std::string& dir) {
-    for (std::size_t p = 1; p <= dir.size(); ++p) {
-        if (p < dir.size() && dir[p] != '/') continue;
-        const std::string part = dir.substr(0, p);
-        if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
-    }
-    struct stat st;
-    return ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
+std::string state_dir() { return vok_user_dir("XDG_STATE_HOME", ".local/state"); }
 
 // The name in the state folder tells which file it rescues: the whole path, "/" as "%".
 std::string state_name(const std::string& name) {
@@ -217,7 +198,7 @@ bool vok_write_recovery(const char* name, std::string* written, std::string* why
         const std::string dir = state_dir();
         if (dir.empty()) {
             err = ENOENT;
-        } else if (!make_dirs(dir)) {
+        } else if (!vok_make_dirs(dir)) {
             err = errno ? errno : ENOENT;
         } else {
             const int err2 = write_at(dir + "/" + state_name(base) + teil, &got);
@@ -280,7 +261,6 @@ std::string vok_recovery_decline(const std::string& copy, std::string* why) {
 }
 
 std::string vok_state_dir() { return state_dir(); }
-bool vok_make_dirs(const std::string& dir) { return make_dirs(dir); }
 
 void vok_recovery_taken(const char* name, const std::string& copy) {
     std::string resolved;

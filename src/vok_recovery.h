@@ -44,5 +44,3 @@ void vok_recovery_saved(const std::string& resolved);
 // The user's state folder of this program ($XDG_STATE_HOME/vokabel, ~/.local/state/vokabel);
 // empty when there is no home. Not made here.
 std::string vok_state_dir();
-// Makes the folders of dir (mode 0700 where new); false when it cannot be a folder.
-bool vok_make_dirs(const std::string& dir);

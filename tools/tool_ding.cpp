@@ -52,8 +52,9 @@ std::vector<std::string> inside(const std::string& s, char open, char close) {
     return out;
 }
 
-// The text outside every bracket, white space runs as one blank, none at either end.
-std::string term(const std::string& s) {
+}  // namespace
+
+std::string ding_term(const std::string& s) {
     std::string out;
     int depth = 0;
     bool blank = false;
@@ -65,7 +66,7 @@ std::string term(const std::string& s) {
             --depth;
             blank = true;
         } else if (depth == 0) {
-            if (c == ' ' || c == '\t') {
+            if (c == ' ' || c == '\t' || c == '\r') {
                 blank = true;
             } else {
                 if (blank && !out.empty()) out += ' ';
@@ -76,6 +77,8 @@ std::string term(const std::string& s) {
     }
     return out;
 }
+
+namespace {
 
 // The marks of one synonym: each {...} split at ";" and ",".
 std::vector<std::string> marks(const std::string& syn) {
@@ -126,7 +129,7 @@ std::string without_abbreviations(const std::string& t, std::vector<std::string>
 Synonym synonym(const std::string& text) {
     Synonym s;
     std::vector<std::string> abk;
-    const Cp437Text t = utf8_to_cp437(without_abbreviations(term(text), &abk), true);
+    const Cp437Text t = utf8_to_cp437(without_abbreviations(ding_term(text), &abk), true);
     s.wort = t.text;
     s.verlust = !t.lost.empty();
     for (const std::string& a : abk) {

@@ -43,6 +43,9 @@ struct DingZeile {
     long ausgelassen = 0;  // synonyms left out
 };
 
+// The text outside every bracket ({} [] () <>), white space runs as one blank, none at either
+// end: a word or a meaning without its marks and notes.
+std::string ding_term(const std::string& s);
 // Reads one line without its line end. swap: English is language 1.
 void ding_read_line(const std::string& line, bool swap, std::size_t meanings_cap, DingZeile& out);
 

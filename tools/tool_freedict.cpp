@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "tool.h"
+#include "tool_ding.h"
 #include "tool_text.h"
 #include "vok_file.h"
 
@@ -21,31 +22,6 @@ bool opens(char c) { return c == '{' || c == '[' || c == '(' || c == '<'; }
 bool closes(char c) { return c == '}' || c == ']' || c == ')' || c == '>'; }
 
 bool digit(char c) { return c >= '0' && c <= '9'; }
-
-// The text outside every bracket, white space runs as one blank, none at either end.
-std::string outside_brackets(const std::string& s) {
-    std::string out;
-    int depth = 0;
-    bool blank = false;
-    for (char c : s) {
-        if (opens(c)) {
-            ++depth;
-            blank = true;
-        } else if (closes(c) && depth > 0) {
-            --depth;
-            blank = true;
-        } else if (depth == 0) {
-            if (c == ' ' || c == '\t' || c == '\r') {
-                blank = true;
-            } else {
-                if (blank && !out.empty()) out += ' ';
-                blank = false;
-                out += c;
-            }
-        }
-    }
-    return out;
-}
 
 std::vector<std::string> split_lines(const std::string& text) {
     std::vector<std::string> lines;
@@ -101,7 +77,7 @@ void translations(const std::string& line, std::vector<std::string>& out) {
         if (opens(c)) ++depth;
         else if (closes(c) && depth > 0) --depth;
         else if (c == ',' && depth == 0) {
-            const std::string t = outside_brackets(line.substr(start, i - start));
+            const std::string t = ding_term(line.substr(start, i - start));
             const bool pronunciation = t.size() > 1 && t.front() == '/' && t.back() == '/';
             if (!t.empty() && !pronunciation) out.push_back(t);
             start = i + 1;
@@ -119,7 +95,7 @@ std::vector<std::string> marks(const std::string& line) {
         for (std::size_t a = 0; a <= inner.size();) {
             std::size_t e = inner.find(',', a);
             if (e == std::string::npos) e = inner.size();
-            const std::string m = outside_brackets(inner.substr(a, e - a));
+            const std::string m = ding_term(inner.substr(a, e - a));
             if (!m.empty()) out.push_back(m);
             a = e + 1;
         }
@@ -232,7 +208,7 @@ bool freedict_read_entry(const std::string& text, bool german, std::size_t meani
     const std::string& head = lines[0];
     std::size_t end = head.find(" /");
     if (end == std::string::npos) end = head.find(" <");
-    const Cp437Text wort = utf8_to_cp437(outside_brackets(head.substr(0, end)), true);
+    const Cp437Text wort = utf8_to_cp437(ding_term(head.substr(0, end)), true);
     if (wort.text.empty() || !wort.lost.empty() || wort.breaks) return false;
 
     std::vector<std::string> found;

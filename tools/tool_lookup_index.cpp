@@ -16,6 +16,7 @@
 #include "tool_lookup.h"
 #include "util.h"
 #include "vok_file.h"
+#include "vok_path.h"
 #include "vokabel.h"
 
 namespace {
@@ -47,25 +48,7 @@ bool same_file(const Head& a, const Head& b) {
            a.mtime_sec == b.mtime_sec && a.mtime_nsec == b.mtime_nsec;
 }
 
-std::string cache_dir() {
-    const char* xdg = std::getenv("XDG_CACHE_HOME");
-    if (xdg && xdg[0] == '/') return std::string(xdg) + "/vokabel";
-    const char* home = std::getenv("HOME");
-    std::string h = home && home[0] ? home : "";
-    if (h.empty())
-        if (const passwd* pw = ::getpwuid(::geteuid())) h = pw->pw_dir ? pw->pw_dir : "";
-    if (h.empty()) return std::string();
-    return h + "/.cache/vokabel";
-}
-
-bool make_dirs(const std::string& dir) {
-    for (std::size_t p = 1; p <= dir.size(); ++p) {
-        if (p < dir.size() && dir[p] != '/') continue;
-        if (::mkdir(dir.substr(0, p).c_str(), 0700) != 0 && errno != EEXIST) return false;
-    }
-    struct stat st;
-    return ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
+std::string cache_dir() { return vok_user_dir("XDG_CACHE_HOME", ".cache"); }
 
 bool write_all(int fd, const char* p, std::size_t n) {
     while (n > 0) {
@@ -270,7 +253,7 @@ bool lookup_index_open(const std::string& name, int fd, LookupIndex& ix) {
     const Head want = head_of(st);
     if (map_index(path, want, ix)) return true;
     // A file that changed while it was read gets no index of what was read.
-    if (!make_dirs(path.substr(0, path.rfind('/'))) || !build(path, fd, want)) return false;
+    if (!vok_make_dirs(path.substr(0, path.rfind('/'))) || !build(path, fd, want)) return false;
     return map_index(path, want, ix);
 }
 

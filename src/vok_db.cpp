@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstring>
 #include <initializer_list>
+#include <memory>
 #include <new>
 #include <string>
 #include <unordered_map>
@@ -154,11 +155,15 @@ struct RunChoice {
 
 // Among e (where the walk stopped, equal under vergleiche) and the entries right behind it
 // that vergleiche calls equal to the word, the entry it merges into (RunChoice); null when
-// none. *behind (when asked for) receives the entry behind that run when none was found.
-DUMMY* same_word_from(const VokWord& w, DUMMY* e, DUMMY** behind = nullptr) {
+// none. *behind (when asked for) receives the entry behind that run when none was found;
+// *walked (when asked for) how many entries were offered.
+DUMMY* same_word_from(const VokWord& w, DUMMY* e, DUMMY** behind = nullptr, std::size_t* walked = nullptr) {
     RunChoice choice;
-    for (; e && vergleiche(w.wort, e->Sprache1) == 0; e = e->Next)
-        if (choice.offer(w, e)) return e;
+    std::size_t n = 0;
+    for (; e && vergleiche(w.wort, e->Sprache1) == 0; e = e->Next, ++n)
+        if (choice.offer(w, e)) break;
+    if (walked) *walked = n;
+    if (e && choice.first == e) return e;  // the choice was made at e
     if (behind) *behind = e;
     return choice.first;
 }
@@ -168,14 +173,225 @@ VokWord word_of(const DUMMY* n) { return {n->Sprache1, n->Artikel1, n->Art}; }
 // What same_where_weightless compares of a word: blanks and tabs at either end left out,
 // each character of weight 0 as it is, each other one as a NUL (which no text holds). Two
 // words that vergleiche calls equal are the same word exactly when these keys are equal.
-std::string same_word_key(const char* word) {
+// Gives put each byte of the key, then its length.
+template <class Put>
+std::size_t for_same_word_key(const char* word, Put put) {
     while (end_blank(*word)) ++word;
     std::size_t n = std::strlen(word);
     while (n > 0 && end_blank(word[n - 1])) --n;
-    std::string key(word, n);
-    for (char& c : key)
-        if (weight_of((unsigned char)c) != 0) c = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const char c = word[i];
+        put(weight_of((unsigned char)c) != 0 ? '\0' : c);
+    }
+    return n;
+}
+
+std::string same_word_key(const char* word) {
+    std::string key;
+    for_same_word_key(word, [&](char c) { key += c; });
     return key;
+}
+
+// A hash of the same-word key, made without the key.
+std::uint64_t same_word_hash(const char* word) {
+    std::uint64_t h = 14695981039346656037ull;  // FNV-1a
+    const std::size_t n = for_same_word_key(word, [&](char c) { h = (h ^ (unsigned char)c) * 1099511628211ull; });
+    return h ^ n;
+}
+
+// ---------------------------------------------------------------------------------------
+// Long runs of equal words.
+//
+// Words that vergleiche calls equal but that are not the same word (numbered words, "Wort1"
+// to "WortN") stand in one run, and each new word of it would walk all of it to find the one
+// it merges into, or none. A run walked that has kKeyedFrom entries or more is kept: its
+// entries by the hashes of their same-word keys (each hash's in list order, so that RunChoice
+// picks among them as the walk would), its first entry (where the walk stops) and the entry
+// behind it. Linking and unlinking keep the kept runs up (runs_linked, runs_unlinking); when
+// the index's places change otherwise (vok_index_epoch: a word changed in place, the index
+// dropped), they all go, and the walk finds them again.
+
+constexpr std::size_t kKeyedFrom = 32;
+
+struct Run {
+    DUMMY* first;
+    DUMMY* behind;  // null: the run ends the list
+    std::unordered_map<std::uint64_t, std::vector<DUMMY*>> of_key;
+
+    // The entry of the run w merges into (RunChoice), null when none.
+    DUMMY* choose(const VokWord& w) const {
+        const auto it = of_key.find(same_word_hash(w.wort));
+        RunChoice choice;
+        if (it != of_key.end())
+            for (DUMMY* e : it->second)
+                if (choice.offer(w, e)) break;
+        return choice.first;
+    }
+};
+
+// The first 24 weights of a word, as one number: entries of one run share it.
+std::uint64_t class_hash(const char* word) {
+    const VokIndexKey k = vok_index_key(word);
+    return k.a * 0x9E3779B97F4A7C15ull ^ k.b;
+}
+
+class Runs {
+  public:
+    // The kept run that starts at e, or null.
+    Run* at(DUMMY* e) {
+        if (!current() || by_first.empty()) return nullptr;
+        const auto it = by_first.find(e);
+        return it == by_first.end() ? nullptr : it->second.get();
+    }
+
+    // Keeps the run that starts at `first`, where the walk stops for its words.
+    void keep(DUMMY* first) {
+        if (!current() || by_first.count(first)) return;
+        try {
+            auto run = std::make_unique<Run>();
+            run->first = first;
+            DUMMY* e = first;
+            for (; e && vergleiche(e->Sprache1, first->Sprache1) == 0; e = e->Next)
+                run->of_key[same_word_hash(e->Sprache1)].push_back(e);
+            run->behind = e;
+            if (by_behind.count(e)) return;  // never: the entry in front of e ends one run only
+            Run* r = run.get();
+            by_class.emplace(class_hash(first->Sprache1), r);
+            by_behind.emplace(e, r);
+            by_first.emplace(first, std::move(run));
+        } catch (const std::bad_alloc&) {  // the walk does without
+            clear();
+        }
+    }
+
+    // After linking n in front of `at` (null: at the end).
+    void linked(DUMMY* n, DUMMY* at) {
+        if (by_first.empty() || !current()) return;
+        try {
+            if (const auto it = by_behind.find(at); it != by_behind.end()) {
+                Run* r = it->second;
+                if (vergleiche(n->Sprache1, r->first->Sprache1) == 0)
+                    r->of_key[same_word_hash(n->Sprache1)].push_back(n);  // its last entry now
+                else
+                    rekey(by_behind, at, n);  // behind the run now
+            }
+            if (const auto it = by_first.find(at); it != by_first.end()) {
+                Run* r = it->second.get();
+                const int16_t c = vergleiche(n->Sprache1, r->first->Sprache1);
+                if (c == 0) {  // its first entry now, where the walk stops
+                    std::vector<DUMMY*>& v = r->of_key[same_word_hash(n->Sprache1)];
+                    v.insert(v.begin(), n);
+                    r->first = n;
+                    rekey(by_first, at, n);
+                } else if (c == 1) {  // the walk would stop at n: not kept
+                    drop(r);
+                }
+            }
+        } catch (const std::bad_alloc&) {
+            clear();
+        }
+    }
+
+    // Before unlinking e.
+    void unlinking(DUMMY* e) {
+        if (by_first.empty() || !current()) return;
+        try {
+            // The run that starts at e first, so that the entry behind e is free to end
+            // another run when e ended it.
+            bool member = false;
+            if (const auto it = by_first.find(e); it != by_first.end()) {
+                Run* r = it->second.get();
+                member = forget(r, e);
+                if (e->Next == r->behind) {
+                    drop(r);
+                } else {
+                    r->first = e->Next;
+                    rekey(by_first, e, e->Next);
+                }
+            }
+            if (const auto it = by_behind.find(e); it != by_behind.end()) {
+                Run* r = it->second;
+                if (e->Next && vergleiche(e->Next->Sprache1, r->first->Sprache1) == 0)
+                    drop(r);  // the run goes on behind it (a list out of order): found again by the walk
+                else
+                    rekey(by_behind, e, e->Next);
+            }
+            if (member) return;
+            const auto [from, to] = by_class.equal_range(class_hash(e->Sprache1));
+            for (auto it = from; it != to; ++it)
+                if (vergleiche(e->Sprache1, it->second->first->Sprache1) == 0 && forget(it->second, e)) return;
+        } catch (const std::bad_alloc&) {
+            clear();
+        }
+    }
+
+    void clear() {
+        by_first.clear();
+        by_behind.clear();
+        by_class.clear();
+    }
+
+  private:
+    std::uint64_t epoch = 0;
+    std::unordered_map<DUMMY*, std::unique_ptr<Run>> by_first;  // the runs
+    std::unordered_map<DUMMY*, Run*> by_behind;
+    std::unordered_multimap<std::uint64_t, Run*> by_class;
+
+    // Whether runs may be kept; those kept before the index's places changed are gone.
+    bool current() {
+        const std::uint64_t now = vok_index_epoch();
+        if (now != epoch) {
+            clear();
+            epoch = now;
+        }
+        return now != 0;
+    }
+
+    template <class Map>
+    static void rekey(Map& map, DUMMY* from, DUMMY* to) {
+        auto node = map.extract(from);
+        node.key() = to;
+        map.insert(std::move(node));
+    }
+
+    // Takes e out of r's entries; false when it is none of them.
+    static bool forget(Run* r, DUMMY* e) {
+        const auto it = r->of_key.find(same_word_hash(e->Sprache1));
+        if (it == r->of_key.end()) return false;
+        std::vector<DUMMY*>& v = it->second;
+        for (auto p = v.begin(); p != v.end(); ++p)
+            if (*p == e) {
+                v.erase(p);
+                if (v.empty()) r->of_key.erase(it);
+                return true;
+            }
+        return false;
+    }
+
+    void drop(Run* r) {
+        const auto [from, to] = by_class.equal_range(class_hash(r->first->Sprache1));
+        for (auto it = from; it != to; ++it)
+            if (it->second == r) {
+                by_class.erase(it);
+                break;
+            }
+        by_behind.erase(r->behind);
+        by_first.erase(r->first);  // and r with it
+    }
+};
+Runs runs;
+
+// same_word_from for e, where the walk stopped for w: through the kept run that starts at e,
+// or by the walk, which keeps the run when it is long.
+DUMMY* same_word_at(const VokWord& w, DUMMY* e, DUMMY** behind = nullptr) {
+    if (const Run* r = runs.at(e)) {
+        if (behind) *behind = r->behind;
+        return r->choose(w);
+    }
+    std::size_t walked = 0;
+    DUMMY* same = same_word_from(w, e, behind, &walked);
+    if (walked >= kKeyedFrom) runs.keep(e);
+    return same;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -210,6 +426,7 @@ void link_quiet(DUMMY* n, DUMMY* e) {
 void link_before(DUMMY* n, DUMMY* e) {
     link_quiet(n, e);
     vok_index_linked(n);
+    runs.linked(n, e);
 }
 
 // Links n behind the run of entries that vergleiche calls equal to it, in front of f (the
@@ -217,6 +434,7 @@ void link_before(DUMMY* n, DUMMY* e) {
 void link_in_run(DUMMY* n, DUMMY* f) {
     link_quiet(n, f);
     vok_index_linked_in_run(n);
+    runs.linked(n, f);
 }
 
 VokPlacement placement = VokPlacement::kWhereTheWalkStops;
@@ -234,13 +452,14 @@ Place place_of(const DUMMY* n) {
     DUMMY* e = vok_index_place(n->Sprache1, &cmp);
     if (cmp != 0) return {nullptr, e, link_before};
     DUMMY* behind = nullptr;
-    DUMMY* same = same_word_from(word_of(n), e, &behind);
+    DUMMY* same = same_word_at(word_of(n), e, &behind);
     if (!same && placement == VokPlacement::kBehindTheRun) return {nullptr, behind, link_in_run};
     return {same, e, link_before};
 }
 
 void unlink(DUMMY* ptr) {
     vok_index_unlinking(ptr);
+    runs.unlinking(ptr);
     --list_length;
     if (!ptr->Next) {
         Data_Last_Entry = ptr->Last;
@@ -445,7 +664,7 @@ DUMMY* vok_db_find_word(const VokWord& w) {
     vok_db_merge_end();  // a merge's records first
     int16_t cmp = 1;
     DUMMY* e = vok_index_place(w.wort, &cmp);
-    return cmp == 0 ? same_word_from(w, e) : nullptr;
+    return cmp == 0 ? same_word_at(w, e) : nullptr;
 }
 
 DUMMY* vok_db_find_same() {
@@ -613,9 +832,8 @@ constexpr std::size_t kBatchPastIndex = 4096;
 std::size_t batch_past_index = kBatchPastIndex;
 constexpr std::size_t kPrefetchAhead = 16;
 // A run of records that vergleiche calls equal but that are not the same word (words that
-// differ in digits only, say) would have each walk the whole run to find none: from this
-// many on, their same-word keys find the entry at once.
-constexpr std::size_t kKeyedFrom = 32;
+// differ in digits only, say) would have each walk the whole run to find none: from
+// kKeyedFrom on, their same-word keys find the entry at once.
 
 // The entries of a run that vergleiche calls equal, by their same-word keys, each key's in
 // list order (RunChoice picks among them as same_word_from would).
@@ -688,6 +906,7 @@ void add_batch() {
     vok_batch_sort();
     const VokBatchItem* items = vok_batch_items();
     if (count >= batch_past_index && count * 4 >= list_length) {
+        runs.clear();  // the links past the index are not followed
         DUMMY* stop = nullptr;   // where the last record's walk stopped
         VokIndexKey stop_key{};  // the key of its word: equal to that record's under vergleiche
         SameWords run;           // the entries from stop on that vergleiche calls equal to it

@@ -466,6 +466,8 @@ void vok_index_drop() {
     std::unordered_set<DUMMY*>().swap(idx.watched);
 }
 
+std::uint64_t vok_index_epoch() { return idx.valid ? idx.epoch : 0; }
+
 void vok_index_linked(DUMMY* e) {
     if (!idx.valid) return;
     try {

@@ -192,10 +192,14 @@ std::string same_word_key(const char* word) {
     return key;
 }
 
-// A hash of the same-word key, made without the key.
+// A hash of the same-word key, made without the key, a tab taken as a blank: trim turns tabs
+// into blanks, and an entry's hash must stay when a trim changes its word (what the hash
+// brings together is still compared by the rule).
 std::uint64_t same_word_hash(const char* word) {
     std::uint64_t h = 14695981039346656037ull;  // FNV-1a
-    const std::size_t n = for_same_word_key(word, [&](char c) { h = (h ^ (unsigned char)c) * 1099511628211ull; });
+    const std::size_t n = for_same_word_key(word, [&](char c) {
+        h = (h ^ (unsigned char)(c == '\t' ? ' ' : c)) * 1099511628211ull;
+    });
     return h ^ n;
 }
 
@@ -273,7 +277,7 @@ class Runs {
                 if (vergleiche(n->Sprache1, r->first->Sprache1) == 0)
                     r->of_key[same_word_hash(n->Sprache1)].push_back(n);  // its last entry now
                 else
-                    rekey(by_behind, at, n);  // behind the run now
+                    rebehind(r, n);  // behind the run now
             }
             if (const auto it = by_first.find(at); it != by_first.end()) {
                 Run* r = it->second.get();
@@ -314,7 +318,7 @@ class Runs {
                 if (e->Next && vergleiche(e->Next->Sprache1, r->first->Sprache1) == 0)
                     drop(r);  // the run goes on behind it (a list out of order): found again by the walk
                 else
-                    rekey(by_behind, e, e->Next);
+                    rebehind(r, e->Next);
             }
             if (member) return;
             const auto [from, to] = by_class.equal_range(class_hash(e->Sprache1));
@@ -352,6 +356,11 @@ class Runs {
         auto node = map.extract(from);
         node.key() = to;
         map.insert(std::move(node));
+    }
+
+    void rebehind(Run* r, DUMMY* behind) {
+        rekey(by_behind, r->behind, behind);
+        r->behind = behind;
     }
 
     // Takes e out of r's entries; false when it is none of them.

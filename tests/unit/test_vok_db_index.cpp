@@ -80,27 +80,34 @@ struct Reference {
     static bool same_angaben(const Angaben& a, const Angaben& b) {
         return folded(a.artikel) == folded(b.artikel) && folded(a.klasse) == folded(b.klasse);
     }
-    void add(const std::string& word, const std::string& tag) {
-        const Angaben an = stored(angaben(tag));
+    // Where the walk puts a word: the entry it merges into (list.size() when none), and
+    // where it goes otherwise (behind the run of equal words with `behind_run`).
+    struct Place {
+        std::size_t same, at;
+    };
+    Place place(const std::string& word, const Angaben& an, bool behind_run) const {
         for (std::size_t i = 0; i < list.size(); ++i) {
             const int16_t c = vergleiche(word.c_str(), list[i].word.c_str());
             if (c == 1) continue;
             // Stopped: merged into the entry of the equal run with the same word, article
             // and class, else into the first with the same word, or inserted here.
             std::size_t first = list.size();
-            for (std::size_t j = i; c == 0 && j < list.size() &&
-                                    vergleiche(word.c_str(), list[j].word.c_str()) == 0;
-                 ++j)
+            std::size_t j = i;
+            for (; c == 0 && j < list.size() && vergleiche(word.c_str(), list[j].word.c_str()) == 0; ++j)
                 if (key(word) == key(list[j].word) && agree(an.artikel, list[j].an.artikel) &&
                     agree(an.klasse, list[j].an.klasse)) {
-                    if (same_angaben(an, list[j].an)) return merge(list[j], tag);
+                    if (same_angaben(an, list[j].an)) return {j, i};
                     if (first == list.size()) first = j;
                 }
-            if (first < list.size()) return merge(list[first], tag);
-            list.insert(list.begin() + long(i), RefEntry{word, tag, an});
-            return;
+            return {first, behind_run ? j : i};
         }
-        list.push_back(RefEntry{word, tag, an});
+        return {list.size(), list.size()};
+    }
+    void add(const std::string& word, const std::string& tag, bool behind_run = false) {
+        const Angaben an = stored(angaben(tag));
+        const Place p = place(word, an, behind_run);
+        if (p.same < list.size()) return merge(list[p.same], tag);
+        list.insert(list.begin() + long(p.at), RefEntry{word, tag, an});
     }
 };
 
@@ -169,7 +176,13 @@ void repair_order(Reference& ref) {
     }
 }
 
-enum Op { kAdd, kDelete, kChange, kTrim, kSearch, kEdit, kAppend, kRepair, kBurst, kBulkChange };
+enum Op { kAdd, kDelete, kChange, kTrim, kSearch, kEdit, kAppend, kRepair, kBurst, kBulkChange, kNumbered };
+
+// A numbered word of a stem ("Wort1" ... "WortN": equal by weight, not the same word), now
+// and then with a blank behind (the same word as without).
+std::string numbered_word(const std::string& stem, std::mt19937& rng) {
+    return stem + std::to_string(rng() % 150) + (rng() % 8 == 0 ? " " : "");
+}
 
 void run_random_operations(unsigned seed, int operations, bool start_unsorted) {
     reset_program_state();
@@ -195,8 +208,8 @@ void run_random_operations(unsigned seed, int operations, bool start_unsorted) {
 
     // Weights of the operations; from an ordered file the order is mended now and then.
     const std::vector<double> weights = start_unsorted
-                                            ? std::vector<double>{60, 10, 10, 8, 6, 3, 3, 0, 1, 1}
-                                            : std::vector<double>{75, 6, 6, 3, 3, 1, 2, 3, 2, 1};
+                                            ? std::vector<double>{60, 10, 10, 8, 6, 3, 3, 0, 1, 1, 1}
+                                            : std::vector<double>{75, 6, 6, 3, 3, 1, 2, 3, 2, 1, 1};
     std::discrete_distribution<int> op(weights.begin(), weights.end());
     for (int n = 0; n < operations; ++n) {
         const int o = op(rng);
@@ -263,10 +276,52 @@ void run_random_operations(unsigned seed, int operations, bool start_unsorted) {
                     DeleteDatensatz(nth(i));
                     ref.list.erase(ref.list.begin() + long(i));
                 } else {
-                    // The same word again, a neighbour of it, or a word of one stretch.
-                    const std::string w = k % 3 == 0   ? ref.list[i].word
-                                          : k % 3 == 1 ? ref.list[i].word + "e"
-                                                       : prefix + random_word(rng);
+                    // The same word again, a neighbour of it, a word of one stretch, or a
+                    // numbered one.
+                    const std::string w = k % 4 == 0   ? ref.list[i].word
+                                          : k % 4 == 1 ? ref.list[i].word + "e"
+                                          : k % 4 == 2 ? prefix + random_word(rng)
+                                                       : numbered_word("n" + prefix, rng);
+                    const std::string t = tag();
+                    put_fields(w, t);
+                    ASSERT_EQ(ChangeDatensatz(nth(i)), 1);
+                    ref.list.erase(ref.list.begin() + long(i));
+                    ref.add(w.empty() ? "-" : w, t);
+                }
+                ASSERT_TRUE(same_list(ref)) << "seed " << seed << " operation " << n << " change " << k;
+            }
+        } else if (o == kNumbered) {
+            // A long run of numbered words, typed in or imported (behind the run), each looked
+            // up first as the import does; then changes and deletions inside the run.
+            const std::string stem = (n % 2 ? "n" : "c") + random_word(rng);
+            const bool behind = rng() % 2 == 0;
+            vok_db_set_placement(behind ? VokPlacement::kBehindTheRun : VokPlacement::kWhereTheWalkStops);
+            for (int k = 0; k < 90; ++k) {
+                const std::string w = numbered_word(stem, rng);
+                const std::string t = tag();
+                put_fields(w, t);
+                const Reference::Place p = ref.place(w, stored(angaben(t)), behind);
+                ASSERT_EQ(vok_db_find_same(), p.same < ref.list.size() ? nth(p.same) : nullptr)
+                    << "seed " << seed << " operation " << n << " word " << k;
+                ASSERT_EQ(AddDatensatz(), 1);
+                ref.add(w, t, behind);
+            }
+            vok_db_set_placement(VokPlacement::kWhereTheWalkStops);
+            ASSERT_TRUE(same_list(ref)) << "seed " << seed << " operation " << n << " numbered words";
+            for (int k = 0; k < 30; ++k) {
+                std::vector<std::size_t> in_run;
+                for (std::size_t i = 0; i < ref.list.size(); ++i)
+                    if (vergleiche(ref.list[i].word.c_str(), stem.c_str()) == 0) in_run.push_back(i);
+                if (in_run.empty()) break;
+                // Its first or last entry, or any.
+                const std::size_t i = k % 3 == 0   ? in_run.front()
+                                      : k % 3 == 1 ? in_run.back()
+                                                   : in_run[rng() % in_run.size()];
+                if (k % 4 == 3) {
+                    DeleteDatensatz(nth(i));
+                    ref.list.erase(ref.list.begin() + long(i));
+                } else {
+                    const std::string w = k % 2 ? numbered_word(stem, rng) : random_word(rng);
                     const std::string t = tag();
                     put_fields(w, t);
                     ASSERT_EQ(ChangeDatensatz(nth(i)), 1);

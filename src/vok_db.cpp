@@ -2,6 +2,7 @@
 // delete and the search by example.
 #include "vok_db.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <initializer_list>
@@ -799,16 +800,32 @@ Added add_record(DUMMY* n) {
     return merge_or_link(n, p.at, p.same, p.link);
 }
 
-// How many of the last records merged, roughly (0 to kMergeScoreMax). Where most merge (a
-// file in order merged with a list that has its words), each record is added at once: its
-// memory goes back at once and the next one takes it while it is in the cache. Elsewhere
-// the records are gathered (vok_batch) and added at the end in the order of their words,
-// which gives the list that adding them as they came gives (see add_batch). Whether a
-// gathered record merges shows only then, so every kProbeEvery-th one is looked up in the
-// list as it stands.
+// How many of the last records merged, roughly (0 to kMergeScoreMax), and how many came in
+// the order of their words (0 to the same; one out of order counts as eight in order). Where
+// most merge and come in order (a file in order merged with a list that has its words),
+// each record is added at once: its search starts from the leaf of the one before, its
+// entry lies next to the one before, and its memory goes back at once for the next one.
+// Elsewhere the records are gathered (vok_batch) and added in the order of their words,
+// which gives the list that adding them as they came gives (see add_batch): at the end, or,
+// where they merge (so that their memory would go back), whenever a quarter of the list's
+// length is gathered. Whether a gathered record merges shows only when it is added, so every
+// kProbeEvery-th one is looked up in the list as it stands.
 constexpr int kMergeScoreMax = 64;
+constexpr int kOutOfOrderWeight = 8;
 constexpr std::size_t kProbeEvery = 16;
 int merge_score = 0;
+int order_score = 0;
+VokIndexKey order_last{0, 0};  // the key of the last record's word
+
+void count_order(const DUMMY* n) {
+    const VokIndexKey k = vok_index_key(n->Sprache1);
+    const bool in_order = k.a != order_last.a ? k.a > order_last.a : k.b >= order_last.b;
+    order_last = k;
+    if (in_order)
+        order_score += order_score < kMergeScoreMax;
+    else
+        order_score = order_score > kOutOfOrderWeight ? order_score - kOutOfOrderWeight : 0;
+}
 // Since the read began: the meanings of a record could not be joined to the entry with its
 // word, as memory ran out.
 bool merge_ran_out = false;
@@ -821,9 +838,11 @@ void count_merge(Added added) {
         merge_score -= merge_score > 0;
 }
 
+bool mostly_merging() { return merge_score > kMergeScoreMax / 2; }
+
 // The batch puts records where the walk stops; behind their runs they go one by one.
 bool merging_one_by_one() {
-    return merge_score > kMergeScoreMax / 2 || placement == VokPlacement::kBehindTheRun;
+    return (mostly_merging() && order_score > kMergeScoreMax / 2) || placement == VokPlacement::kBehindTheRun;
 }
 
 // Whether record n would merge into an entry of the list as it stands.
@@ -965,6 +984,7 @@ void gather(DUMMY* n) {
     }
     report_in_batch = true;
     if (vok_batch_size() % kProbeEvery == 0) count_probe(would_merge(n));
+    if (mostly_merging() && vok_batch_size() >= std::max(batch_past_index, (list_length + 3) / 4)) add_batch();
 }
 
 // The record that record_to_add makes from the working fields that the reader would set
@@ -1004,7 +1024,8 @@ DUMMY* record_from_texts(const VokRecordTexts& r) {
 
 void vok_db_expect_read(std::size_t file_bytes) {
     if (file_bytes > 0) {  // a merge that starts judges its own records
-        merge_score = 0;
+        merge_score = order_score = 0;
+        order_last = VokIndexKey{0, 0};
         merge_ran_out = false;
         left_out_count = 0;
     }
@@ -1028,11 +1049,13 @@ int16_t vok_db_merge_add() {
         vok_db_merge_end();
         DUMMY* n = record_to_add();
         if (!n) return -1;
+        count_order(n);
         count_merge(add_record(n));
         return 1;
     }
     DUMMY* n = record_to_add();
     if (!n) return -1;
+    count_order(n);
     gather(n);
     return 1;
 }
@@ -1049,6 +1072,7 @@ const DUMMY* vok_db_merge_texts(const VokRecordTexts& r) {
     DUMMY* n = record_from_texts(r);
     if (!n) return nullptr;
     texts_last = n;
+    count_order(n);
     if (one_by_one)
         count_merge(add_record(n));
     else

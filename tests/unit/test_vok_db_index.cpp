@@ -651,6 +651,9 @@ enum class Between { kNothing, kIndexDropped, kIndexOutOfMemory, kRecordOutOfMem
 // And at the end of the merge (before vok_db_merge_end): nothing, or the index dropped and
 // its next build running out of memory.
 enum class AtEnd { kNothing, kIndexOutOfMemory };
+// The list merged into: loaded in a random order, or in order (as the program saves it),
+// and then merged with its own words in a random order (each merges) among the others.
+enum class Load { kShuffled, kInOrder };
 
 // The records of a merge (the list's own words, words merging into ones the same merge
 // added, words tying with others in their keys), added one by one with AddDatensatz, or
@@ -658,7 +661,7 @@ enum class AtEnd { kNothing, kIndexOutOfMemory };
 // With `repeats`, a long stretch in the middle repeats words the merge added before (each of
 // them merges), as a file in order merged with itself does.
 void merge_both_ways(unsigned seed, int loaded, int merged, Between between, bool repeats = false,
-                     AtEnd at_end = AtEnd::kNothing) {
+                     AtEnd at_end = AtEnd::kNothing, Load load = Load::kShuffled) {
     std::vector<ListEntry> lists[2];
     std::string fields[2];
     std::string reports[2];
@@ -667,18 +670,36 @@ void merge_both_ways(unsigned seed, int loaded, int merged, Between between, boo
         std::mt19937 rng(seed);
         Reference unused;
         int tag_no = 0;
-        load_shuffled(unused, rng, loaded, tag_no);
+        if (load == Load::kShuffled) {
+            load_shuffled(unused, rng, loaded, tag_no);
+        } else {
+            std::vector<std::string> own;
+            for (int i = 0; i < loaded; ++i)
+                own.push_back(rng() % 3 == 0 ? long_front_word(rng)
+                                             : ordered_word(int(rng() % 200000)) + random_word(rng));
+            std::stable_sort(own.begin(), own.end(), [](const std::string& a, const std::string& b) {
+                return vergleiche(a.c_str(), b.c_str()) == -1;
+            });
+            for (const std::string& w : own) {
+                put_fields(w, "m" + std::to_string(tag_no++));
+                ASSERT_EQ(FirstAdd(), 1);
+                unused.list.push_back(RefEntry{w.empty() ? "-" : w, "", {}});
+            }
+        }
         if (::testing::Test::HasFatalFailure()) return;
         std::vector<std::string> words;
         for (const RefEntry& e : unused.list) words.push_back(e.word);
         std::shuffle(words.begin(), words.end(), rng);
-        words.resize(std::min(words.size(), std::size_t(merged / 2)));
+        const std::size_t own_words = load == Load::kInOrder ? words.size() * 9 / 10 : std::size_t(merged / 2);
+        words.resize(std::min(words.size(), own_words));
         while (int(words.size()) < merged) {
-            const int pick = int(rng() % 3);
-            words.push_back(pick == 0 ? long_front_word(rng)
-                                      : pick == 1 && !words.empty() ? words[rng() % words.size()]
-                                                                    : random_word(rng));
+            const int pick = int(rng() % 4);
+            words.push_back(pick == 0                       ? long_front_word(rng)
+                            : pick == 1 && !words.empty()   ? words[rng() % words.size()]
+                            : pick == 2                     ? "Wort" + std::to_string(rng() % 400)  // numbered
+                                                            : random_word(rng));
         }
+        if (load == Load::kInOrder) std::shuffle(words.begin(), words.end(), rng);
         if (repeats)
             for (std::size_t i = words.size() / 3; i < 2 * words.size() / 3; ++i) words[i] = words[rng() % 200];
         std::mt19937 events(seed * 7);
@@ -809,6 +830,17 @@ TEST(VokDbIndex, MergeAheadGivesAddDatensatzsList) {
     merge_both_ways(8, 1000, 9000, Between::kIndexDropped, true);
     merge_both_ways(10, 4000, 9000, Between::kNothing, false, AtEnd::kIndexOutOfMemory);
     merge_both_ways(11, 100, 9000, Between::kNothing, true, AtEnd::kIndexOutOfMemory);
+    // A list in order merged with its own words in another order: they are gathered although
+    // they merge, and added a part at a time (past the index, from 64 records on).
+    vok_db_batch_past_index_from(64);
+    for (const Between between : {Between::kNothing, Between::kIndexDropped, Between::kRecordOutOfMemory,
+                                  Between::kBatchFull}) {
+        merge_both_ways(12, 6000, 7000, between, false, AtEnd::kNothing, Load::kInOrder);
+        if (HasFatalFailure()) break;
+    }
+    vok_db_batch_past_index_from(0);
+    if (HasFatalFailure()) return;
+    merge_both_ways(13, 6000, 7000, Between::kNothing, false, AtEnd::kIndexOutOfMemory, Load::kInOrder);
 }
 
 }  // namespace

@@ -218,20 +218,97 @@ std::uint64_t same_word_hash(const char* word) {
 
 constexpr std::size_t kKeyedFrom = 32;
 
+// The entries of a run of equal words by the hashes of their same-word keys, each with its
+// place in the run (a run grows at its ends only), so that those of one hash are offered in
+// list order: a table of open addressing, at most half full, probed in a line.
+class RunTable {
+  public:
+    void push_back(DUMMY* e) { put(e, back++); }
+    void push_front(DUMMY* e) { put(e, --front); }
+    // Takes e out; false when it is not in.
+    bool erase(DUMMY* e) {
+        if (slots.empty()) return false;
+        const std::uint64_t h = same_word_hash(e->Sprache1);
+        std::size_t i = home(h);
+        for (; slots[i].e != e; i = (i + 1) & mask())
+            if (!slots[i].e) return false;
+        // Each slot behind it that its probe passes through i moves up into the gap.
+        for (std::size_t j = (i + 1) & mask(); slots[j].e; j = (j + 1) & mask()) {
+            const std::size_t k = home(slots[j].hash);
+            if (i <= j ? (i < k && k <= j) : (i < k || k <= j)) continue;
+            slots[i] = slots[j];
+            i = j;
+        }
+        slots[i].e = nullptr;
+        --used;
+        return true;
+    }
+    // The entry w merges into (RunChoice), null when none.
+    DUMMY* choose(const VokWord& w) const {
+        if (slots.empty()) return nullptr;
+        const std::uint64_t h = same_word_hash(w.wort);
+        constexpr int kFew = 8;
+        const Slot* few[kFew];
+        int n = 0;
+        std::vector<const Slot*> many;  // more of one hash than kFew: the same word many times
+        for (std::size_t i = home(h); slots[i].e; i = (i + 1) & mask())
+            if (slots[i].hash == h) {
+                if (n < kFew) few[n++] = &slots[i];
+                else many.push_back(&slots[i]);
+            }
+        const auto by_place = [](const Slot* a, const Slot* b) { return a->place < b->place; };
+        const Slot** from = few;
+        const Slot** to = few + n;
+        if (!many.empty()) {
+            many.insert(many.begin(), few, few + n);
+            from = many.data();
+            to = from + many.size();
+        }
+        std::sort(from, to, by_place);
+        RunChoice choice;
+        for (; from != to; ++from)
+            if (choice.offer(w, (*from)->e)) break;
+        return choice.first;
+    }
+
+  private:
+    struct Slot {
+        std::uint64_t hash;
+        std::int64_t place;
+        DUMMY* e;  // null: free
+    };
+    std::vector<Slot> slots;  // a power of two of them
+    std::size_t used = 0;
+    int bits = 0;
+    std::int64_t front = 0, back = 0;
+
+    std::size_t mask() const { return slots.size() - 1; }
+    std::size_t home(std::uint64_t h) const { return std::size_t((h * 0x9E3779B97F4A7C15ull) >> (64 - bits)); }
+    void put(DUMMY* e, std::int64_t place) {
+        if (2 * (used + 1) > slots.size()) grow();
+        const std::uint64_t h = same_word_hash(e->Sprache1);
+        std::size_t i = home(h);
+        while (slots[i].e) i = (i + 1) & mask();
+        slots[i] = Slot{h, place, e};
+        ++used;
+    }
+    void grow() {
+        std::vector<Slot> old(std::size_t(1) << (bits ? bits + 1 : 6), Slot{0, 0, nullptr});
+        old.swap(slots);
+        bits = bits ? bits + 1 : 6;
+        for (const Slot& x : old)
+            if (x.e) {
+                std::size_t i = home(x.hash);
+                while (slots[i].e) i = (i + 1) & mask();
+                slots[i] = x;
+            }
+    }
+};
+
 struct Run {
     DUMMY* first;
     DUMMY* behind;  // null: the run ends the list
-    std::unordered_map<std::uint64_t, std::vector<DUMMY*>> of_key;
-
-    // The entry of the run w merges into (RunChoice), null when none.
-    DUMMY* choose(const VokWord& w) const {
-        const auto it = of_key.find(same_word_hash(w.wort));
-        RunChoice choice;
-        if (it != of_key.end())
-            for (DUMMY* e : it->second)
-                if (choice.offer(w, e)) break;
-        return choice.first;
-    }
+    RunTable entries;
 };
 
 // The first 24 weights of a word, as one number: entries of one run share it.
@@ -257,7 +334,7 @@ class Runs {
             run->first = first;
             DUMMY* e = first;
             for (; e && vergleiche(e->Sprache1, first->Sprache1) == 0; e = e->Next)
-                run->of_key[same_word_hash(e->Sprache1)].push_back(e);
+                run->entries.push_back(e);
             run->behind = e;
             if (by_behind.count(e)) return;  // never: the entry in front of e ends one run only
             Run* r = run.get();
@@ -276,7 +353,7 @@ class Runs {
             if (const auto it = by_behind.find(at); it != by_behind.end()) {
                 Run* r = it->second;
                 if (vergleiche(n->Sprache1, r->first->Sprache1) == 0)
-                    r->of_key[same_word_hash(n->Sprache1)].push_back(n);  // its last entry now
+                    r->entries.push_back(n);  // its last entry now
                 else
                     rebehind(r, n);  // behind the run now
             }
@@ -284,8 +361,7 @@ class Runs {
                 Run* r = it->second.get();
                 const int16_t c = vergleiche(n->Sprache1, r->first->Sprache1);
                 if (c == 0) {  // its first entry now, where the walk stops
-                    std::vector<DUMMY*>& v = r->of_key[same_word_hash(n->Sprache1)];
-                    v.insert(v.begin(), n);
+                    r->entries.push_front(n);
                     r->first = n;
                     rekey(by_first, at, n);
                 } else if (c == 1) {  // the walk would stop at n: not kept
@@ -365,18 +441,7 @@ class Runs {
     }
 
     // Takes e out of r's entries; false when it is none of them.
-    static bool forget(Run* r, DUMMY* e) {
-        const auto it = r->of_key.find(same_word_hash(e->Sprache1));
-        if (it == r->of_key.end()) return false;
-        std::vector<DUMMY*>& v = it->second;
-        for (auto p = v.begin(); p != v.end(); ++p)
-            if (*p == e) {
-                v.erase(p);
-                if (v.empty()) r->of_key.erase(it);
-                return true;
-            }
-        return false;
-    }
+    static bool forget(Run* r, DUMMY* e) { return r->entries.erase(e); }
 
     void drop(Run* r) {
         const auto [from, to] = by_class.equal_range(class_hash(r->first->Sprache1));
@@ -395,8 +460,13 @@ Runs runs;
 // or by the walk, which keeps the run when it is long.
 DUMMY* same_word_at(const VokWord& w, DUMMY* e, DUMMY** behind = nullptr) {
     if (const Run* r = runs.at(e)) {
-        if (behind) *behind = r->behind;
-        return r->choose(w);
+        try {
+            DUMMY* same = r->entries.choose(w);
+            if (behind) *behind = r->behind;
+            return same;
+        } catch (const std::bad_alloc&) {  // the walk does without
+            runs.clear();
+        }
     }
     std::size_t walked = 0;
     DUMMY* same = same_word_from(w, e, behind, &walked);
@@ -863,34 +933,28 @@ constexpr std::size_t kPrefetchAhead = 16;
 // differ in digits only, say) would have each walk the whole run to find none: from
 // kKeyedFrom on, their same-word keys find the entry at once.
 
-// The entries of a run that vergleiche calls equal, by their same-word keys, each key's in
-// list order (RunChoice picks among them as same_word_from would).
+// The entries of a run that vergleiche calls equal, by their same-word keys (RunTable).
 struct SameWords {
-    std::unordered_map<std::string, std::vector<DUMMY*>> of_key;
+    RunTable entries;
     bool on = false;      // it holds the whole run
     bool failed = false;  // memory ran out: the run is walked
     std::size_t linked = 0;  // records of the batch linked into the run
 
     void clear() {
-        of_key.clear();
+        entries = RunTable{};
         on = failed = false;
         linked = 0;
     }
     void give_up() {
-        of_key.clear();
+        entries = RunTable{};
         on = false;
         failed = true;
     }
     DUMMY* find(const VokWord& w, DUMMY* run) {
         if (on) {
             try {
-                const auto it = of_key.find(same_word_key(w.wort));
-                RunChoice choice;
-                if (it != of_key.end())
-                    for (DUMMY* e : it->second)
-                        if (choice.offer(w, e)) break;
-                return choice.first;
-            } catch (const std::bad_alloc&) {  // the key: walk the run instead, from now on
+                return entries.choose(w);
+            } catch (const std::bad_alloc&) {  // walk the run instead, from now on
                 give_up();
             }
         }
@@ -901,11 +965,9 @@ struct SameWords {
         if (failed) return;
         try {
             if (on) {
-                std::vector<DUMMY*>& v = of_key[same_word_key(n->Sprache1)];
-                v.insert(v.begin(), n);
+                entries.push_front(n);
             } else if (++linked >= kKeyedFrom) {
-                for (DUMMY* e = n; e && vergleiche(n->Sprache1, e->Sprache1) == 0; e = e->Next)
-                    of_key[same_word_key(e->Sprache1)].push_back(e);
+                for (DUMMY* e = n; e && vergleiche(n->Sprache1, e->Sprache1) == 0; e = e->Next) entries.push_back(e);
                 on = true;
             }
         } catch (const std::bad_alloc&) {

@@ -293,8 +293,15 @@ void run_random_operations(unsigned seed, int operations, bool start_unsorted) {
         } else if (o == kNumbered) {
             // A long run of numbered words, typed in or imported (behind the run), each looked
             // up first as the import does; then changes and deletions inside the run.
-            const std::string stem = (n % 2 ? "n" : "c") + random_word(rng);
+            const std::string stem = (n % 3 == 0 ? "z" : n % 2 ? "n" : "c") + random_word(rng);
             const bool behind = rng() % 2 == 0;
+            if (stem[0] == 'z')  // the same word many times, loaded behind the list (where it sorts)
+                for (int k = 0; k < 12; ++k) {
+                    const std::string t = tag();
+                    put_fields(stem + "7", t);
+                    ASSERT_EQ(FirstAdd(), 1);
+                    ref.list.push_back(RefEntry{stem + "7", t, angaben(t)});
+                }
             vok_db_set_placement(behind ? VokPlacement::kBehindTheRun : VokPlacement::kWhereTheWalkStops);
             for (int k = 0; k < 90; ++k) {
                 const std::string w = numbered_word(stem, rng);

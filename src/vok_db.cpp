@@ -212,7 +212,7 @@ std::uint64_t same_word_hash(const char* word) {
 // it merges into, or none. A run walked that has kKeyedFrom entries or more is kept: its
 // entries by the hashes of their same-word keys (each hash's in list order, so that RunChoice
 // picks among them as the walk would), its first entry (where the walk stops) and the entry
-// behind it. Linking and unlinking keep the kept runs up (runs_linked, runs_unlinking); when
+// behind it. Linking and unlinking keep the kept runs up (Runs::linked, Runs::unlinking); when
 // the index's places change otherwise (vok_index_epoch: a word changed in place, the index
 // dropped), they all go, and the walk finds them again.
 
@@ -228,7 +228,7 @@ class RunTable {
     // Takes e out; false when it is not in.
     bool erase(DUMMY* e) {
         if (slots.empty()) return false;
-        const std::uint64_t h = same_word_hash(e->Sprache1);
+        const std::uint32_t h = hash_of(e->Sprache1);
         std::size_t i = home(h);
         for (; slots[i].e != e; i = (i + 1) & mask())
             if (!slots[i].e) return false;
@@ -246,7 +246,7 @@ class RunTable {
     // The entry w merges into (RunChoice), null when none.
     DUMMY* choose(const VokWord& w) const {
         if (slots.empty()) return nullptr;
-        const std::uint64_t h = same_word_hash(w.wort);
+        const std::uint32_t h = hash_of(w.wort);
         constexpr int kFew = 8;
         const Slot* few[kFew];
         int n = 0;
@@ -273,20 +273,21 @@ class RunTable {
 
   private:
     struct Slot {
-        std::uint64_t hash;
-        std::int64_t place;
+        std::uint32_t hash;  // half of it: what it brings together is compared anyway
+        std::int32_t place;
         DUMMY* e;  // null: free
     };
     std::vector<Slot> slots;  // a power of two of them
     std::size_t used = 0;
     int bits = 0;
-    std::int64_t front = 0, back = 0;
+    std::int32_t front = 0, back = 0;  // a list holds fewer than 2^31 entries
 
     std::size_t mask() const { return slots.size() - 1; }
-    std::size_t home(std::uint64_t h) const { return std::size_t((h * 0x9E3779B97F4A7C15ull) >> (64 - bits)); }
-    void put(DUMMY* e, std::int64_t place) {
+    std::size_t home(std::uint32_t h) const { return std::size_t((h * 0x9E3779B97F4A7C15ull) >> (64 - bits)); }
+    static std::uint32_t hash_of(const char* word) { return std::uint32_t(same_word_hash(word) >> 32); }
+    void put(DUMMY* e, std::int32_t place) {
         if (2 * (used + 1) > slots.size()) grow();
-        const std::uint64_t h = same_word_hash(e->Sprache1);
+        const std::uint32_t h = hash_of(e->Sprache1);
         std::size_t i = home(h);
         while (slots[i].e) i = (i + 1) & mask();
         slots[i] = Slot{h, place, e};

@@ -464,11 +464,11 @@ bool vok_same_word(const VokWord& a, const VokWord& b) {
 
 VokWord vok_word_of(const DUMMY* e) { return word_of(e); }
 
-namespace {
+std::string vok_mit_artikel(const std::string& artikel, const std::string& wort) {
+    return artikel.empty() || artikel[0] == '-' ? wort : artikel + " " + wort;
+}
 
-// The word class a typed first letter stands for (nothing typed: "-"); null for any other
-// letter, whose text stays as it is.
-const char* word_class(char first) {
+const char* vok_word_class(char first) {
     switch (first) {
     case 0: return "-";
     case 'S': case 's': return "Sub.";
@@ -482,8 +482,6 @@ const char* word_class(char first) {
     }
 }
 
-}  // namespace
-
 void assign_data() {
     terminate_working_fields();
     if (!a1[0]) std::strcpy(a1, "-");
@@ -492,7 +490,7 @@ void assign_data() {
     if (!s2[0]) std::strcpy(s2, "-");
     if (!thema[0]) str_copy(thema, sizeof thema, Lektion);  // a longer lesson is cut to 19
     if (!thema[0]) std::strcpy(thema, "-");
-    if (const char* klasse = word_class(art[0])) std::strcpy(art, klasse);
+    if (const char* klasse = vok_word_class(art[0])) std::strcpy(art, klasse);
     cut_and_mask();
 }
 
@@ -763,7 +761,7 @@ DUMMY* record_from_texts(const VokRecordTexts& r) {
         d.len[4] = std::strlen(topic);
     }
     char klasse[16] = {};  // a whole field readable, as at kNone
-    if (const char* spelled = word_class(r.len[5] ? r.text[5][0] : 0)) {
+    if (const char* spelled = vok_word_class(r.len[5] ? r.text[5][0] : 0)) {
         str_copy(klasse, sizeof klasse, spelled);
         d.text[5] = klasse;
         d.len[5] = std::strlen(klasse);

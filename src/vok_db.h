@@ -63,6 +63,10 @@ bool vok_db_merge_ran_out();
 // the read began, or since this was last asked).
 long vok_db_merge_left_out();
 void assign_data();
+// The word class that assign_data spells out for the first character of a word class
+// (nothing typed: "-"; "s" or "S": "Sub.", and so on); null for any other character, whose
+// text stays as it is.
+const char* vok_word_class(char first);
 // A text typed for a field of an entry, made fit for the file as the store makes every field:
 // "|" becomes the code page 437 bar (179), a line feed a blank. In place.
 void mask_separators(char* text);
@@ -82,6 +86,10 @@ struct VokWord {
     const char* art;
 };
 VokWord vok_word_of(const DUMMY* e);
+// A word with its article before it, as cards, lists and voices give them: the article, a
+// blank and the word; just the word when the article is empty or "-" (a text that begins
+// with "-" counts as no article, as the quiz counts it).
+std::string vok_mit_artikel(const std::string& artikel, const std::string& wort);
 
 // Whether two words are the same word, so that AddDatensatz and ChangeDatensatz merge them:
 // vergleiche calls them equal; they hold the same byte at every position where either has a

@@ -297,10 +297,10 @@ void mask_separators(char* text) {
 namespace {
 
 void cut_and_mask() {
-    cut(a1, ARTIKEL_CAP - 1);
-    cut(a2, ARTIKEL_CAP - 1);
-    cut(thema, THEMA_CAP - 1);
-    cut(art, ART_CAP - 1);
+    cut(a1, VOK_FELD_MAX[VOK_ARTIKEL1]);
+    cut(a2, VOK_FELD_MAX[VOK_ARTIKEL2]);
+    cut(thema, VOK_FELD_MAX[VOK_THEMA]);
+    cut(art, VOK_FELD_MAX[VOK_ART]);
     for (char* f : {s1, s2, a1, a2, thema, art}) mask_separators(f);
 }
 
@@ -755,7 +755,7 @@ DUMMY* record_from_texts(const VokRecordTexts& r) {
     if (!r.len[4]) {
         str_copy(topic, sizeof topic, Lektion);
         if (!topic[0]) std::strcpy(topic, "-");
-        cut(topic, THEMA_CAP - 1);
+        cut(topic, VOK_FELD_MAX[VOK_THEMA]);
         mask_separators(topic);
         d.text[4] = topic;
         d.len[4] = std::strlen(topic);

@@ -128,9 +128,10 @@ DUMMY* vok_db_find_same();
 
 // Limits of a merged meaning list (the new meanings of an entry with the same word join it):
 // a meaning longer than VOK_MEANING_MAX characters, or one that would make the list longer
-// than VOK_MEANINGS_MAX, is left out; the meanings after it are still tried.
+// than VOK_MEANINGS_MAX (what an entry keeps of its meanings), is left out; the meanings
+// after it are still tried.
 constexpr std::size_t VOK_MEANING_MAX = 29;
-constexpr std::size_t VOK_MEANINGS_MAX = 79;
+constexpr std::size_t VOK_MEANINGS_MAX = VOK_FELD_MAX[VOK_BEDEUTUNGEN];
 
 // What the last AddDatensatz, ChangeDatensatz or AddMulti did with the new meanings (after a
 // merge: what AddDatensatz of its last record would have done).

@@ -401,7 +401,7 @@ int import_freedict(const std::string& index_text, Meldungen& m, Zaehler& z) {
     // Articles are German: the name says whose the headwords are, else the header does.
     const bool german = freedict_languages(m.in, code1, l1, l2) ? code1 == "deu" : !std::strcmp(Sprache1, "Deutsch");
     FreedictBuch buch;
-    if (!freedict_read(m.in, index_text, german, S2_CAP - 1, buch, &fehler)) {
+    if (!freedict_read(m.in, index_text, german, VOK_FELD_MAX[VOK_BEDEUTUNGEN], buch, &fehler)) {
         if (!m.silent) tool_error("import: %s", tool_shown(fehler).c_str());
         return TOOL_ERROR;
     }
@@ -644,7 +644,7 @@ int import_ding(const std::string& text, bool swap, Meldungen& m, Zaehler& z) {
     for (std::size_t pos = 0; pos < text.size();) {
         std::size_t lf = text.find('\n', pos);
         if (lf == std::string::npos) lf = text.size();
-        ding_read_line(text.substr(pos, lf - pos), swap, S2_CAP - 1, zeile);
+        ding_read_line(text.substr(pos, lf - pos), swap, VOK_FELD_MAX[VOK_BEDEUTUNGEN], zeile);
         pos = lf + 1;
         ++nr;
         z.ausgelassen += zeile.ausgelassen;

@@ -314,8 +314,8 @@ int optionen_lesen(const std::vector<std::string>& args, Optionen& o, bool* hilf
             fehler(_("the lesson holds a character that a vocabulary file cannot hold"));
             return TOOL_ERROR;
         }
-        if (muster.empty() || muster.size() > THEMA_CAP - 1) {
-            fehler(tool_format(_("the lesson has 1 to %ld characters, as a topic"), long(THEMA_CAP - 1)));
+        if (muster.empty() || muster.size() > VOK_FELD_MAX[VOK_THEMA]) {
+            fehler(tool_format(_("the lesson has 1 to %ld characters, as a topic"), long(VOK_FELD_MAX[VOK_THEMA])));
             return TOOL_ERROR;
         }
         str_copy(Lektion, sizeof Lektion, muster.c_str());

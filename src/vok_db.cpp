@@ -464,8 +464,11 @@ bool vok_same_word(const VokWord& a, const VokWord& b) {
 
 VokWord vok_word_of(const DUMMY* e) { return word_of(e); }
 
-std::string vok_mit_artikel(const std::string& artikel, const std::string& wort) {
-    return artikel.empty() || artikel[0] == '-' ? wort : artikel + " " + wort;
+std::string vok_mit_artikel(std::string_view artikel, std::string_view wort) {
+    if (artikel.empty() || artikel[0] == '-') return std::string(wort);
+    std::string s;
+    s.reserve(artikel.size() + 1 + wort.size());
+    return s.append(artikel).append(1, ' ').append(wort);
 }
 
 const char* vok_word_class(char first) {

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "state.h"
 
@@ -89,7 +90,7 @@ VokWord vok_word_of(const DUMMY* e);
 // A word with its article before it, as cards, lists and voices give them: the article, a
 // blank and the word; just the word when the article is empty or "-" (a text that begins
 // with "-" counts as no article, as the quiz counts it).
-std::string vok_mit_artikel(const std::string& artikel, const std::string& wort);
+std::string vok_mit_artikel(std::string_view artikel, std::string_view wort);
 
 // Whether two words are the same word, so that AddDatensatz and ChangeDatensatz merge them:
 // vergleiche calls them equal; they hold the same byte at every position where either has a

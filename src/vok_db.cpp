@@ -1006,6 +1006,12 @@ void add_batch() {
         for (std::size_t i = 0; i < count; ++i) {
             // In this order the records lie all over memory: ask for each a few ahead.
             if (i + kPrefetchAhead < count) __builtin_prefetch(items[i + kPrefetchAhead].record, 1);
+            // And, once a record is there, its texts.
+            if (i + kPrefetchAhead / 2 < count) {
+                const DUMMY* ahead = items[i + kPrefetchAhead / 2].record;
+                __builtin_prefetch(ahead->Sprache1);
+                __builtin_prefetch(ahead->Sprache2);
+            }
             DUMMY* n = items[i].record;
             int16_t cmp = 0;
             DUMMY* e = stop;

@@ -171,25 +171,27 @@ DUMMY* same_word_from(const VokWord& w, DUMMY* e, DUMMY** behind = nullptr, std:
 
 VokWord word_of(const DUMMY* n) { return {n->Sprache1, n->Artikel1, n->Art}; }
 
-// What same_where_weightless compares of a word: blanks and tabs at either end left out,
-// each character of weight 0 as it is, each other one as a NUL (which no text holds). Two
-// words that vergleiche calls equal are the same word exactly when these keys are equal.
-// Gives put each byte of the key, then its length.
-template <class Put>
-std::size_t for_same_word_key(const char* word, Put put) {
+// What same_where_weightless compares of a word: blanks and tabs at either end left out
+// (key_span), each character of weight 0 as it is, each other one as a NUL, which no text
+// holds (key_byte). Two words that vergleiche calls equal are the same word exactly when
+// these keys are equal.
+struct KeySpan {
+    const char* p;
+    std::size_t n;
+};
+KeySpan key_span(const char* word) {
     while (end_blank(*word)) ++word;
     std::size_t n = std::strlen(word);
     while (n > 0 && end_blank(word[n - 1])) --n;
-    for (std::size_t i = 0; i < n; ++i) {
-        const char c = word[i];
-        put(weight_of((unsigned char)c) != 0 ? '\0' : c);
-    }
-    return n;
+    return {word, n};
 }
 
+char key_byte(char c) { return weight_of((unsigned char)c) != 0 ? '\0' : c; }
+
 std::string same_word_key(const char* word) {
-    std::string key;
-    for_same_word_key(word, [&](char c) { key += c; });
+    const KeySpan k = key_span(word);
+    std::string key(k.p, k.n);
+    for (char& c : key) c = key_byte(c);
     return key;
 }
 
@@ -197,11 +199,13 @@ std::string same_word_key(const char* word) {
 // into blanks, and an entry's hash must stay when a trim changes its word (what the hash
 // brings together is still compared by the rule).
 std::uint64_t same_word_hash(const char* word) {
+    const KeySpan k = key_span(word);
     std::uint64_t h = 14695981039346656037ull;  // FNV-1a
-    const std::size_t n = for_same_word_key(word, [&](char c) {
+    for (std::size_t i = 0; i < k.n; ++i) {
+        const char c = key_byte(k.p[i]);
         h = (h ^ (unsigned char)(c == '\t' ? ' ' : c)) * 1099511628211ull;
-    });
-    return h ^ n;
+    }
+    return h ^ k.n;
 }
 
 // ---------------------------------------------------------------------------------------

@@ -532,9 +532,10 @@ struct Place {
     void (*link)(DUMMY*, DUMMY*);
 };
 
-Place place_of(const DUMMY* n) {
+// key: the index key of n's word when it is known already.
+Place place_of(const DUMMY* n, const VokIndexKey* key = nullptr) {
     int16_t cmp = 1;
-    DUMMY* e = vok_index_place(n->Sprache1, &cmp);
+    DUMMY* e = key ? vok_index_place_keyed(n->Sprache1, *key, &cmp) : vok_index_place(n->Sprache1, &cmp);
     if (cmp != 0) return {nullptr, e, link_before};
     DUMMY* behind = nullptr;
     DUMMY* same = same_word_at(word_of(n), e, &behind);
@@ -871,8 +872,8 @@ Added merge_or_link(DUMMY* n, DUMMY* e, DUMMY* same, void (*link)(DUMMY*, DUMMY*
     return Added::kLinked;
 }
 
-Added add_record(DUMMY* n) {
-    const Place p = place_of(n);
+Added add_record(DUMMY* n, const VokIndexKey* key = nullptr) {
+    const Place p = place_of(n, key);
     return merge_or_link(n, p.at, p.same, p.link);
 }
 
@@ -893,8 +894,8 @@ int merge_score = 0;
 int order_score = 0;
 VokIndexKey order_last{0, 0};  // the key of the last record's word
 
-void count_order(const DUMMY* n) {
-    const VokIndexKey k = vok_index_key(n->Sprache1);
+// k: the key of the record's word.
+void count_order(const VokIndexKey& k) {
     const bool in_order = k.a != order_last.a ? k.a > order_last.a : k.b >= order_last.b;
     order_last = k;
     if (in_order)
@@ -922,7 +923,7 @@ bool merging_one_by_one() {
 }
 
 // Whether record n would merge into an entry of the list as it stands.
-bool would_merge(const DUMMY* n) { return place_of(n).same != nullptr; }
+bool would_merge(const DUMMY* n, const VokIndexKey& key) { return place_of(n, &key).same != nullptr; }
 
 void count_probe(bool merges) { count_merge(merges ? Added::kMerged : Added::kLinked); }
 
@@ -1050,14 +1051,14 @@ void add_batch() {
 }
 
 // The rest of vok_db_merge_add for its record n, when records are gathered.
-void gather(DUMMY* n) {
-    if (!vok_batch_push(n)) {  // no room for it: the batch and it go in now
+void gather(DUMMY* n, const VokIndexKey& key) {
+    if (!vok_batch_push(n, key)) {  // no room for it: the batch and it go in now
         add_batch();
-        count_merge(add_record(n));
+        count_merge(add_record(n, &key));
         return;
     }
     report_in_batch = true;
-    if (vok_batch_size() % kProbeEvery == 0) count_probe(would_merge(n));
+    if (vok_batch_size() % kProbeEvery == 0) count_probe(would_merge(n, key));
     if (mostly_merging() && vok_batch_size() >= std::max(batch_past_index, (list_length + 3) / 4)) add_batch();
 }
 
@@ -1123,14 +1124,16 @@ int16_t vok_db_merge_add() {
         vok_db_merge_end();
         DUMMY* n = record_to_add();
         if (!n) return -1;
-        count_order(n);
-        count_merge(add_record(n));
+        const VokIndexKey key = vok_index_key(n->Sprache1);
+        count_order(key);
+        count_merge(add_record(n, &key));
         return 1;
     }
     DUMMY* n = record_to_add();
     if (!n) return -1;
-    count_order(n);
-    gather(n);
+    const VokIndexKey key = vok_index_key(n->Sprache1);
+    count_order(key);
+    gather(n, key);
     return 1;
 }
 
@@ -1146,11 +1149,12 @@ const DUMMY* vok_db_merge_texts(const VokRecordTexts& r) {
     DUMMY* n = record_from_texts(r);
     if (!n) return nullptr;
     texts_last = n;
-    count_order(n);
+    const VokIndexKey key = vok_index_key(n->Sprache1);
+    count_order(key);
     if (one_by_one)
-        count_merge(add_record(n));
+        count_merge(add_record(n, &key));
     else
-        gather(n);
+        gather(n, key);
     return n;
 }
 

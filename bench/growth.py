@@ -13,7 +13,7 @@ shuffled, and numbered words ("Wort1" ... "WortN": equal under vergleiche, not t
 word). A build stops a case after the first size that took longer than the budget (default
 30 s), so the quadratic ways of an old build are timed only while they are short.
 
-Cases (whole processes, best of 3 up to 400k, 1 run above; output to /dev/null):
+Cases (whole processes, best of 3; output to /dev/null):
   import-numbered   vokabel-tool import of N rows of numbered words in random order (TSV)
   check-numbered    vokabel-tool check of the N numbered words (a file in the program's order)
   merge-numbered    "J" of the numbered file into itself (every record merges), minus the load
@@ -127,7 +127,7 @@ def run(cmd, keys=b""):
 
 
 def best(fn, n):
-    return min(fn() for _ in range(3 if n <= 400000 else 1))
+    return min(fn() for _ in range(3))
 
 
 def case_time(case, build, data, n, tmp):

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "fast_math.h"
+#include "simd.h"
 
 namespace {
 
@@ -108,6 +109,99 @@ FsrsState fsrs_remember(const FsrsState& state, long day, Rating rating) {
     return remembered(state, day, rating, next_stability(state, recall_before(state, day), rating));
 }
 
+#if defined(VOK_SSE2)
+namespace {
+
+// The steps above for two cards at once, one in each lane of an SSE2 register: the same
+// operations in the same order, so that each card gets the bits fsrs_remember gives it.
+inline __m128d dup(double x) { return _mm_set1_pd(x); }
+inline __m128d add(__m128d a, __m128d b) { return _mm_add_pd(a, b); }
+inline __m128d sub(__m128d a, __m128d b) { return _mm_sub_pd(a, b); }
+inline __m128d mul(__m128d a, __m128d b) { return _mm_mul_pd(a, b); }
+inline __m128d div(__m128d a, __m128d b) { return _mm_div_pd(a, b); }
+inline __m128d clamp(__m128d v, double lo, double hi) { return _mm_min_pd(_mm_max_pd(v, dup(lo)), dup(hi)); }
+
+// round_half_up for |x| < 2^51 (the values of the schedule times 10^8 are far below): adding
+// and taking away 1.5 * 2^52 gives the nearest integer, then as above.
+inline __m128d round_half_up(__m128d x) {
+    const __m128d shift = dup(6755399441055744.0);
+    const __m128d one = dup(1);
+    __m128d f = sub(add(x, shift), shift);
+    f = sub(f, _mm_and_pd(_mm_cmpgt_pd(f, x), one));
+    return add(f, _mm_and_pd(_mm_cmpge_pd(sub(x, f), dup(0.5)), one));
+}
+
+inline __m128d round8(__m128d x) { return div(round_half_up(mul(x, dup(1e8))), dup(1e8)); }
+
+inline __m128d two(double lane0, double lane1) { return _mm_set_pd(lane1, lane0); }
+
+inline void store(__m128d v, double* lane0, double* lane1) {
+    _mm_storel_pd(lane0, v);
+    _mm_storeh_pd(lane1, v);
+}
+
+}  // namespace
+
+void fsrs_remember_all(FsrsState* const* states, const long* days, const Rating* ratings, std::size_t n) {
+    // As the portable form below, two cards at a time; an odd one out fills both lanes.
+    double r[FSRS_BATCH], stability[FSRS_BATCH];
+    uint8_t remembered_at[FSRS_BATCH], forgotten_at[FSRS_BATCH];
+    std::size_t kept = 0, lost = 0;
+    for (std::size_t i = 0; i < n; i += 2) {
+        const std::size_t j = i + 1 < n ? i + 1 : i;
+        const FsrsState &a = *states[i], &b = *states[j];
+        const __m128d elapsed = two(double(days[i] - a.last_day), double(days[j] - b.last_day));
+        const __m128d base = add(dup(1), div(mul(dup(FACTOR), elapsed), two(a.stability, b.stability)));
+        store(round8(fast_math::pow(base, dup(DECAY))), &r[i], &r[j]);
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        const bool again = ratings[i] == Rating::Again;
+        remembered_at[kept] = uint8_t(i);
+        forgotten_at[lost] = uint8_t(i);
+        kept += !again;
+        lost += again;
+    }
+    const double exp_w8 = std::exp(W[8]);
+    for (std::size_t k = 0; k < kept; k += 2) {
+        const std::size_t i = remembered_at[k], j = remembered_at[k + 1 < kept ? k + 1 : k];
+        const FsrsState &a = *states[i], &b = *states[j];
+        const __m128d s = two(a.stability, b.stability), d = two(a.difficulty, b.difficulty);
+        const __m128d one_minus_r = sub(dup(1), two(r[i], r[j]));
+        const __m128d growth = mul(mul(mul(dup(exp_w8), sub(dup(11), d)), fast_math::pow(s, dup(-W[9]))),
+                                   sub(fast_math::exp(mul(one_minus_r, dup(W[10]))), dup(1)));
+        const __m128d factor = two(GROWTH_FACTOR[int(ratings[i])], GROWTH_FACTOR[int(ratings[j])]);
+        store(round8(clamp(mul(s, add(dup(1), mul(growth, factor))), S_MIN, S_MAX)), &stability[i], &stability[j]);
+    }
+    for (std::size_t k = 0; k < lost; k += 2) {
+        const std::size_t i = forgotten_at[k], j = forgotten_at[k + 1 < lost ? k + 1 : k];
+        const FsrsState &a = *states[i], &b = *states[j];
+        const __m128d s = two(a.stability, b.stability), d = two(a.difficulty, b.difficulty);
+        const __m128d one_minus_r = sub(dup(1), two(r[i], r[j]));
+        const __m128d f = mul(mul(mul(dup(W[11]), fast_math::pow(d, dup(-W[12]))),
+                                  sub(fast_math::pow(add(s, dup(1)), dup(W[13])), dup(1))),
+                              fast_math::exp(mul(one_minus_r, dup(W[14]))));
+        store(_mm_min_pd(_mm_max_pd(round8(s), dup(S_MIN)), round8(clamp(f, S_MIN, S_MAX))), &stability[i],
+              &stability[j]);
+    }
+    double difficulty[FSRS_BATCH + 1];
+    for (std::size_t i = 0; i < n; i += 2) {
+        const std::size_t j = i + 1 < n ? i + 1 : i;
+        const __m128d d = two(states[i]->difficulty, states[j]->difficulty);
+        const __m128d delta = mul(dup(-W[6]), two(double(int(ratings[i]) - 3), double(int(ratings[j]) - 3)));
+        const __m128d damped = add(d, round8(div(mul(delta, sub(dup(10), d)), dup(9))));
+        const __m128d mixed = add(dup(W[7] * D0_EASY), mul(dup(1 - W[7]), damped));
+        store(clamp(round8(mixed), 1, 10), &difficulty[i], &difficulty[j]);
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        FsrsState next;
+        next.stability = stability[i];
+        next.difficulty = difficulty[i];
+        next.last_day = days[i];
+        next.reviews = states[i]->reviews + 1;
+        *states[i] = next;
+    }
+}
+#else
 void fsrs_remember_all(FsrsState* const* states, const long* days, const Rating* ratings, std::size_t n) {
     // The recall before each answer, then the stabilities of the remembered and of the
     // forgotten ones in two loops without a branch on the verdict, then the difficulties.
@@ -133,6 +227,8 @@ void fsrs_remember_all(FsrsState* const* states, const long* days, const Rating*
     }
     for (std::size_t i = 0; i < n; ++i) *states[i] = remembered(*states[i], days[i], ratings[i], stability[i]);
 }
+
+#endif
 
 FsrsState fsrs_review(const FsrsState& state, long day, Rating rating) {
     if (!state.is_new() && day <= state.last_day) return state;

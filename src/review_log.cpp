@@ -201,11 +201,13 @@ namespace {
 
 // Code page 437 as UTF-8, appended; printable ASCII, most of a key, as it stands.
 void append_utf8(std::string& out, const char* text) {
-    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
-        if (*p >= 0x20 && *p < 0x7F)
-            out += char(*p);
-        else
-            utf8_append(out, cp437::to_unicode(*p));
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text);; ++p) {
+        const unsigned char* q = p;
+        while (*q >= 0x20 && *q < 0x7F) ++q;
+        out.append(reinterpret_cast<const char*>(p), std::size_t(q - p));
+        if (!*q) return;
+        utf8_append(out, cp437::to_unicode(*q));
+        p = q;
     }
 }
 

@@ -1,6 +1,7 @@
 #include "schedule.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <thread>
@@ -43,6 +44,11 @@ bool same_key(const char* a, const char* b, std::size_t n) {
     return (diff | (x ^ y)) == 0;
 }
 
+std::size_t address_hash(const DUMMY* e) {
+    const uint64_t h = uint64_t(reinterpret_cast<uintptr_t>(e)) * 0x9E3779B97F4A7C15ull;
+    return std::size_t(h >> 20);
+}
+
 std::string_view key_of(const Schedule& s, std::size_t i) {
     return std::string_view(s.key_text.data() + s.key_at[i], s.key_at[i + 1] - s.key_at[i]);
 }
@@ -57,7 +63,7 @@ void index_keys(Schedule& s) {
         if (schedule_find(s, key) >= 0) continue;  // the same word twice: the first keeps it
         std::size_t at = h & (size - 1);
         while (s.slots[at].entry_plus_1 != 0) at = (at + 1) & (size - 1);
-        s.slots[at] = {uint32_t(i + 1), uint32_t(h >> 32)};
+        s.slots[at] = {uint32_t(i + 1), uint32_t(h >> 32), s.key_at[i], uint32_t(key.size())};
     }
 }
 
@@ -89,18 +95,24 @@ void replay(Schedule& s, CardSchedule& c, long day, Rating rating) {
 
 }  // namespace
 
-long schedule_find(const Schedule& s, std::string_view key) {
-    if (s.slots.empty()) return -1;
-    const uint64_t h = key_hash(key);
+namespace {
+
+long find_hashed(const Schedule& s, std::string_view key, uint64_t h) {
     const std::size_t mask = s.slots.size() - 1;
     for (std::size_t at = h & mask; s.slots[at].entry_plus_1 != 0; at = (at + 1) & mask) {
-        if (s.slots[at].tag != uint32_t(h >> 32)) continue;
-        const std::size_t i = s.slots[at].entry_plus_1 - 1;
-        const std::size_t from = s.key_at[i];
-        if (s.key_at[i + 1] - from == key.size() && same_key(s.key_text.data() + from, key.data(), key.size()))
-            return long(i);
+        const Schedule::Slot& slot = s.slots[at];
+        if (slot.tag == uint32_t(h >> 32) && slot.key_size == key.size() &&
+            same_key(s.key_text.data() + slot.key_from, key.data(), key.size()))
+            return long(slot.entry_plus_1) - 1;
     }
     return -1;
+}
+
+}  // namespace
+
+long schedule_find(const Schedule& s, std::string_view key) {
+    if (s.slots.empty()) return -1;
+    return find_hashed(s, key, key_hash(key));
 }
 
 void schedule_answer(Schedule& s, std::size_t n, int asked, long day, Rating rating, bool repeat) {
@@ -137,16 +149,32 @@ struct Part {
 void parse(const Schedule& s, Part& p, std::size_t blocks) {
     p.answers.resize(blocks);
     for (auto& b : p.answers) b.reserve(p.text.size() / 48 / blocks);
-    review_log_each(p.text, &p.bad, [&s, &p](const ReviewRecord& r) {
-        ++p.lines;
-        const long n = schedule_find(s, r.key);
-        if (n < 0) {
-            ++p.unknown;
-        } else if (!r.repeat) {  // repeats within a run fall on the day of their first answer
-            const uint32_t card = uint32_t(2 * n + (r.asked - 1));
-            p.answers[card / p.cards_per_block].push_back({card, int32_t(r.day), r.rating});
+    // A batch of lines at a time: their keys' slots, then the keys in the slots, are asked
+    // of the memory for all of them before the first is compared, so that the waits overlap.
+    constexpr std::size_t BATCH = 64;
+    ReviewRecord batch[BATCH];
+    uint64_t hash[BATCH];
+    const std::size_t mask = s.slots.size() - 1;
+    std::size_t pos = 0;
+    while (pos < p.text.size()) {
+        const std::size_t n = review_log_next(p.text, &pos, &p.bad, batch, BATCH);
+        p.lines += long(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            hash[i] = key_hash(batch[i].key);
+            __builtin_prefetch(&s.slots[hash[i] & mask]);
         }
-    });
+        for (std::size_t i = 0; i < n; ++i) __builtin_prefetch(s.key_text.data() + s.slots[hash[i] & mask].key_from);
+        for (std::size_t i = 0; i < n; ++i) {
+            const ReviewRecord& r = batch[i];
+            const long e = find_hashed(s, r.key, hash[i]);
+            if (e < 0) {
+                ++p.unknown;
+            } else if (!r.repeat) {  // repeats within a run fall on the day of their first answer
+                const uint32_t card = uint32_t(2 * e + (r.asked - 1));
+                p.answers[card / p.cards_per_block].push_back({card, int32_t(r.day), r.rating});
+            }
+        }
+    }
 }
 
 // The cards of one block, from every part's answers in the log's order. The answers to cards
@@ -196,6 +224,7 @@ void replay_block(Schedule& s, const std::vector<Part>& parts, std::size_t block
 
 constexpr std::size_t BYTES_PER_THREAD = 1 << 20;
 constexpr int MAX_THREADS = 6;
+constexpr std::size_t PIECES_PER_THREAD = 4;
 
 }  // namespace
 
@@ -204,17 +233,21 @@ bool schedule_build(Schedule& s, const std::string& log_path, long today, std::s
     s.today = today;
     for (DUMMY* e = Root.Next; e; e = e->Next) s.entries.push_back(e);
     s.cards.assign(2 * s.entries.size(), CardSchedule{});
-    s.number.reserve(s.entries.size());
     s.key_at.reserve(s.entries.size() + 1);
     s.key_text.reserve(24 * s.entries.size());
     for (std::size_t i = 0; i < s.entries.size(); ++i) {
         DUMMY* e = s.entries[i];
         s.key_at.push_back(uint32_t(s.key_text.size()));
         review_log_key_append(s.key_text, e->Sprache1, e->Artikel1, e->Art);
-        s.number.emplace(e, i);
     }
     s.key_at.push_back(uint32_t(s.key_text.size()));
     index_keys(s);
+    s.number.assign(s.slots.size(), {nullptr, 0});
+    for (std::size_t i = 0; i < s.entries.size(); ++i) {
+        std::size_t at = address_hash(s.entries[i]) & (s.number.size() - 1);
+        while (s.number[at].first) at = (at + 1) & (s.number.size() - 1);
+        s.number[at] = {s.entries[i], uint32_t(i)};
+    }
 
     // Several threads each take in the pages of their own part of the log.
     ReviewLogRead log;
@@ -225,49 +258,65 @@ bool schedule_build(Schedule& s, const std::string& log_path, long today, std::s
         threads = int(std::min<std::size_t>({std::size_t(MAX_THREADS), hw, data.size() / BYTES_PER_THREAD + 1}));
     }
 
-    // The parts end at line ends, so every line is whole in one of them.
-    std::vector<Part> parts{std::size_t(threads)};
+    // The log is cut into more parts than there are threads, and the cards into more blocks,
+    // each thread taking the next part (then block) as it gets through one: a thread that the
+    // system holds up for a while leaves its share to the others. The parts end at line
+    // ends, so every line is whole in one of them.
+    const std::size_t pieces = threads == 1 ? 1 : std::size_t(threads) * PIECES_PER_THREAD;
+    std::vector<Part> parts{pieces};
     std::size_t from = 0;
-    for (int t = 0; t < threads; ++t) {
-        std::size_t to = t + 1 == threads ? data.size() : std::max(from, data.size() * std::size_t(t + 1) / std::size_t(threads));
+    for (std::size_t t = 0; t < pieces; ++t) {
+        std::size_t to = t + 1 == pieces ? data.size() : std::max(from, data.size() * (t + 1) / pieces);
         if (to < data.size()) {
             const std::size_t lf = data.find('\n', to);
             to = lf == std::string_view::npos ? data.size() : lf + 1;
         }
-        parts[std::size_t(t)].text = data.substr(from, to - from);
+        parts[t].text = data.substr(from, to - from);
         from = to;
     }
-    const auto each_thread = [threads](const std::function<void(int)>& work) {
+    const auto each_piece = [threads, pieces](const std::function<void(std::size_t)>& work) {
+        std::atomic<std::size_t> next{0};
+        const auto worker = [&] {
+            for (std::size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < pieces;) work(i);
+        };
         std::vector<std::thread> pool;
-        for (int t = 1; t < threads; ++t) pool.emplace_back(work, t);
-        work(0);
+        for (int t = 1; t < threads; ++t) pool.emplace_back(worker);
+        worker();
         for (std::thread& th : pool) th.join();
     };
-    // Each thread replays a block of cards of its own (blocks, so that no two threads write
-    // to the same cache line but at the edges); the parse sorts the answers by block.
+    // Each block of cards is replayed by one thread (blocks, so that no two threads write to
+    // the same cache line but at the edges); the parse sorts the answers by block.
     const uint32_t cards = uint32_t(s.cards.size());
-    const uint32_t per_block = std::max<uint32_t>(1, (cards + uint32_t(threads) - 1) / uint32_t(threads));
+    const uint32_t per_block = std::max<uint32_t>(1, (cards + uint32_t(pieces) - 1) / uint32_t(pieces));
     for (Part& p : parts) p.cards_per_block = per_block;
-    each_thread([&](int t) {
-        if (threads > 1) review_log_prefault(parts[std::size_t(t)].text);
-        parse(s, parts[std::size_t(t)], std::size_t(threads));
+    each_piece([&](std::size_t i) {
+        if (threads > 1) review_log_prefault(parts[i].text);
+        parse(s, parts[i], pieces);
     });
-    std::vector<Part> sums{std::size_t(threads)};
-    each_thread([&](int t) {
-        const uint32_t first = std::min(cards, per_block * uint32_t(t));
-        replay_block(s, parts, std::size_t(t), first, std::min(cards, first + per_block), sums[std::size_t(t)]);
+    std::vector<Part> sums{pieces};
+    each_piece([&](std::size_t b) {
+        const uint32_t first = std::min(cards, per_block * uint32_t(b));
+        replay_block(s, parts, b, first, std::min(cards, first + per_block), sums[b]);
     });
-    for (int t = 0; t < threads; ++t) {
-        s.lines += parts[std::size_t(t)].lines;
-        s.bad_lines += parts[std::size_t(t)].bad;
-        s.unknown_lines += parts[std::size_t(t)].unknown;
-        s.due_answers += sums[std::size_t(t)].due_answers;
-        s.due_recalled += sums[std::size_t(t)].due_recalled;
+    for (std::size_t t = 0; t < pieces; ++t) {
+        s.lines += parts[t].lines;
+        s.bad_lines += parts[t].bad;
+        s.unknown_lines += parts[t].unknown;
+        s.due_answers += sums[t].due_answers;
+        s.due_recalled += sums[t].due_recalled;
     }
     return true;
 }
 
+long schedule_number(const Schedule& s, const DUMMY* entry) {
+    if (s.number.empty()) return -1;
+    const std::size_t mask = s.number.size() - 1;
+    for (std::size_t at = address_hash(entry) & mask; s.number[at].first; at = (at + 1) & mask)
+        if (s.number[at].first == entry) return long(s.number[at].second);
+    return -1;
+}
+
 CardSchedule* schedule_card(Schedule& s, const DUMMY* entry, int asked) {
-    const auto it = s.number.find(entry);
-    return it == s.number.end() ? nullptr : &s.cards[2 * it->second + std::size_t(asked - 1)];
+    const long n = schedule_number(s, entry);
+    return n < 0 ? nullptr : &s.cards[2 * std::size_t(n) + std::size_t(asked - 1)];
 }

@@ -139,42 +139,49 @@ struct Answer {
 };
 
 struct Part {
-    std::string_view text;
+    std::size_t from = 0, to = 0;  // the lines that begin there, in the log
+    int error = 0;
     uint32_t cards_per_block = 0;
     std::vector<std::vector<Answer>> answers;  // by the block of cards a thread replays
     long lines = 0, bad = 0, unknown = 0;
     long due_answers = 0, due_recalled = 0;
 };
 
-void parse(const Schedule& s, Part& p, std::size_t blocks) {
+void parse(const Schedule& s, const ReviewLogFile& log, Part& p, std::size_t blocks) {
     p.answers.resize(blocks);
-    for (auto& b : p.answers) b.reserve(p.text.size() / 48 / blocks);
+    for (auto& b : p.answers) b.reserve((p.to - p.from) / 48 / blocks);
+    thread_local std::string buffer;  // one for all the pieces a thread reads
+    ReviewLogPiece piece(log, p.from, p.to, buffer);
     // A batch of lines at a time: their keys' slots, then the keys in the slots, are asked
     // of the memory for all of them before the first is compared, so that the waits overlap.
     constexpr std::size_t BATCH = 64;
     ReviewRecord batch[BATCH];
     uint64_t hash[BATCH];
     const std::size_t mask = s.slots.size() - 1;
-    std::size_t pos = 0;
-    while (pos < p.text.size()) {
-        const std::size_t n = review_log_next(p.text, &pos, &p.bad, batch, BATCH);
-        p.lines += long(n);
-        for (std::size_t i = 0; i < n; ++i) {
-            hash[i] = key_hash(batch[i].key);
-            __builtin_prefetch(&s.slots[hash[i] & mask]);
-        }
-        for (std::size_t i = 0; i < n; ++i) __builtin_prefetch(s.key_text.data() + s.slots[hash[i] & mask].key_from);
-        for (std::size_t i = 0; i < n; ++i) {
-            const ReviewRecord& r = batch[i];
-            const long e = find_hashed(s, r.key, hash[i]);
-            if (e < 0) {
-                ++p.unknown;
-            } else if (!r.repeat) {  // repeats within a run fall on the day of their first answer
-                const uint32_t card = uint32_t(2 * e + (r.asked - 1));
-                p.answers[card / p.cards_per_block].push_back({card, int32_t(r.day), r.rating});
+    std::string_view lines;
+    while (piece.next(&lines)) {
+        for (std::size_t pos = 0; pos < lines.size();) {
+            const std::size_t n = review_log_next(lines, &pos, &p.bad, batch, BATCH);
+            p.lines += long(n);
+            for (std::size_t i = 0; i < n; ++i) {
+                hash[i] = key_hash(batch[i].key);
+                __builtin_prefetch(&s.slots[hash[i] & mask]);
+            }
+            for (std::size_t i = 0; i < n; ++i)
+                __builtin_prefetch(s.key_text.data() + s.slots[hash[i] & mask].key_from);
+            for (std::size_t i = 0; i < n; ++i) {
+                const ReviewRecord& r = batch[i];
+                const long e = find_hashed(s, r.key, hash[i]);
+                if (e < 0) {
+                    ++p.unknown;
+                } else if (!r.repeat) {  // repeats within a run fall on the day of their first answer
+                    const uint32_t card = uint32_t(2 * e + (r.asked - 1));
+                    p.answers[card / p.cards_per_block].push_back({card, int32_t(r.day), r.rating});
+                }
             }
         }
     }
+    p.error = piece.error;
 }
 
 // The cards of one block, from every part's answers in the log's order. The answers to cards
@@ -249,30 +256,22 @@ bool schedule_build(Schedule& s, const std::string& log_path, long today, std::s
         s.number[at] = {s.entries[i], uint32_t(i)};
     }
 
-    // Several threads each take in the pages of their own part of the log.
-    ReviewLogRead log;
-    if (!review_log_read(log_path, &log, why, threads == 1)) return false;
-    const std::string_view data = log.data;
+    ReviewLogFile log;
+    if (!review_log_open(log_path, &log, why)) return false;
     if (threads <= 0) {
         const unsigned hw = std::max(1u, std::thread::hardware_concurrency());
-        threads = int(std::min<std::size_t>({std::size_t(MAX_THREADS), hw, data.size() / BYTES_PER_THREAD + 1}));
+        threads = int(std::min<std::size_t>({std::size_t(MAX_THREADS), hw, log.size / BYTES_PER_THREAD + 1}));
     }
 
     // The log is cut into more parts than there are threads, and the cards into more blocks,
     // each thread taking the next part (then block) as it gets through one: a thread that the
-    // system holds up for a while leaves its share to the others. The parts end at line
-    // ends, so every line is whole in one of them.
+    // system holds up for a while leaves its share to the others. Each part reads the lines
+    // that begin in it.
     const std::size_t pieces = threads == 1 ? 1 : std::size_t(threads) * PIECES_PER_THREAD;
     std::vector<Part> parts{pieces};
-    std::size_t from = 0;
     for (std::size_t t = 0; t < pieces; ++t) {
-        std::size_t to = t + 1 == pieces ? data.size() : std::max(from, data.size() * (t + 1) / pieces);
-        if (to < data.size()) {
-            const std::size_t lf = data.find('\n', to);
-            to = lf == std::string_view::npos ? data.size() : lf + 1;
-        }
-        parts[t].text = data.substr(from, to - from);
-        from = to;
+        parts[t].from = log.size * t / pieces;
+        parts[t].to = log.size * (t + 1) / pieces;
     }
     const auto each_piece = [threads, pieces](const std::function<void(std::size_t)>& work) {
         std::atomic<std::size_t> next{0};
@@ -289,10 +288,12 @@ bool schedule_build(Schedule& s, const std::string& log_path, long today, std::s
     const uint32_t cards = uint32_t(s.cards.size());
     const uint32_t per_block = std::max<uint32_t>(1, (cards + uint32_t(pieces) - 1) / uint32_t(pieces));
     for (Part& p : parts) p.cards_per_block = per_block;
-    each_piece([&](std::size_t i) {
-        if (threads > 1) review_log_prefault(parts[i].text);
-        parse(s, parts[i], pieces);
-    });
+    each_piece([&](std::size_t i) { parse(s, log, parts[i], pieces); });
+    for (const Part& p : parts)
+        if (p.error) {
+            *why = std::strerror(p.error);
+            return false;
+        }
     std::vector<Part> sums{pieces};
     each_piece([&](std::size_t b) {
         const uint32_t first = std::min(cards, per_block * uint32_t(b));

@@ -6,15 +6,15 @@
 #include <cmath>
 
 #include "fast_math.h"
+#include "fsrs_formulas.h"
 #include "simd.h"
+
+const double FSRS_DEFAULT_WEIGHTS[FSRS_WEIGHT_COUNT] = {0.212,  1.2931, 2.3065, 8.2956, 6.4133, 0.8334, 3.0194,
+                                                        0.001,  1.8722, 0.1666, 0.796,  1.4835, 0.0614, 0.2629,
+                                                        1.6483, 0.6014, 1.8729, 0.5425, 0.0912, 0.0658, 0.1542};
 
 namespace {
 
-constexpr double W[21] = {0.212,  1.2931, 2.3065, 8.2956, 6.4133, 0.8334, 3.0194,
-                          0.001,  1.8722, 0.1666, 0.796,  1.4835, 0.0614, 0.2629,
-                          1.6483, 0.6014, 1.8729, 0.5425, 0.0912, 0.0658, 0.1542};
-constexpr double S_MIN = 0.001;
-constexpr double S_MAX = 36500;
 constexpr long MAX_INTERVAL = 36500;
 
 // Rounding half toward +infinity, exact for every double (floor(x + 0.5) is not), for
@@ -28,104 +28,124 @@ inline __attribute__((always_inline)) double round_half_up(double x) {
 
 inline __attribute__((always_inline)) double round8(double x) { return round_half_up(x * 1e8) / 1e8; }
 
-double clamp(double v, double lo, double hi) { return std::min(std::max(v, lo), hi); }
+// The replay's arithmetic: the fast exp and pow.
+struct Fast {
+    static inline __attribute__((always_inline)) double exp(double x) { return fast_math::exp(x); }
+    static inline __attribute__((always_inline)) double log(double x) { return fast_math::log(x); }
+    static inline __attribute__((always_inline)) double pow(double x, double y) { return fast_math::pow(x, y); }
+    static inline __attribute__((always_inline)) double round8(double x) { return ::round8(x); }
+};
 
-constexpr double DECAY = -W[20];
+// The library's, for what is worked out once from the weights.
+struct Exact {
+    static double exp(double x) { return std::exp(x); }
+    static double log(double x) { return std::log(x); }
+    static double pow(double x, double y) { return std::pow(x, y); }
+    static double round8(double x) { return ::round8(x); }
+};
 
-// The curve's factor, chosen so that recall is 90 % after `stability` days.
-const double FACTOR = round8(std::exp(std::log(0.9) / DECAY) - 1);
-const double INTERVAL_MODIFIER = round8((std::pow(FSRS_DESIRED_RETENTION, 1 / DECAY) - 1) / FACTOR);
-
-double init_difficulty(Rating g) { return round8(W[4] - std::exp((int(g) - 1) * W[5]) + 1); }
-const double D0_EASY = init_difficulty(Rating::Easy);
-
-double init_stability(Rating g) { return std::max(W[int(g) - 1], 0.1); }
-
-inline __attribute__((always_inline)) double next_difficulty(double d, Rating g) {
-    const double delta = -W[6] * (int(g) - 3);
-    const double damped = d + round8(delta * (10 - d) / 9);
-    return clamp(round8(W[7] * D0_EASY + (1 - W[7]) * damped), 1, 10);
-}
-
-// The recall stabilities of hard, good and easy share one growth term.
-inline __attribute__((always_inline)) double recall_growth(double d, double s, double r) {
-    return std::exp(W[8]) * (11 - d) * fast_math::pow(s, -W[9]) * (fast_math::exp((1 - r) * W[10]) - 1);
-}
-
-// The growth's factor for each verdict: hard's penalty, easy's bonus.
-constexpr double GROWTH_FACTOR[5] = {0, 0, W[15], 1, W[16]};
-
-inline __attribute__((always_inline)) double recall_stability(double s, double growth, Rating g) {
-    return round8(clamp(s * (1 + growth * GROWTH_FACTOR[int(g)]), S_MIN, S_MAX));
-}
-
-inline __attribute__((always_inline)) double forget_stability(double d, double s, double r) {
-    const double f = W[11] * fast_math::pow(d, -W[12]) * (fast_math::pow(s + 1, W[13]) - 1) *
-                     fast_math::exp((1 - r) * W[14]);
-    // Without short-term steps a lapse never leaves the card more stable than before.
-    return std::min(std::max(round8(s), S_MIN), round8(clamp(f, S_MIN, S_MAX)));
-}
+namespace f = fsrs_formulas;
 
 // Inlined into the batch's loops, as the growth and the stabilities below.
-inline __attribute__((always_inline)) double retrievability(double stability, long elapsed_days) {
-    return round8(fast_math::pow(1 + FACTOR * double(elapsed_days) / stability, DECAY));
+inline __attribute__((always_inline)) double retrievability(const FsrsWeights& w, double stability, long elapsed_days) {
+    return f::retrievability<Fast>(w, stability, double(elapsed_days));
 }
 
-double recall_before(const FsrsState& st, long day) {
-    return st.is_new() ? 0 : retrievability(st.stability, day - st.last_day);
+inline __attribute__((always_inline)) double recall_growth(const FsrsWeights& w, double d, double s, double r) {
+    return f::recall_growth<Fast>(w, d, s, r);
 }
 
-double next_stability(const FsrsState& st, double r, Rating g) {
-    if (st.is_new()) return init_stability(g);
-    return g == Rating::Again ? forget_stability(st.difficulty, st.stability, r)
-                              : recall_stability(st.stability, recall_growth(st.difficulty, st.stability, r), g);
+inline __attribute__((always_inline)) double recall_stability(const FsrsWeights& w, double s, double growth, Rating g) {
+    return f::recall_stability<Fast>(w, s, growth, int(g));
 }
 
-inline __attribute__((always_inline)) FsrsState remembered(const FsrsState& state, long day, Rating rating, double stability) {
+inline __attribute__((always_inline)) double forget_stability(const FsrsWeights& w, double d, double s, double r) {
+    return f::forget_stability<Fast>(w, d, s, r);
+}
+
+double recall_before(const FsrsWeights& w, const FsrsState& st, long day) {
+    return st.is_new() ? 0 : retrievability(w, st.stability, day - st.last_day);
+}
+
+double next_stability(const FsrsWeights& w, const FsrsState& st, double r, Rating g) {
+    if (st.is_new()) return f::init_stability(w, int(g));
+    return g == Rating::Again ? forget_stability(w, st.difficulty, st.stability, r)
+                              : recall_stability(w, st.stability, recall_growth(w, st.difficulty, st.stability, r), g);
+}
+
+inline __attribute__((always_inline)) FsrsState remembered(const FsrsWeights& w, const FsrsState& state, long day,
+                                                           Rating rating, double stability) {
     FsrsState next;
     next.stability = stability;
-    next.difficulty = state.is_new() ? clamp(init_difficulty(rating), 1, 10) : next_difficulty(state.difficulty, rating);
+    next.difficulty = state.is_new() ? f::init_difficulty(w, int(rating))
+                                     : f::next_difficulty<Fast>(w, state.difficulty, int(rating));
     next.last_day = day;
     next.reviews = state.reviews + 1;
     return next;
 }
 
-long interval_of(double stability) {
-    const double days = round_half_up(stability * INTERVAL_MODIFIER);
+long interval_of(const FsrsWeights& w, double stability) {
+    const double days = round_half_up(stability * w.interval_modifier);
     return long(std::min(std::max(1.0, days), double(MAX_INTERVAL)));
 }
 
 }  // namespace
 
-double fsrs_retrievability(double stability, long elapsed_days) { return retrievability(stability, elapsed_days); }
+FsrsWeights::FsrsWeights() : FsrsWeights(FSRS_DEFAULT_WEIGHTS) {}
 
-double fsrs_recall_on(const FsrsState& state, long day) {
-    if (state.is_new()) return 0;
-    return fsrs_retrievability(state.stability, std::max(0L, day - state.last_day));
+FsrsWeights::FsrsWeights(const double (&weights)[FSRS_WEIGHT_COUNT]) {
+    std::copy(weights, weights + FSRS_WEIGHT_COUNT, w);
+    f::fsrs_derive<Exact>(*this);
+    interval_modifier = round8((std::pow(FSRS_DESIRED_RETENTION, 1 / decay) - 1) / factor);
 }
 
-FsrsState fsrs_remember(const FsrsState& state, long day, Rating rating) {
+const FsrsWeights& fsrs_default_weights() {
+    static const FsrsWeights defaults;
+    return defaults;
+}
+
+double fsrs_retrievability(double stability, long elapsed_days, const FsrsWeights& w) {
+    return retrievability(w, stability, elapsed_days);
+}
+
+double fsrs_recall_on(const FsrsState& state, long day, const FsrsWeights& w) {
+    if (state.is_new()) return 0;
+    return fsrs_retrievability(state.stability, std::max(0L, day - state.last_day), w);
+}
+
+FsrsState fsrs_remember(const FsrsState& state, long day, Rating rating, const FsrsWeights& w) {
     if (!state.is_new() && day <= state.last_day) return state;
-    return remembered(state, day, rating, next_stability(state, recall_before(state, day), rating));
+    return remembered(w, state, day, rating, next_stability(w, state, recall_before(w, state, day), rating));
 }
 
 #if defined(VOK_SSE2)
 namespace {
 
-// The steps above for two cards at once, one in each lane of an SSE2 register: the same
-// operations in the same order, so that each card gets the bits fsrs_remember gives it.
+// The batch's steps for two cards at once, one in each lane of an SSE2 register: the same
+// operations in the same order as the formulas for one (the comparisons of clamp and
+// min_of included, operand for operand), so that each card gets the bits fsrs_remember
+// gives it (Fsrs.ManyCardsAtOnceAnswerAsOneByOne).
 inline __m128d dup(double x) { return _mm_set1_pd(x); }
 inline __m128d add(__m128d a, __m128d b) { return _mm_add_pd(a, b); }
 inline __m128d sub(__m128d a, __m128d b) { return _mm_sub_pd(a, b); }
 inline __m128d mul(__m128d a, __m128d b) { return _mm_mul_pd(a, b); }
 inline __m128d div(__m128d a, __m128d b) { return _mm_div_pd(a, b); }
-inline __m128d clamp(__m128d v, double lo, double hi) { return _mm_min_pd(_mm_max_pd(v, dup(lo)), dup(hi)); }
+// max_pd(a, b) is a > b ? a : b, min_pd(a, b) a < b ? a : b.
+inline __m128d clamp(__m128d v, double lo, double hi) { return _mm_min_pd(dup(hi), _mm_max_pd(dup(lo), v)); }
+inline __m128d min_of(__m128d a, __m128d b) { return _mm_min_pd(b, a); }
 
-// round_half_up for |x| < 2^51 (the values of the schedule times 10^8 are far below): adding
-// and taking away 1.5 * 2^52 gives the nearest integer, then as above.
+// round_half_up: adding and taking away 1.5 * 2^52 gives the nearest integer of |x| < 2^51,
+// then as for one. The values of the schedule times 10^8 stay far below; a lane that does
+// not (or is no number) is rounded as one.
 inline __m128d round_half_up(__m128d x) {
     const __m128d shift = dup(6755399441055744.0);
     const __m128d one = dup(1);
+    const __m128d magnitude = _mm_andnot_pd(dup(-0.0), x);
+    if (_mm_movemask_pd(_mm_cmpnlt_pd(magnitude, dup(0x1p51)))) {
+        double lanes[2];
+        _mm_storeu_pd(lanes, x);
+        return _mm_set_pd(round_half_up(lanes[1]), round_half_up(lanes[0]));
+    }
     __m128d f = sub(add(x, shift), shift);
     f = sub(f, _mm_and_pd(_mm_cmpgt_pd(f, x), one));
     return add(f, _mm_and_pd(_mm_cmpge_pd(sub(x, f), dup(0.5)), one));
@@ -142,17 +162,18 @@ inline void store(__m128d v, double* lane0, double* lane1) {
 
 }  // namespace
 
-void fsrs_remember_all(FsrsState* const* states, const long* days, const Rating* ratings, std::size_t n) {
+void fsrs_remember_all(FsrsState* const* states, const long* days, const Rating* ratings, std::size_t n,
+                       const FsrsWeights& w) {
     // As the portable form below, two cards at a time; an odd one out fills both lanes.
-    double r[FSRS_BATCH], stability[FSRS_BATCH];
+    double r[FSRS_BATCH], stability[FSRS_BATCH], difficulty[FSRS_BATCH];
     uint8_t remembered_at[FSRS_BATCH], forgotten_at[FSRS_BATCH];
     std::size_t kept = 0, lost = 0;
     for (std::size_t i = 0; i < n; i += 2) {
         const std::size_t j = i + 1 < n ? i + 1 : i;
         const FsrsState &a = *states[i], &b = *states[j];
         const __m128d elapsed = two(double(days[i] - a.last_day), double(days[j] - b.last_day));
-        const __m128d base = add(dup(1), div(mul(dup(FACTOR), elapsed), two(a.stability, b.stability)));
-        store(round8(fast_math::pow(base, dup(DECAY))), &r[i], &r[j]);
+        const __m128d base = add(dup(1), div(mul(dup(w.factor), elapsed), two(a.stability, b.stability)));
+        store(round8(fast_math::pow(base, dup(w.decay))), &r[i], &r[j]);
     }
     for (std::size_t i = 0; i < n; ++i) {
         const bool again = ratings[i] == Rating::Again;
@@ -161,35 +182,34 @@ void fsrs_remember_all(FsrsState* const* states, const long* days, const Rating*
         kept += !again;
         lost += again;
     }
-    const double exp_w8 = std::exp(W[8]);
     for (std::size_t k = 0; k < kept; k += 2) {
         const std::size_t i = remembered_at[k], j = remembered_at[k + 1 < kept ? k + 1 : k];
         const FsrsState &a = *states[i], &b = *states[j];
         const __m128d s = two(a.stability, b.stability), d = two(a.difficulty, b.difficulty);
         const __m128d one_minus_r = sub(dup(1), two(r[i], r[j]));
-        const __m128d growth = mul(mul(mul(dup(exp_w8), sub(dup(11), d)), fast_math::pow(s, dup(-W[9]))),
-                                   sub(fast_math::exp(mul(one_minus_r, dup(W[10]))), dup(1)));
-        const __m128d factor = two(GROWTH_FACTOR[int(ratings[i])], GROWTH_FACTOR[int(ratings[j])]);
-        store(round8(clamp(mul(s, add(dup(1), mul(growth, factor))), S_MIN, S_MAX)), &stability[i], &stability[j]);
+        const __m128d growth = mul(mul(mul(dup(w.exp_w8), sub(dup(11), d)), fast_math::pow(s, dup(-w.w[9]))),
+                                   sub(fast_math::exp(mul(one_minus_r, dup(w.w[10]))), dup(1)));
+        const __m128d factor = two(w.growth[int(ratings[i])], w.growth[int(ratings[j])]);
+        store(round8(clamp(mul(s, add(dup(1), mul(growth, factor))), f::S_MIN, f::S_MAX)), &stability[i],
+              &stability[j]);
     }
     for (std::size_t k = 0; k < lost; k += 2) {
         const std::size_t i = forgotten_at[k], j = forgotten_at[k + 1 < lost ? k + 1 : k];
         const FsrsState &a = *states[i], &b = *states[j];
         const __m128d s = two(a.stability, b.stability), d = two(a.difficulty, b.difficulty);
         const __m128d one_minus_r = sub(dup(1), two(r[i], r[j]));
-        const __m128d f = mul(mul(mul(dup(W[11]), fast_math::pow(d, dup(-W[12]))),
-                                  sub(fast_math::pow(add(s, dup(1)), dup(W[13])), dup(1))),
-                              fast_math::exp(mul(one_minus_r, dup(W[14]))));
-        store(_mm_min_pd(_mm_max_pd(round8(s), dup(S_MIN)), round8(clamp(f, S_MIN, S_MAX))), &stability[i],
-              &stability[j]);
+        const __m128d lapse = mul(mul(mul(dup(w.w[11]), fast_math::pow(d, dup(-w.w[12]))),
+                                      sub(fast_math::pow(add(s, dup(1)), dup(w.w[13])), dup(1))),
+                                  fast_math::exp(mul(one_minus_r, dup(w.w[14]))));
+        const __m128d before = _mm_max_pd(dup(f::S_MIN), round8(s));
+        store(min_of(before, round8(clamp(lapse, f::S_MIN, f::S_MAX))), &stability[i], &stability[j]);
     }
-    double difficulty[FSRS_BATCH + 1];
     for (std::size_t i = 0; i < n; i += 2) {
         const std::size_t j = i + 1 < n ? i + 1 : i;
         const __m128d d = two(states[i]->difficulty, states[j]->difficulty);
-        const __m128d delta = mul(dup(-W[6]), two(double(int(ratings[i]) - 3), double(int(ratings[j]) - 3)));
+        const __m128d delta = mul(dup(-w.w[6]), two(double(int(ratings[i]) - 3), double(int(ratings[j]) - 3)));
         const __m128d damped = add(d, round8(div(mul(delta, sub(dup(10), d)), dup(9))));
-        const __m128d mixed = add(dup(W[7] * D0_EASY), mul(dup(1 - W[7]), damped));
+        const __m128d mixed = add(dup(w.w[7] * w.d0[4]), mul(dup(1 - w.w[7]), damped));
         store(clamp(round8(mixed), 1, 10), &difficulty[i], &difficulty[j]);
     }
     for (std::size_t i = 0; i < n; ++i) {
@@ -202,14 +222,15 @@ void fsrs_remember_all(FsrsState* const* states, const long* days, const Rating*
     }
 }
 #else
-void fsrs_remember_all(FsrsState* const* states, const long* days, const Rating* ratings, std::size_t n) {
+void fsrs_remember_all(FsrsState* const* states, const long* days, const Rating* ratings, std::size_t n,
+                       const FsrsWeights& w) {
     // The recall before each answer, then the stabilities of the remembered and of the
     // forgotten ones in two loops without a branch on the verdict, then the difficulties.
     double r[FSRS_BATCH], stability[FSRS_BATCH];
     uint8_t remembered_at[FSRS_BATCH], forgotten_at[FSRS_BATCH];
     std::size_t kept = 0, lost = 0;
     for (std::size_t i = 0; i < n; ++i) {
-        r[i] = retrievability(states[i]->stability, days[i] - states[i]->last_day);
+        r[i] = retrievability(w, states[i]->stability, days[i] - states[i]->last_day);
         const bool again = ratings[i] == Rating::Again;
         remembered_at[kept] = uint8_t(i);
         forgotten_at[lost] = uint8_t(i);
@@ -219,39 +240,39 @@ void fsrs_remember_all(FsrsState* const* states, const long* days, const Rating*
     for (std::size_t k = 0; k < kept; ++k) {
         const std::size_t i = remembered_at[k];
         const FsrsState& st = *states[i];
-        stability[i] = recall_stability(st.stability, recall_growth(st.difficulty, st.stability, r[i]), ratings[i]);
+        stability[i] = recall_stability(w, st.stability, recall_growth(w, st.difficulty, st.stability, r[i]), ratings[i]);
     }
     for (std::size_t k = 0; k < lost; ++k) {
         const std::size_t i = forgotten_at[k];
-        stability[i] = forget_stability(states[i]->difficulty, states[i]->stability, r[i]);
+        stability[i] = forget_stability(w, states[i]->difficulty, states[i]->stability, r[i]);
     }
-    for (std::size_t i = 0; i < n; ++i) *states[i] = remembered(*states[i], days[i], ratings[i], stability[i]);
+    for (std::size_t i = 0; i < n; ++i) *states[i] = remembered(w, *states[i], days[i], ratings[i], stability[i]);
 }
 
 #endif
 
-FsrsState fsrs_review(const FsrsState& state, long day, Rating rating) {
+FsrsState fsrs_review(const FsrsState& state, long day, Rating rating, const FsrsWeights& w) {
     if (!state.is_new() && day <= state.last_day) return state;
-    const double r = recall_before(state, day);
+    const double r = recall_before(w, state, day);
 
     // The four verdicts' intervals are kept in order (again < hard < good < easy), so each
     // verdict's interval depends on the others'.
     double stab[5] = {};
     if (state.is_new()) {
-        for (int g = 1; g <= 4; ++g) stab[g] = init_stability(Rating(g));
+        for (int g = 1; g <= 4; ++g) stab[g] = f::init_stability(w, g);
     } else {
-        stab[1] = forget_stability(state.difficulty, state.stability, r);
-        const double growth = recall_growth(state.difficulty, state.stability, r);
-        for (int g = 2; g <= 4; ++g) stab[g] = recall_stability(state.stability, growth, Rating(g));
+        stab[1] = forget_stability(w, state.difficulty, state.stability, r);
+        const double growth = recall_growth(w, state.difficulty, state.stability, r);
+        for (int g = 2; g <= 4; ++g) stab[g] = recall_stability(w, state.stability, growth, Rating(g));
     }
     long ivl[5] = {};
-    for (int g = 1; g <= 4; ++g) ivl[g] = interval_of(stab[g]);
+    for (int g = 1; g <= 4; ++g) ivl[g] = interval_of(w, stab[g]);
     ivl[1] = std::min(ivl[1], ivl[2]);
     ivl[2] = std::max(ivl[2], ivl[1] + 1);
     ivl[3] = std::max(ivl[3], ivl[2] + 1);
     ivl[4] = std::max(ivl[4], ivl[3] + 1);
 
-    FsrsState next = remembered(state, day, rating, stab[int(rating)]);
+    FsrsState next = remembered(w, state, day, rating, stab[int(rating)]);
     next.interval = ivl[int(rating)];
     return next;
 }

@@ -134,9 +134,10 @@ inline __m128d div(__m128d a, __m128d b) { return _mm_div_pd(a, b); }
 inline __m128d clamp(__m128d v, double lo, double hi) { return _mm_min_pd(dup(hi), _mm_max_pd(dup(lo), v)); }
 inline __m128d min_of(__m128d a, __m128d b) { return _mm_min_pd(b, a); }
 
-// round_half_up: adding and taking away 1.5 * 2^52 gives the nearest integer of |x| < 2^51,
-// then as for one. The values of the schedule times 10^8 stay far below; a lane that does
-// not (or is no number) is rounded as one.
+// round_half_up: adding and taking away 1.5 * 2^52 gives the nearest integer n of |x| < 2^51
+// (a tie to the even one), exactly, and so is x - n; where that is +1/2, the tie went down,
+// and half up is n + 1. The values of the schedule times 10^8 stay far below 2^51; a lane
+// that does not (or is no number) is rounded as one.
 inline __m128d round_half_up(__m128d x) {
     const __m128d shift = dup(6755399441055744.0);
     const __m128d one = dup(1);
@@ -146,9 +147,8 @@ inline __m128d round_half_up(__m128d x) {
         _mm_storeu_pd(lanes, x);
         return _mm_set_pd(round_half_up(lanes[1]), round_half_up(lanes[0]));
     }
-    __m128d f = sub(add(x, shift), shift);
-    f = sub(f, _mm_and_pd(_mm_cmpgt_pd(f, x), one));
-    return add(f, _mm_and_pd(_mm_cmpge_pd(sub(x, f), dup(0.5)), one));
+    const __m128d nearest = sub(add(x, shift), shift);
+    return add(nearest, _mm_and_pd(_mm_cmpge_pd(sub(x, nearest), dup(0.5)), one));
 }
 
 inline __m128d round8(__m128d x) { return div(round_half_up(mul(x, dup(1e8))), dup(1e8)); }

@@ -294,14 +294,21 @@ int find_tabs(std::string_view line, uint32_t* tab) {
 }
 
 #if defined(VOK_SSE2)
-// The bytes equal to c among the 64 at p, as bits.
-uint64_t mask64(const char* p, __m128i c) {
-    uint64_t m = 0;
-    for (int i = 0; i < 4; ++i) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
-        m |= uint64_t(uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(v, c)))) << (16 * i);
-    }
-    return m;
+// The line ends and the tabs among the 64 bytes at p, as bits.
+inline void masks64(const char* p, uint64_t* line_ends, uint64_t* tabs) {
+    const __m128i lf = _mm_set1_epi8('\n'), tab = _mm_set1_epi8('\t');
+    const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+    const __m128i v2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32));
+    const __m128i v3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 48));
+    const auto bits = [](__m128i a, __m128i b, __m128i c, __m128i d, __m128i x) {
+        return uint64_t(uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(a, x)))) |
+               uint64_t(uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(b, x)))) << 16 |
+               uint64_t(uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(c, x)))) << 32 |
+               uint64_t(uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(d, x)))) << 48;
+    };
+    *line_ends = bits(v0, v1, v2, v3, lf);
+    *tabs = bits(v0, v1, v2, v3, tab);
 }
 #endif
 
@@ -323,10 +330,11 @@ std::size_t review_log_next(std::string_view data, std::size_t* pos, long* bad, 
 #if defined(VOK_SSE2)
         // Most lines are shorter than 64 bytes: their line end and tabs from four loads.
         if (a + 64 <= size) {
-            const uint64_t nl = mask64(d + a, _mm_set1_epi8('\n'));
+            uint64_t nl, t;
+            masks64(d + a, &nl, &t);
             if (nl) {
                 lf = a + std::size_t(__builtin_ctzll(nl));
-                uint64_t t = mask64(d + a, _mm_set1_epi8('\t')) & ((nl & -nl) - 1);
+                t &= (nl & -nl) - 1;
                 tabs = 0;
                 for (; t && tabs < LINE_TABS; t &= t - 1) tab[tabs++] = uint32_t(__builtin_ctzll(t));
                 if (t) ++tabs;  // more than a log line holds

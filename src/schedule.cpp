@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
-#include <functional>
 #include <thread>
 
 namespace {
@@ -51,20 +50,6 @@ std::size_t address_hash(const DUMMY* e) {
 
 std::string_view key_of(const Schedule& s, std::size_t i) {
     return std::string_view(s.key_text.data() + s.key_at[i], s.key_at[i + 1] - s.key_at[i]);
-}
-
-void index_keys(Schedule& s) {
-    std::size_t size = 16;
-    while (size < 2 * s.entries.size()) size *= 2;
-    s.slots.assign(size, Schedule::Slot{});
-    for (std::size_t i = 0; i < s.entries.size(); ++i) {
-        const std::string_view key = key_of(s, i);
-        const uint64_t h = key_hash(key);
-        if (schedule_find(s, key) >= 0) continue;  // the same word twice: the first keeps it
-        std::size_t at = h & (size - 1);
-        while (s.slots[at].entry_plus_1 != 0) at = (at + 1) & (size - 1);
-        s.slots[at] = {uint32_t(i + 1), uint32_t(h >> 32), s.key_at[i], uint32_t(key.size())};
-    }
 }
 
 bool in_window(const Schedule& s, long day) { return day <= s.today && day > s.today - SCHEDULE_RETENTION_DAYS; }
@@ -236,6 +221,65 @@ constexpr std::size_t BYTES_PER_THREAD = 1 << 20;
 constexpr int MAX_THREADS = 6;
 constexpr std::size_t PIECES_PER_THREAD = 4;
 
+// Open addressing at most half full.
+std::size_t table_size(std::size_t entries) {
+    std::size_t size = 16;
+    while (size < 2 * entries) size *= 2;
+    return size;
+}
+
+void index_keys(Schedule& s) {
+    s.key_at.reserve(s.entries.size() + 1);
+    s.key_text.reserve(24 * s.entries.size());
+    for (const DUMMY* e : s.entries) {
+        s.key_at.push_back(uint32_t(s.key_text.size()));
+        review_log_key_append(s.key_text, e->Sprache1, e->Artikel1, e->Art);
+    }
+    s.key_at.push_back(uint32_t(s.key_text.size()));
+    const std::size_t size = table_size(s.entries.size());
+    s.slots.assign(size, Schedule::Slot{});
+    for (std::size_t i = 0; i < s.entries.size(); ++i) {
+        const std::string_view key = key_of(s, i);
+        const uint64_t h = key_hash(key);
+        if (schedule_find(s, key) >= 0) continue;  // the same word twice: the first keeps it
+        std::size_t at = h & (size - 1);
+        while (s.slots[at].entry_plus_1 != 0) at = (at + 1) & (size - 1);
+        s.slots[at] = {uint32_t(i + 1), uint32_t(h >> 32), s.key_at[i], uint32_t(key.size())};
+    }
+}
+
+// The cards, all new, and the entries' numbers by their addresses.
+void make_cards(Schedule& s) {
+    s.cards.assign(2 * s.entries.size(), CardSchedule{});
+    s.number.assign(table_size(s.entries.size()), {nullptr, 0});
+    const std::size_t mask = s.number.size() - 1;
+    for (std::size_t i = 0; i < s.entries.size(); ++i) {
+        std::size_t at = address_hash(s.entries[i]) & mask;
+        while (s.number[at].first) at = (at + 1) & mask;
+        s.number[at] = {s.entries[i], uint32_t(i)};
+    }
+}
+
+// The threads of a replay wait here for each other between its steps.
+class Barrier {
+  public:
+    explicit Barrier(int count) : count_(count) {}
+    void wait() {
+        const unsigned round = round_.load(std::memory_order_acquire);
+        if (waiting_.fetch_add(1, std::memory_order_acq_rel) + 1 == count_) {
+            waiting_.store(0, std::memory_order_relaxed);
+            round_.fetch_add(1, std::memory_order_release);
+            return;
+        }
+        while (round_.load(std::memory_order_acquire) == round) std::this_thread::yield();
+    }
+
+  private:
+    const int count_;
+    std::atomic<int> waiting_{0};
+    std::atomic<unsigned> round_{0};
+};
+
 }  // namespace
 
 bool schedule_build(Schedule& s, const std::string& log_path, long today, std::string* why, int threads,
@@ -244,25 +288,12 @@ bool schedule_build(Schedule& s, const std::string& log_path, long today, std::s
     s.today = today;
     s.weights = weights;
     for (DUMMY* e = Root.Next; e; e = e->Next) s.entries.push_back(e);
-    s.cards.assign(2 * s.entries.size(), CardSchedule{});
-    s.key_at.reserve(s.entries.size() + 1);
-    s.key_text.reserve(24 * s.entries.size());
-    for (std::size_t i = 0; i < s.entries.size(); ++i) {
-        DUMMY* e = s.entries[i];
-        s.key_at.push_back(uint32_t(s.key_text.size()));
-        review_log_key_append(s.key_text, e->Sprache1, e->Artikel1, e->Art);
-    }
-    s.key_at.push_back(uint32_t(s.key_text.size()));
-    index_keys(s);
-    s.number.assign(s.slots.size(), {nullptr, 0});
-    for (std::size_t i = 0; i < s.entries.size(); ++i) {
-        std::size_t at = address_hash(s.entries[i]) & (s.number.size() - 1);
-        while (s.number[at].first) at = (at + 1) & (s.number.size() - 1);
-        s.number[at] = {s.entries[i], uint32_t(i)};
-    }
-
     ReviewLogFile log;
-    if (!review_log_open(log_path, &log, why)) return false;
+    if (!review_log_open(log_path, &log, why)) {
+        index_keys(s);
+        make_cards(s);
+        return false;
+    }
     if (threads <= 0) {
         const unsigned hw = std::max(1u, std::thread::hardware_concurrency());
         threads = int(std::min<std::size_t>({std::size_t(MAX_THREADS), hw, log.size / BYTES_PER_THREAD + 1}));
@@ -271,39 +302,46 @@ bool schedule_build(Schedule& s, const std::string& log_path, long today, std::s
     // The log is cut into more parts than there are threads, and the cards into more blocks,
     // each thread taking the next part (then block) as it gets through one: a thread that the
     // system holds up for a while leaves its share to the others. Each part reads the lines
-    // that begin in it.
+    // that begin in it. Each block of cards is replayed by one thread (blocks, so that no two
+    // threads write to the same cache line but at the edges); the parse sorts the answers
+    // by block.
     const std::size_t pieces = threads == 1 ? 1 : std::size_t(threads) * PIECES_PER_THREAD;
-    std::vector<Part> parts{pieces};
+    std::vector<Part> parts{pieces}, sums{pieces};
+    const uint32_t cards = uint32_t(2 * s.entries.size());
+    const uint32_t per_block = std::max<uint32_t>(1, (cards + uint32_t(pieces) - 1) / uint32_t(pieces));
     for (std::size_t t = 0; t < pieces; ++t) {
         parts[t].from = log.size * t / pieces;
         parts[t].to = log.size * (t + 1) / pieces;
+        parts[t].cards_per_block = per_block;
     }
-    const auto each_piece = [threads, pieces](const std::function<void(std::size_t)>& work) {
-        std::atomic<std::size_t> next{0};
-        const auto worker = [&] {
-            for (std::size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < pieces;) work(i);
-        };
-        std::vector<std::thread> pool;
-        for (int t = 1; t < threads; ++t) pool.emplace_back(worker);
-        worker();
-        for (std::thread& th : pool) th.join();
-    };
-    // Each block of cards is replayed by one thread (blocks, so that no two threads write to
-    // the same cache line but at the edges); the parse sorts the answers by block.
-    const uint32_t cards = uint32_t(s.cards.size());
-    const uint32_t per_block = std::max<uint32_t>(1, (cards + uint32_t(pieces) - 1) / uint32_t(pieces));
-    for (Part& p : parts) p.cards_per_block = per_block;
-    each_piece([&](std::size_t i) { parse(s, log, parts[i], pieces); });
-    for (const Part& p : parts)
-        if (p.error) {
-            *why = std::strerror(p.error);
-            return false;
+    // The steps, each begun when every thread is through the one before: the keys and their
+    // index beside the cards, the parse, the replay.
+    Barrier barrier(threads);
+    std::atomic<std::size_t> next_part{0}, next_block{0};
+    std::atomic<int> error{0};
+    const auto work = [&](int t) {
+        if (t == 0) index_keys(s);
+        if (t == threads - 1) make_cards(s);
+        barrier.wait();
+        for (std::size_t i; (i = next_part.fetch_add(1, std::memory_order_relaxed)) < pieces;) {
+            parse(s, log, parts[i], pieces);
+            if (parts[i].error) error.store(parts[i].error, std::memory_order_relaxed);
         }
-    std::vector<Part> sums{pieces};
-    each_piece([&](std::size_t b) {
-        const uint32_t first = std::min(cards, per_block * uint32_t(b));
-        replay_block(s, parts, b, first, std::min(cards, first + per_block), sums[b]);
-    });
+        barrier.wait();
+        if (error.load(std::memory_order_relaxed)) return;
+        for (std::size_t b; (b = next_block.fetch_add(1, std::memory_order_relaxed)) < pieces;) {
+            const uint32_t first = std::min(cards, per_block * uint32_t(b));
+            replay_block(s, parts, b, first, std::min(cards, first + per_block), sums[b]);
+        }
+    };
+    std::vector<std::thread> pool;
+    for (int t = 1; t < threads; ++t) pool.emplace_back(work, t);
+    work(0);
+    for (std::thread& th : pool) th.join();
+    if (error) {
+        *why = std::strerror(error);
+        return false;
+    }
     for (std::size_t t = 0; t < pieces; ++t) {
         s.lines += parts[t].lines;
         s.bad_lines += parts[t].bad;

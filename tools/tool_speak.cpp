@@ -10,10 +10,12 @@
 
 #ifdef VOKABEL_HAVE_ESPEAK
 #include <dirent.h>
+#include <dlfcn.h>
 #include <espeak-ng/espeak_ng.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <type_traits>
 #endif
 
 namespace {
@@ -50,6 +52,57 @@ bool sound_device() {
     return false;
 }
 
+// espeak-ng's functions, from its library opened when something is first said: linked in,
+// it and the sound libraries it brings (some thirty) were loaded at every start of
+// vokabel-tool, most of the start of a command that says nothing.
+struct Espeak {
+    decltype(&espeak_ng_InitializePath) InitializePath;
+    decltype(&espeak_ng_Initialize) Initialize;
+    decltype(&espeak_ng_ClearErrorContext) ClearErrorContext;
+    decltype(&espeak_ng_InitializeOutput) InitializeOutput;
+    decltype(&espeak_SetSynthCallback) SetSynthCallback;
+    decltype(&espeak_ng_SetVoiceByName) SetVoiceByName;
+    decltype(&espeak_ng_Synthesize) Synthesize;
+    decltype(&espeak_ng_Synchronize) Synchronize;
+    decltype(&espeak_ng_Terminate) Terminate;
+    decltype(&espeak_ng_GetSampleRate) GetSampleRate;
+    decltype(&espeak_ng_GetStatusCodeMessage) GetStatusCodeMessage;
+};
+const Espeak* ng = nullptr;  // once opened
+
+bool open_espeak(std::string* why) {
+    static Espeak e;
+    static std::string failure;
+    static bool tried = false;
+    if (!tried) {
+        tried = true;
+        void* lib = ::dlopen("libespeak-ng.so.1", RTLD_NOW | RTLD_LOCAL);
+        if (!lib) lib = ::dlopen("libespeak-ng.so", RTLD_NOW | RTLD_LOCAL);
+        bool all = lib != nullptr;
+        const auto get = [&](auto& f, const char* name) {
+            if (all) f = reinterpret_cast<std::remove_reference_t<decltype(f)>>(::dlsym(lib, name));
+            all = all && f;
+        };
+        get(e.InitializePath, "espeak_ng_InitializePath");
+        get(e.Initialize, "espeak_ng_Initialize");
+        get(e.ClearErrorContext, "espeak_ng_ClearErrorContext");
+        get(e.InitializeOutput, "espeak_ng_InitializeOutput");
+        get(e.SetSynthCallback, "espeak_SetSynthCallback");
+        get(e.SetVoiceByName, "espeak_ng_SetVoiceByName");
+        get(e.Synthesize, "espeak_ng_Synthesize");
+        get(e.Synchronize, "espeak_ng_Synchronize");
+        get(e.Terminate, "espeak_ng_Terminate");
+        get(e.GetSampleRate, "espeak_ng_GetSampleRate");
+        get(e.GetStatusCodeMessage, "espeak_ng_GetStatusCodeMessage");
+        if (all)
+            ng = &e;
+        else
+            failure = std::string("espeak-ng: ") + (lib ? "an incomplete library" : ::dlerror());
+    }
+    if (!ng) *why = failure;
+    return ng != nullptr;
+}
+
 enum class Mode { None, Play, Wav };
 Mode mode = Mode::None;
 bool failed = false;  // said once; no more sound
@@ -62,40 +115,41 @@ int collect(short* wav, int n, espeak_EVENT*) {
 
 std::string message(espeak_ng_STATUS st) {
     char buf[256] = "";
-    espeak_ng_GetStatusCodeMessage(st, buf, sizeof buf);
+    ng->GetStatusCodeMessage(st, buf, sizeof buf);
     return buf;
 }
 
 bool start(Mode m, std::string* why) {
     if (mode == m) return true;
-    if (mode != Mode::None) espeak_ng_Terminate();
+    if (!open_espeak(why)) return false;
+    if (mode != Mode::None) ng->Terminate();
     mode = Mode::None;
-    espeak_ng_InitializePath(nullptr);
+    ng->InitializePath(nullptr);
     espeak_ng_ERROR_CONTEXT context = nullptr;
-    espeak_ng_STATUS st = espeak_ng_Initialize(&context);
-    espeak_ng_ClearErrorContext(&context);
+    espeak_ng_STATUS st = ng->Initialize(&context);
+    ng->ClearErrorContext(&context);
     if (st != ENS_OK) {
         *why = "espeak-ng: " + message(st);
         return false;
     }
-    st = espeak_ng_InitializeOutput(m == Mode::Play ? ENOUTPUT_MODE_SPEAK_AUDIO : ENOUTPUT_MODE_SYNCHRONOUS, 0, nullptr);
+    st = ng->InitializeOutput(m == Mode::Play ? ENOUTPUT_MODE_SPEAK_AUDIO : ENOUTPUT_MODE_SYNCHRONOUS, 0, nullptr);
     if (st != ENS_OK) {
         *why = "espeak-ng: " + message(st);
-        espeak_ng_Terminate();
+        ng->Terminate();
         return false;
     }
-    espeak_SetSynthCallback(collect);
+    ng->SetSynthCallback(collect);
     mode = m;
     return true;
 }
 
 bool say(const std::string& utf8, const char* voice, std::string* why) {
-    espeak_ng_STATUS st = espeak_ng_SetVoiceByName(voice);
+    espeak_ng_STATUS st = ng->SetVoiceByName(voice);
     if (st != ENS_OK) {
         *why = std::string("espeak-ng has no voice '") + voice + "' (" + message(st) + ")";
         return false;
     }
-    st = espeak_ng_Synthesize(utf8.c_str(), utf8.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr, nullptr);
+    st = ng->Synthesize(utf8.c_str(), utf8.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr, nullptr);
     if (st != ENS_OK) {
         *why = "espeak-ng: " + message(st);
         return false;
@@ -146,8 +200,8 @@ bool speak_play(const std::string& utf8, const char* voice) {
 void speak_finish() {
 #ifdef VOKABEL_HAVE_ESPEAK
     if (mode == Mode::None) return;
-    if (mode == Mode::Play) espeak_ng_Synchronize();
-    espeak_ng_Terminate();  // its audio thread must not outlive the program's end
+    if (mode == Mode::Play) ng->Synchronize();
+    ng->Terminate();  // its audio thread must not outlive the program's end
     mode = Mode::None;
 #endif
 }
@@ -160,10 +214,10 @@ bool speak_wav(const std::vector<SpeakPart>& parts, const std::string& path, std
     for (const SpeakPart& p : parts) {
         if (!ok) break;
         if (!p.voice) continue;  // a language without a voice is left out
-        ok = say(p.utf8, p.voice, why) && espeak_ng_Synchronize() == ENS_OK;
+        ok = say(p.utf8, p.voice, why) && ng->Synchronize() == ENS_OK;
     }
     samples = nullptr;
-    const int sample_rate = espeak_ng_GetSampleRate();
+    const int sample_rate = ng ? ng->GetSampleRate() : 0;
     speak_finish();
     if (!ok) return false;
     const uint32_t rate = uint32_t(sample_rate);

@@ -121,8 +121,10 @@ namespace {
 // One counted answer of the log, as the parse hands it to the replay.
 struct Answer {
     uint32_t card;
-    int32_t day;
-    Rating rating;
+    int32_t day_and_rating;  // day * 8 + verdict: eight bytes an answer
+    Answer(uint32_t c, long day, Rating r) : card(c), day_and_rating(int32_t(day * 8 + int(r))) {}
+    Rating rating() const { return Rating(day_and_rating & 7); }
+    long day() const { return (day_and_rating - (day_and_rating & 7)) / 8; }
 };
 
 struct Part {
@@ -163,7 +165,7 @@ void parse(const Schedule& s, const ReviewLogFile& log, Part& p, std::size_t blo
                     ++p.unknown;
                 } else if (!r.repeat) {  // repeats within a run fall on the day of their first answer
                     const uint32_t card = uint32_t(2 * e + (r.asked - 1));
-                    p.answers[card / p.cards_per_block].push_back({card, int32_t(r.day), r.rating});
+                    p.answers[card / p.cards_per_block].emplace_back(card, r.day, r.rating);
                 }
             }
         }
@@ -193,20 +195,22 @@ void replay_block(Schedule& s, const std::vector<Part>& parts, std::size_t block
     };
     for (const Part& p : parts)
         for (const Answer& a : p.answers[block]) {
+            const long day = a.day();
+            const Rating rating = a.rating();
             CardSchedule& c = s.cards[a.card];
             if (c.fsrs.is_new()) {
-                replay(mine, c, a.day, a.rating);
+                replay(mine, c, day, rating);
                 continue;
             }
             if (waiting[a.card - first]) send();
-            if (a.day <= c.fsrs.last_day) continue;  // only the first answer of a day counts
-            if (in_window(mine, a.day)) count_retention(mine, c, with_interval(mine, c).due_day(), a.day, a.rating);
+            if (day <= c.fsrs.last_day) continue;  // only the first answer of a day counts
+            if (in_window(mine, day)) count_retention(mine, c, with_interval(mine, c).due_day(), day, rating);
             c.before = c.fsrs;
-            c.rating = a.rating;
+            c.rating = rating;
             waiting[a.card - first] = 1;
             states[n] = &c.fsrs;
-            days[n] = a.day;
-            ratings[n] = a.rating;
+            days[n] = day;
+            ratings[n] = rating;
             cards[n] = a.card;
             if (++n == FSRS_BATCH) send();
         }
@@ -260,7 +264,9 @@ void make_cards(Schedule& s) {
     }
 }
 
-// The threads of a replay wait here for each other between its steps.
+// The threads of a replay wait here for each other between its steps. They wait awake
+// (yielding): the waits are short, and a thread put to sleep on a busy machine can take
+// longer to be woken than the whole step took.
 class Barrier {
   public:
     explicit Barrier(int count) : count_(count) {}

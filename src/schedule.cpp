@@ -130,7 +130,7 @@ struct Answer {
 struct Part {
     std::size_t from = 0, to = 0;  // the lines that begin there, in the log
     int error = 0;
-    uint32_t cards_per_block = 0;
+    unsigned block_shift = 0;  // a card's block: card >> block_shift
     std::vector<std::vector<Answer>> answers;  // by the block of cards a thread replays
     long lines = 0, bad = 0, unknown = 0;
     long due_answers = 0, due_recalled = 0;
@@ -165,7 +165,7 @@ void parse(const Schedule& s, const ReviewLogFile& log, Part& p, std::size_t blo
                     ++p.unknown;
                 } else if (!r.repeat) {  // repeats within a run fall on the day of their first answer
                     const uint32_t card = uint32_t(2 * e + (r.asked - 1));
-                    p.answers[card / p.cards_per_block].emplace_back(card, r.day, r.rating);
+                    p.answers[card >> p.block_shift].emplace_back(card, r.day, r.rating);
                 }
             }
         }
@@ -310,15 +310,19 @@ bool schedule_build(Schedule& s, const std::string& log_path, long today, std::s
     // system holds up for a while leaves its share to the others. Each part reads the lines
     // that begin in it. Each block of cards is replayed by one thread (blocks, so that no two
     // threads write to the same cache line but at the edges); the parse sorts the answers
-    // by block.
+    // by block. A block holds a power of two of cards, so that a card's block is a shift
+    // away; there are at most as many blocks as parts, and at least half as many.
     const std::size_t pieces = threads == 1 ? 1 : std::size_t(threads) * PIECES_PER_THREAD;
-    std::vector<Part> parts{pieces}, sums{pieces};
     const uint32_t cards = uint32_t(2 * s.entries.size());
-    const uint32_t per_block = std::max<uint32_t>(1, (cards + uint32_t(pieces) - 1) / uint32_t(pieces));
+    unsigned shift = 0;
+    while ((std::size_t(1) << shift) * pieces < cards) ++shift;
+    const uint32_t per_block = uint32_t(1) << shift;
+    const std::size_t blocks = std::max<std::size_t>(1, (std::size_t(cards) + per_block - 1) >> shift);
+    std::vector<Part> parts{pieces}, sums{blocks};
     for (std::size_t t = 0; t < pieces; ++t) {
         parts[t].from = log.size * t / pieces;
         parts[t].to = log.size * (t + 1) / pieces;
-        parts[t].cards_per_block = per_block;
+        parts[t].block_shift = shift;
     }
     // The steps, each begun when every thread is through the one before: the keys and their
     // index beside the cards, the parse, the replay.
@@ -330,12 +334,12 @@ bool schedule_build(Schedule& s, const std::string& log_path, long today, std::s
         if (t == threads - 1) make_cards(s);
         barrier.wait();
         for (std::size_t i; (i = next_part.fetch_add(1, std::memory_order_relaxed)) < pieces;) {
-            parse(s, log, parts[i], pieces);
+            parse(s, log, parts[i], blocks);
             if (parts[i].error) error.store(parts[i].error, std::memory_order_relaxed);
         }
         barrier.wait();
         if (error.load(std::memory_order_relaxed)) return;
-        for (std::size_t b; (b = next_block.fetch_add(1, std::memory_order_relaxed)) < pieces;) {
+        for (std::size_t b; (b = next_block.fetch_add(1, std::memory_order_relaxed)) < blocks;) {
             const uint32_t first = std::min(cards, per_block * uint32_t(b));
             replay_block(s, parts, b, first, std::min(cards, first + per_block), sums[b]);
         }
@@ -348,12 +352,14 @@ bool schedule_build(Schedule& s, const std::string& log_path, long today, std::s
         *why = std::strerror(error);
         return false;
     }
-    for (std::size_t t = 0; t < pieces; ++t) {
-        s.lines += parts[t].lines;
-        s.bad_lines += parts[t].bad;
-        s.unknown_lines += parts[t].unknown;
-        s.due_answers += sums[t].due_answers;
-        s.due_recalled += sums[t].due_recalled;
+    for (const Part& p : parts) {
+        s.lines += p.lines;
+        s.bad_lines += p.bad;
+        s.unknown_lines += p.unknown;
+    }
+    for (const Part& b : sums) {
+        s.due_answers += b.due_answers;
+        s.due_recalled += b.due_recalled;
     }
     return true;
 }

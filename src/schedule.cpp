@@ -252,9 +252,11 @@ void index_keys(Schedule& s) {
     }
 }
 
-// The cards, all new, and the entries' numbers by their addresses.
-void make_cards(Schedule& s) {
-    s.cards.assign(2 * s.entries.size(), CardSchedule{});
+// The cards, all new.
+void make_cards(Schedule& s) { s.cards.assign(2 * s.entries.size(), CardSchedule{}); }
+
+// The entries' numbers by their addresses.
+void number_entries(Schedule& s) {
     s.number.assign(table_size(s.entries.size()), {nullptr, 0});
     const std::size_t mask = s.number.size() - 1;
     for (std::size_t i = 0; i < s.entries.size(); ++i) {
@@ -298,6 +300,7 @@ bool schedule_build(Schedule& s, const std::string& log_path, long today, std::s
     if (!review_log_open(log_path, &log, why)) {
         index_keys(s);
         make_cards(s);
+        number_entries(s);
         return false;
     }
     if (threads <= 0) {
@@ -325,13 +328,14 @@ bool schedule_build(Schedule& s, const std::string& log_path, long today, std::s
         parts[t].block_shift = shift;
     }
     // The steps, each begun when every thread is through the one before: the keys and their
-    // index beside the cards, the parse, the replay.
+    // index beside the cards and the entries' numbers, the parse, the replay.
     Barrier barrier(threads);
     std::atomic<std::size_t> next_part{0}, next_block{0};
     std::atomic<int> error{0};
     const auto work = [&](int t) {
         if (t == 0) index_keys(s);
         if (t == threads - 1) make_cards(s);
+        if (t == std::max(0, threads - 2)) number_entries(s);
         barrier.wait();
         for (std::size_t i; (i = next_part.fetch_add(1, std::memory_order_relaxed)) < pieces;) {
             parse(s, log, parts[i], blocks);

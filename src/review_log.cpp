@@ -253,12 +253,14 @@ namespace {
 // before the verdict and before the flag. Finding them is most of a line's work, so the
 // splitter finds them as it looks for the line end, and the fields are checked from them.
 constexpr int LINE_TABS = 6;
-constexpr std::size_t KEY = 30;  // where the key begins, after the time and the direction
+constexpr uint32_t TIME_TAB = 25, DIRECTION_TAB = 29;  // the first two, after the time and the direction
+constexpr std::size_t KEY = 30;                         // where the key begins
 
 // line without its line end; tab[0..LINE_TABS) the places of its tabs when tabs == LINE_TABS.
 bool parse_fields(std::string_view line, const uint32_t* tab, int tabs, ReviewRecord* out) {
     // The key holds a word, and the key and verdict are at least four letters each.
-    if (tabs != LINE_TABS || tab[0] != 25 || tab[1] != 29 || tab[2] == KEY || tab[4] < KEY + 4) return false;
+    if (tabs != LINE_TABS || tab[0] != TIME_TAB || tab[1] != DIRECTION_TAB || tab[2] == KEY || tab[4] < KEY + 4)
+        return false;
     const char* const p = line.data();
     // "\t1>2" or "\t2>1" (the tab at 25 checked above), as one word each.
     const uint32_t direction = word4(p + 25);
@@ -335,9 +337,21 @@ std::size_t review_log_next(std::string_view data, std::size_t* pos, long* bad, 
             if (nl) {
                 lf = a + std::size_t(__builtin_ctzll(nl));
                 t &= (nl & -nl) - 1;
+                // A log line's first two tabs are at their places and four more follow: taken
+                // from the bits as they are, without a loop. Any other tabs make no log line,
+                // which parse_fields says of a count of none.
+                const uint64_t head = t & ((uint64_t(1) << KEY) - 1);
+                const uint64_t r0 = t ^ head, r1 = r0 & (r0 - 1), r2 = r1 & (r1 - 1), r3 = r2 & (r2 - 1);
                 tabs = 0;
-                for (; t && tabs < LINE_TABS; t &= t - 1) tab[tabs++] = uint32_t(__builtin_ctzll(t));
-                if (t) ++tabs;  // more than a log line holds
+                if (head == ((uint64_t(1) << TIME_TAB) | (uint64_t(1) << DIRECTION_TAB)) && r3 != 0 && (r3 & (r3 - 1)) == 0) {
+                    tab[0] = TIME_TAB;
+                    tab[1] = DIRECTION_TAB;
+                    tab[2] = uint32_t(__builtin_ctzll(r0));
+                    tab[3] = uint32_t(__builtin_ctzll(r1));
+                    tab[4] = uint32_t(__builtin_ctzll(r2));
+                    tab[5] = uint32_t(__builtin_ctzll(r3));
+                    tabs = LINE_TABS;
+                }
             }
         }
 #endif

@@ -171,6 +171,7 @@ void parse(const Schedule& s, const ReviewLogFile& log, Part& p, std::size_t blo
         }
     }
     p.error = piece.error;
+    if (buffer.capacity() > (std::size_t(1) << 20)) std::string().swap(buffer);  // grown for a very long line
 }
 
 // The cards of one block, from every part's answers in the log's order. The answers to cards

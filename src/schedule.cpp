@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <iterator>
 #include <thread>
 
 namespace {
@@ -333,10 +334,12 @@ bool schedule_build(Schedule& s, const std::string& log_path, long today, std::s
     Barrier barrier(threads);
     std::atomic<std::size_t> next_part{0}, next_block{0};
     std::atomic<int> error{0};
-    const auto work = [&](int t) {
-        if (t == 0) index_keys(s);
-        if (t == threads - 1) make_cards(s);
-        if (t == std::max(0, threads - 2)) number_entries(s);
+    // The first step's three tasks go to whichever threads are there first (the system can
+    // be slow to start a thread): the longest first.
+    void (*const prepare[])(Schedule&) = {make_cards, index_keys, number_entries};
+    std::atomic<std::size_t> next_task{0};
+    const auto work = [&] {
+        for (std::size_t k; (k = next_task.fetch_add(1, std::memory_order_relaxed)) < std::size(prepare);) prepare[k](s);
         barrier.wait();
         for (std::size_t i; (i = next_part.fetch_add(1, std::memory_order_relaxed)) < pieces;) {
             parse(s, log, parts[i], blocks);
@@ -350,8 +353,8 @@ bool schedule_build(Schedule& s, const std::string& log_path, long today, std::s
         }
     };
     std::vector<std::thread> pool;
-    for (int t = 1; t < threads; ++t) pool.emplace_back(work, t);
-    work(0);
+    for (int t = 1; t < threads; ++t) pool.emplace_back(work);
+    work();
     for (std::thread& th : pool) th.join();
     if (error) {
         *why = std::strerror(error);

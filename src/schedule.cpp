@@ -179,7 +179,7 @@ void parse(const Schedule& s, const ReviewLogFile& log, Part& p, std::size_t blo
 // answered before go to FSRS in batches (fsrs_remember_all) of different cards: a card that
 // is already waiting in the batch sends the batch off first, so each card's answers stay in
 // their order.
-void replay_block(Schedule& s, const std::vector<Part>& parts, std::size_t block, uint32_t first, uint32_t last,
+void replay_block(Schedule& s, std::vector<Part>& parts, std::size_t block, uint32_t first, uint32_t last,
                   Part& sums) {
     Schedule mine;  // the retention totals of these cards
     mine.today = s.today;
@@ -217,6 +217,8 @@ void replay_block(Schedule& s, const std::vector<Part>& parts, std::size_t block
             if (++n == FSRS_BATCH) send();
         }
     send();
+    // The block's answers are done with: given back here, by the threads side by side.
+    for (Part& p : parts) std::vector<Answer>().swap(p.answers[block]);
     for (uint32_t c = first; c < last; ++c)
         if (!s.cards[c].fsrs.is_new()) s.cards[c].fsrs = with_interval(s, s.cards[c]);
     sums.due_answers = mine.due_answers;

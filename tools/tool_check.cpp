@@ -16,11 +16,12 @@
 #include <unistd.h>
 
 #include "tool.h"
+#include "tool_common.h"
 #include "tool_text.h"
 #include "util.h"
 #include "vok_db.h"
 #include "vok_file.h"
-#include "vokabel.h"
+#include "state.h"
 
 namespace {
 
@@ -334,7 +335,7 @@ int16_t nur_lesen() { return 1; }
 int tool_check(const std::vector<std::string>& args) {
     ToolArgs a;
     int status = TOOL_OK;
-    if (!tool_open("check", args, {}, HELP, 1, 1, N_("name one vocabulary file"), a, &status)) return status;
+    if (!tool_open("check", args, {}, _(HELP), 1, 1, N_("name one vocabulary file"), a, &status)) return status;
     const std::string name = a.positional[0];
     // The lines as the reader splits them, by its own splitter over the file: no more of a
     // long line is held than the reader holds.

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "console.h"
-#include "tool.h"
-#include "tool_lookup.h"
+#include "tool_common.h"
+#include "tool_lookup_match.h"
 #include "tool_run.h"
 
 namespace {

@@ -250,11 +250,8 @@ bool parse_int16(const std::string& text, int16_t* v) {
     std::size_t b = text.find_first_not_of(' ');
     std::size_t e = text.find_last_not_of(' ');
     if (b == std::string::npos) return false;
-    const std::string t = text.substr(b, e - b + 1);
-    char* end = nullptr;
-    errno = 0;
-    const long n = std::strtol(t.c_str(), &end, 10);
-    if (errno || *end || end == t.c_str() || n < INT16_MIN || n > INT16_MAX) return false;
+    long long n = 0;
+    if (zahl_aus_text(text.substr(b, e - b + 1).c_str(), INT16_MIN, INT16_MAX, &n) != ZahlText::Ok) return false;
     *v = static_cast<int16_t>(n);
     return true;
 }

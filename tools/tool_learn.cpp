@@ -254,10 +254,9 @@ struct Optionen {
 };
 
 bool zahl_lesen(const std::string& text, long min, long max, long* out) {
-    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos || text.size() > 10) return false;
-    const long v = std::strtol(text.c_str(), nullptr, 10);
-    if (v < min || v > max) return false;
-    *out = v;
+    long long v = 0;
+    if (zahl_aus_text(text.c_str(), min, max, &v) != ZahlText::Ok) return false;
+    *out = long(v);
     return true;
 }
 

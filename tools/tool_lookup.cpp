@@ -12,6 +12,7 @@
 #include <algorithm>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -379,13 +380,12 @@ int tool_lookup(const std::vector<std::string>& args) {
     }
     if (a.has("--limit")) {
         const std::string n = a.value("--limit");
-        char* end = nullptr;
-        const long v = std::strtol(n.c_str(), &end, 10);
-        if (n.empty() || *end || v < 0) {
+        long long v = 0;
+        if (zahl_aus_text(n.c_str(), 0, LONG_MAX, &v) != ZahlText::Ok) {
             tool_error(_("lookup: --limit takes a number of 0 or more, not '%s'"), tool_shown(n).c_str());
             return TOOL_ERROR;
         }
-        suche.limit = v;
+        suche.limit = long(v);
     }
     for (std::size_t i = 1; i < a.positional.size(); ++i) {
         const Cp437Text m = utf8_to_cp437(a.positional[i]);

@@ -121,17 +121,17 @@ sigset_t warte_maske;  // the mask while waiting for input
 void signale_halten() {
     sigset_t halten;
     sigemptyset(&halten);
-    for (int sig : STOP_SIGNALS) {
+    for_each_stop_signal([&](int sig) {
         sigaddset(&halten, sig);
         struct sigaction sa {};
         sa.sa_handler = auf_signal;  // no SA_RESTART: the wait for input must end
         sigemptyset(&sa.sa_mask);
         sigaction(sig, &sa, nullptr);
-    }
+    });
     std::signal(SIGPIPE, SIG_IGN);
     std::signal(SIGXFSZ, SIG_IGN);  // over a file-size limit the save fails with its reason
     sigprocmask(SIG_BLOCK, &halten, &warte_maske);
-    for (int sig : STOP_SIGNALS) sigdelset(&warte_maske, sig);
+    for_each_stop_signal([](int sig) { sigdelset(&warte_maske, sig); });
 }
 
 // A signal that came together with input stays pending, since the wait returned for the
@@ -139,8 +139,9 @@ void signale_halten() {
 void wartende_signale() {
     sigset_t da;
     if (sigpending(&da) != 0) return;
-    for (int sig : STOP_SIGNALS)
+    for_each_stop_signal([&](int sig) {
         if (sigismember(&da, sig)) gestoppt = sig;
+    });
 }
 
 // --- Input, line by line.

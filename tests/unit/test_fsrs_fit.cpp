@@ -1,0 +1,71 @@
+// Fitting the weights: answers drawn from FSRS's own recall under a known set of weights, so
+// that the best loss is known to lie at or below that set's.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <random>
+
+#include "fsrs.h"
+#include "fsrs_fit.h"
+
+namespace {
+
+// A learner who forgets faster than the defaults expect: smaller first stabilities, slower
+// growth, a steeper curve.
+constexpr double FORGETFUL[FSRS_WEIGHT_COUNT] = {0.15, 0.7,  1.4,  5.5, 6.8, 0.9, 3.0,  0.002, 1.35, 0.35, 0.7,
+                                                 1.9,  0.07, 0.3,  1.3, 0.55, 1.9, 0.6, 0.12, 0.08, 0.3};
+
+// cards cards, each with a first answer and 2 to 11 more, the answers come at the schedule's
+// intervals times a factor between 0.3 and 2.5 (learners are early and late); recalled with
+// the chance the truth predicts, then "good" (sometimes "hard" or "easy"), else "again".
+FsrsHistories drawn(const FsrsWeights& truth, int cards, uint64_t seed) {
+    std::mt19937_64 rng(seed);
+    std::uniform_real_distribution<double> u(0, 1);
+    FsrsHistories h;
+    std::vector<FsrsHistories::Answer> a;
+    for (int c = 0; c < cards; ++c) {
+        a.clear();
+        long day = long(rng() % 30);
+        const double first = u(rng);
+        Rating g = first < 0.3 ? Rating::Again : first < 0.4 ? Rating::Hard : first < 0.9 ? Rating::Good : Rating::Easy;
+        FsrsState st = fsrs_review(FsrsState{}, day, g, truth);
+        a.push_back({day, g});
+        for (int k = 2 + int(rng() % 10); k > 0; --k) {
+            day += std::max(1L, std::lround(double(st.interval) * (0.3 + 2.2 * u(rng))));
+            const bool recalled = u(rng) < fsrs_recall_on(st, day, truth);
+            const double v = u(rng);
+            g = !recalled ? Rating::Again : v < 0.15 ? Rating::Hard : v < 0.9 ? Rating::Good : Rating::Easy;
+            st = fsrs_review(st, day, g, truth);
+            a.push_back({day, g});
+        }
+        h.add(a.data(), a.size());
+    }
+    return h;
+}
+
+}  // namespace
+
+TEST(FsrsFit, ComesCloseToTheWeightsTheAnswersWereDrawnFrom) {
+    const FsrsWeights truth(FORGETFUL);
+    for (uint64_t seed : {1u, 2u}) {
+        const FsrsHistories h = drawn(truth, 3000, seed);
+        const auto t0 = std::chrono::steady_clock::now();
+        const FsrsFit fit = fsrs_fit(h);
+        const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        const double true_loss = fsrs_log_loss(h, truth);
+        std::printf("reviews %zu: defaults %.5f, fitted %.5f, truth %.5f (%.2f s)\n", fit.reviews, fit.loss_before,
+                    fit.loss_after, true_loss, secs);
+        for (int i = 0; i < FSRS_WEIGHT_COUNT; ++i) std::printf(" %.3f", fit.weights.w[i]);
+        std::printf("\n");
+        ASSERT_TRUE(fit.fitted);
+        EXPECT_EQ(fit.reviews, h.reviews());
+        EXPECT_LT(fit.loss_after, fit.loss_before - 0.01) << "the defaults fit these answers worse";
+        EXPECT_LE(fit.loss_after, true_loss + 0.002) << seed;
+        EXPECT_DOUBLE_EQ(fsrs_log_loss(h, fit.weights), fit.loss_after);
+        for (int i = 0; i < FSRS_WEIGHT_COUNT; ++i) {
+            EXPECT_GE(fit.weights.w[i], FSRS_WEIGHT_MIN[i]) << i;
+            EXPECT_LE(fit.weights.w[i], FSRS_WEIGHT_MAX[i]) << i;
+        }
+    }
+}

@@ -23,6 +23,7 @@ int tool_check(const std::vector<std::string>& args);
 int tool_stats(const std::vector<std::string>& args);
 int tool_lookup(const std::vector<std::string>& args);
 int tool_say(const std::vector<std::string>& args);
+int tool_fit(const std::vector<std::string>& args);
 
 // The columns of the exported rows, in their order; import knows them by these names.
 extern const char* const TOOL_COLUMNS[9];

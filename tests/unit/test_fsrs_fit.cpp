@@ -2,7 +2,6 @@
 // that the best loss is known to lie at or below that set's.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <random>
 
@@ -50,14 +49,8 @@ TEST(FsrsFit, ComesCloseToTheWeightsTheAnswersWereDrawnFrom) {
     const FsrsWeights truth(FORGETFUL);
     for (uint64_t seed : {1u, 2u}) {
         const FsrsHistories h = drawn(truth, 3000, seed);
-        const auto t0 = std::chrono::steady_clock::now();
         const FsrsFit fit = fsrs_fit(h);
-        const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         const double true_loss = fsrs_log_loss(h, truth);
-        std::printf("reviews %zu: defaults %.5f, fitted %.5f, truth %.5f (%.2f s)\n", fit.reviews, fit.loss_before,
-                    fit.loss_after, true_loss, secs);
-        for (int i = 0; i < FSRS_WEIGHT_COUNT; ++i) std::printf(" %.3f", fit.weights.w[i]);
-        std::printf("\n");
         ASSERT_TRUE(fit.fitted);
         EXPECT_EQ(fit.reviews, h.reviews());
         EXPECT_LT(fit.loss_after, fit.loss_before - 0.01) << "the defaults fit these answers worse";
@@ -68,4 +61,16 @@ TEST(FsrsFit, ComesCloseToTheWeightsTheAnswersWereDrawnFrom) {
             EXPECT_LE(fit.weights.w[i], FSRS_WEIGHT_MAX[i]) << i;
         }
     }
+}
+
+TEST(FsrsFit, TooFewReviewsKeepTheStart) {
+    const FsrsWeights truth(FORGETFUL);
+    FsrsHistories h = drawn(truth, 40, 3);
+    while (h.reviews() >= FSRS_FIT_MIN_REVIEWS) h = drawn(truth, int(h.cards()) / 2, 3);
+    const FsrsFit fit = fsrs_fit(h);
+    EXPECT_FALSE(fit.fitted);
+    EXPECT_EQ(fit.reviews, h.reviews());
+    EXPECT_EQ(fit.loss_after, fit.loss_before);
+    for (int i = 0; i < FSRS_WEIGHT_COUNT; ++i) EXPECT_EQ(fit.weights.w[i], FSRS_DEFAULT_WEIGHTS[i]) << i;
+    EXPECT_EQ(fsrs_log_loss(FsrsHistories{}, truth), 0) << "no reviews, no loss";
 }

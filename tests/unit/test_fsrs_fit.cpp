@@ -1,8 +1,13 @@
 // Fitting the weights: answers drawn from FSRS's own recall under a known set of weights, so
-// that the best loss is known to lie at or below that set's.
+// that the best loss is known to lie at or below that set's, and a reference optimizer's fit
+// to such answers (tests/data/fsrs_fit, made by its script) to do as well as.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <sstream>
+#include <string>
 #include <random>
 
 #include "fsrs.h"
@@ -73,4 +78,60 @@ TEST(FsrsFit, TooFewReviewsKeepTheStart) {
     EXPECT_EQ(fit.loss_after, fit.loss_before);
     for (int i = 0; i < FSRS_WEIGHT_COUNT; ++i) EXPECT_EQ(fit.weights.w[i], FSRS_DEFAULT_WEIGHTS[i]) << i;
     EXPECT_EQ(fsrs_log_loss(FsrsHistories{}, truth), 0) << "no reviews, no loss";
+}
+
+namespace {
+
+struct Reference {
+    double weights[FSRS_WEIGHT_COUNT] = {};
+    double loss_fitted = 0, loss_defaults = 0;
+    FsrsHistories h;
+};
+
+// tests/data/fsrs_fit/fit_vectors.txt: a made-up learner's cards and the reference
+// optimizer's fit to them.
+Reference reference() {
+    std::ifstream in(VOKABEL_SOURCE_DIR "/tests/data/fsrs_fit/fit_vectors.txt");
+    Reference r;
+    std::string line, word;
+    std::vector<FsrsHistories::Answer> a;
+    while (std::getline(in, line)) {
+        std::istringstream f(line);
+        f >> word;
+        if (word == "weights") {
+            for (double& w : r.weights) f >> w;
+        } else if (word == "loss") {
+            f >> r.loss_fitted >> r.loss_defaults;
+        } else if (word == "card") {
+            a.clear();
+            long day = 0;
+            int g = 0;
+            while (f >> day >> g) a.push_back({day, Rating(g)});
+            r.h.add(a.data(), a.size());
+        }
+    }
+    return r;
+}
+
+}  // namespace
+
+TEST(FsrsFit, DoesAsWellAsTheReferenceOptimizer) {
+    // The reference's model differs from the schedule's in two details: it has no floor of
+    // 0.1 under a first stability, and it caps a lapse's stability by the short-term
+    // weights. So the losses agree closely, not exactly; under the schedule's own model the
+    // fit must do at least as well as the reference's weights.
+    const Reference ref = reference();
+    ASSERT_GT(ref.h.reviews(), 5000u) << "tests/data/fsrs_fit/fit_vectors.txt missing or short";
+    double clipped[FSRS_WEIGHT_COUNT];
+    for (int i = 0; i < FSRS_WEIGHT_COUNT; ++i)
+        clipped[i] = std::min(std::max(ref.weights[i], FSRS_WEIGHT_MIN[i]), FSRS_WEIGHT_MAX[i]);
+    const double defaults = fsrs_log_loss(ref.h, fsrs_default_weights());
+    const double reference_here = fsrs_log_loss(ref.h, FsrsWeights(clipped));
+    EXPECT_NEAR(defaults, ref.loss_defaults, 0.02 * ref.loss_defaults);
+    EXPECT_NEAR(reference_here, ref.loss_fitted, 0.02 * ref.loss_fitted);
+    const FsrsFit fit = fsrs_fit(ref.h);
+    EXPECT_DOUBLE_EQ(fit.loss_before, defaults);
+    EXPECT_LE(fit.loss_after, reference_here + 0.001);
+    EXPECT_LE(fit.loss_after, ref.loss_fitted + 0.01);
+    EXPECT_LT(fit.loss_after, defaults - 0.01);
 }

@@ -432,7 +432,11 @@ void leicht(Lauf& l) {
     sag(_("  Marked as easy for the schedule.\n"));
 }
 
-const char* gefragte_sprache(const Optionen& o) { return o.frage == 2 ? ::Sprache2 : ::Sprache1; }
+// A file without its first line names no languages; they are then called by their number.
+std::string gefragte_sprache(const Optionen& o) {
+    const char* name = o.frage == 2 ? ::Sprache2 : ::Sprache1;
+    return name[0] ? std::string(name) : std::string(o.frage == 2 ? _("language 2") : _("language 1"));
+}
 
 std::string mit_artikel(const char* artikel, const std::string& wort) {
     return artikel[0] == '-' || artikel[0] == 0 ? wort : std::string(artikel) + " " + wort;

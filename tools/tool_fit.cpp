@@ -13,14 +13,15 @@ namespace {
 const char HELP[] = N_(
     "Usage: vokabel-tool fit FILE [--dry-run]\n"
     "\n"
-    "Fits the weights of the schedule (FSRS) to the answers in the review log FILE.log:\n"
+    "Fits the schedule's weights (FSRS) to the answers in the review log FILE.log:\n"
     "the weights under which the predicted chance of recall best matches what was\n"
-    "recalled (the least log loss), each within its bounds, starting from the published\n"
-    "defaults. Prints the log loss of the defaults and of the fitted weights and the\n"
-    "number of reviews used (answers the schedule counts that follow an earlier one),\n"
-    "and writes the weights to FILE.weights, which learn and stats --schedule read.\n"
-    "With fewer than 400 reviews nothing is fitted and the defaults stay. learn fits\n"
-    "anew by itself once the log has grown by 1000 lines since the last fit.\n"
+    "recalled (the least log loss), each within its bounds, starting from the\n"
+    "published defaults. Prints the number of reviews used (the answers the schedule\n"
+    "counts that follow an earlier one), the log loss of the defaults and of the\n"
+    "fitted weights, and writes the weights to FILE.weights, which learn and\n"
+    "stats --schedule read. With fewer than 400 reviews nothing is fitted and the\n"
+    "defaults stay. learn fits anew by itself once the log has grown by 1000 lines\n"
+    "since the last fit.\n"
     "\n"
     "  --dry-run  print the figures, write nothing\n");
 

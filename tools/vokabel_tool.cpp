@@ -37,7 +37,7 @@ const char* const USAGE = N_(
     "      by default what the review log FILE.log makes due, then new entries;\n"
     "      --cards (flip cards), --choice (multiple choice), --speak (the word spoken)\n"
     "  fit FILE [--dry-run]\n"
-    "      the schedule's weights fitted to the answers in FILE.log, into FILE.weights\n"
+    "      the schedule's weights fitted to the answers in FILE.log (FILE.weights)\n"
     "  say FILE PATTERN [--wav OUT.wav]\n"
     "      the matching entries spoken through espeak-ng\n"
     "\n"

@@ -83,6 +83,17 @@ inline __attribute__((always_inline)) FsrsState remembered(const FsrsWeights& w,
     return next;
 }
 
+// The four verdicts' intervals are kept in order (again < hard < good < easy), so each
+// verdict's interval depends on the others': ivl[1..4] as interval_of gives them, the one of
+// the verdict given.
+long interval_in_order(long* ivl, Rating rating) {
+    ivl[1] = std::min(ivl[1], ivl[2]);
+    ivl[2] = std::max(ivl[2], ivl[1] + 1);
+    ivl[3] = std::max(ivl[3], ivl[2] + 1);
+    ivl[4] = std::max(ivl[4], ivl[3] + 1);
+    return ivl[int(rating)];
+}
+
 long interval_of(const FsrsWeights& w, double stability) {
     const double days = round_half_up(stability * w.interval_modifier);
     return long(std::min(std::max(1.0, days), double(MAX_INTERVAL)));
@@ -159,6 +170,34 @@ inline void store(__m128d v, double* lane0, double* lane1) {
     _mm_storeh_pd(lane1, v);
 }
 
+// The steps of the formulas for two cards.
+inline __m128d recall_pair(const FsrsWeights& w, __m128d s, __m128d elapsed) {
+    return round8(fast_math::pow(add(dup(1), div(mul(dup(w.factor), elapsed), s)), dup(w.decay)));
+}
+
+inline __m128d growth_pair(const FsrsWeights& w, __m128d d, __m128d s, __m128d r) {
+    return mul(mul(mul(dup(w.exp_w8), sub(dup(11), d)), fast_math::pow(s, dup(-w.w[9]))),
+               sub(fast_math::exp(mul(sub(dup(1), r), dup(w.w[10]))), dup(1)));
+}
+
+inline __m128d recall_stability_pair(__m128d s, __m128d growth, __m128d factor) {
+    return round8(clamp(mul(s, add(dup(1), mul(growth, factor))), f::S_MIN, f::S_MAX));
+}
+
+inline __m128d forget_pair(const FsrsWeights& w, __m128d d, __m128d s, __m128d r) {
+    const __m128d lapse = mul(mul(mul(dup(w.w[11]), fast_math::pow(d, dup(-w.w[12]))),
+                                  sub(fast_math::pow(add(s, dup(1)), dup(w.w[13])), dup(1))),
+                              fast_math::exp(mul(sub(dup(1), r), dup(w.w[14]))));
+    const __m128d before = _mm_max_pd(dup(f::S_MIN), round8(s));
+    return min_of(before, round8(clamp(lapse, f::S_MIN, f::S_MAX)));
+}
+
+// interval_of's days before they are whole numbers of the type.
+inline __m128d interval_pair(const FsrsWeights& w, __m128d stability) {
+    const __m128d days = round_half_up(mul(stability, dup(w.interval_modifier)));
+    return _mm_min_pd(dup(double(MAX_INTERVAL)), _mm_max_pd(days, dup(1.0)));
+}
+
 }  // namespace
 
 void fsrs_remember_all(FsrsState* const* states, const long* days, const Rating* ratings, std::size_t n,
@@ -171,8 +210,7 @@ void fsrs_remember_all(FsrsState* const* states, const long* days, const Rating*
         const std::size_t j = i + 1 < n ? i + 1 : i;
         const FsrsState &a = *states[i], &b = *states[j];
         const __m128d elapsed = two(double(days[i] - a.last_day), double(days[j] - b.last_day));
-        const __m128d base = add(dup(1), div(mul(dup(w.factor), elapsed), two(a.stability, b.stability)));
-        store(round8(fast_math::pow(base, dup(w.decay))), &r[i], &r[j]);
+        store(recall_pair(w, two(a.stability, b.stability), elapsed), &r[i], &r[j]);
     }
     for (std::size_t i = 0; i < n; ++i) {
         const bool again = ratings[i] == Rating::Again;
@@ -185,23 +223,15 @@ void fsrs_remember_all(FsrsState* const* states, const long* days, const Rating*
         const std::size_t i = remembered_at[k], j = remembered_at[k + 1 < kept ? k + 1 : k];
         const FsrsState &a = *states[i], &b = *states[j];
         const __m128d s = two(a.stability, b.stability), d = two(a.difficulty, b.difficulty);
-        const __m128d one_minus_r = sub(dup(1), two(r[i], r[j]));
-        const __m128d growth = mul(mul(mul(dup(w.exp_w8), sub(dup(11), d)), fast_math::pow(s, dup(-w.w[9]))),
-                                   sub(fast_math::exp(mul(one_minus_r, dup(w.w[10]))), dup(1)));
+        const __m128d growth = growth_pair(w, d, s, two(r[i], r[j]));
         const __m128d factor = two(w.growth[int(ratings[i])], w.growth[int(ratings[j])]);
-        store(round8(clamp(mul(s, add(dup(1), mul(growth, factor))), f::S_MIN, f::S_MAX)), &stability[i],
-              &stability[j]);
+        store(recall_stability_pair(s, growth, factor), &stability[i], &stability[j]);
     }
     for (std::size_t k = 0; k < lost; k += 2) {
         const std::size_t i = forgotten_at[k], j = forgotten_at[k + 1 < lost ? k + 1 : k];
         const FsrsState &a = *states[i], &b = *states[j];
         const __m128d s = two(a.stability, b.stability), d = two(a.difficulty, b.difficulty);
-        const __m128d one_minus_r = sub(dup(1), two(r[i], r[j]));
-        const __m128d lapse = mul(mul(mul(dup(w.w[11]), fast_math::pow(d, dup(-w.w[12]))),
-                                      sub(fast_math::pow(add(s, dup(1)), dup(w.w[13])), dup(1))),
-                                  fast_math::exp(mul(one_minus_r, dup(w.w[14]))));
-        const __m128d before = _mm_max_pd(dup(f::S_MIN), round8(s));
-        store(min_of(before, round8(clamp(lapse, f::S_MIN, f::S_MAX))), &stability[i], &stability[j]);
+        store(forget_pair(w, d, s, two(r[i], r[j])), &stability[i], &stability[j]);
     }
     for (std::size_t i = 0; i < n; i += 2) {
         const std::size_t j = i + 1 < n ? i + 1 : i;
@@ -218,6 +248,36 @@ void fsrs_remember_all(FsrsState* const* states, const long* days, const Rating*
         next.last_day = days[i];
         next.reviews = states[i]->reviews + 1;
         *states[i] = next;
+    }
+}
+
+void fsrs_intervals_all(const FsrsState* const* before, const long* days, const Rating* ratings, long* intervals,
+                        std::size_t n, const FsrsWeights& w) {
+    // Cards answered before, two at a time; a first answer (or one that does not count) as
+    // fsrs_review takes it.
+    uint8_t answered[FSRS_BATCH];
+    std::size_t m = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (before[i]->is_new() || days[i] <= before[i]->last_day)
+            intervals[i] = fsrs_review(*before[i], days[i], ratings[i], w).interval;
+        else
+            answered[m++] = uint8_t(i);
+    }
+    for (std::size_t k = 0; k < m; k += 2) {
+        const std::size_t i = answered[k], j = answered[k + 1 < m ? k + 1 : k];
+        const FsrsState &a = *before[i], &b = *before[j];
+        const __m128d s = two(a.stability, b.stability), d = two(a.difficulty, b.difficulty);
+        const __m128d r = recall_pair(w, s, two(double(days[i] - a.last_day), double(days[j] - b.last_day)));
+        const __m128d growth = growth_pair(w, d, s, r);
+        double ivl[5][2] = {};
+        store(interval_pair(w, forget_pair(w, d, s, r)), &ivl[1][0], &ivl[1][1]);
+        for (int g = 2; g <= 4; ++g)
+            store(interval_pair(w, recall_stability_pair(s, growth, dup(w.growth[g]))), &ivl[g][0], &ivl[g][1]);
+        for (int lane = 0; lane < 2; ++lane) {
+            long whole[5] = {};
+            for (int g = 1; g <= 4; ++g) whole[g] = long(ivl[g][lane]);
+            intervals[lane ? j : i] = interval_in_order(whole, lane ? ratings[j] : ratings[i]);
+        }
     }
 }
 #else
@@ -248,14 +308,18 @@ void fsrs_remember_all(FsrsState* const* states, const long* days, const Rating*
     for (std::size_t i = 0; i < n; ++i) *states[i] = remembered(w, *states[i], days[i], ratings[i], stability[i]);
 }
 
+
+void fsrs_intervals_all(const FsrsState* const* before, const long* days, const Rating* ratings, long* intervals,
+                        std::size_t n, const FsrsWeights& w) {
+    for (std::size_t i = 0; i < n; ++i) intervals[i] = fsrs_review(*before[i], days[i], ratings[i], w).interval;
+}
 #endif
 
 FsrsState fsrs_review(const FsrsState& state, long day, Rating rating, const FsrsWeights& w) {
     if (!state.is_new() && day <= state.last_day) return state;
     const double r = recall_before(w, state, day);
 
-    // The four verdicts' intervals are kept in order (again < hard < good < easy), so each
-    // verdict's interval depends on the others'.
+    // Every verdict's stability: the intervals are kept in order (interval_in_order).
     double stab[5] = {};
     if (state.is_new()) {
         for (int g = 1; g <= 4; ++g) stab[g] = f::init_stability(w, g);
@@ -266,12 +330,8 @@ FsrsState fsrs_review(const FsrsState& state, long day, Rating rating, const Fsr
     }
     long ivl[5] = {};
     for (int g = 1; g <= 4; ++g) ivl[g] = interval_of(w, stab[g]);
-    ivl[1] = std::min(ivl[1], ivl[2]);
-    ivl[2] = std::max(ivl[2], ivl[1] + 1);
-    ivl[3] = std::max(ivl[3], ivl[2] + 1);
-    ivl[4] = std::max(ivl[4], ivl[3] + 1);
 
     FsrsState next = remembered(w, state, day, rating, stab[int(rating)]);
-    next.interval = ivl[int(rating)];
+    next.interval = interval_in_order(ivl, rating);
     return next;
 }

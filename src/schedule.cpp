@@ -219,8 +219,24 @@ void replay_block(Schedule& s, std::vector<Part>& parts, std::size_t block, uint
     send();
     // The block's answers are done with: given back here, by the threads side by side.
     for (Part& p : parts) std::vector<Answer>().swap(p.answers[block]);
-    for (uint32_t c = first; c < last; ++c)
-        if (!s.cards[c].fsrs.is_new()) s.cards[c].fsrs = with_interval(s, s.cards[c]);
+    // The interval of each card's last answer, from the state before it (the state after it
+    // is the one fsrs_review gives, but for the interval), a batch of cards at a time.
+    const FsrsState* before[FSRS_BATCH];
+    long intervals[FSRS_BATCH];
+    for (uint32_t from = first; from < last;) {
+        n = 0;
+        for (; from < last && n < FSRS_BATCH; ++from) {
+            const CardSchedule& c = s.cards[from];
+            if (c.fsrs.is_new()) continue;
+            before[n] = &c.before;
+            days[n] = c.fsrs.last_day;
+            ratings[n] = c.rating;
+            cards[n++] = from;
+        }
+        fsrs_intervals_all(before, days, ratings, intervals, n, s.weights);
+        for (std::size_t i = 0; i < n; ++i) s.cards[cards[i]].fsrs.interval = intervals[i];
+    }
+    n = 0;
     sums.due_answers = mine.due_answers;
     sums.due_recalled = mine.due_recalled;
 }

@@ -286,9 +286,9 @@ void number_entries(Schedule& s) {
     }
 }
 
-// The threads of a replay wait here for each other between its steps. They wait awake
-// (yielding): the waits are short, and a thread put to sleep on a busy machine can take
-// longer to be woken than the whole step took.
+// The threads of a replay wait here for each other between its steps. They wait awake,
+// looking again and again for a while before they yield: the waits are short, and a thread
+// that yields on a busy machine can lose its processor for longer than a whole step takes.
 class Barrier {
   public:
     explicit Barrier(int count) : count_(count) {}
@@ -299,10 +299,19 @@ class Barrier {
             round_.fetch_add(1, std::memory_order_release);
             return;
         }
-        while (round_.load(std::memory_order_acquire) == round) std::this_thread::yield();
+        for (long looks = 0; round_.load(std::memory_order_acquire) == round; ++looks) {
+            if (looks < LOOKS_BEFORE_YIELDING) {
+#if defined(__x86_64__) || defined(__i386__)
+                __builtin_ia32_pause();
+#endif
+            } else {
+                std::this_thread::yield();
+            }
+        }
     }
 
   private:
+    static constexpr long LOOKS_BEFORE_YIELDING = 1 << 15;  // a millisecond or two
     const int count_;
     std::atomic<int> waiting_{0};
     std::atomic<unsigned> round_{0};

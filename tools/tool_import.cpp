@@ -15,6 +15,7 @@
 #include <cstring>
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <new>
 #include <unordered_map>
@@ -457,7 +458,7 @@ struct RowText {
 struct RowReader {
     RowReader(const RowText& t, TableFormat f) : t_(t), f_(f) {
         if (t_.fd >= 0) {
-            buf_.resize(1 << 20);
+            buf_.resize(std::size_t(256) << 10);
             if (!fill()) return;
         } else {
             eof_ = true;
@@ -540,20 +541,39 @@ struct RowReader {
 // each row at once writes them. A batch holds at least kErsterStapel rows, and half as many
 // as the list has entries, so that few walks cover the list; it ends early when its reports
 // grow large.
-constexpr std::size_t kErsterStapel = 65536;
+constexpr std::size_t kErsterStapel = 16384;
 constexpr std::size_t kBerichteMax = std::size_t(8) << 20;
 
+// The rows and reports of the records gathered, kept where they change only: as a rule
+// record k+1 comes from the row after record k's, and most rows report nothing.
 struct Stapel {
+    Stapel(const int* s, Meldungen* mm, Zaehler* zz) : stelle(s), m(mm), z(zz) {}
     const int* stelle;
     Meldungen* m;
     Zaehler* z;
-    std::vector<long> zeile;          // the row of each record gathered
-    std::vector<std::size_t> ende;    // where its reports end in `berichte`
+    std::size_t gesammelt = 0;  // records gathered
+    // (k, r): record k comes from row r, and the records after it from the rows after r, one
+    // each, up to the next pair.
+    std::vector<std::pair<std::size_t, long>> zeilen;
+    // (k, e): the reports of the rows up to record k's end at e in `berichte` (those of the
+    // records after it too, up to the next pair).
+    std::vector<std::pair<std::size_t, std::size_t>> enden;
     std::unordered_map<std::size_t, std::string> wort;  // the word as filled in, where the store made another
-    std::string berichte;             // the reports of the rows, as they came
+    std::string berichte;                                // the reports of the rows, as they came
     std::vector<std::pair<std::size_t, std::string>> nachher;  // the reports of adding a record, by its number
-    std::size_t aus = SIZE_MAX;       // the first record whose meanings found no memory
+    std::size_t aus = SIZE_MAX;  // the first record whose meanings found no memory
     long gekuerzt = 0;
+
+    void push(long row) {
+        const std::size_t k = gesammelt++;
+        if (zeilen.empty() || zeilen.back().second + long(k - zeilen.back().first) != row) zeilen.emplace_back(k, row);
+        if (berichte.size() != (enden.empty() ? 0 : enden.back().second)) enden.emplace_back(k, berichte.size());
+    }
+    long zeile(std::size_t k) const {
+        const auto it = std::upper_bound(zeilen.begin(), zeilen.end(), k,
+                                         [](std::size_t x, const std::pair<std::size_t, long>& p) { return x < p.first; });
+        return std::prev(it)->second + long(k - std::prev(it)->first);
+    }
 
     static void added(std::size_t k, const DUMMY* rec, const VokMergeReport& rep, bool ran_out, void* ctx) {
         Stapel& st = *static_cast<Stapel*>(ctx);
@@ -566,34 +586,43 @@ struct Stapel {
         std::string* before = st.m->held;
         st.m->held = &text;
         bool cut = false;
-        report_added(st.zeile[k], w != st.wort.end() ? w->second : std::string(rec->Sprache1), rep, st.stelle, *st.m,
+        report_added(st.zeile(k), w != st.wort.end() ? w->second : std::string(rec->Sprache1), rep, st.stelle, *st.m,
                      *st.z, &cut);
         st.m->held = before;
         st.gekuerzt += cut;
         if (!text.empty()) st.nachher.emplace_back(k, std::move(text));
     }
 
-    // Adds the gathered records and writes the reports; false when memory ran out.
+    // Adds the gathered records and writes the reports, each record's after those of its
+    // row; false when memory ran out (the reports up to that record's row are written).
     bool add() {
         vok_db_add_gathered(added, this);
         std::stable_sort(nachher.begin(), nachher.end(),
                          [](const std::pair<std::size_t, std::string>& a, const std::pair<std::size_t, std::string>& b) {
                              return a.first < b.first;
                          });
-        const std::size_t bis = aus == SIZE_MAX ? zeile.size() : aus + 1;
-        std::size_t von = 0, n = 0;
-        for (std::size_t k = 0; k < bis; ++k) {
-            std::fwrite(berichte.data() + von, 1, ende[k] - von, stderr);
-            von = ende[k];
-            for (; n < nachher.size() && nachher[n].first == k; ++n)
-                std::fwrite(nachher[n].second.data(), 1, nachher[n].second.size(), stderr);
+        std::size_t von = 0, e = 0;
+        auto write_to = [&](std::size_t k) {  // the reports of the rows up to record k's
+            for (; e < enden.size() && enden[e].first <= k; ++e) {
+                std::fwrite(berichte.data() + von, 1, enden[e].second - von, stderr);
+                von = enden[e].second;
+            }
+        };
+        for (const auto& n : nachher) {
+            if (n.first >= aus) break;
+            write_to(n.first);
+            std::fwrite(n.second.data(), 1, n.second.size(), stderr);
         }
-        if (aus == SIZE_MAX) std::fwrite(berichte.data() + von, 1, berichte.size() - von, stderr);
-        z->gekuerzt += gekuerzt;
         const bool ok = aus == SIZE_MAX;
-        if (!ok && !m->silent) tool_error(_("import: out of memory at row %ld"), zeile[aus]);
-        zeile.clear();
-        ende.clear();
+        if (ok)
+            std::fwrite(berichte.data() + von, 1, berichte.size() - von, stderr);
+        else
+            write_to(aus);
+        z->gekuerzt += gekuerzt;
+        if (!ok && !m->silent) tool_error(_("import: out of memory at row %ld"), zeile(aus));
+        gesammelt = 0;
+        zeilen.clear();
+        enden.clear();
         wort.clear();
         berichte.clear();
         nachher.clear();
@@ -627,7 +656,7 @@ int import_rows(const std::string& in, const RowText& text, TableFormat format, 
     struct Gelesen {
         ~Gelesen() { vok_db_expect_read(0); }
     } gelesen;
-    Stapel st{sp.stelle, &m, &z, {}, {}, {}, {}, {}, SIZE_MAX, 0};
+    Stapel st(sp.stelle, &m, &z);
     m.held = &st.berichte;
     struct Frei {
         Meldungen& m;
@@ -645,10 +674,9 @@ int import_rows(const std::string& in, const RowText& text, TableFormat format, 
             if (!m.silent) tool_error(_("import: out of memory at row %ld"), r.row);
             return TOOL_ERROR;
         }
-        st.zeile.push_back(r.row);
-        st.ende.push_back(st.berichte.size());
+        st.push(r.row);
         if (wort != s1) st.wort.emplace(std::size_t(k), wort);
-        if (st.zeile.size() >= std::max(kErsterStapel, std::size_t(z.gemacht) / 2) || st.berichte.size() >= kBerichteMax)
+        if (st.gesammelt >= std::max(kErsterStapel, std::size_t(z.gemacht) / 2) || st.berichte.size() >= kBerichteMax)
             if (!st.add()) return TOOL_ERROR;
     }
     return st.add() ? TOOL_OK : TOOL_ERROR;

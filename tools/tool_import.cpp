@@ -543,6 +543,7 @@ struct RowReader {
 // grow large.
 constexpr std::size_t kErsterStapel = 16384;
 constexpr std::size_t kBerichteMax = std::size_t(8) << 20;
+std::size_t stapel_fuer_tests = 0;  // rows in a batch, where a test asks (0: as above)
 
 // The rows and reports of the records gathered, kept where they change only: as a rule
 // record k+1 comes from the row after record k's, and most rows report nothing.
@@ -676,7 +677,9 @@ int import_rows(const std::string& in, const RowText& text, TableFormat format, 
         }
         st.push(r.row);
         if (wort != s1) st.wort.emplace(std::size_t(k), wort);
-        if (st.gesammelt >= std::max(kErsterStapel, std::size_t(z.gemacht) / 2) || st.berichte.size() >= kBerichteMax)
+        const std::size_t voll =
+            stapel_fuer_tests ? stapel_fuer_tests : std::max(kErsterStapel, std::size_t(z.gemacht) / 2);
+        if (st.gesammelt >= voll || st.berichte.size() >= kBerichteMax)
             if (!st.add()) return TOOL_ERROR;
     }
     return st.add() ? TOOL_OK : TOOL_ERROR;
@@ -885,6 +888,8 @@ ImportResult import_any(const std::string& name, const std::string* text, RowTex
 }
 
 }  // namespace
+
+void import_rows_per_batch(std::size_t n) { stapel_fuer_tests = n; }
 
 ImportResult import_text(const std::string& name, const std::string& text, ImportFormat format, bool quiet) {
     return import_any(name, &text, RowText{text.data(), text.size(), -1}, format, quiet);

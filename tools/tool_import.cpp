@@ -540,9 +540,11 @@ struct RowReader {
 // the whole list); their reports wait and are written in the order of the rows, as adding
 // each row at once writes them. A batch holds at least kErsterStapel rows, and half as many
 // as the list has entries, so that few walks cover the list; it ends early when its reports
-// grow large.
+// take more than kBerichteJeEintrag bytes an entry of the list (and kBerichteMin), so that
+// they take little memory beside the list and the walks they cause little time.
 constexpr std::size_t kErsterStapel = 16384;
-constexpr std::size_t kBerichteMax = std::size_t(8) << 20;
+constexpr std::size_t kBerichteMin = std::size_t(1) << 20;
+constexpr std::size_t kBerichteJeEintrag = 16;
 std::size_t stapel_fuer_tests = 0;  // rows in a batch, where a test asks (0: as above)
 
 // The rows and reports of the records gathered, kept where they change only: as a rule
@@ -679,7 +681,8 @@ int import_rows(const std::string& in, const RowText& text, TableFormat format, 
         if (wort != s1) st.wort.emplace(std::size_t(k), wort);
         const std::size_t voll =
             stapel_fuer_tests ? stapel_fuer_tests : std::max(kErsterStapel, std::size_t(z.gemacht) / 2);
-        if (st.gesammelt >= voll || st.berichte.size() >= kBerichteMax)
+        if (st.gesammelt >= voll ||
+            st.berichte.size() >= std::max(kBerichteMin, kBerichteJeEintrag * std::size_t(z.gemacht)))
             if (!st.add()) return TOOL_ERROR;
     }
     return st.add() ? TOOL_OK : TOOL_ERROR;

@@ -20,7 +20,7 @@
 #include "review_log.h"
 #include "schedule.h"
 #include "test_seams.h"
-#include "tool_learn.h"
+#include "tool_learn_auswahl.h"
 #include "util.h"
 #include "vok_db.h"
 #include "vokabel.h"

@@ -8,9 +8,10 @@
 #include "learn.h"
 #include "review_log.h"
 #include "schedule.h"
-#include "tool.h"
+#include "tool_common.h"
+#include "tool_stats_schedule.h"
 #include "tool_text.h"
-#include "vokabel.h"
+#include "state.h"
 
 namespace {
 

@@ -310,9 +310,6 @@ bool fill_ding(const DingEintrag& e) {
 // ---------------------------------------------------------------------------------------
 // Adding through the store and reporting what it left out.
 
-// The row that made each entry, for the notes of later merges: open addressing in two
-// arrays (12 bytes a slot, filled up to 7/8), where a node-based map took about 50 bytes an
-// entry beside the entries' own 100.
 // The row that made each entry (for the notes of later merges), 4 bytes an entry: an
 // entry's address, in steps of 64 bytes within its 2 MiB region, is its place among the rows
 // of that region (the regions numbered as they come). A record takes at least 64 bytes, so

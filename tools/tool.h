@@ -18,3 +18,4 @@ int tool_check(const std::vector<std::string>& args);
 int tool_stats(const std::vector<std::string>& args);
 int tool_lookup(const std::vector<std::string>& args);
 int tool_say(const std::vector<std::string>& args);
+int tool_fit(const std::vector<std::string>& args);

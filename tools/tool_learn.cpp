@@ -18,6 +18,7 @@
 #include "console.h"
 #include "console_keys.h"
 #include "learn.h"
+#include "learner_weights.h"
 #include "review_log.h"
 #include "schedule.h"
 #include "stop_signals.h"
@@ -47,6 +48,8 @@ const char HELP[] = N_(
     "\n"
     "Without a selection by the schedule: first the entries due (those most likely forgotten\n"
     "first), then up to 20 new ones a day; the schedule is in the review log FILE.log.\n"
+    "Its weights are in FILE.weights (see fit --help); learn fits them anew by itself\n"
+    "once the log has grown by 1000 lines since the last fit.\n"
     "  --new N         up to N new entries a day (0: none)\n"
     "  --today-is YYYY-MM-DD  counts with this day as today\n"
     "\n"
@@ -65,7 +68,8 @@ const char HELP[] = N_(
     "  --choice        multiple choice: four answers, pick one by its number\n"
     "                  (in a terminal grade and number are one key, no Return)\n"
     "  --speak         speaks the word of language 1 (espeak-ng) when it is shown or solved\n"
-    "  --dry-run       save nothing, write nothing into the review log\n"
+    "  --dry-run       save nothing, write nothing into the review log or the\n"
+    "                  weights file\n"
     "\n"
     "While asking: \"!\" as the next answer takes back the last verdict and counts the\n"
     "answer as right; \"+\" after a right answer: it was easy (for the schedule); the end of\n"
@@ -809,9 +813,18 @@ int lernen(Optionen& o) {
     Lauf l(o);
     const std::string log_name = review_log_name(Aktuelles_File);
     std::string why;
-    if (!schedule_build(l.plan, log_name, review_today(), &why))
+    LearnerRefit refit;
+    if (!learner_schedule(l.plan, Aktuelles_File, review_today(), &why, &refit, !o.probe))
         tool_error(_("learn: cannot read the review log %s (%s); every entry counts as new"), log_name.c_str(),
                    why.c_str());
+    if (refit.done) {
+        const std::string weights_name = learner_weights_name(Aktuelles_File);
+        sag(tool_format(_("Weights fitted anew to %zu reviews (log loss %.4f with the defaults, %.4f now).\n"),
+                        refit.fit.reviews, refit.fit.loss_before, refit.fit.loss_after));
+        if (!refit.write_why.empty())
+            fehler(tool_format(_("cannot write %s (%s); the fitted weights hold for this run only"),
+                               gezeigt(weights_name).c_str(), refit.write_why.c_str()));
+    }
     l.log.path = log_name;
     l.log_schreiben = !o.probe;
     std::vector<DUMMY*> liste =

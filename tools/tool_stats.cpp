@@ -32,8 +32,9 @@ const char HELP[] = N_(
     "  --schedule        the schedule from the review log FILE.log instead: due today,\n"
     "                    overdue, due on each of the next 30 days, and the true retention\n"
     "                    of the last 30 days beside the desired 90 %%, in total and per\n"
-    "                    lesson; --ask 1|2 the language typed (as in learn, 1 by default),\n"
-    "                    --today-is a day to count from instead of today.\n");
+    "                    lesson, and the weights used (see fit --help); --ask 1|2 the\n"
+    "                    language typed (as in learn, 1 by default), --today-is a day\n"
+    "                    to count from instead of today.\n");
 
 
 // The columns: all entries, then one for each row of the mode table but the whole lesson

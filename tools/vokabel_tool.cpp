@@ -39,6 +39,8 @@ const char* const USAGE = N_(
     "      by default what the review log FILE.log makes due, then new entries;\n"
     "      SELECTION: %s;\n"
     "      --cards (flip cards), --choice (multiple choice), --speak (the word spoken)\n"
+    "  fit FILE [--dry-run]\n"
+    "      the schedule's weights fitted to the answers in FILE.log (FILE.weights)\n"
     "  say FILE PATTERN [--wav OUT.wav]\n"
     "      the matching entries spoken through espeak-ng\n"
     "\n"
@@ -79,6 +81,7 @@ int tool_main(int argc, char** argv) {
     if (!std::strcmp(cmd, "lookup")) return tool_lookup(args);
     if (!std::strcmp(cmd, "learn")) return tool_learn(args);
     if (!std::strcmp(cmd, "say")) return tool_say(args);
+    if (!std::strcmp(cmd, "fit")) return tool_fit(args);
     tool_error(_("unknown command '%s' (see 'vokabel-tool --help')"), tool_shown(cmd).c_str());
     return TOOL_ERROR;
 }

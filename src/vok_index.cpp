@@ -467,6 +467,7 @@ void vok_index_drop() {
 }
 
 std::uint64_t vok_index_epoch() { return idx.valid ? idx.epoch : 0; }
+bool vok_index_built() { return idx.valid; }
 
 void vok_index_linked(DUMMY* e) {
     if (!idx.valid) return;

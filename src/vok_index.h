@@ -57,4 +57,6 @@ void vok_index_drop();
 // where the walk stops holds as long as this stays the same and the list changes only by the
 // links and unlinks it follows.
 std::uint64_t vok_index_epoch();
+// Whether the index is built now (else its next use builds it, walking the whole list).
+bool vok_index_built();
 

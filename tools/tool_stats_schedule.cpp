@@ -4,13 +4,17 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <string_view>
+#include <unordered_map>
 
 #include "learn.h"
+#include "learner_weights.h"
 #include "review_log.h"
 #include "schedule.h"
-#include "tool.h"
+#include "tool_common.h"
+#include "tool_stats_schedule.h"
 #include "tool_text.h"
-#include "vokabel.h"
+#include "state.h"
 
 namespace {
 
@@ -86,9 +90,11 @@ int tool_stats_schedule(const ToolArgs& a) {
         review_today_set(day);
     }
     const std::string log_name = review_log_name(a.positional[0].c_str());
+    const std::string weights_name = learner_weights_name(a.positional[0].c_str());
+    const LearnerWeights weights = learner_weights_read(weights_name);
     Schedule plan;
     std::string why;
-    if (!schedule_build(plan, log_name, review_today(), &why)) {
+    if (!schedule_build(plan, log_name, review_today(), &why, 0, weights.weights)) {
         tool_error(_("stats: cannot read the review log %s (%s)"), log_name.c_str(), why.c_str());
         return TOOL_ERROR;
     }
@@ -98,12 +104,17 @@ int tool_stats_schedule(const ToolArgs& a) {
         bool operator()(const std::string& x, const std::string& y) const { return tool_lektion_vor(x, y); }
     };
     std::map<std::string, Figures, LessonBefore> lessons;
+    // Each lesson's figures by its name as the entries hold it: the ordered map is asked
+    // once a lesson, not once an entry.
+    std::unordered_map<std::string_view, Figures*> by_name;
     Figures total;
     for (std::size_t i = 0; i < plan.entries.size(); ++i) {
         DUMMY* e = plan.entries[i];
         if (!in_lektion(e)) continue;
         const CardSchedule& c = plan.cards[2 * i + std::size_t(asked - 1)];
-        count(lessons[e->Thema], c, today);
+        Figures*& f = by_name[std::string_view(e->Thema)];
+        if (!f) f = &lessons[e->Thema];
+        count(*f, c, today);
         count(total, c, today);
     }
 
@@ -132,6 +143,8 @@ int tool_stats_schedule(const ToolArgs& a) {
     out += tool_format(_("\nTrue retention of the last %ld days: %s of %ld first answers to due entries (desired: %ld %%)\n"),
                        long(SCHEDULE_RETENTION_DAYS), retention(total).c_str(), long(total.due_answers),
                        long(FSRS_DESIRED_RETENTION * 100 + 0.5));
+    out += weights.fitted ? tool_format(_("Weights: fitted to %zu reviews (%s)\n"), weights.reviews, weights_name.c_str())
+                          : std::string(_("Weights: the published defaults\n"));
     if (a.has("--lesson") && lessons.empty())
         tool_error(_("stats: no entry's topic matches '%s'"), tool_shown(a.value("--lesson")).c_str());
     return tool_write_stdout(out) ? TOOL_OK : TOOL_ERROR;

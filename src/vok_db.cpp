@@ -976,6 +976,8 @@ struct SameWords {
         on = false;
         failed = true;
     }
+    // The entry w merges into among the run whose first entry is `run`; a run walked that is
+    // long is keyed from then on.
     DUMMY* find(const VokWord& w, DUMMY* run) {
         if (on) {
             try {
@@ -984,7 +986,10 @@ struct SameWords {
                 give_up();
             }
         }
-        return same_word_from(w, run);
+        std::size_t walked = 0;
+        DUMMY* same = same_word_from(w, run, nullptr, &walked);
+        if (walked >= kKeyedFrom && !failed) key_from(run);
+        return same;
     }
     // After linking n into the run whose first entry is `first` now: at its front (n is
     // first), or at its end.
@@ -997,10 +1002,18 @@ struct SameWords {
                 else
                     entries.push_back(n);
             } else if (++linked >= kKeyedFrom) {
-                for (DUMMY* e = first; e && vergleiche(first->Sprache1, e->Sprache1) == 0; e = e->Next)
-                    entries.push_back(e);
-                on = true;
+                key_from(first);
             }
+        } catch (const std::bad_alloc&) {
+            give_up();
+        }
+    }
+    // Keys the run whose first entry is `first`.
+    void key_from(DUMMY* first) {
+        try {
+            for (DUMMY* e = first; e && vergleiche(first->Sprache1, e->Sprache1) == 0; e = e->Next)
+                entries.push_back(e);
+            on = true;
         } catch (const std::bad_alloc&) {
             give_up();
         }

@@ -36,6 +36,17 @@ void vok_arena_clear();
 void vok_arena_expect(std::size_t bytes);
 void vok_arena_progress(std::size_t bytes_read);
 
+// Memory of its own for a part of a large read that a thread of its own fills: the thread
+// takes its records and words from the part (vok_arena_part_use; null: from the store's again),
+// and when the part is read its blocks become the store's (vok_arena_part_join, false when
+// memory ran out for that: the part stays as it was) or are dropped with everything in them.
+// Only the thread that uses a part touches it until it is joined or dropped.
+struct VokArenaPart;
+VokArenaPart* vok_arena_part_new();  // null when memory ran out
+void vok_arena_part_use(VokArenaPart* part);
+bool vok_arena_part_join(VokArenaPart* part);
+void vok_arena_part_drop(VokArenaPart* part);
+
 // A block of VOK_BLOCK bytes at a VOK_BLOCK boundary, so that it can be one huge page: on
 // one where `huge` asks and the system gives it. Null when memory ran out. The store's
 // records, words and order index take their memory in such blocks.

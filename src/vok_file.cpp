@@ -703,10 +703,13 @@ void helper_reads(Pieces& ps) {
     ps.cv.notify_one();
 }
 
-// Starts the helper; signals go to the calling thread only.
+// Starts the helper. The signals that ask the program something (a stop, a new window size)
+// go to the calling thread only; those of a fault stay the helper's own, so that a crash there
+// still restores the terminal.
 void start_helper(Pieces& ps) {
     sigset_t all, old;
     sigfillset(&all);
+    for (int own : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT}) sigdelset(&all, own);
     pthread_sigmask(SIG_SETMASK, &all, &old);
     try {
         ps.helper = std::thread(helper_reads, std::ref(ps));
@@ -758,8 +761,9 @@ long read_list(int fd, const struct stat* st) {
     Pieces ps;
     ps.fd = fd;
     ps.size = size;
-    const unsigned cpus = std::thread::hardware_concurrency();
-    ps.piece = piece_for_tests ? piece_for_tests : size >= kThreadsFrom && cpus >= 2 ? kPiece : 0;
+    ps.piece = piece_for_tests                                                      ? piece_for_tests
+               : size >= kThreadsFrom && std::thread::hardware_concurrency() >= 2 ? kPiece
+                                                                                   : 0;
     if (ps.piece) {
         // Pieces only where a line feed is the line end for sure: one in the first block.
         char buf[4096];

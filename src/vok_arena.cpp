@@ -44,6 +44,7 @@ constexpr std::size_t kReuseSizes = 256;  // words up to this size (terminator i
 struct Arena {
     std::vector<DUMMY*> record_blocks;
     std::size_t records_left = 0;  // unused records at the end of the last block
+    DUMMY* next_record = nullptr;  // the first of them
     char* records_ready = nullptr;  // the last block's pages are in place up to here (prepare)
     std::vector<DUMMY*> free_records;
 
@@ -57,6 +58,7 @@ struct Arena {
         char* ready = nullptr;  // the block's pages are in place up to here (prepare)
     } streams[2];
     std::vector<char*> free_texts[kReuseSizes];
+    std::size_t free_text_count = 0;  // in all of them (mostly none: one look for a new text)
     // A released record or word found no room in its free list: memory is short, and each
     // further try would fail as slowly, so released space stays unused until the list is
     // emptied.
@@ -125,9 +127,10 @@ bool push(std::vector<T>& v, T x) {
 char* text_space(std::size_t size, Arena::Stream& st, Kind kind, std::size_t* room = nullptr) {
     Arena& arena = *arena_now;
     if (room) *room = size;
-    if (size < kReuseSizes && !arena.free_texts[size].empty()) {
+    if (arena.free_text_count != 0 && size < kReuseSizes && !arena.free_texts[size].empty()) {
         char* p = arena.free_texts[size].back();
         arena.free_texts[size].pop_back();
+        --arena.free_text_count;
         UNPOISON(p, size);
         return p;
     }
@@ -180,7 +183,7 @@ char* text_copy(const char* text, std::size_t n, std::size_t readable, Arena::St
 
 DUMMY* vok_arena_record() {
     Arena& arena = *arena_now;
-    if (!arena.free_records.empty()) {
+    if (__builtin_expect(!arena.free_records.empty(), 0)) {
         DUMMY* r = arena.free_records.back();
         arena.free_records.pop_back();
         UNPOISON(r, sizeof *r);
@@ -196,10 +199,12 @@ DUMMY* vok_arena_record() {
         }
         arena.bytes += kRecordsPerBlock * sizeof(DUMMY);
         arena.records_left = kRecordsPerBlock;
+        arena.next_record = b;
         arena.records_ready = ready_of(reinterpret_cast<char*>(b), huge);
         POISON(b, kRecordsPerBlock * sizeof(DUMMY));
     }
-    DUMMY* r = arena.record_blocks.back() + (kRecordsPerBlock - arena.records_left--);
+    DUMMY* r = arena.next_record++;
+    --arena.records_left;
     prepare(&arena.records_ready, reinterpret_cast<const char*>(r + 1));
     arena.carved[kRecords] += sizeof *r;
     UNPOISON(r, sizeof *r);
@@ -230,7 +235,11 @@ void vok_arena_release_text(char* text) {
     const std::size_t size = std::strlen(text) + 1;
     POISON(text, size);
     // Else (or without room) it stays unused.
-    if (size < kReuseSizes && !arena.reuse_full && !push(arena.free_texts[size], text)) arena.reuse_full = true;
+    if (size >= kReuseSizes || arena.reuse_full) return;
+    if (push(arena.free_texts[size], text))
+        ++arena.free_text_count;
+    else
+        arena.reuse_full = true;
 }
 
 void vok_arena_clear() {
@@ -247,8 +256,10 @@ void vok_arena_clear() {
     std::vector<DUMMY*>().swap(arena.record_blocks);
     std::vector<char*>().swap(arena.text_blocks);
     for (auto& v : arena.free_texts) std::vector<char*>().swap(v);
+    arena.free_text_count = 0;
     std::vector<DUMMY*>().swap(arena.free_records);
     arena.records_left = 0;
+    arena.next_record = nullptr;
     arena.reuse_full = false;
     for (Arena::Stream& st : arena.streams) st = Arena::Stream{};
     arena.bytes = 0;

@@ -24,10 +24,10 @@ std::size_t find_nul(const VokLineSplitter& s, std::size_t from) {
     return z ? std::size_t(static_cast<const char*>(z) - s.data) : s.len;
 }
 
-// The quick way looks at one flag only.
+// The quick way looks at one flag only (a splitter without its buffers never takes it).
 void set_skipping(VokLineSplitter& s, bool skipping) {
     s.skipping = skipping;
-    s.slow = skipping || s.line_end != '\n';
+    s.slow = skipping || s.line_end != '\n' || !s.ok();
 }
 
 // Input that holds no line feed at all (written by some editors) ends its lines with a
@@ -200,6 +200,7 @@ VokLineSplitter::VokLineSplitter(int f)
     // The quick look ignores what it finds from len on; only the padding, which no read
     // ever fills, needs a value once.
     if (own) std::memset(own + kBlock, 0, VOK_LINE_READABLE);
+    set_skipping(*this, false);
 }
 
 VokLineSplitter::VokLineSplitter(int f, std::uint64_t from, std::uint64_t n) : VokLineSplitter(f) { range(from, n); }
@@ -221,6 +222,7 @@ VokLineSplitter::VokLineSplitter(const char* bytes, std::size_t n)
     : fd(-1), own(nullptr), data(bytes), pos(0), len(n), nul_at(0), at_end(true),
       skipping(false), slow(false), clean(new (std::nothrow) char[VOK_LINE_CAP]), readable(n), bytes_read(n),
       line_end('\n'), line_end_known(false), ranged(false), at(0), left(0) {
+    set_skipping(*this, false);
     nul_at = find_nul(*this, 0);
     decide_line_end(*this);
 }
@@ -233,8 +235,8 @@ VokLineSplitter::~VokLineSplitter() {
 bool VokLineSplitter::ok() const { return clean && (fd < 0 || own); }
 
 bool vok_next_line(VokLineSplitter& s, VokLine* out) {
-    if (!s.ok()) return false;
     if (quick_line(s, out)) return true;
+    if (!s.ok()) return false;
     out->bars = -1;
     if (s.skipping) {  // the rest of a cut line, up to its line feed
         for (;;) {

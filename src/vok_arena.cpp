@@ -70,6 +70,9 @@ struct Arena {
     std::size_t expected = 0;
     std::size_t read = 0;
     std::size_t carved[3] = {0, 0, 0};
+    // The read is shared with another thread, which may take more of the rest than planned:
+    // a block takes a huge page only where the plan fills it.
+    bool shared = false;
 };
 // The store's arena, and the one the calling thread takes its memory from: the store's, or
 // that of a part of a read that the thread fills (vok_arena_part_use).
@@ -80,8 +83,8 @@ enum Kind { kRecords = 0, kWords = 1, kTexts = 2 };
 
 // Whether the next block of a kind takes a huge page: outside a large read from its second
 // block on; in a large read its first block where the read will fill it, and later ones that
-// the rest of the file will fill at least by half, judged by what the kind took for the part
-// read so far.
+// the rest of the file will fill at least by half (in a read shared by two threads: fill),
+// judged by what the kind took for the part read so far.
 bool huge_block(Kind kind, std::size_t blocks_of_kind) {
     Arena& arena = *arena_now;
     if (!arena.large) return blocks_of_kind >= 1;
@@ -92,7 +95,7 @@ bool huge_block(Kind kind, std::size_t blocks_of_kind) {
     if (arena.read == 0) return true;
     if (arena.read >= arena.expected) return false;  // the rest is in the read buffer already
     const double coming = double(took) * double(arena.expected - arena.read) / double(arena.read);
-    return coming >= double(kBlock / 2);
+    return coming >= double(arena.shared ? kBlock : kBlock / 2);
 }
 
 // A block of small pages is put in place ahead of its use, 64 KiB at a time in one call,
@@ -274,10 +277,16 @@ void vok_arena_expect(std::size_t bytes) {
     arena.large = bytes >= kBlock;
     arena.expected = bytes;
     arena.read = 0;
+    arena.shared = false;
     for (std::size_t& c : arena.carved) c = 0;
 }
 
 void vok_arena_progress(std::size_t bytes_read) { arena_now->read = bytes_read; }
+
+void vok_arena_coming(std::size_t bytes) {
+    arena_now->expected = arena_now->read + bytes;
+    arena_now->shared = true;
+}
 
 struct VokArenaPart {
     Arena arena;

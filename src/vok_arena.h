@@ -35,6 +35,9 @@ void vok_arena_clear();
 // fill by half takes small pages, so that only its used part costs memory.
 void vok_arena_expect(std::size_t bytes);
 void vok_arena_progress(std::size_t bytes_read);
+// About this many bytes more than read so far are coming (a thread that shares the read with
+// another and takes on more).
+void vok_arena_coming(std::size_t bytes);
 
 // Memory of its own for a part of a large read that a thread of its own fills: the thread
 // takes its records and words from the part (vok_arena_part_use; null: from the store's again),

@@ -841,6 +841,8 @@ void vok_db_read_progress(std::size_t bytes_read) { vok_arena_progress(bytes_rea
 
 void vok_db_part_expect(std::size_t part_bytes) { vok_arena_expect(part_bytes); }
 
+void vok_db_read_coming(std::size_t more_bytes) { vok_arena_coming(more_bytes); }
+
 void vok_db_batch_past_index_from(std::size_t n) { batch_past_index = n ? n : kBatchPastIndex; }
 
 int16_t AddDatensatz() {

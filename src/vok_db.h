@@ -50,11 +50,13 @@ bool vok_db_chain_link(VokChain& c);
 void vok_db_chain_drop(VokChain& c);
 // The reader is about to bring in a file of this many bytes (the store plans its memory, and
 // a merge starts judging afresh whether its records merge; 0 when the read is over), and
-// has read this many of them so far. A part of a plain load read by a thread of its own
-// plans the part's memory: it tells its own size and progress (vok_db_part_expect).
+// has read this many of them so far. A thread that reads part of a plain load plans the
+// memory it takes in the same way: the bytes it is about to read (vok_db_part_expect), its
+// progress, and, when it takes on more, how much more is coming from where it is now.
 void vok_db_expect_read(std::size_t file_bytes);
 void vok_db_read_progress(std::size_t bytes_read);
 void vok_db_part_expect(std::size_t part_bytes);
+void vok_db_read_coming(std::size_t more_bytes);
 // -1 when memory ran out: for the new entry, or for the meaning list of the entry with the
 // same word that it joins (that entry then stays as it was).
 int16_t AddDatensatz();

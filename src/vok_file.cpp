@@ -661,6 +661,14 @@ void read_piece(VokLineSplitter& lines, Piece& p, Pieces& ps, bool have, VokLine
     mine.count.store(before + p.count, std::memory_order_relaxed);
 }
 
+// What the calling thread will read from here on, for the store's plans: the piece it takes,
+// [from, to), and its share of the pieces after it. done: what it read before.
+void plan_memory(const Pieces& ps, std::size_t done, std::uint64_t from, std::uint64_t to) {
+    const std::uint64_t share = (ps.size - to) / (ps.helper_started ? 2 : 1);
+    vok_db_read_progress(done);
+    vok_db_read_coming(std::size_t(to - from + share));
+}
+
 // Takes pieces in turn until none is left (first: the piece the calling thread has begun,
 // its splitter at its first line). Each piece's chain in the thread's memory.
 void take_pieces(Pieces& ps, VokLineSplitter& lines, bool main, Piece* first, VokLine* first_line, bool have) {
@@ -678,6 +686,7 @@ void take_pieces(Pieces& ps, VokLineSplitter& lines, bool main, Piece* first, Vo
         p.by_helper = !main;
         p.from = border_near(ps, k * ps.piece);
         p.to = border_near(ps, (k + 1) * ps.piece);
+        plan_memory(ps, done, p.from, p.to);
         vok_db_chain_begin(p.chain, false);  // in the thread's memory
         lines.range(p.from, p.to - p.from);
         VokLine line;
@@ -789,7 +798,7 @@ long read_list(int fd, const struct stat* st) {
     ps.next.store(1);
     if (ps.piece_of.size() > 1) {
         start_helper(ps);
-        vok_db_part_expect(std::size_t(size / 2));
+        plan_memory(ps, 0, 0, first.to);
     }
 
     vok_db_chain_begin(first.chain, false);

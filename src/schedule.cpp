@@ -73,17 +73,19 @@ void count_retention(Schedule& s, CardSchedule& c, long due_before, long day, Ra
 }
 
 // The interval of the last answer, from the state before it.
-FsrsState with_interval(const CardSchedule& c) { return fsrs_review(c.before, c.fsrs.last_day, c.rating); }
+FsrsState with_interval(const Schedule& s, const CardSchedule& c) {
+    return fsrs_review(c.before, c.fsrs.last_day, c.rating, s.weights);
+}
 
 // The replay's step: the interval is left out unless the retention needs the due day.
 void replay(Schedule& s, CardSchedule& c, long day, Rating rating) {
     if (!c.fsrs.is_new()) {
         if (day <= c.fsrs.last_day) return;  // only the first answer of a day counts
-        if (in_window(s, day)) count_retention(s, c, with_interval(c).due_day(), day, rating);
+        if (in_window(s, day)) count_retention(s, c, with_interval(s, c).due_day(), day, rating);
     }
     c.before = c.fsrs;
     c.rating = rating;
-    c.fsrs = fsrs_remember(c.fsrs, day, rating);
+    c.fsrs = fsrs_remember(c.fsrs, day, rating, s.weights);
     if (c.first_day < 0) c.first_day = day;
 }
 
@@ -113,7 +115,7 @@ void schedule_answer(Schedule& s, std::size_t n, int asked, long day, Rating rat
     }
     c.before = c.fsrs;
     c.rating = rating;
-    c.fsrs = fsrs_review(c.fsrs, day, rating);
+    c.fsrs = fsrs_review(c.fsrs, day, rating, s.weights);
     if (c.first_day < 0) c.first_day = day;
 }
 
@@ -157,6 +159,7 @@ void replay_block(Schedule& s, const std::vector<Part>& parts, std::size_t block
                   Part& sums) {
     Schedule mine;  // the retention totals of these cards
     mine.today = s.today;
+    mine.weights = s.weights;
     std::vector<uint8_t> waiting(last - first);
     FsrsState* states[FSRS_BATCH];
     long days[FSRS_BATCH];
@@ -164,7 +167,7 @@ void replay_block(Schedule& s, const std::vector<Part>& parts, std::size_t block
     uint32_t cards[FSRS_BATCH];
     std::size_t n = 0;
     const auto send = [&] {
-        fsrs_remember_all(states, days, ratings, n);
+        fsrs_remember_all(states, days, ratings, n, s.weights);
         for (std::size_t i = 0; i < n; ++i) waiting[cards[i] - first] = 0;
         n = 0;
     };
@@ -177,7 +180,7 @@ void replay_block(Schedule& s, const std::vector<Part>& parts, std::size_t block
             }
             if (waiting[a.card - first]) send();
             if (a.day <= c.fsrs.last_day) continue;  // only the first answer of a day counts
-            if (in_window(mine, a.day)) count_retention(mine, c, with_interval(c).due_day(), a.day, a.rating);
+            if (in_window(mine, a.day)) count_retention(mine, c, with_interval(mine, c).due_day(), a.day, a.rating);
             c.before = c.fsrs;
             c.rating = a.rating;
             waiting[a.card - first] = 1;
@@ -189,7 +192,7 @@ void replay_block(Schedule& s, const std::vector<Part>& parts, std::size_t block
         }
     send();
     for (uint32_t c = first; c < last; ++c)
-        if (!s.cards[c].fsrs.is_new()) s.cards[c].fsrs = with_interval(s.cards[c]);
+        if (!s.cards[c].fsrs.is_new()) s.cards[c].fsrs = with_interval(s, s.cards[c]);
     sums.due_answers = mine.due_answers;
     sums.due_recalled = mine.due_recalled;
 }
@@ -199,9 +202,11 @@ constexpr int MAX_THREADS = 6;
 
 }  // namespace
 
-bool schedule_build(Schedule& s, const std::string& log_path, long today, std::string* why, int threads) {
+bool schedule_build(Schedule& s, const std::string& log_path, long today, std::string* why, int threads,
+                    const FsrsWeights& weights) {
     s = Schedule{};
     s.today = today;
+    s.weights = weights;
     for (DUMMY* e = Root.Next; e; e = e->Next) s.entries.push_back(e);
     s.cards.assign(2 * s.entries.size(), CardSchedule{});
     s.number.reserve(s.entries.size());

@@ -29,6 +29,7 @@ constexpr long SCHEDULE_RETENTION_DAYS = 30;
 
 struct Schedule {
     long today = 0;
+    FsrsWeights weights;  // the weights the cards were replayed with
     std::vector<DUMMY*> entries;          // the entry list in its order when built
     std::vector<CardSchedule> cards;      // two per entry: language 1 asked, language 2 asked
     // The entries' keys (review_log_key) one after the other in key_text, entry i's from
@@ -53,7 +54,9 @@ struct Schedule {
 // holds every entry as new.
 // A long log is replayed by several threads (threads 0: as many as help, at most 6), each
 // parsing a part of it and then replaying a part of the cards; the result is the same.
-bool schedule_build(Schedule& s, const std::string& log_path, long today, std::string* why, int threads = 0);
+// The cards are replayed with weights, which s keeps for the answers that follow.
+bool schedule_build(Schedule& s, const std::string& log_path, long today, std::string* why, int threads = 0,
+                    const FsrsWeights& weights = fsrs_default_weights());
 
 // The card of an entry for the language asked (1 or 2); null for an entry not in s.
 CardSchedule* schedule_card(Schedule& s, const DUMMY* entry, int asked);

@@ -198,7 +198,7 @@ bool AnderesProgrammPruefen(const char* name, bool bei_start) {
     console_discard_typeahead();
     con_puts("\033[2J");
     con_printf("\n\n\n\tDie Datei %s\n", con_name_to_cp437(name).c_str());
-    con_printf("\twird von einem anderen laufenden vokabel bearbeitet (Prozess %ld).\n", pid);
+    con_printf("\twird von einem anderen laufenden %s bearbeitet (Prozess %ld).\n", vok_lock_program(pid), pid);
     con_puts("\tWer sp\204ter sichert, \201berschreibt die Eintr\204ge des anderen.\n\n");
     con_puts(bei_start ? "\t(ESC)  Programm beenden \n" : "\t(ESC)  Datei nicht laden \n");
     con_puts("\t()     Trotzdem laden \n");

@@ -18,6 +18,14 @@ constexpr std::size_t THEMA_FELD_CAP = 20;
 constexpr std::size_t TASTATUR_CAP = 64;
 constexpr std::size_t FILE_CAP = PATH_MAX;  // file names hold a whole path
 
+// The six texts of an entry, in the order of its line in the file.
+enum VokFeld { VOK_WORT1, VOK_ARTIKEL1, VOK_BEDEUTUNGEN, VOK_ARTIKEL2, VOK_THEMA, VOK_ART, VOK_FELDER };
+// What an entry keeps of each of its texts, in characters: a longer text is cut to this
+// wherever one comes in (the reader, AddDatensatz, check, import). Word 1 is what the
+// working field s1 holds; the meanings take a merged list whole.
+constexpr std::size_t VOK_FELD_MAX[VOK_FELDER] = {WORT_CAP - 1, ARTIKEL_CAP - 1, S2_CAP - 1,
+                                                 ARTIKEL_CAP - 1, THEMA_CAP - 1, ART_CAP - 1};
+
 struct DUMMY {
     char* Sprache1;
     char* Sprache2;

@@ -297,10 +297,10 @@ void mask_separators(char* text) {
 namespace {
 
 void cut_and_mask() {
-    cut(a1, ARTIKEL_CAP - 1);
-    cut(a2, ARTIKEL_CAP - 1);
-    cut(thema, THEMA_CAP - 1);
-    cut(art, ART_CAP - 1);
+    cut(a1, VOK_FELD_MAX[VOK_ARTIKEL1]);
+    cut(a2, VOK_FELD_MAX[VOK_ARTIKEL2]);
+    cut(thema, VOK_FELD_MAX[VOK_THEMA]);
+    cut(art, VOK_FELD_MAX[VOK_ART]);
     for (char* f : {s1, s2, a1, a2, thema, art}) mask_separators(f);
 }
 
@@ -464,11 +464,14 @@ bool vok_same_word(const VokWord& a, const VokWord& b) {
 
 VokWord vok_word_of(const DUMMY* e) { return word_of(e); }
 
-namespace {
+std::string vok_mit_artikel(std::string_view artikel, std::string_view wort) {
+    if (artikel.empty() || artikel[0] == '-') return std::string(wort);
+    std::string s;
+    s.reserve(artikel.size() + 1 + wort.size());
+    return s.append(artikel).append(1, ' ').append(wort);
+}
 
-// The word class a typed first letter stands for (nothing typed: "-"); null for any other
-// letter, whose text stays as it is.
-const char* word_class(char first) {
+const char* vok_word_class(char first) {
     switch (first) {
     case 0: return "-";
     case 'S': case 's': return "Sub.";
@@ -482,8 +485,6 @@ const char* word_class(char first) {
     }
 }
 
-}  // namespace
-
 void assign_data() {
     terminate_working_fields();
     if (!a1[0]) std::strcpy(a1, "-");
@@ -492,7 +493,7 @@ void assign_data() {
     if (!s2[0]) std::strcpy(s2, "-");
     if (!thema[0]) str_copy(thema, sizeof thema, Lektion);  // a longer lesson is cut to 19
     if (!thema[0]) std::strcpy(thema, "-");
-    if (const char* klasse = word_class(art[0])) std::strcpy(art, klasse);
+    if (const char* klasse = vok_word_class(art[0])) std::strcpy(art, klasse);
     cut_and_mask();
 }
 
@@ -811,13 +812,13 @@ DUMMY* record_from_texts(const VokRecordTexts& r) {
     if (!r.len[4]) {
         str_copy(topic, sizeof topic, Lektion);
         if (!topic[0]) std::strcpy(topic, "-");
-        cut(topic, THEMA_CAP - 1);
+        cut(topic, VOK_FELD_MAX[VOK_THEMA]);
         mask_separators(topic);
         d.text[4] = topic;
         d.len[4] = std::strlen(topic);
     }
     char klasse[16] = {};  // a whole field readable, as at kNone
-    if (const char* spelled = word_class(r.len[5] ? r.text[5][0] : 0)) {
+    if (const char* spelled = vok_word_class(r.len[5] ? r.text[5][0] : 0)) {
         str_copy(klasse, sizeof klasse, spelled);
         d.text[5] = klasse;
         d.len[5] = std::strlen(klasse);

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "state.h"
 
@@ -89,6 +90,10 @@ bool vok_db_merge_ran_out();
 // the read began, or since this was last asked).
 long vok_db_merge_left_out();
 void assign_data();
+// The word class that assign_data spells out for the first character of a word class
+// (nothing typed: "-"; "s" or "S": "Sub.", and so on); null for any other character, whose
+// text stays as it is.
+const char* vok_word_class(char first);
 // A text typed for a field of an entry, made fit for the file as the store makes every field:
 // "|" becomes the code page 437 bar (179), a line feed a blank. In place.
 void mask_separators(char* text);
@@ -108,6 +113,10 @@ struct VokWord {
     const char* art;
 };
 VokWord vok_word_of(const DUMMY* e);
+// A word with its article before it, as cards, lists and voices give them: the article, a
+// blank and the word; just the word when the article is empty or "-" (a text that begins
+// with "-" counts as no article, as the quiz counts it).
+std::string vok_mit_artikel(std::string_view artikel, std::string_view wort);
 
 // Whether two words are the same word, so that AddDatensatz and ChangeDatensatz merge them:
 // vergleiche calls them equal; they hold the same byte at every position where either has a
@@ -146,9 +155,10 @@ DUMMY* vok_db_find_same();
 
 // Limits of a merged meaning list (the new meanings of an entry with the same word join it):
 // a meaning longer than VOK_MEANING_MAX characters, or one that would make the list longer
-// than VOK_MEANINGS_MAX, is left out; the meanings after it are still tried.
+// than VOK_MEANINGS_MAX (what an entry keeps of its meanings), is left out; the meanings
+// after it are still tried.
 constexpr std::size_t VOK_MEANING_MAX = 29;
-constexpr std::size_t VOK_MEANINGS_MAX = 79;
+constexpr std::size_t VOK_MEANINGS_MAX = VOK_FELD_MAX[VOK_BEDEUTUNGEN];
 
 // What the last AddDatensatz, ChangeDatensatz or AddMulti did with the new meanings (after a
 // merge: what AddDatensatz of its last record would have done).

@@ -173,8 +173,7 @@ bool split_record(const VokLine& line, VokRecordTexts* r, VokReadStats& stats) {
     // A text longer than the entry holds is cut to it (s2 takes the 79 characters of a
     // merged meaning list whole): the store would cut it so (the word-class letters that
     // AddDatensatz expands look at the first character only).
-    constexpr std::size_t holds[6] = {WORT_CAP - 1, ARTIKEL_CAP - 1, S2_CAP - 1,
-                                      ARTIKEL_CAP - 1, THEMA_CAP - 1, ART_CAP - 1};
+    constexpr const std::size_t (&holds)[VOK_FELDER] = VOK_FELD_MAX;
     static_assert(sizeof s1 > holds[0] && sizeof a1 > holds[1] && sizeof s2 > holds[2] &&
                   sizeof a2 > holds[3] && sizeof thema > holds[4] && sizeof art > holds[5]);
     long cut = 0;

@@ -17,7 +17,9 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -232,6 +234,19 @@ long vok_lock_holder(const char* name) {
     if (const long pid = holder_at(nach_name, path)) return pid;
     std::string ipath;
     return inode_lock_path(name, &ipath) ? holder_at(nach_inode, ipath) : 0;
+}
+
+const char* vok_lock_program(long pid) {
+    char path[40];
+    std::snprintf(path, sizeof path, "/proc/%ld/comm", pid);
+    char comm[32] = {};
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        const ssize_t n = read(fd, comm, sizeof comm - 1);
+        close(fd);
+        if (n > 0 && std::strncmp(comm, "vokabel-tool", 12) == 0) return "vokabel-tool";
+    }
+    return "vokabel";
 }
 
 void vok_unlock() {

@@ -32,5 +32,8 @@ std::string vok_lock_name(const char* name);
 // The process id of another process that holds the lock of name (also while this process
 // holds it too); 0 when none does.
 long vok_lock_holder(const char* name);
+// Which of the two programs that take locks runs as process pid: "vokabel-tool" or "vokabel"
+// (also when it cannot be told, as the program is the one that holds files longest).
+const char* vok_lock_program(long pid);
 // Gives up the lock held; the lock file is removed when no other process holds it.
 void vok_unlock();

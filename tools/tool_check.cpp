@@ -24,34 +24,38 @@
 
 namespace {
 
-const char HELP[] = N_(
-    "Usage: vokabel-tool check FILE\n"
-    "\n"
-    "Reads the vocabulary file FILE as the program does and reports, each with its line\n"
-    "number (FILE:LINE: ...), everything the program would not keep as it stands:\n"
-    "  - a header that does not read back as it is written (missing or empty language\n"
-    "    names, more than three words, names over their capacity, other white space),\n"
-    "    and a first line that is an entry (it holds a '|'), which leaves the file without one\n"
-    "  - lines that are skipped (fewer than six '|'; empty lines and lines of blanks only\n"
-    "    are dropped without a loss), cut (longer than 65536 bytes) or changed (NUL bytes)\n"
-    "  - fields longer than an entry holds (word 1: 59, article: 3, meanings: 79, topic:\n"
-    "    9, word class: 4 characters), control characters in fields\n"
-    "  - numbers that are missing, not numbers, beyond 16 bits, followed by more text,\n"
-    "    and last-wrong flags other than 1 and -1\n"
-    "  - entries out of the dictionary order, and words the program counts as the same\n"
-    "    word (merge candidates: typing or merging such a word joins the entries)\n"
-    "\n"
-    "Exit status 0 when nothing was found, 1 when something was, 2 on errors.\n");
+// The help, with the capacities as the reader applies them.
+std::string hilfe() {
+    static_assert(VOK_FELD_MAX[VOK_ARTIKEL1] == VOK_FELD_MAX[VOK_ARTIKEL2], "the help names one article capacity");
+    return tool_format(
+        _("Usage: vokabel-tool check FILE\n"
+          "\n"
+          "Reads the vocabulary file FILE as the program does and reports, each with its line\n"
+          "number (FILE:LINE: ...), everything the program would not keep as it stands:\n"
+          "  - a header that does not read back as it is written (missing or empty language\n"
+          "    names, more than three words, names over their capacity, other white space),\n"
+          "    and a first line that is an entry (it holds a '|'), which leaves the file without one\n"
+          "  - lines that are skipped (fewer than six '|'; empty lines and lines of blanks only\n"
+          "    are dropped without a loss), cut (longer than %zu bytes) or changed (NUL bytes)\n"
+          "  - fields longer than an entry holds (word 1: %zu, article: %zu, meanings: %zu, topic:\n"
+          "    %zu, word class: %zu characters), control characters in fields\n"
+          "  - numbers that are missing, not numbers, beyond 16 bits, followed by more text,\n"
+          "    and last-wrong flags other than 1 and -1\n"
+          "  - entries out of the dictionary order, and words the program counts as the same\n"
+          "    word (merge candidates: typing or merging such a word joins the entries)\n"
+          "\n"
+          "Exit status 0 when nothing was found, 1 when something was, 2 on errors.\n"),
+        VOK_LINE_CAP, VOK_FELD_MAX[VOK_WORT1], VOK_FELD_MAX[VOK_ARTIKEL1], VOK_FELD_MAX[VOK_BEDEUTUNGEN],
+        VOK_FELD_MAX[VOK_THEMA], VOK_FELD_MAX[VOK_ART]);
+}
 
 struct Gelesen {
     std::string text[6];
     int16_t zahl[3];
 };
 
-const char* const NAMEN[6] = {N_("word 1"), N_("article 1"), N_("meanings"), N_("article 2"), N_("topic"),
-                              N_("word class")};
-// What an entry keeps of each text: the reader's working fields and the store's record.
-const std::size_t BEHALT[6] = {WORT_CAP - 1, ARTIKEL_CAP - 1, S2_CAP - 1, ARTIKEL_CAP - 1, THEMA_CAP - 1, ART_CAP - 1};
+const char* const NAMEN[VOK_FELDER] = {N_("word 1"), N_("article 1"), N_("meanings"), N_("article 2"),
+                                       N_("topic"), N_("word class")};
 
 struct Zeile {
     long nr;
@@ -252,7 +256,8 @@ struct Pruefung {
             ++nr;
             const Zeile l{nr, std::string(line.text, line.len), line.cut, line.nul_dropped,
                           nr == 1 && vok_header_line(line)};
-            if (l.cut) b.push_back({l.nr, _("the line is longer than 65536 bytes: the rest is dropped")});
+            if (l.cut)
+                b.push_back({l.nr, tool_format(_("the line is longer than %zu bytes: the rest is dropped"), VOK_LINE_CAP)});
             if (l.nul) b.push_back({l.nr, _("NUL bytes in the line are dropped")});
             if (l.kopf) {
                 pruefe_kopf(l, b);
@@ -285,10 +290,10 @@ struct Pruefung {
         std::string behalten[6];
         for (int i = 0; i < 6; ++i) {
             const std::string& roh = teile[i];
-            behalten[i] = g.text[i].substr(0, BEHALT[i]);
+            behalten[i] = g.text[i].substr(0, VOK_FELD_MAX[i]);
             if (roh != behalten[i])
                 b.push_back({l.nr, tool_format(_("%s %s has %zu characters, an entry holds %zu: %s is kept"),
-                                               _(NAMEN[i]), kurz(roh).c_str(), roh.size(), BEHALT[i],
+                                               _(NAMEN[i]), kurz(roh).c_str(), roh.size(), VOK_FELD_MAX[i],
                                                q(behalten[i]).c_str())});
             // 0x14 and 0x15 are the code page's paragraph and section signs: text like any
             // other, and the dictionary import writes them.
@@ -334,7 +339,7 @@ int16_t nur_lesen() { return 1; }
 int tool_check(const std::vector<std::string>& args) {
     ToolArgs a;
     int status = TOOL_OK;
-    if (!tool_open("check", args, {}, HELP, 1, 1, N_("name one vocabulary file"), a, &status)) return status;
+    if (!tool_open("check", args, {}, hilfe().c_str(), 1, 1, N_("name one vocabulary file"), a, &status)) return status;
     const std::string name = a.positional[0];
     // The lines as the reader splits them, by its own splitter over the file: no more of a
     // long line is held than the reader holds.

@@ -37,13 +37,6 @@ const char HELP[] = N_(
     "In csv and anki a field holding the separator, a double quote or a line break is\n"
     "quoted; in tsv a quote is an ordinary character and nothing is quoted.\n");
 
-// An article and its word as a card shows them; "-" is no article.
-std::string with_article(const char* artikel, const char* wort) {
-    std::string s;
-    if (artikel[0] && std::strcmp(artikel, "-") != 0) s = std::string(artikel) + " ";
-    return s + wort;
-}
-
 // Anki tags end at white space.
 std::string tag(const char* prefix, const char* text) {
     std::string t = cp437_to_utf8(std::string(prefix) + text);
@@ -165,10 +158,10 @@ int tool_export(const std::vector<std::string>& args) {
             // Anki takes a line whose first character is "#" for a comment: such a field
             // goes in quotes.
             std::string row;
-            const std::string front = cp437_to_utf8(with_article(e->Artikel1, e->Sprache1));
+            const std::string front = cp437_to_utf8(vok_mit_artikel(e->Artikel1, e->Sprache1));
             table_put_field(row, front, f, front[0] == '#');
             row += '\t';
-            table_put_field(row, cp437_to_utf8(with_article(e->Artikel2, e->Sprache2)), f);
+            table_put_field(row, cp437_to_utf8(vok_mit_artikel(e->Artikel2, e->Sprache2)), f);
             row += '\t';
             table_put_field(row, anki_tags(e), f);
             row += '\n';

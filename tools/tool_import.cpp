@@ -200,42 +200,28 @@ bool map_columns(const TableRow* first, std::size_t widest, const std::string& i
 // ---------------------------------------------------------------------------------------
 // Filling the working fields.
 
+static_assert(int(WORD1) == VOK_WORT1 && int(ARTICLE1) == VOK_ARTIKEL1 && int(MEANINGS) == VOK_BEDEUTUNGEN &&
+                  int(ARTICLE2) == VOK_ARTIKEL2 && int(TOPIC) == VOK_THEMA && int(CLASS) == VOK_ART,
+              "the text columns stand in the order of an entry's texts");
+
 struct Textfeld {
     char* ziel;
     std::size_t cap;     // of the working field
     std::size_t behalt;  // what an entry keeps
 };
 Textfeld textfeld(int c) {
-    switch (c) {
-        case WORD1: return {s1, sizeof s1, WORT_CAP - 1};
-        case ARTICLE1: return {a1, sizeof a1, ARTIKEL_CAP - 1};
-        case MEANINGS: return {s2, sizeof s2, S2_CAP - 1};
-        case ARTICLE2: return {a2, sizeof a2, ARTIKEL_CAP - 1};
-        case TOPIC: return {thema, sizeof thema, THEMA_CAP - 1};
-        default: return {art, sizeof art, ART_CAP - 1};
-    }
-}
-
-// The first characters of a word class that the store replaces by a text of its own ("s"
-// becomes "Sub."): such a class is no text that gets cut. Asks the store itself, before any
-// working field is filled.
-bool klassen_buchstabe[256];
-void lerne_klassen_buchstaben() {
-    for (int c = 0; c < 256; ++c) {
-        s1[0] = s2[0] = a1[0] = a2[0] = thema[0] = 0;
-        art[0] = static_cast<char>(c);
-        art[1] = 0;
-        assign_data();
-        klassen_buchstabe[c] = c != 0 && std::strlen(art) > 1;
-    }
+    char* const ziel[VOK_FELDER] = {s1, a1, s2, a2, thema, art};
+    const std::size_t cap[VOK_FELDER] = {sizeof s1, sizeof a1, sizeof s2, sizeof a2, sizeof thema, sizeof art};
+    return {ziel[c], cap[c], VOK_FELD_MAX[c]};
 }
 
 // Puts one text (code page 437) into working field c, cut to what an entry keeps; true when
-// it fits whole.
+// it fits whole. A word class whose first character the store spells out ("s" becomes
+// "Sub."; a NUL byte ends the text first) is no text that gets cut.
 bool put_text(int c, const std::string& t) {
     const Textfeld fd = textfeld(c);
     std::size_t behalt = fd.behalt;
-    if (c == CLASS && !t.empty() && klassen_buchstabe[static_cast<unsigned char>(t[0])]) behalt = t.size();
+    if (c == CLASS && !t.empty() && t[0] != 0 && vok_word_class(t[0])) behalt = t.size();
     std::string kept = t.substr(0, behalt);
     // A cut text ends where it was cut: a blank left there would be trimmed off the stored
     // word at its next comparison, and the next save would differ from what the import wrote.
@@ -415,7 +401,7 @@ int import_freedict(const std::string& index_text, Meldungen& m, Zaehler& z) {
     // Articles are German: the name says whose the headwords are, else the header does.
     const bool german = freedict_languages(m.in, code1, l1, l2) ? code1 == "deu" : !std::strcmp(Sprache1, "Deutsch");
     FreedictBuch buch;
-    if (!freedict_read(m.in, index_text, german, S2_CAP - 1, buch, &fehler)) {
+    if (!freedict_read(m.in, index_text, german, VOK_FELD_MAX[VOK_BEDEUTUNGEN], buch, &fehler)) {
         if (!m.silent) tool_error("import: %s", tool_shown(fehler).c_str());
         return TOOL_ERROR;
     }
@@ -658,7 +644,7 @@ int import_ding(const std::string& text, bool swap, Meldungen& m, Zaehler& z) {
     for (std::size_t pos = 0; pos < text.size();) {
         std::size_t lf = text.find('\n', pos);
         if (lf == std::string::npos) lf = text.size();
-        ding_read_line(text.substr(pos, lf - pos), swap, S2_CAP - 1, zeile);
+        ding_read_line(text.substr(pos, lf - pos), swap, VOK_FELD_MAX[VOK_BEDEUTUNGEN], zeile);
         pos = lf + 1;
         ++nr;
         z.ausgelassen += zeile.ausgelassen;
@@ -724,7 +710,6 @@ ImportResult import_any(const std::string& name, const std::string* text, RowTex
     m.quiet = quiet;
     m.silent = quiet;
     Zaehler z;
-    lerne_klassen_buchstaben();
     // Rows that are not the same word but sort as one keep their order: an export imported
     // again gives the same file.
     vok_db_set_placement(VokPlacement::kBehindTheRun);

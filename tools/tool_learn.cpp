@@ -314,8 +314,8 @@ int optionen_lesen(const std::vector<std::string>& args, Optionen& o, bool* hilf
             fehler(_("the lesson holds a character that a vocabulary file cannot hold"));
             return TOOL_ERROR;
         }
-        if (muster.empty() || muster.size() > THEMA_CAP - 1) {
-            fehler(tool_format(_("the lesson has 1 to %ld characters, as a topic"), long(THEMA_CAP - 1)));
+        if (muster.empty() || muster.size() > VOK_FELD_MAX[VOK_THEMA]) {
+            fehler(tool_format(_("the lesson has 1 to %ld characters, as a topic"), long(VOK_FELD_MAX[VOK_THEMA])));
             return TOOL_ERROR;
         }
         str_copy(Lektion, sizeof Lektion, muster.c_str());
@@ -428,17 +428,17 @@ void leicht(Lauf& l) {
     sag(_("  Marked as easy for the schedule.\n"));
 }
 
-const char* gefragte_sprache(const Optionen& o) { return o.frage == 2 ? ::Sprache2 : ::Sprache1; }
-
-std::string mit_artikel(const char* artikel, const std::string& wort) {
-    return artikel[0] == '-' || artikel[0] == 0 ? wort : std::string(artikel) + " " + wort;
+// A file without its first line names no languages; they are then called by their number.
+std::string gefragte_sprache(const Optionen& o) {
+    const char* name = o.frage == 2 ? ::Sprache2 : ::Sprache1;
+    return name[0] ? std::string(name) : std::string(o.frage == 2 ? _("language 2") : _("language 1"));
 }
 
 // The word of language 1 with its article, spoken without waiting: when it is shown (language
 // 2 asked) or when the answer is solved (language 1 asked).
 void sprechen(const Lauf& l, const DUMMY* e, bool gezeigt) {
     if (!l.o.sprechen || gezeigt != (l.o.frage == 2)) return;
-    speak_play(utf8(mit_artikel(e->Artikel1, e->Sprache1)), speak_voice_for(::Sprache1));
+    speak_play(utf8(vok_mit_artikel(e->Artikel1, e->Sprache1)), speak_voice_for(::Sprache1));
 }
 
 void frage_zeigen(const Lauf& l, const Posten& p) {
@@ -449,7 +449,7 @@ void frage_zeigen(const Lauf& l, const Posten& p) {
                              l.summe.falsch);
     const bool zeig1 = l.o.frage == 2;
     sag("\n" + kopf + "\n");
-    aus("  " + mit_artikel(zeig1 ? e->Artikel1 : e->Artikel2, zeig1 ? e->Sprache1 : e->Sprache2) + "\n");
+    aus("  " + vok_mit_artikel(zeig1 ? e->Artikel1 : e->Artikel2, zeig1 ? e->Sprache1 : e->Sprache2) + "\n");
     sprechen(l, e, true);
 }
 
@@ -482,7 +482,7 @@ void zuruecknehmen(Lauf& l) {
     l.letztes_falsch = false;
     const bool frage2 = l.o.frage == 2;
     sag(tool_format(_("  Taken back: %s counts as right.\n"),
-                    utf8(mit_artikel(frage2 ? e->Artikel2 : e->Artikel1, frage2 ? e->Sprache2 : e->Sprache1)).c_str()));
+                    utf8(vok_mit_artikel(frage2 ? e->Artikel2 : e->Artikel1, frage2 ? e->Sprache2 : e->Sprache1)).c_str()));
 }
 
 enum class Ende { Fertig, Eingabe, Signal };
@@ -603,7 +603,7 @@ Beantwortet karte(Lauf& l, Leser& leser, const Posten& p) {
     DUMMY* e = p.e;
     const bool frage2 = l.o.frage == 2;
     if (const Gelesen g = umdrehen(leser); g != Gelesen::Zeile) return beantwortet(g);
-    aus("  " + mit_artikel(frage2 ? e->Artikel2 : e->Artikel1, frage2 ? e->Sprache2 : e->Sprache1) + "   (" +
+    aus("  " + vok_mit_artikel(frage2 ? e->Artikel2 : e->Artikel1, frage2 ? e->Sprache2 : e->Sprache1) + "   (" +
         e->Art + ", " + e->Thema + ")\n");
     sprechen(l, e, false);
     int note = 0;
@@ -671,7 +671,7 @@ Ende abfragen(Lauf& l, Leser& leser) {
         const bool richtig = exakt || (l.o.tolerant && !fast.empty());
         // For the schedule a near miss was remembered, whatever the counters make of it.
         buchen(l, p, richtig, exakt ? Rating::Good : !fast.empty() ? Rating::Hard : Rating::Again, !fast.empty());
-        urteil_zeigen(a, mit_artikel_frage, mit_artikel(artikel, wort), exakt, fast, richtig);
+        urteil_zeigen(a, mit_artikel_frage, vok_mit_artikel(artikel, wort), exakt, fast, richtig);
         sprechen(l, e, false);
     }
     return Ende::Fertig;

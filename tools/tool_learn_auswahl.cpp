@@ -55,7 +55,7 @@ std::vector<DUMMY*> lern_plan(Schedule& plan, int frage, long neu_am_tag) {
         if (c.fsrs.is_new())
             neu.push_back(e);
         else if (c.fsrs.due_day() <= plan.today)
-            faellig.push_back({e, fsrs_recall_on(c.fsrs, plan.today)});
+            faellig.push_back({e, fsrs_recall_on(c.fsrs, plan.today, plan.weights)});
     }
     std::stable_sort(faellig.begin(), faellig.end(), [](const Faellig& a, const Faellig& b) { return a.recall < b.recall; });
     std::vector<DUMMY*> out;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "util.h"
+#include "vok_db.h"
 
 namespace {
 
@@ -85,10 +86,6 @@ bool ein_buchstabe(const std::string& t, const std::string& r) {
     return false;
 }
 
-std::string mit_artikel(const std::string& artikel, const std::string& wort) {
-    return artikel.empty() || artikel[0] == '-' ? wort : artikel + " " + wort;
-}
-
 }  // namespace
 
 std::string getrimmt(const std::string& text) {
@@ -163,8 +160,8 @@ std::string lern_fast_richtig(const char* wort, const char* artikel, const std::
     }
     const std::string soll_artikel = getrimmt(artikel), antwort_artikel = getrimmt(antwort_artikel_roh);
     const bool artikel_passt = antwort_artikel == soll_artikel || fast_gleich(antwort_artikel, soll_artikel);
-    if (antwort == ganz) return artikel_passt ? mit_artikel(soll_artikel, ganz) : "";
-    if (fast_gleich(antwort, ganz) && artikel_passt) return mit_artikel(soll_artikel, ganz);
+    if (antwort == ganz) return artikel_passt ? vok_mit_artikel(soll_artikel, ganz) : "";
+    if (fast_gleich(antwort, ganz) && artikel_passt) return vok_mit_artikel(soll_artikel, ganz);
     // One of several alternatives is right whatever article was typed.
     if (felder.size() > 1)
         for (const std::string& f : felder)

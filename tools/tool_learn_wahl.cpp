@@ -3,6 +3,7 @@
 
 #include "tool_learn.h"
 #include "util.h"
+#include "vok_db.h"
 
 namespace {
 
@@ -18,9 +19,7 @@ const char* wort_von(const DUMMY* e, int frage) { return frage == 2 ? e->Sprache
 const char* artikel_von(const DUMMY* e, int frage) { return frage == 2 ? e->Artikel2 : e->Artikel1; }
 
 std::string angezeigt(const DUMMY* e, int frage) {
-    const std::string w = getrimmt(wort_von(e, frage));
-    const char* a = artikel_von(e, frage);
-    return a[0] == '-' || a[0] == 0 ? w : getrimmt(a) + " " + w;
+    return vok_mit_artikel(getrimmt(artikel_von(e, frage)), getrimmt(wort_von(e, frage)));
 }
 
 // The ","-separated alternatives, each trimmed, and the whole text.

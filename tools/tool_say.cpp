@@ -20,11 +20,6 @@ const char HELP[] = N_(
     "\n"
     "  --wav OUT.wav  write the sound into a WAV file instead of playing it\n");
 
-std::string with_article(const char* article, const char* word) {
-    const std::string w = cp437_to_utf8(word);
-    return article[0] == '-' || article[0] == 0 ? w : cp437_to_utf8(article) + " " + w;
-}
-
 }  // namespace
 
 int tool_say(const std::vector<std::string>& args) {
@@ -48,8 +43,8 @@ int tool_say(const std::vector<std::string>& args) {
     for (DUMMY* e = Root.Next; e; e = e->Next) {
         std::vector<char> word(e->Sprache1, e->Sprache1 + std::strlen(e->Sprache1) + 1);
         if (Match(word.data(), pattern.text.c_str()) != 1) continue;  // Match trims the copy
-        parts.push_back({with_article(e->Artikel1, e->Sprache1), voice1});
-        if (voice2) parts.push_back({with_article(e->Artikel2, e->Sprache2), voice2});
+        parts.push_back({cp437_to_utf8(vok_mit_artikel(e->Artikel1, e->Sprache1)), voice1});
+        if (voice2) parts.push_back({cp437_to_utf8(vok_mit_artikel(e->Artikel2, e->Sprache2)), voice2});
     }
     if (parts.empty()) {
         tool_error(_("say: no entry's word matches '%s'"), tool_shown(a.positional[1]).c_str());

@@ -42,7 +42,7 @@ TEST(ToolGuards, ImportAndARunningVokabelOnTheSameFile) {
     EXPECT_EQ(vok_lock_holder(file.c_str()), long(import.pid));
     {
         PtyProgram p({VOKABEL_BIN, FILE_NAME}, dir, env);
-        ASSERT_TRUE(p.wait_for("wird von einem anderen laufenden vokabel bearbeitet")) << p.report();
+        ASSERT_TRUE(p.wait_for("wird von einem anderen laufenden vokabel-tool bearbeitet")) << p.report();
         EXPECT_TRUE(p.screen().contains("Prozess " + std::to_string(import.pid))) << p.report();
         p.send(" ");  // loaded all the same
         ASSERT_TRUE(p.wait_for("Wahl :")) << p.report();

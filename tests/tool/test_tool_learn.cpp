@@ -215,6 +215,18 @@ TEST(Learn, AskTwoTypesTheSecondLanguage) {
     EXPECT_EQ(read_file(dir + "/daten.vok"), mit_zahlen(vorher, {{"Apfel", "1 0 -1"}, {"Stra\341e", "1 1 1"}}));
 }
 
+TEST(Learn, AFileWithoutItsFirstLineCallsTheLanguagesByNumber) {
+    const std::string dir = make_scratch_dir("learn-headerless");
+    write_file(dir + "/daten.vok", "Apfel|der|apple|the|L1|Sub.| 0 0 -1 \r\n");
+    for (const char* frage : {"1", "2"}) {
+        const ToolRun r = learn_run(dir, {"daten.vok", "--ask", frage, "--dry-run"}, "x\nx\n");
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::string name = std::string("Sprache ") + frage;
+        EXPECT_NE(r.out.find("gefragt wird " + name + "."), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find(name + " Wort: "), std::string::npos) << r.out;
+    }
+}
+
 TEST(Learn, VerdictsShowTheTypedAnswerBesideTheRightOne) {
     const std::string dir = fixture("verdict");
     const ToolRun r = learn_run(dir, {"daten.vok", "--never-asked", "--dry-run"},

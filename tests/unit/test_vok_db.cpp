@@ -169,7 +169,24 @@ TEST(VokDbAssign, WordClassByFirstLetter) {
         set_working_fields(Fields("w", "m").art(c.in));
         assign_data();
         EXPECT_STREQ(art, c.out) << "art " << c.in;
+        // The store's table of class letters, as the import asks it, says the same.
+        const char* spelled = vok_word_class(c.in[0]);
+        EXPECT_EQ(spelled ? std::string(spelled) : std::string(c.in).substr(0, VOK_FELD_MAX[VOK_ART]), art)
+            << "art " << c.in;
     }
+}
+
+TEST(VokDbWord, ArticleGoesBeforeTheWordUnlessNone) {
+    struct Case {
+        const char* artikel;
+        const char* wort;
+        const char* out;
+    };
+    const Case cases[] = {
+        {"der", "Hund", "der Hund"}, {"-", "Hund", "Hund"},       {"", "Hund", "Hund"},
+        {"-x", "Hund", "Hund"},      {"la", "a, b", "la a, b"},   {"d ", "Hund", "d  Hund"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(vok_mit_artikel(c.artikel, c.wort), c.out) << c.artikel;
 }
 
 TEST(VokDbAssign, SeparatorsInTextsAreMasked) {

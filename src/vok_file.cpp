@@ -546,8 +546,10 @@ long read_records(int fd, bool merge, int16_t (*step)()) {
 // the file's order when all are read: the list and the counts are what one pass makes.
 
 // From this size on a file is read by two threads, on a machine of two or more processors,
-// in pieces of about kPiece bytes.
-constexpr std::uint64_t kThreadsFrom = std::uint64_t(2) << 20;
+// in pieces of about kPiece bytes. Below it the second thread costs more than it brings: it
+// gets a processor only a few milliseconds after it is started, and while both read, each
+// reads more slowly than one alone.
+constexpr std::uint64_t kThreadsFrom = std::uint64_t(32) << 20;
 constexpr std::uint64_t kPiece = 512 * 1024;
 std::uint64_t piece_for_tests = 0;
 

@@ -9,10 +9,10 @@
 #include <csignal>
 #include <memory>
 #include <mutex>
-#include <system_error>
 #include <thread>
 #include <vector>
 #include <pthread.h>
+#include <sched.h>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -546,10 +546,8 @@ long read_records(int fd, bool merge, int16_t (*step)()) {
 // the file's order when all are read: the list and the counts are what one pass makes.
 
 // From this size on a file is read by two threads, on a machine of two or more processors,
-// in pieces of about kPiece bytes. Below it the second thread costs more than it brings: it
-// gets a processor only a few milliseconds after it is started, and while both read, each
-// reads more slowly than one alone.
-constexpr std::uint64_t kThreadsFrom = std::uint64_t(32) << 20;
+// in pieces of about kPiece bytes.
+constexpr std::uint64_t kThreadsFrom = std::uint64_t(2) << 20;
 constexpr std::uint64_t kPiece = 512 * 1024;
 std::uint64_t piece_for_tests = 0;
 
@@ -587,7 +585,7 @@ struct Pieces {
     std::atomic<bool> helper_done{false};
     std::mutex m;
     std::condition_variable cv;
-    std::thread helper;
+    pthread_t helper{};
 };
 
 // Where the line that holds byte `at` or begins right after it ends (the byte behind its line
@@ -721,11 +719,24 @@ void start_helper(Pieces& ps) {
     sigfillset(&all);
     for (int own : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT}) sigdelset(&all, own);
     pthread_sigmask(SIG_SETMASK, &all, &old);
-    try {
-        ps.helper = std::thread(helper_reads, std::ref(ps));
-        ps.helper_started = true;
-    } catch (const std::system_error&) {
+    // A new thread starts on the processor of the thread that made it and may wait there for
+    // milliseconds, the two taking turns: the helper is kept off the calling thread's one.
+    pthread_attr_t attr;
+    const bool have_attr = pthread_attr_init(&attr) == 0;
+    cpu_set_t cpus;
+    const int here = sched_getcpu();
+    if (have_attr && here >= 0 && here < CPU_SETSIZE && sched_getaffinity(0, sizeof cpus, &cpus) == 0 &&
+        CPU_COUNT(&cpus) > 1) {
+        CPU_CLR(here, &cpus);
+        pthread_attr_setaffinity_np(&attr, sizeof cpus, &cpus);
     }
+    auto run = [](void* arg) -> void* {
+        helper_reads(*static_cast<Pieces*>(arg));
+        return nullptr;
+    };
+    ps.helper_started = true;  // before it runs: its plans count on it
+    if (pthread_create(&ps.helper, have_attr ? &attr : nullptr, run, &ps) != 0) ps.helper_started = false;
+    if (have_attr) pthread_attr_destroy(&attr);
     pthread_sigmask(SIG_SETMASK, &old, nullptr);
 }
 
@@ -744,7 +755,8 @@ void wait_for_helper(Pieces& ps) {
         if (n >= 10) offer_progress(n);
     }
     lock.unlock();
-    ps.helper.join();
+    pthread_join(ps.helper, nullptr);
+    ps.helper_started = false;
 }
 
 // The helper's memory becomes the store's; false when memory ran out for that.
@@ -757,7 +769,10 @@ bool take_over_helper_memory(Pieces& ps) {
 
 void stop_pieces(Pieces& ps) {
     ps.stop.store(true);
-    if (ps.helper_started && ps.helper.joinable()) ps.helper.join();
+    if (ps.helper_started) {
+        pthread_join(ps.helper, nullptr);
+        ps.helper_started = false;
+    }
     if (take_over_helper_memory(ps)) {
         for (Piece& p : ps.piece_of)
             if (!vok_db_chain_link(p.chain) || !p.complete) break;

@@ -546,9 +546,12 @@ long read_records(int fd, bool merge, int16_t (*step)()) {
 // the file's order when all are read: the list and the counts are what one pass makes.
 
 // From this size on a file is read by two threads, on a machine of two or more processors,
-// in pieces of about kPiece bytes.
+// in pieces of about kPiece bytes; towards the end of the file each piece is an eighth of
+// what is left (at least kLastPiece), so that the thread that ends first waits little for
+// the other one's last piece.
 constexpr std::uint64_t kThreadsFrom = std::uint64_t(2) << 20;
 constexpr std::uint64_t kPiece = 512 * 1024;
+constexpr std::uint64_t kLastPiece = 64 * 1024;
 std::uint64_t piece_for_tests = 0;
 
 // One piece of the file and what reading it left.
@@ -573,7 +576,8 @@ struct alignas(64) Told {
 struct Pieces {
     int fd = -1;
     std::uint64_t size = 0;
-    std::uint64_t piece = 0;
+    std::uint64_t piece = 0;        // the pieces' size; 0: one pass
+    std::vector<std::uint64_t> at;  // where each piece is planned to begin, and the file's end
     std::vector<Piece> piece_of;
     std::atomic<std::size_t> next{0};  // the next piece to take
     std::atomic<bool> stop{false};     // a stop signal came: take no more
@@ -683,8 +687,8 @@ void take_pieces(Pieces& ps, VokLineSplitter& lines, bool main, Piece* first, Vo
         Piece& p = ps.piece_of[k];
         p.index = k;
         p.by_helper = !main;
-        p.from = border_near(ps, k * ps.piece);
-        p.to = border_near(ps, (k + 1) * ps.piece);
+        p.from = border_near(ps, ps.at[k]);
+        p.to = border_near(ps, ps.at[k + 1]);
         plan_memory(ps, done, p.from, p.to);
         vok_db_chain_begin(p.chain, false);  // in the thread's memory
         lines.range(p.from, p.to - p.from);
@@ -801,12 +805,19 @@ long read_list(int fd, const struct stat* st) {
         return -1L;
     };
     try {
-        ps.piece_of = std::vector<Piece>(ps.piece ? std::size_t((size + ps.piece - 1) / ps.piece) : 1);
+        ps.at.push_back(0);
+        for (std::uint64_t a = 0; ps.piece && a < size;) {
+            const std::uint64_t left = size - a;
+            a += piece_for_tests ? ps.piece : std::max(kLastPiece, std::min(ps.piece, left / 8));
+            ps.at.push_back(std::min(a, size));
+        }
+        if (ps.at.size() == 1) ps.at.push_back(size);
+        ps.piece_of = std::vector<Piece>(ps.at.size() - 1);
     } catch (const std::bad_alloc&) {
         return no_memory();
     }
     Piece& first = ps.piece_of[0];
-    first.to = ps.piece ? border_near(ps, ps.piece) : size;
+    first.to = ps.piece ? border_near(ps, ps.at[1]) : size;
     // The first piece, or the whole file read to its end as one pass reads it.
     std::unique_ptr<VokLineSplitter> lines(ps.piece ? new (std::nothrow) VokLineSplitter(fd, 0, first.to)
                                                     : new (std::nothrow) VokLineSplitter(fd));

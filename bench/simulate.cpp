@@ -1,7 +1,8 @@
-// A year of learning with a simulated learner (learner_sim.h), scheduled three ways: the
+// A year of learning with a simulated learner (learner_sim.h), scheduled four ways: the
 // program's FSRS schedule through the code `vokabel-tool learn` runs (the review log written
-// and replayed every day), a five-box Leitner schedule, and the program's "difficult"
-// selection asked every day. Each day brings up to 20 new words until all are met; the same
+// and replayed every day), once with the published default weights and once with the
+// weights fitted to the learner's own log as learn fits them by itself; a five-box Leitner
+// schedule; and the program's "difficult" selection asked every day. Each day brings up to 20 new words until all are met; the same
 // learner and the same seed for the answers in every run.
 //
 //   simulate [FOLDER]     the review log goes into FOLDER (default: a new one under /tmp)
@@ -17,10 +18,11 @@
 #include "console.h"
 #include "learn.h"
 #include "learner_sim.h"
+#include "learner_weights.h"
 #include "review_log.h"
 #include "schedule.h"
 #include "test_seams.h"
-#include "tool_learn.h"
+#include "tool_learn_auswahl.h"
 #include "util.h"
 #include "vok_db.h"
 #include "vokabel.h"
@@ -36,14 +38,18 @@ ConsoleScript sink;  // what the store would show, thrown away
 
 struct Run {
     std::vector<SimWord> words = sim_learner(WORDS, SEED);
-    long answers = 0;
+    long answers = 0, right = 0;
+    long fits = 0;  // FSRS with fitting: the fits, the last one's log loss and the defaults'
+    double fitted_loss = 0, default_loss = 0;
     // Each word's answers from its own draws, so that every schedule meets the same learner
     // answer for answer; one stream shared by all words would hand a word other draws
     // under each schedule.
     bool answer(std::size_t word, long day) {
         ++answers;
         SimWord& w = words[word];
-        return sim_answer(w, day, sim_draw(w));
+        const bool ok = sim_answer(w, day, sim_draw(w));
+        right += ok;
+        return ok;
     }
     // The mean chance of recall over all words on the day after the last one.
     double recalled() const {
@@ -79,11 +85,14 @@ long first_day() {
     return d;
 }
 
-Run run_fsrs(const std::string& folder) {
+// fitting: learn's own way to the schedule (learner_schedule: the weights file read, and
+// fitted anew when the log has grown enough); else the defaults throughout.
+Run run_fsrs(const std::string& folder, bool fitting) {
     Run r;
     std::vector<DUMMY*> list = fresh_store();
-    const std::string log = folder + "/sim.vok.log";
+    const std::string vok = folder + "/sim.vok", log = review_log_name(vok.c_str());
     std::remove(log.c_str());
+    std::remove(learner_weights_name(vok.c_str()).c_str());
     std::unordered_map<const DUMMY*, std::size_t> word_of;
     for (std::size_t i = 0; i < list.size(); ++i) word_of[list[i]] = i;
     const long start = first_day();
@@ -91,9 +100,20 @@ Run run_fsrs(const std::string& folder) {
         // A run of learn: the log replayed, the due entries, then new ones; every answer logged.
         Schedule plan;
         std::string why;
-        if (!schedule_build(plan, log, start + day, &why)) {
+        LearnerRefit refit;
+        if (fitting ? !learner_schedule(plan, vok.c_str(), start + day, &why, &refit)
+                    : !schedule_build(plan, log, start + day, &why)) {
             std::fprintf(stderr, "simulate: %s: %s\n", log.c_str(), why.c_str());
             std::exit(1);
+        }
+        if (!refit.write_why.empty()) {
+            std::fprintf(stderr, "simulate: %s\n", refit.write_why.c_str());
+            std::exit(1);
+        }
+        if (refit.done) {
+            ++r.fits;
+            r.fitted_loss = refit.fit.loss_after;
+            r.default_loss = refit.fit.loss_before;
         }
         ReviewLogWriter w;
         w.path = log;
@@ -166,19 +186,32 @@ int main(int argc, char** argv) {
     const struct {
         const char* name;
         std::function<Run()> run;
-    } schedulers[] = {{"FSRS (learn)", [&folder] { return run_fsrs(folder); }},
+    } schedulers[] = {{"FSRS, defaults", [&folder] { return run_fsrs(folder, false); }},
+                      {"FSRS, fitted", [&folder] { return run_fsrs(folder, true); }},
                       {"Leitner, 5 boxes", run_leitner},
                       {"difficult, daily", run_difficult}};
-    double per_word[3] = {};
-    double recalled[3] = {};
-    std::printf("%-18s %10s %22s %26s\n", "scheduler", "answers", "recalled on day 365", "answers per word recalled");
-    for (int k = 0; k < 3; ++k) {
+    constexpr int N = 4, LEITNER = 2;
+    double per_word[N] = {};
+    double recalled[N] = {};
+    Run fitted;
+    std::printf("%-18s %10s %10s %22s %26s\n", "scheduler", "answers", "right", "recalled on day 365",
+                "answers per word recalled");
+    for (int k = 0; k < N; ++k) {
         const Run r = schedulers[k].run();
+        if (k == 1) fitted = r;
         recalled[k] = r.recalled();
         per_word[k] = double(r.answers) / (recalled[k] * WORDS);
-        std::printf("%-18s %10ld %21.1f %% %26.2f\n", schedulers[k].name, r.answers, 100 * recalled[k], per_word[k]);
+        std::printf("%-18s %10ld %9.1f %% %21.1f %% %26.2f\n", schedulers[k].name, r.answers,
+                    100.0 * double(r.right) / double(r.answers), 100 * recalled[k], per_word[k]);
     }
-    std::printf("\nFSRS against Leitner, answers per word recalled: %.2f (goal: at most 0.70)\n", per_word[0] / per_word[1]);
-    std::printf("FSRS, words recalled on day 365: %.1f %% (goal: at least 85 %%)\n", 100 * recalled[0]);
+    std::printf("\nFSRS with fitting: %ld fits, the last one's log loss %.4f (the defaults' %.4f)\n", fitted.fits,
+                fitted.fitted_loss, fitted.default_loss);
+    for (int k = 0; k < 2; ++k) {
+        std::printf("%s against Leitner, answers per word recalled: %.2f (goal: at most 0.70)\n", schedulers[k].name,
+                    per_word[k] / per_word[LEITNER]);
+        std::printf("%s, words recalled on day 365: %.1f %% (goal: at least 85 %%)\n", schedulers[k].name,
+                    100 * recalled[k]);
+    }
+
     return 0;
 }

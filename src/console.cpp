@@ -29,6 +29,7 @@
 #include "console_terminfo.h"
 #include "cp437.h"
 #include "test_seams.h"
+#include "util.h"
 
 namespace {
 
@@ -370,10 +371,10 @@ void console_open() {
     const char* term = std::getenv("TERM");
     std::string t = term ? term : "";
     cfg.linux_fkeys = t.rfind("linux", 0) == 0 || t.rfind("rxvt", 0) == 0;
-    if (const char* d = std::getenv("ESCDELAY")) {
-        int ms = std::atoi(d);
-        if (ms > 0 && ms < cfg.escape_delay_ms) cfg.escape_delay_ms = ms;
-    }
+    // A shorter wait after Escape, in milliseconds; anything else leaves the default.
+    long long ms = 0;
+    if (const char* d = std::getenv("ESCDELAY"))
+        if (zahl_aus_text(d, 1, cfg.escape_delay_ms - 1, &ms) == ZahlText::Ok) cfg.escape_delay_ms = int(ms);
     int erase = raw_setup(con.in_tty, con.out_tty);
     if (erase >= 0) cfg.verase = static_cast<uint8_t>(erase);
     con.decoder = std::make_unique<KeyDecoder>(cfg);

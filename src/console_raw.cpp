@@ -195,7 +195,7 @@ void raw_restore_output_flags() {
 
 void signals_install() {
     if (wake[0] < 0 && ::pipe2(wake, O_NONBLOCK | O_CLOEXEC) != 0) wake[0] = wake[1] = -1;
-    for (int sig : STOP_SIGNALS) install(sig, on_stop);
+    for_each_stop_signal([](int sig) { install(sig, on_stop); });
     install(SIGWINCH, on_resize);
     install(SIGCONT, on_continue);
     std::signal(SIGPIPE, SIG_IGN);
@@ -207,7 +207,7 @@ void signals_install_terminal() {
     install(SIGTSTP, on_suspend);
     // The sanitizers report crashes themselves; their handlers stay in place.
     if (!SANITIZED)
-        for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS}) install(sig, on_crash, SA_RESETHAND);
+        for (int sig : CRASH_SIGNALS) install(sig, on_crash, SA_RESETHAND);
     else
         install(SIGABRT, on_crash, SA_RESETHAND);
 }

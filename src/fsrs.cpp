@@ -68,8 +68,7 @@ double recall_before(const FsrsWeights& w, const FsrsState& st, long day) {
 
 double next_stability(const FsrsWeights& w, const FsrsState& st, double r, Rating g) {
     if (st.is_new()) return f::init_stability(w, int(g));
-    return g == Rating::Again ? forget_stability(w, st.difficulty, st.stability, r)
-                              : recall_stability(w, st.stability, recall_growth(w, st.difficulty, st.stability, r), g);
+    return f::next_stability<Fast>(w, st.difficulty, st.stability, r, int(g));
 }
 
 inline __attribute__((always_inline)) FsrsState remembered(const FsrsWeights& w, const FsrsState& state, long day,

@@ -82,4 +82,10 @@ inline __attribute__((always_inline)) T forget_stability(const P& p, T d, T s, T
     return min_of(before < S_MIN ? T(S_MIN) : before, M::round8(clamp(f, S_MIN, S_MAX)));
 }
 
+// The stability after verdict g of a card answered before, r its recall before the answer.
+template <class M, class P, class T>
+inline T next_stability(const P& p, T d, T s, T r, int g) {
+    return g == 1 ? forget_stability<M>(p, d, s, r) : recall_stability<M>(p, s, recall_growth<M>(p, d, s, r), g);
+}
+
 }  // namespace fsrs_formulas

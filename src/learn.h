@@ -44,6 +44,11 @@ DUMMY* NextAuswahl(DUMMY* P, Auswahl auswahl);
 struct Lernmodus {
     Auswahl auswahl;
     const char* name;          // vokabel-tool: learn's option "--NAME", export's selection
+    // vokabel-tool, in English for its catalog (null for the whole lesson, which is learn's
+    // --lesson and the lesson column of stats): what the selection takes, in learn's help,
+    // and the column of stats that counts it.
+    const char* tool_text;
+    const char* tool_spalte;
     char lern_taste;           // the learning menu: its letter, its line after "(X) : ",
     const char* lern_zeile;    // the screen title of the run, and whether the closing
     const char* lern_titel;    // notice is indented by a tab
@@ -56,23 +61,36 @@ struct Lernmodus {
     // row after the line that sets the lesson, and the heading names the lesson.
     bool ganze_lektion;
 };
+// Marks a text of the table for vokabel-tool's catalog; the tool looks it up where it shows it.
+#ifndef N_
+#define N_(text) text
+#endif
 // A new mode is one more row (and its texts).
 inline constexpr Lernmodus LERNMODI[] = {
-    {AuswahlLastFalse, "last-wrong", 'A', "Abfrage der zuletzt falschen W\224rter    ",
-     "LERNPROGRAMM  Zuletz falsche W\224rter", false, 'A', "Ausgabe der zuletzt falschen W\224rter    ",
-     "REPORT Zuletz falsche W\224rter", "\tZuletzt nicht gewu\236te W\224rter", false},
-    {AuswahlNotYet, "never-asked", 'B', "Abfrage noch nicht bearbeiteter W\224rter ", "LERNPROGRAMM  Neue W\224rter",
-     false, 'B', "Ausgabe noch nicht bearbeiteter W\224rter ", "Report Neue W\224rter",
+    {AuswahlLastFalse, "last-wrong", N_("answered wrong last time"), N_("Last wrong"),
+     'A', "Abfrage der zuletzt falschen W\224rter    ", "LERNPROGRAMM  Zuletz falsche W\224rter", false,
+     'A', "Ausgabe der zuletzt falschen W\224rter    ", "REPORT Zuletz falsche W\224rter",
+     "\tZuletzt nicht gewu\236te W\224rter", false},
+    {AuswahlNotYet, "never-asked", N_("never asked"), N_("Never asked"),
+     'B', "Abfrage noch nicht bearbeiteter W\224rter ", "LERNPROGRAMM  Neue W\224rter", false,
+     'B', "Ausgabe noch nicht bearbeiteter W\224rter ", "Report Neue W\224rter",
      "\tNoch nicht bearbeitete W\224rter", false},
-    {AuswahlSchwierig, "difficult", 'C', "Abfrage von schwierigen W\224rtern (Fehlergrad >30 ) ",
-     "LERNPROGRAMM  Schwierige W\224rter", false, 'C', "Ausgabe der schwierigen W\224rtern (Fehlergrad >30 ) ",
-     "Report  Schwierige W\224rter", "\tSchwierige W\224rter", false},
-    {AuswahlFalse, "ever-wrong", 'D', "Abfragen von allen Falschen ", "LERNPROGRAMM  Falsche W\224rter", true, 'D',
-     "Ausgabe von allen Falschen ", "REPORT Falsche W\224rter", "\tFalsche W\224rter", false},
-    {AuswahlImmer, "never-right", 'F', "Abfragen von noch nie richtigen ", "LERNPROGRAMM  Falsche W\224rter", true, 'F',
-     "Ausgabe von noch nie Richtigen ", "REPORT Falsche W\224rter", "Immer\tFalsche W\224rter", false},
-    {AuswahlLektion, "lesson", 'H', "Komplette Bearbeitung einer Lektion ", "Lektion Lernen", false, 'I',
-     "Ausgabe einer kompletten Lektion ", "REPORT Lektion ", "\tAusgabe aller W\224rter der Lektion", true},
+    {AuswahlSchwierig, "difficult", N_("more than a third of the answers wrong"), N_("Difficult"),
+     'C', "Abfrage von schwierigen W\224rtern (Fehlergrad >30 ) ", "LERNPROGRAMM  Schwierige W\224rter", false,
+     'C', "Ausgabe der schwierigen W\224rtern (Fehlergrad >30 ) ", "Report  Schwierige W\224rter",
+     "\tSchwierige W\224rter", false},
+    {AuswahlFalse, "ever-wrong", N_("ever answered wrong"), N_("Ever wrong"),
+     'D', "Abfragen von allen Falschen ", "LERNPROGRAMM  Falsche W\224rter", true,
+     'D', "Ausgabe von allen Falschen ", "REPORT Falsche W\224rter",
+     "\tFalsche W\224rter", false},
+    {AuswahlImmer, "never-right", N_("never answered right (never asked ones included)"), N_("Never right"),
+     'F', "Abfragen von noch nie richtigen ", "LERNPROGRAMM  Falsche W\224rter", true,
+     'F', "Ausgabe von noch nie Richtigen ", "REPORT Falsche W\224rter",
+     "Immer\tFalsche W\224rter", false},
+    {AuswahlLektion, "lesson", nullptr, nullptr,
+     'H', "Komplette Bearbeitung einer Lektion ", "Lektion Lernen", false,
+     'I', "Ausgabe einer kompletten Lektion ", "REPORT Lektion ",
+     "\tAusgabe aller W\224rter der Lektion", true},
 };
 // The row of that name; null when there is none.
 const Lernmodus* lernmodus(const char* name);

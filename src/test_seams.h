@@ -74,5 +74,8 @@ void vok_index_fail_allocation_after(long n);
 // finds room for only `room` bytes (-1: for all it needs).
 void vok_save_test_no_fallocate(bool on);
 void vok_save_test_room_past_end(long room);
+// Called after each piece of the new content that the rewrite in place has written (null:
+// nothing).
+void vok_save_test_after_chunk(void (*hook)());
 // The final rename of the new content over the file fails.
 void vok_file_fail_rename(bool fail);

@@ -1,5 +1,7 @@
 #include "util.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include "simd.h"
@@ -380,4 +382,23 @@ void str_copy(char* dst, std::size_t cap, const char* src) {
     if (n >= cap) n = cap - 1;
     std::memmove(dst, src, n);
     dst[n] = 0;
+}
+
+ZahlText zahl_aus_text(const char* text, long long min, long long max, long long* out) {
+    const char* p = text;
+    const bool minus = *p == '-';
+    if (*p == '+' || *p == '-') ++p;
+    if (*p < '0' || *p > '9') return ZahlText::Keine;
+    // The magnitude, held at a bound past every long long so that more digits cannot wrap.
+    constexpr unsigned long long GRENZE = 1ULL << 63;
+    unsigned long long betrag = 0;
+    for (; *p >= '0' && *p <= '9'; ++p)
+        betrag = betrag > GRENZE / 10 ? GRENZE + 1 : std::min(betrag * 10 + unsigned(*p - '0'), GRENZE + 1);
+    if (*p) return ZahlText::Keine;
+    if (betrag > GRENZE || (!minus && betrag == GRENZE)) return ZahlText::Bereich;
+    const long long wert = minus ? (betrag == GRENZE ? LLONG_MIN : -static_cast<long long>(betrag))
+                                 : static_cast<long long>(betrag);
+    if (wert < min || wert > max) return ZahlText::Bereich;
+    *out = wert;
+    return ZahlText::Ok;
 }

@@ -54,3 +54,10 @@ std::size_t feld_laenge(const char* in_string, char trennzeichen);
 
 // Copies src into dst of capacity cap, cutting it to cap - 1 bytes; always terminates.
 void str_copy(char* dst, std::size_t cap, const char* src);
+
+// A whole text as a decimal number: an optional "+" or "-", then one digit or more, and
+// nothing else (no blanks, no other character after the digits). Ok with the value in *out
+// when it lies in [min, max]; Bereich when the text is a number outside that range, however
+// many digits it has; Keine when it is no number. *out is set only for Ok.
+enum class ZahlText { Ok, Keine, Bereich };
+ZahlText zahl_aus_text(const char* text, long long min, long long max, long long* out);

@@ -51,6 +51,7 @@ Stamp stamp_of(const std::string& resolved) {
 
 bool no_fallocate = false;  // test seams
 long room_past_end = -1;
+void (*after_chunk)() = nullptr;
 
 bool same_stamp(const Stamp& a, const Stamp& b) {
     return a.existed == b.existed && a.dev == b.dev && a.ino == b.ino && a.size == b.size &&
@@ -72,7 +73,7 @@ void sync_dir(const std::string& dir) {
 sigset_t stop_signals() {
     sigset_t set;
     sigemptyset(&set);
-    for (int sig : STOP_SIGNALS) sigaddset(&set, sig);
+    for_each_stop_signal([&](int sig) { sigaddset(&set, sig); });
     return set;
 }
 
@@ -249,6 +250,7 @@ int copy_over(int from_fd, int fd) {
             done += w;
         }
         total += n;
+        if (after_chunk) after_chunk();
     }
     if (::ftruncate(fd, total) != 0) return errno;
     if (::fsync(fd) != 0 && errno != EINVAL) return errno;
@@ -552,6 +554,7 @@ void vok_save_state_restore(const VokSaveState& s) {
 
 void vok_save_test_no_fallocate(bool on) { no_fallocate = on; }
 void vok_save_test_room_past_end(long room) { room_past_end = room < 0 ? -1 : room; }
+void vok_save_test_after_chunk(void (*hook)()) { after_chunk = hook; }
 
 // ---- shared pieces ----------------------------------------------------------------------
 

@@ -16,11 +16,12 @@
 #include <unistd.h>
 
 #include "tool.h"
+#include "tool_common.h"
 #include "tool_text.h"
 #include "util.h"
 #include "vok_db.h"
 #include "vok_file.h"
-#include "vokabel.h"
+#include "state.h"
 
 namespace {
 
@@ -99,17 +100,6 @@ std::vector<std::string> words(const std::string& s) {
     return w;
 }
 
-bool is_integer(const std::string& w, long* v) {
-    if (w.empty()) return false;
-    std::size_t i = (w[0] == '-' || w[0] == '+') ? 1 : 0;
-    if (i == w.size()) return false;
-    for (std::size_t k = i; k < w.size(); ++k)
-        if (w[k] < '0' || w[k] > '9') return false;
-    errno = 0;
-    *v = std::strtol(w.c_str(), nullptr, 10);
-    if (errno == ERANGE) *v = w[0] == '-' ? LONG_MIN : LONG_MAX;
-    return true;
-}
 
 struct Befund {
     long zeile;
@@ -176,16 +166,20 @@ void pruefe_zahlen(long nr, const std::string& rest, const Gelesen& g, Befunde& 
         return;
     }
     const std::vector<std::string> w = words(rest);
-    long v[3] = {0, 0, 0};
+    ZahlText z[3] = {ZahlText::Keine, ZahlText::Keine, ZahlText::Keine};
     bool ok = w.size() >= 3;
-    for (std::size_t i = 0; ok && i < 3; ++i) ok = is_integer(w[i], &v[i]);
+    for (std::size_t i = 0; ok && i < 3; ++i) {
+        long long v = 0;
+        z[i] = zahl_aus_text(w[i].c_str(), INT16_MIN, INT16_MAX, &v);
+        ok = z[i] != ZahlText::Keine;
+    }
     if (!ok) {
         b.push_back({nr, tool_format(_("the three numbers are missing or not numbers (%s): read as %s"),
                                      kurz(rest).c_str(), gelesen_als.c_str())});
         return;
     }
     for (int i = 0; i < 3; ++i)
-        if (v[i] < INT16_MIN || v[i] > INT16_MAX)
+        if (z[i] == ZahlText::Bereich)
             b.push_back({nr, tool_format(_("the number %s is beyond 16 bits and is read as %d"), w[i].c_str(),
                                          g.zahl[i])});
     if (w.size() > 3) {
@@ -339,7 +333,7 @@ int16_t nur_lesen() { return 1; }
 int tool_check(const std::vector<std::string>& args) {
     ToolArgs a;
     int status = TOOL_OK;
-    if (!tool_open("check", args, {}, hilfe().c_str(), 1, 1, N_("name one vocabulary file"), a, &status)) return status;
+    if (!tool_open("check", args, {}, hilfe(), 1, 1, N_("name one vocabulary file"), a, &status)) return status;
     const std::string name = a.positional[0];
     // The lines as the reader splits them, by its own splitter over the file: no more of a
     // long line is held than the reader holds.

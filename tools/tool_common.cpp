@@ -1,3 +1,6 @@
+// What the subcommands share.
+#include "tool_common.h"
+
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -7,7 +10,6 @@
 
 #include "console.h"
 #include "cp437.h"
-#include "tool.h"
 #include "tool_text.h"
 #include "vok_file.h"
 
@@ -137,6 +139,8 @@ Cp437Text utf8_to_cp437(const std::string& in, bool look_alikes) {
     return r;
 }
 
+long tool_share(long n, long total, long len) { return total ? (n * len * 2 + total) / (total * 2) : 0; }
+
 bool tool_write_stdout(const std::string& data) { return tool_write_stdout(data.data(), data.size()); }
 
 bool tool_write_stdout(const char* data, std::size_t n) {
@@ -205,14 +209,14 @@ bool tool_parse_args(const char* command, const std::vector<std::string>& args,
 }
 
 bool tool_open(const char* command, const std::vector<std::string>& args, const std::vector<ToolOption>& known,
-               const char* help, std::size_t min_words, std::size_t max_words, const char* usage, ToolArgs& out,
+               const std::string& help, std::size_t min_words, std::size_t max_words, const char* usage, ToolArgs& out,
                int* status) {
     if (!tool_parse_args(command, args, known, out)) {
         *status = TOOL_ERROR;
         return false;
     }
     if (out.help) {
-        std::fputs(_(help), stdout);
+        std::fputs(help.c_str(), stdout);
         *status = std::fflush(stdout) == 0 ? TOOL_OK : TOOL_ERROR;
         return false;
     }
@@ -225,13 +229,13 @@ bool tool_open(const char* command, const std::vector<std::string>& args, const 
 }
 
 bool tool_lektion_vor(const std::string& a, const std::string& b) {
-    auto ziffer = [](char c) { return c >= '0' && c <= '9'; };
+    auto ist_ziffer = [](char c) { return c >= '0' && c <= '9'; };
     std::size_t i = 0, j = 0;
     while (i < a.size() && j < b.size()) {
-        if (ziffer(a[i]) && ziffer(b[j])) {
+        if (ist_ziffer(a[i]) && ist_ziffer(b[j])) {
             std::size_t ie = i, je = j;
-            while (ie < a.size() && ziffer(a[ie])) ++ie;
-            while (je < b.size() && ziffer(b[je])) ++je;
+            while (ie < a.size() && ist_ziffer(a[ie])) ++ie;
+            while (je < b.size() && ist_ziffer(b[je])) ++je;
             while (i + 1 < ie && a[i] == '0') ++i;  // leading zeros do not count
             while (j + 1 < je && b[j] == '0') ++j;
             if (ie - i != je - j) return ie - i < je - j;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "tool.h"
+#include "tool_common.h"
 
 namespace {
 

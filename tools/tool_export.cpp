@@ -7,15 +7,13 @@
 
 #include "learn.h"
 #include "tool.h"
+#include "tool_common.h"
 #include "tool_text.h"
 #include "tool_table.h"
 #include "vok_db.h"
 #include "vok_file.h"
 #include "vok_writer.h"
-#include "vokabel.h"
-
-const char* const TOOL_COLUMNS[9] = {"word1", "article1", "meanings", "article2", "topic",
-                                     "class", "asked",    "wrong",    "last_wrong"};
+#include "state.h"
 
 namespace {
 
@@ -31,8 +29,8 @@ const char HELP[] = N_(
     "  --format anki  Anki's text import, three columns that Anki gives to the fields of a\n"
     "                 note in their order (its Basic type: front, back) and to the tags:\n"
     "                 article and word 1, article and meanings, and the tags\n"
-    "                 (lesson::TOPIC, class::CLASS and the learning selections last-wrong,\n"
-    "                 never-asked, difficult, ever-wrong, never-right)\n"
+    "                 (lesson::TOPIC, class::CLASS and the names of learn's selections:\n"
+    "                 %s)\n"
     "\n"
     "In csv and anki a field holding the separator, a double quote or a line break is\n"
     "quoted; in tsv a quote is an ordinary character and nothing is quoted.\n");
@@ -45,12 +43,20 @@ std::string tag(const char* prefix, const char* text) {
     return t;
 }
 
+// The tags of the selections: the names of the rows of the mode table but the whole lesson,
+// which is the lesson:: tag already.
+std::vector<std::string> selektionen() {
+    std::vector<std::string> out;
+    for (const Lernmodus& m : LERNMODI)
+        if (!m.ganze_lektion) out.push_back(m.name);
+    return out;
+}
+
 std::string anki_tags(DUMMY* e) {
     std::vector<std::string> tags;
     if (e->Thema[0] && std::strcmp(e->Thema, "-") != 0) tags.push_back(tag("lesson::", e->Thema));
     if (e->Art[0] && std::strcmp(e->Art, "-") != 0) tags.push_back(tag("class::", e->Art));
     // With no lesson set, the selections look at the statistics alone.
-    // The whole lesson is the lesson:: tag already.
     for (const Lernmodus& m : LERNMODI)
         if (!m.ganze_lektion && m.auswahl(e)) tags.push_back(m.name);
     std::string out;
@@ -121,7 +127,8 @@ struct RowBuffer {
 int tool_export(const std::vector<std::string>& args) {
     ToolArgs a;
     int status = TOOL_OK;
-    if (!tool_open("export", args, {{"--format", 1}}, HELP, 1, 1, N_("name one vocabulary file"), a, &status))
+    if (!tool_open("export", args, {{"--format", 1}}, tool_fill_list(_(HELP), selektionen()), 1, 1,
+                   N_("name one vocabulary file"), a, &status))
         return status;
     const std::string format = a.has("--format") ? a.value("--format") : "tsv";
     if (format != "tsv" && format != "csv" && format != "anki") {

@@ -11,7 +11,7 @@
 #include <set>
 #include <utility>
 
-#include "tool.h"
+#include "tool_common.h"
 #include "tool_ding.h"
 #include "tool_text.h"
 #include "vok_file.h"

@@ -17,6 +17,7 @@
 #include <unordered_map>
 
 #include "tool.h"
+#include "tool_common.h"
 #include "tool_text.h"
 #include "tool_ding.h"
 #include "tool_freedict.h"
@@ -26,7 +27,7 @@
 #include "vok_db.h"
 #include "vok_file.h"
 #include "vok_save.h"
-#include "vokabel.h"
+#include "state.h"
 #include "vok_lock.h"
 #include "vok_recovery.h"
 
@@ -235,11 +236,8 @@ bool parse_int16(const std::string& text, int16_t* v) {
     std::size_t b = text.find_first_not_of(' ');
     std::size_t e = text.find_last_not_of(' ');
     if (b == std::string::npos) return false;
-    const std::string t = text.substr(b, e - b + 1);
-    char* end = nullptr;
-    errno = 0;
-    const long n = std::strtol(t.c_str(), &end, 10);
-    if (errno || *end || end == t.c_str() || n < INT16_MIN || n > INT16_MAX) return false;
+    long long n = 0;
+    if (zahl_aus_text(text.substr(b, e - b + 1).c_str(), INT16_MIN, INT16_MAX, &n) != ZahlText::Ok) return false;
     *v = static_cast<int16_t>(n);
     return true;
 }
@@ -773,7 +771,7 @@ int tool_import(const std::vector<std::string>& args) {
     const std::vector<ToolOption> known = {{"--format", 1}, {"--languages", 2}, {"--keys", 1},
                                            {"-o", 1},       {"--force", 0},     {"--lossy", 0},
                                            {"--swap", 0},   {"--separator", 1}};
-    if (!tool_open("import", args, known, HELP, 1, 1, N_("name one input file"), a, &status)) return status;
+    if (!tool_open("import", args, known, _(HELP), 1, 1, N_("name one input file"), a, &status)) return status;
     const std::string in = a.positional[0];
     std::string format = ends_with_csv(in) ? "csv" : "tsv";
     if (a.has("--format")) format = a.value("--format");

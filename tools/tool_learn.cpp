@@ -18,18 +18,22 @@
 #include "console.h"
 #include "console_keys.h"
 #include "learn.h"
+#include "learner_weights.h"
 #include "review_log.h"
 #include "schedule.h"
 #include "stop_signals.h"
-#include "tool.h"
+#include "tool_common.h"
 #include "tool_learn.h"
+#include "tool_learn_auswahl.h"
+#include "tool_learn_fast.h"
+#include "tool_learn_wahl.h"
 #include "tool_text.h"
 #include "tool_speak.h"
 #include "util.h"
 #include "vok_db.h"
 #include "vok_file.h"
 #include "vok_save.h"
-#include "vokabel.h"
+#include "state.h"
 #include "vok_lock.h"
 #include "vok_recovery.h"
 
@@ -44,17 +48,15 @@ const char HELP[] = N_(
     "\n"
     "Without a selection by the schedule: first the entries due (those most likely forgotten\n"
     "first), then up to 20 new ones a day; the schedule is in the review log FILE.log.\n"
+    "Its weights are in FILE.weights (see fit --help); learn fits them anew by itself\n"
+    "once the log has grown by 1000 lines since the last fit.\n"
     "  --new N         up to N new entries a day (0: none)\n"
     "  --today-is YYYY-MM-DD  counts with this day as today\n"
     "\n"
     "Selection (one of them):\n"
     "  --today N       the day's portion: first the entries wrong last time, then the\n"
     "                  difficult ones, then those never asked, at most N\n"
-    "  --last-wrong    answered wrong last time\n"
-    "  --never-asked   never asked\n"
-    "  --difficult     more than a third of the answers wrong\n"
-    "  --ever-wrong    ever answered wrong\n"
-    "  --never-right   never answered right (never asked ones included)\n"
+    "%s"
     "  --lesson PATTERN only entries whose lesson matches PATTERN (? # @ *); alone:\n"
     "                  the whole lesson\n"
     "\n"
@@ -66,7 +68,8 @@ const char HELP[] = N_(
     "  --choice        multiple choice: four answers, pick one by its number\n"
     "                  (in a terminal grade and number are one key, no Return)\n"
     "  --speak         speaks the word of language 1 (espeak-ng) when it is shown or solved\n"
-    "  --dry-run       save nothing, write nothing into the review log\n"
+    "  --dry-run       save nothing, write nothing into the review log or the\n"
+    "                  weights file\n"
     "\n"
     "While asking: \"!\" as the next answer takes back the last verdict and counts the\n"
     "answer as right; \"+\" after a right answer: it was easy (for the schedule); the end of\n"
@@ -75,6 +78,14 @@ const char HELP[] = N_(
     "\n"
     "Status: 0 saved (or nothing to save), 1 the data are in the recovery copy instead of\n"
     "the file (stopped, file changed meanwhile), 2 error.\n");
+
+// The help, with a line for each row of the mode table.
+std::string hilfe_text() {
+    std::string zeilen;
+    for (const Lernmodus& m : LERNMODI)
+        if (!m.ganze_lektion) zeilen += "  " + pad_right(lern_option(m), 15) + " " + _(m.tool_text) + "\n";
+    return tool_format(_(HELP), zeilen.c_str());
+}
 
 // The data are code page 437 here and UTF-8 on the way out; the texts come from the catalog
 // as UTF-8. Only the line ends are our own; any other control byte comes from the data and
@@ -114,17 +125,17 @@ sigset_t warte_maske;  // the mask while waiting for input
 void signale_halten() {
     sigset_t halten;
     sigemptyset(&halten);
-    for (int sig : STOP_SIGNALS) {
+    for_each_stop_signal([&](int sig) {
         sigaddset(&halten, sig);
         struct sigaction sa {};
         sa.sa_handler = auf_signal;  // no SA_RESTART: the wait for input must end
         sigemptyset(&sa.sa_mask);
         sigaction(sig, &sa, nullptr);
-    }
+    });
     std::signal(SIGPIPE, SIG_IGN);
     std::signal(SIGXFSZ, SIG_IGN);  // over a file-size limit the save fails with its reason
     sigprocmask(SIG_BLOCK, &halten, &warte_maske);
-    for (int sig : STOP_SIGNALS) sigdelset(&warte_maske, sig);
+    for_each_stop_signal([](int sig) { sigdelset(&warte_maske, sig); });
 }
 
 // A signal that came together with input stays pending, since the wait returned for the
@@ -132,8 +143,9 @@ void signale_halten() {
 void wartende_signale() {
     sigset_t da;
     if (sigpending(&da) != 0) return;
-    for (int sig : STOP_SIGNALS)
+    for_each_stop_signal([&](int sig) {
         if (sigismember(&da, sig)) gestoppt = sig;
+    });
 }
 
 // --- Input, line by line.
@@ -225,6 +237,10 @@ Gelesen lies_taste(Leser& l, uint16_t& taste) {
 
 // --- The options.
 
+// How learn chooses: by the review log's schedule, the daily portion, or a row of LERNMODI
+// (learn.h), whose option is "--" and its name; the whole lesson is --lesson alone.
+enum class LernModus { Plan, Heute, Zeile };
+
 struct Optionen {
     std::string datei;
     LernModus modus = LernModus::Plan;
@@ -243,10 +259,9 @@ struct Optionen {
 };
 
 bool zahl_lesen(const std::string& text, long min, long max, long* out) {
-    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos || text.size() > 10) return false;
-    const long v = std::strtol(text.c_str(), nullptr, 10);
-    if (v < min || v > max) return false;
-    *out = v;
+    long long v = 0;
+    if (zahl_aus_text(text.c_str(), min, max, &v) != ZahlText::Ok) return false;
+    *out = long(v);
     return true;
 }
 
@@ -258,7 +273,7 @@ int optionen_lesen(const std::vector<std::string>& args, Optionen& o, bool* hilf
     static const std::vector<std::pair<std::string, const Lernmodus*>> modus_optionen = [] {
         std::vector<std::pair<std::string, const Lernmodus*>> v;
         for (const Lernmodus& m : LERNMODI)
-            if (!m.ganze_lektion) v.emplace_back(std::string("--") + m.name, &m);
+            if (!m.ganze_lektion) v.emplace_back(lern_option(m), &m);
         return v;
     }();
     std::vector<ToolOption> bekannt = {{"--today", 1},    {"--lesson", 1},   {"--ask", 1},    {"--shuffle", 0},
@@ -798,9 +813,18 @@ int lernen(Optionen& o) {
     Lauf l(o);
     const std::string log_name = review_log_name(Aktuelles_File);
     std::string why;
-    if (!schedule_build(l.plan, log_name, review_today(), &why))
+    LearnerRefit refit;
+    if (!learner_schedule(l.plan, Aktuelles_File, review_today(), &why, &refit, !o.probe))
         tool_error(_("learn: cannot read the review log %s (%s); every entry counts as new"), log_name.c_str(),
                    why.c_str());
+    if (refit.done) {
+        const std::string weights_name = learner_weights_name(Aktuelles_File);
+        sag(tool_format(_("Weights fitted anew to %zu reviews (log loss %.4f with the defaults, %.4f now).\n"),
+                        refit.fit.reviews, refit.fit.loss_before, refit.fit.loss_after));
+        if (!refit.write_why.empty())
+            fehler(tool_format(_("cannot write %s (%s); the fitted weights hold for this run only"),
+                               gezeigt(weights_name).c_str(), refit.write_why.c_str()));
+    }
     l.log.path = log_name;
     l.log_schreiben = !o.probe;
     std::vector<DUMMY*> liste =
@@ -851,7 +875,7 @@ int tool_learn(const std::vector<std::string>& args) {
     Optionen o;
     bool hilfe = false;
     if (const int r = optionen_lesen(args, o, &hilfe); r != TOOL_OK || hilfe) {
-        if (hilfe) sag(_(HELP));
+        if (hilfe) sag(hilfe_text());
         return r;
     }
     if (o.datei.size() >= sizeof Aktuelles_File) {

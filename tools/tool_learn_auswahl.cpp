@@ -2,9 +2,10 @@
 #include <algorithm>
 #include <utility>
 
+#include "tool_learn_auswahl.h"
+
 #include "learn.h"
 #include "schedule.h"
-#include "tool_learn.h"
 
 namespace {
 
@@ -13,6 +14,15 @@ void alle(Auswahl auswahl, std::vector<DUMMY*>& out) {
 }
 
 }  // namespace
+
+std::string lern_option(const Lernmodus& zeile) { return std::string("--") + zeile.name; }
+
+std::vector<std::string> lern_auswahl_optionen() {
+    std::vector<std::string> out;
+    for (const Lernmodus& m : LERNMODI)
+        if (!m.ganze_lektion) out.push_back(lern_option(m));
+    return out;
+}
 
 std::vector<DUMMY*> lern_auswahl(const Lernmodus& zeile) {
     std::vector<DUMMY*> out;

@@ -1,7 +1,8 @@
 // Near misses: answers that are wrong by the quiz's rules but only by a slip.
-#include "tool_learn.h"
+#include "tool_learn_fast.h"
 
 #include <cstring>
+#include <vector>
 
 #include "util.h"
 #include "vok_db.h"

@@ -1,7 +1,8 @@
 // The answers learn --choice offers.
 #include <algorithm>
 
-#include "tool_learn.h"
+#include "tool_learn_fast.h"
+#include "tool_learn_wahl.h"
 #include "util.h"
 #include "vok_db.h"
 

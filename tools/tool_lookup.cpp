@@ -12,18 +12,20 @@
 #include <algorithm>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "tool.h"
+#include "tool_common.h"
 #include "tool_text.h"
-#include "tool_learn.h"
-#include "tool_lookup.h"
+#include "tool_learn_fast.h"
+#include "tool_lookup_match.h"
 #include "tool_lookup_index.h"
 #include "util.h"
 #include "vok_file.h"
-#include "vokabel.h"
+#include "state.h"
 
 namespace {
 
@@ -111,15 +113,6 @@ bool eine_bedeutung_passt(const char* liste) {
     }
 }
 
-// Field i (0: word 1 ... 5: word class) of a record line whose six "|" are in bar, cut to
-// the reader's working field.
-void feld(const VokLine& l, const char* const bar[6], int i, char* out, std::size_t cap) {
-    const char* p = i == 0 ? l.text : bar[i - 1] + 1;
-    const std::size_t n = std::min(std::size_t(bar[i] - p), cap - 1);
-    std::memcpy(out, p, n);
-    out[n] = 0;
-}
-
 // Whether a word is written as one of the patterns is, letter case included.
 bool wie_geschrieben(const char* word) {
     char w[WORT_CAP];
@@ -139,10 +132,10 @@ bool ausgeben(const VokLine& l, const char* const bar[6]) {
     }
     char w[WORT_CAP], a[ARTIKEL_CAP], m[S2_CAP], k[ART_CAP], t[THEMA_CAP];
     lookup_word(l, bar, w);
-    feld(l, bar, 1, a, sizeof a);
-    feld(l, bar, 2, m, sizeof m);
-    feld(l, bar, 4, t, sizeof t);
-    feld(l, bar, 5, k, sizeof k);
+    lookup_field(l, bar, 1, a, sizeof a);
+    lookup_field(l, bar, 2, m, sizeof m);
+    lookup_field(l, bar, 4, t, sizeof t);
+    lookup_field(l, bar, 5, k, sizeof k);
     std::string zeile;
     for (const char* x : {w, a, m, k}) {
         zeile += cp437_to_utf8(x);
@@ -186,7 +179,7 @@ bool durchsuchen(int fd) {
     for (; have && !limit_erreicht(); have = vok_next_line(lines, &l)) {
         if (!vok_record_bars(l.text, l.len, bar)) continue;  // no record for the reader
         if (suche.bedeutungen) {
-            feld(l, bar, 2, text, sizeof text);
+            lookup_field(l, bar, 2, text, sizeof text);
             if (!eine_bedeutung_passt(text)) continue;
         } else {
             lookup_word(l, bar, text);
@@ -370,39 +363,10 @@ int mit_index(const std::string& name, int fd) {
 
 }  // namespace
 
-void lookup_word(const VokLine& l, const char* const bar[6], char out[WORT_CAP]) { feld(l, bar, 0, out, sizeof s1); }
-
-LookupPattern lookup_pattern(const std::string& cp437) {
-    LookupPattern p;
-    p.text = cp437;
-    for (std::size_t i = 0; i < cp437.size(); ++i) {
-        if (cp437[i] != '*') continue;
-        p.star = true;
-        if (i + 1 >= cp437.size() || std::strchr("*?#@", cp437[i + 1])) continue;
-        const std::size_t end = std::min(cp437.find('*', i + 1), cp437.size());
-        const std::string run = cp437.substr(i + 1, end - i - 1);
-        // trim turns a tab into a blank: a run with a blank may stand where the text has a tab.
-        if (run.find(' ') == std::string::npos) p.runs.push_back(run);
-    }
-    return p;
-}
-
-bool lookup_may_match(const char* text, std::size_t len, const LookupPattern& p) {
-    std::size_t b = 0, e = len;
-    while (b < e && (text[b] == ' ' || text[b] == '\t')) ++b;
-    while (e > b && (text[e - 1] == ' ' || text[e - 1] == '\t')) --e;
-    const std::size_t trimmed = e - b;
-    if (!p.star) return trimmed == p.text.size();  // the pattern covers the whole text
-    if (trimmed < p.text.size()) return false;      // a pattern never fits a shorter text
-    for (const std::string& run : p.runs)
-        if (!memmem(text, len, run.data(), run.size())) return false;
-    return true;
-}
-
 int tool_lookup(const std::vector<std::string>& args) {
     ToolArgs a;
     int status = TOOL_OK;
-    if (!tool_open("lookup", args, {{"--in", 1}, {"--limit", 1}}, HELP, 2, SIZE_MAX,
+    if (!tool_open("lookup", args, {{"--in", 1}, {"--limit", 1}}, _(HELP), 2, SIZE_MAX,
                    N_("name one vocabulary file and at least one pattern"), a, &status))
         return status;
     suche = Suche{};
@@ -416,13 +380,12 @@ int tool_lookup(const std::vector<std::string>& args) {
     }
     if (a.has("--limit")) {
         const std::string n = a.value("--limit");
-        char* end = nullptr;
-        const long v = std::strtol(n.c_str(), &end, 10);
-        if (n.empty() || *end || v < 0) {
+        long long v = 0;
+        if (zahl_aus_text(n.c_str(), 0, LONG_MAX, &v) != ZahlText::Ok) {
             tool_error(_("lookup: --limit takes a number of 0 or more, not '%s'"), tool_shown(n).c_str());
             return TOOL_ERROR;
         }
-        suche.limit = v;
+        suche.limit = long(v);
     }
     for (std::size_t i = 1; i < a.positional.size(); ++i) {
         const Cp437Text m = utf8_to_cp437(a.positional[i]);

@@ -13,11 +13,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "tool_lookup.h"
+#include "tool_lookup_match.h"
 #include "util.h"
 #include "vok_file.h"
 #include "vok_path.h"
-#include "vokabel.h"
+#include "state.h"
 
 namespace {
 

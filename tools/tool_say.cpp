@@ -3,11 +3,12 @@
 #include <vector>
 
 #include "tool.h"
+#include "tool_common.h"
 #include "tool_text.h"
 #include "tool_speak.h"
 #include "util.h"
 #include "vok_db.h"
-#include "vokabel.h"
+#include "state.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ const char HELP[] = N_(
 int tool_say(const std::vector<std::string>& args) {
     ToolArgs a;
     int status = TOOL_OK;
-    if (!tool_open("say", args, {{"--wav", 1}}, HELP, 2, 2, N_("name a vocabulary file and a pattern"), a, &status))
+    if (!tool_open("say", args, {{"--wav", 1}}, _(HELP), 2, 2, N_("name a vocabulary file and a pattern"), a, &status))
         return status;
     const Cp437Text pattern = utf8_to_cp437(a.positional[1]);
     if (!pattern.lost.empty()) {

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "tool.h"
+#include "tool_common.h"
 #include "tool_text.h"
 
 #ifdef VOKABEL_HAVE_ESPEAK

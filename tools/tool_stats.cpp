@@ -5,11 +5,14 @@
 #include <map>
 
 #include "learn.h"
+#include "tool_learn_auswahl.h"
 #include "tool.h"
+#include "tool_common.h"
+#include "tool_stats_schedule.h"
 #include "tool_text.h"
 #include "util.h"
 #include "vok_db.h"
-#include "vokabel.h"
+#include "state.h"
 
 namespace {
 
@@ -17,10 +20,9 @@ const char HELP[] = N_(
     "Usage: vokabel-tool stats FILE [--lesson PATTERN] [--schedule [--ask 1|2] [--today-is YYYY-MM-DD]]\n"
     "\n"
     "Counts the entries of the vocabulary file FILE per lesson (the entries' topic): all\n"
-    "entries, and those that the learning programs select as never asked, last wrong,\n"
-    "difficult (more than a third of the answers wrong) and never right. A bar per lesson\n"
-    "shows the entries answered right last time (#), wrong last time (!) and never asked\n"
-    "(.), scaled to the largest lesson.\n"
+    "entries, and those that each selection of learn takes (%s).\n"
+    "A bar per lesson shows the entries answered right last time (#), wrong last time (!)\n"
+    "and never asked (.), scaled to the largest lesson.\n"
     "\n"
     "  --lesson PATTERN  only the lessons whose topic matches PATTERN, with the wildcards\n"
     "                    of the program's lesson setting: ? one character, # a letter,\n"
@@ -29,36 +31,52 @@ const char HELP[] = N_(
     "                    covers the whole topic.\n"
     "  --schedule        the schedule from the review log FILE.log instead: due today,\n"
     "                    overdue, due on each of the next 30 days, and the true retention\n"
-    "                    of the last 30 days beside the desired 90 %, in total and per\n"
-    "                    lesson; --ask 1|2 the language typed (as in learn, 1 by default),\n"
-    "                    --today-is a day to count from instead of today.\n");
+    "                    of the last 30 days beside the desired 90 %%, in total and per\n"
+    "                    lesson, and the weights used (see fit --help); --ask 1|2 the\n"
+    "                    language typed (as in learn, 1 by default), --today-is a day\n"
+    "                    to count from instead of today.\n");
 
+
+// The columns: all entries, then one for each row of the mode table but the whole lesson
+// (the lessons are the lines), in the table's order.
+std::vector<const Lernmodus*> spalten_modi() {
+    std::vector<const Lernmodus*> out;
+    for (const Lernmodus& m : LERNMODI)
+        if (!m.ganze_lektion) out.push_back(&m);
+    return out;
+}
 
 struct Lektion_ {
     std::string thema;
-    long eintraege = 0, neu = 0, zuletzt_falsch = 0, schwierig = 0, nie_richtig = 0, richtig = 0;
+    long eintraege = 0;
+    std::vector<long> je_modus = std::vector<long>(spalten_modi().size());  // as spalten_modi
+    long neu = 0, richtig = 0;  // for the bar: never asked, right last time
 };
 
 // The column headings; the numbers stand under them, right aligned.
-const char* const KOEPFE[5] = {N_("Entries"), N_("Never asked"), N_("Last wrong"), N_("Difficult"),
-                               N_("Never right")};
+std::vector<std::string> koepfe() {
+    std::vector<std::string> out = {_("Entries")};
+    for (const Lernmodus* m : spalten_modi()) out.push_back(_(m->tool_spalte));
+    return out;
+}
 
 // name in UTF-8, breite in columns.
 std::string zeile(const std::string& name, std::size_t breite, const Lektion_& l) {
-    const long werte[5] = {l.eintraege, l.neu, l.zuletzt_falsch, l.schwierig, l.nie_richtig};
+    std::vector<long> werte = {l.eintraege};
+    werte.insert(werte.end(), l.je_modus.begin(), l.je_modus.end());
+    const std::vector<std::string> k = koepfe();
     std::string s = pad_right(name, breite);
-    for (int i = 0; i < 5; ++i) s += "  " + pad_left(std::to_string(werte[i]), utf8_columns(_(KOEPFE[i])));
+    for (std::size_t i = 0; i < werte.size(); ++i) s += "  " + pad_left(std::to_string(werte[i]), utf8_columns(k[i]));
     return s + "\n";
 }
 
 }  // namespace
 
-long tool_share(long n, long total, long len) { return total ? (n * len * 2 + total) / (total * 2) : 0; }
-
 int tool_stats(const std::vector<std::string>& args) {
     ToolArgs a;
     int status = TOOL_OK;
-    if (!tool_open("stats", args, {{"--lesson", 1}, {"--schedule", 0}, {"--ask", 1}, {"--today-is", 1}}, HELP, 1, 1,
+    if (!tool_open("stats", args, {{"--lesson", 1}, {"--schedule", 0}, {"--ask", 1}, {"--today-is", 1}},
+                   tool_fill_list(_(HELP), lern_auswahl_optionen()), 1, 1,
                    N_("name one vocabulary file"), a, &status))
         return status;
     if (!a.has("--schedule") && (a.has("--ask") || a.has("--today-is"))) {
@@ -83,6 +101,7 @@ int tool_stats(const std::vector<std::string>& args) {
     if (!tool_load(a.positional[0])) return TOOL_ERROR;
     if (a.has("--schedule")) return tool_stats_schedule(a);
 
+    const std::vector<const Lernmodus*> modi = spalten_modi();
     std::map<std::string, Lektion_> lektionen;
     Lektion_ alle;
     for (DUMMY* e = Root.Next; e; e = e->Next) {
@@ -93,13 +112,10 @@ int tool_stats(const std::vector<std::string>& args) {
         l.thema = e->Thema;
         for (Lektion_* z : {&l, &alle}) {
             ++z->eintraege;
+            for (std::size_t i = 0; i < modi.size(); ++i) z->je_modus[i] += modi[i]->auswahl(e);
             const bool neu = AuswahlNotYet(e);
-            const bool falsch = AuswahlLastFalse(e);
             z->neu += neu;
-            z->zuletzt_falsch += falsch;
-            z->schwierig += AuswahlSchwierig(e);
-            z->nie_richtig += AuswahlImmer(e);
-            z->richtig += !neu && !falsch;
+            z->richtig += !neu && !AuswahlLastFalse(e);
         }
     }
     std::vector<Lektion_> liste;
@@ -111,9 +127,9 @@ int tool_stats(const std::vector<std::string>& args) {
     for (const Lektion_& l : liste) breite = std::max(breite, l.thema.size());  // one column a byte
     std::string out = pad_right(lesson, breite);
     std::size_t striche = breite;
-    for (const char* k : KOEPFE) {
-        out += std::string("  ") + _(k);
-        striche += 2 + utf8_columns(_(k));
+    for (const std::string& k : koepfe()) {
+        out += "  " + k;
+        striche += 2 + utf8_columns(k);
     }
     out += "\n";
     for (const Lektion_& l : liste) out += zeile(cp437_to_utf8(l.thema), breite, l);

@@ -6,11 +6,13 @@
 #include <map>
 
 #include "learn.h"
+#include "learner_weights.h"
 #include "review_log.h"
 #include "schedule.h"
-#include "tool.h"
+#include "tool_common.h"
+#include "tool_stats_schedule.h"
 #include "tool_text.h"
-#include "vokabel.h"
+#include "state.h"
 
 namespace {
 
@@ -86,9 +88,11 @@ int tool_stats_schedule(const ToolArgs& a) {
         review_today_set(day);
     }
     const std::string log_name = review_log_name(a.positional[0].c_str());
+    const std::string weights_name = learner_weights_name(a.positional[0].c_str());
+    const LearnerWeights weights = learner_weights_read(weights_name);
     Schedule plan;
     std::string why;
-    if (!schedule_build(plan, log_name, review_today(), &why)) {
+    if (!schedule_build(plan, log_name, review_today(), &why, 0, weights.weights)) {
         tool_error(_("stats: cannot read the review log %s (%s)"), log_name.c_str(), why.c_str());
         return TOOL_ERROR;
     }
@@ -132,6 +136,8 @@ int tool_stats_schedule(const ToolArgs& a) {
     out += tool_format(_("\nTrue retention of the last %ld days: %s of %ld first answers to due entries (desired: %ld %%)\n"),
                        long(SCHEDULE_RETENTION_DAYS), retention(total).c_str(), long(total.due_answers),
                        long(FSRS_DESIRED_RETENTION * 100 + 0.5));
+    out += weights.fitted ? tool_format(_("Weights: fitted to %zu reviews (%s)\n"), weights.reviews, weights_name.c_str())
+                          : std::string(_("Weights: the published defaults\n"));
     if (a.has("--lesson") && lessons.empty())
         tool_error(_("stats: no entry's topic matches '%s'"), tool_shown(a.value("--lesson")).c_str());
     return tool_write_stdout(out) ? TOOL_OK : TOOL_ERROR;

@@ -4,6 +4,9 @@
 
 #include "tool_text.h"
 
+const char* const TOOL_COLUMNS[9] = {"word1", "article1", "meanings", "article2", "topic",
+                                     "class", "asked",    "wrong",    "last_wrong"};
+
 char table_separator(TableFormat f) {
     return f == TableFormat::Csv ? ',' : f == TableFormat::SemicolonCsv ? ';' : '\t';
 }

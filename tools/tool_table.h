@@ -9,6 +9,10 @@
 #include <string>
 #include <vector>
 
+// The columns of a vocabulary file's rows, in their order: export writes them under these
+// names, and import knows them by these names.
+extern const char* const TOOL_COLUMNS[9];
+
 enum class TableFormat { Tsv, Csv, QuotedTsv, SemicolonCsv };
 
 char table_separator(TableFormat f);

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cstdarg>
 #include <cstdio>
@@ -89,4 +90,31 @@ std::string pad_left(const std::string& text, std::size_t width) {
 std::string pad_right(const std::string& text, std::size_t width) {
     const std::size_t w = utf8_columns(text);
     return text + std::string(width > w ? width - w : 0, ' ');
+}
+
+std::string tool_fill_list(const char* fmt, const std::vector<std::string>& items) {
+    const std::string text = fmt;
+    std::size_t at = 0;  // of the "%s"
+    while ((at = text.find('%', at)) != std::string::npos && text.compare(at, 2, "%s") != 0) at += 2;
+    if (at == std::string::npos) return tool_format("%s", text.c_str());
+    const std::size_t zeile = text.rfind('\n', at) == std::string::npos ? 0 : text.rfind('\n', at) + 1;
+    const std::size_t einzug = text.find_first_not_of(' ', zeile) - zeile;
+    const std::size_t ende = std::min(text.find('\n', at), text.size());
+    const std::size_t danach = utf8_columns(text.substr(at + 2, ende - at - 2));
+    std::size_t spalte = utf8_columns(text.substr(zeile, at - zeile));
+    std::string liste;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const std::string stueck = items[i] + (i + 1 < items.size() ? "," : "");
+        const std::size_t breit = utf8_columns(stueck) + (i + 1 < items.size() ? 0 : danach);
+        if (i > 0 && spalte + 1 + breit > TOOL_LINE) {
+            liste += "\n" + std::string(einzug, ' ');
+            spalte = einzug;
+        } else if (i > 0) {
+            liste += ' ';
+            ++spalte;
+        }
+        liste += stueck;
+        spalte += utf8_columns(stueck);
+    }
+    return tool_format(fmt, liste.c_str());
 }

@@ -5,9 +5,11 @@
 
 #include "console.h"
 #include "tool.h"
+#include "tool_common.h"
 #include "tool_learn.h"
+#include "tool_learn_auswahl.h"
 #include "tool_text.h"
-#include "vokabel.h"
+#include "state.h"
 
 namespace {
 
@@ -27,31 +29,37 @@ const char* const USAGE = N_(
     "      every line the program would cut, skip or misread, entries out of order,\n"
     "      words it takes for the same word; exit status 1 when something was found\n"
     "  stats FILE [--lesson PATTERN] [--schedule]\n"
-    "      per lesson: entries, never asked, last wrong, difficult, never right;\n"
+    "      per lesson: the entries, and how many each selection of learn takes;\n"
     "      with --schedule what is due today and on the next 30 days\n"
     "  lookup FILE PATTERN... [--in 1|2] [--limit N]\n"
     "      the entries whose word (or a meaning) fits a search pattern, as UTF-8 lines;\n"
     "      near spellings when none does\n"
-    "  learn FILE [--new N | --today N | --last-wrong | ...] [--lesson PATTERN] [--ask 1|2]\n"
+    "  learn FILE [--new N | --today N | SELECTION] [--lesson PATTERN] [--ask 1|2]\n"
     "      a quiz line by line, judged and counted as in the program, then saved;\n"
     "      by default what the review log FILE.log makes due, then new entries;\n"
+    "      SELECTION: %s;\n"
     "      --cards (flip cards), --choice (multiple choice), --speak (the word spoken)\n"
+    "  fit FILE [--dry-run]\n"
+    "      the schedule's weights fitted to the answers in FILE.log (FILE.weights)\n"
     "  say FILE PATTERN [--wav OUT.wav]\n"
     "      the matching entries spoken through espeak-ng\n"
     "\n"
     "'vokabel-tool COMMAND --help' describes one command; see also vokabel-tool(1).\n");
+
+// The usage in the user's language, with learn's selections from the mode table.
+std::string usage() { return tool_fill_list(_(USAGE), lern_auswahl_optionen()); }
 
 }  // namespace
 
 int tool_main(int argc, char** argv) {
     tool_text_init();
     if (argc < 2) {
-        std::fputs(_(USAGE), stderr);
+        std::fputs(usage().c_str(), stderr);
         return TOOL_ERROR;
     }
     const char* cmd = argv[1];
     if (!std::strcmp(cmd, "--help") || !std::strcmp(cmd, "-h") || !std::strcmp(cmd, "help")) {
-        std::fputs(_(USAGE), stdout);
+        std::fputs(usage().c_str(), stdout);
         return TOOL_OK;
     }
     if (!std::strcmp(cmd, "--version")) {
@@ -73,6 +81,7 @@ int tool_main(int argc, char** argv) {
     if (!std::strcmp(cmd, "lookup")) return tool_lookup(args);
     if (!std::strcmp(cmd, "learn")) return tool_learn(args);
     if (!std::strcmp(cmd, "say")) return tool_say(args);
+    if (!std::strcmp(cmd, "fit")) return tool_fit(args);
     tool_error(_("unknown command '%s' (see 'vokabel-tool --help')"), tool_shown(cmd).c_str());
     return TOOL_ERROR;
 }

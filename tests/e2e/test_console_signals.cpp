@@ -10,11 +10,13 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "e2e_steps.h"
 #include "pty_program.h"
+#include "stop_signals.h"
 
 namespace {
 
@@ -73,22 +75,18 @@ void expect_terminal_restored(const PtyProgram& p) {
     EXPECT_GT(out.rfind("\033[?1049l"), out.rfind("\033[?1049h"));
 }
 
+// Every stop signal, the real-time ones included.
 TEST(SignalsThatEndTheProgram, SaveARecoveryCopyAndRestoreTheTerminal) {
-    const struct {
-        const char* name;
-        int sig;
-    } signals[] = {{"HUP", SIGHUP}, {"TERM", SIGTERM}, {"INT", SIGINT}, {"QUIT", SIGQUIT}, {"USR1", SIGUSR1},
-                   {"USR2", SIGUSR2}, {"ALRM", SIGALRM}, {"XCPU", SIGXCPU}, {"PWR", SIGPWR}};
-    for (const auto& s : signals) {
-        SCOPED_TRACE(s.name);
+    for_each_stop_signal([](int sig) {
+        SCOPED_TRACE(strsignal(sig));
         std::string dir = example_dir("signal-ends");
         PtyProgram p(program({FILE_NAME}), dir, env_for(dir));
         change_every_entry(p);
-        kill(p.pid(), s.sig);
+        kill(p.pid(), sig);
         EXPECT_EQ(p.wait_exit(), 0) << p.report();
         expect_recovered(dir);
         expect_terminal_restored(p);
-    }
+    });
 }
 
 TEST(SignalsThatEndTheProgram, StatusOneWhenNoCopyCouldBeWritten) {

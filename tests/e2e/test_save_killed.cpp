@@ -10,11 +10,13 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "pty_program.h"
+#include "stop_signals.h"
 
 namespace {
 
@@ -261,6 +263,56 @@ TEST(SaveKilled, InPlaceRewriteKilledLeavesTheNewContentWhole) {
     std::printf("killed before the copy was whole %d times, after it and before the rewrite ended %d times, "
                 "after that %d times (save takes %lld ms)\n",
                 before_copy, torn_or_old, rounds - before_copy - torn_or_old, static_cast<long long>(save_ms));
+}
+
+// Every stop signal, sent while a file with a second link is rewritten in place, waits until
+// the rewrite is done or came before it began: the file (and its other name) holds the old
+// content or the new, whole; the program then ends in order, with the new list in the
+// recovery copy and no temporary file left.
+TEST(SaveKilled, NoStopSignalEndsARewriteInPlaceHalfWay) {
+    const std::string old_content = big_file(" 3 1 1 ");
+    const std::string new_content = big_file(" 0 0 -1 ");
+    const std::string dir = make_scratch_dir("save-stopped-in-place");
+    const std::string file = dir + "/deutsch.vok", other = dir + "/zweit.vok", copy = file + ".save";
+    const std::vector<std::string> env = {"XDG_STATE_HOME=" + dir + "/state"};
+    const auto fresh = [&] {
+        for (const std::string& f : {file, other, copy, dir + "/deut_ch.vok"}) std::remove(f.c_str());
+        write_file(file, old_content);
+        return link(file.c_str(), other.c_str()) == 0;
+    };
+    // How long one such save takes here, to send the signals while it runs.
+    int64_t save_ms = 0;
+    {
+        ASSERT_TRUE(fresh());
+        PtyProgram p({VOKABEL_BIN, "deutsch.vok"}, dir, env);
+        load_and_change(p);
+        save_ms = timed_save(p);
+        ASSERT_GE(save_ms, 0) << p.report();
+        ASSERT_EQ(read_file(other), new_content);
+        p.send("E");
+        ASSERT_EQ(p.wait_exit(20000), 0) << p.report();
+    }
+    std::mt19937 random(20270102);
+    int given_up = 0, saved = 0;
+    for_each_stop_signal([&](int sig) {
+        SCOPED_TRACE(strsignal(sig));
+        ASSERT_TRUE(fresh());
+        PtyProgram p({VOKABEL_BIN, "deutsch.vok"}, dir, env);
+        load_and_change(p);
+        p.send("H");
+        poll(nullptr, 0, static_cast<int>(random() % (save_ms + 1)));
+        kill(p.pid(), sig);
+        ASSERT_EQ(p.wait_exit(5000), 0) << p.report();
+        const std::string now = read_file(file);
+        EXPECT_TRUE(now == old_content || now == new_content) << now.size() << " bytes, neither old nor new";
+        EXPECT_EQ(read_file(other), now);
+        (now == old_content ? given_up : saved)++;
+        EXPECT_EQ(temp_files(dir), 0);
+        EXPECT_TRUE(read_file(copy) == new_content);
+    });
+    // Not an assertion of timing: only a note of which moments the signals met.
+    std::printf("rewrite not begun %d times, ended first %d times (save takes %lld ms)\n", given_up, saved,
+                static_cast<long long>(save_ms));
 }
 
 }  // namespace

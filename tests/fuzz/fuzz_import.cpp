@@ -17,7 +17,7 @@
 #include "checks.h"
 #include "console.h"
 #include "test_seams.h"
-#include "tool.h"
+#include "tool_common.h"
 #include "tool_ding.h"
 #include "tool_freedict.h"
 #include "tool_import.h"

@@ -130,7 +130,7 @@ std::vector<long> zahlen_von(const std::string& out, const std::string& lesson) 
         std::vector<long> v;
         long n;
         while (in >> n) v.push_back(n);
-        if (v.size() == 5) return v;
+        if (!v.empty()) return v;  // not the line of the bar
     }
     return {};
 }
@@ -195,12 +195,13 @@ TEST(ToolStats, CountsPerLessonMatchTheSelections) {
                               });
     const ToolRun r = tool(dir, {"stats", "f.vok"});
     ASSERT_EQ(r.status, 0) << r.err;
-    //                                 entries, never asked, last wrong, difficult, never right
-    EXPECT_EQ(zahlen_von(r.out, "L1"), (std::vector<long>{3, 1, 1, 1, 1})) << r.out;
-    EXPECT_EQ(zahlen_von(r.out, "L2"), (std::vector<long>{1, 0, 1, 1, 1})) << r.out;
-    EXPECT_EQ(zahlen_von(r.out, "L10"), (std::vector<long>{2, 2, 0, 0, 2})) << r.out;
-    EXPECT_EQ(zahlen_von(r.out, "-"), (std::vector<long>{1, 0, 0, 0, 0})) << r.out;
-    EXPECT_EQ(zahlen_von(r.out, "total"), (std::vector<long>{7, 3, 2, 2, 4})) << r.out;
+    // entries, then the selections in the order of the mode table: last wrong, never asked,
+    // difficult, ever wrong, never right
+    EXPECT_EQ(zahlen_von(r.out, "L1"), (std::vector<long>{3, 1, 1, 1, 2, 1})) << r.out;
+    EXPECT_EQ(zahlen_von(r.out, "L2"), (std::vector<long>{1, 1, 0, 1, 1, 1})) << r.out;
+    EXPECT_EQ(zahlen_von(r.out, "L10"), (std::vector<long>{2, 0, 2, 0, 0, 2})) << r.out;
+    EXPECT_EQ(zahlen_von(r.out, "-"), (std::vector<long>{1, 0, 0, 0, 1, 0})) << r.out;
+    EXPECT_EQ(zahlen_von(r.out, "total"), (std::vector<long>{7, 2, 3, 2, 4, 4})) << r.out;
     // Lessons in the order of their numbers, L2 before L10.
     EXPECT_LT(r.out.find("\nL2 "), r.out.find("\nL10 ")) << r.out;
     // The bars, scaled to the largest lesson (3 entries = 50 characters): L1 has one entry
@@ -214,13 +215,13 @@ TEST(ToolStats, CountsPerLessonMatchTheSelections) {
     // pattern matches a shorter topic, "@" is a digit.
     const ToolRun only = tool(dir, {"stats", "f.vok", "--lesson", "l*"});
     ASSERT_EQ(only.status, 0) << only.err;
-    EXPECT_EQ(zahlen_von(only.out, "L1"), (std::vector<long>{3, 1, 1, 1, 1})) << only.out;
-    EXPECT_EQ(zahlen_von(only.out, "L10"), (std::vector<long>{2, 2, 0, 0, 2})) << only.out;
+    EXPECT_EQ(zahlen_von(only.out, "L1"), (std::vector<long>{3, 1, 1, 1, 2, 1})) << only.out;
+    EXPECT_EQ(zahlen_von(only.out, "L10"), (std::vector<long>{2, 0, 2, 0, 0, 2})) << only.out;
     EXPECT_EQ(zahlen_von(only.out, "-"), std::vector<long>{}) << only.out;
-    EXPECT_EQ(zahlen_von(only.out, "total"), (std::vector<long>{6, 3, 2, 2, 4})) << only.out;
+    EXPECT_EQ(zahlen_von(only.out, "total"), (std::vector<long>{6, 2, 3, 2, 3, 4})) << only.out;
     const ToolRun ten = tool(dir, {"stats", "f.vok", "--lesson", "L1@"});
     EXPECT_EQ(zahlen_von(ten.out, "L1"), std::vector<long>{}) << ten.out;
-    EXPECT_EQ(zahlen_von(ten.out, "total"), (std::vector<long>{2, 2, 0, 0, 2})) << ten.out;
+    EXPECT_EQ(zahlen_von(ten.out, "total"), (std::vector<long>{2, 0, 2, 0, 0, 2})) << ten.out;
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "tool.h"
+#include "tool_common.h"
 #include "tool_run.h"
 
 namespace {

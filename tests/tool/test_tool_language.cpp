@@ -34,22 +34,22 @@ struct Fall {
 };
 
 const std::string STATS_EN =
-    "Lesson  Entries  Never asked  Last wrong  Difficult  Never right\n"
-    "L1            2            1           1          0            1\n"
-    "Reise         1            0           1          1            1\n"
-    "----------------------------------------------------------------\n"
-    "total         3            1           2          1            2\n"
+    "Lesson  Entries  Last wrong  Never asked  Difficult  Ever wrong  Never right\n"
+    "L1            2           1            1          0           1            1\n"
+    "Reise         1           1            0          1           1            1\n"
+    "----------------------------------------------------------------------------\n"
+    "total         3           2            1          1           2            2\n"
     "\n"
     "L1      !!!!!!!!!!!!!!!!!!!!!!!!!.........................     2\n"
     "Reise   !!!!!!!!!!!!!!!!!!!!!!!!!                              1\n"
     "        # right last time   ! wrong last time   . never asked\n";
 // The headings are wider, and the numbers stay right under them; "\xC3\xA4" is the UTF-8 a-umlaut.
 const std::string STATS_DE =
-    "Lektion  Eintr\xC3\xA4ge  Nie gefragt  Zuletzt falsch  Schwierig  Nie richtig\n"
-    "L1              2            1               1          0            1\n"
-    "Reise           1            0               1          1            1\n"
-    "----------------------------------------------------------------------\n"
-    "gesamt          3            1               2          1            2\n"
+    "Lektion  Eintr\xC3\xA4ge  Zuletzt falsch  Neu  Schwierig  Schon falsch  Nie richtig\n"
+    "L1              2               1    1          0             1            1\n"
+    "Reise           1               1    0          1             1            1\n"
+    "----------------------------------------------------------------------------\n"
+    "gesamt          3               2    1          1             2            2\n"
     "\n"
     "L1       !!!!!!!!!!!!!!!!!!!!!!!!!.........................     2\n"
     "Reise    !!!!!!!!!!!!!!!!!!!!!!!!!                              1\n"
@@ -88,12 +88,12 @@ const std::string LEARN_DE =
 const Fall FAELLE[] = {
     {"stats", {"stats", "daten.vok"}, "", 0, STATS_EN, STATS_DE, "", ""},
     {"stats_no_lesson", {"stats", "daten.vok", "--lesson", "X*"}, "", 0,
-     "Lesson  Entries  Never asked  Last wrong  Difficult  Never right\n"
-     "----------------------------------------------------------------\n"
-     "total         0            0           0          0            0\n",
-     "Lektion  Eintr\xC3\xA4ge  Nie gefragt  Zuletzt falsch  Schwierig  Nie richtig\n"
-     "----------------------------------------------------------------------\n"
-     "gesamt          0            0               0          0            0\n",
+     "Lesson  Entries  Last wrong  Never asked  Difficult  Ever wrong  Never right\n"
+     "----------------------------------------------------------------------------\n"
+     "total         0           0            0          0           0            0\n",
+     "Lektion  Eintr\xC3\xA4ge  Zuletzt falsch  Neu  Schwierig  Schon falsch  Nie richtig\n"
+     "----------------------------------------------------------------------------\n"
+     "gesamt          0               0    0          0             0            0\n",
      "vokabel-tool: stats: no entry's topic matches 'X*'\n",
      "vokabel-tool: stats: kein Thema eines Eintrags passt auf 'X*'\n"},
     {"check", {"check", "kaputt.vok"}, "", 1, "kaputt.vok:2: no entry, since it has fewer than six '|': 'kaputt' is skipped\n"

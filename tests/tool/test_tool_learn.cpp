@@ -12,7 +12,7 @@
 
 #include "case_name.h"
 #include "learn_pipe.h"
-#include "tool_learn.h"
+#include "tool_learn_auswahl.h"
 #include "vok_save.h"
 #include "vok_lock.h"
 
@@ -137,14 +137,43 @@ const Auswahlfall AUSWAHL[] = {
 INSTANTIATE_TEST_SUITE_P(Learn, Selection, testing::ValuesIn(AUSWAHL),
                          NameOfCase());
 
+// The number in the line of lesson (UTF-8) under the column heading kopf of a stats table;
+// -1 when there is none. The numbers stand right aligned under their headings.
+long stats_zahl(const std::string& out, const std::string& kopf, const std::string& lesson) {
+    const std::vector<std::string> z = lines_of(out, "\n");
+    if (z.empty()) return -1;
+    const std::size_t at = (z[0] + "  ").find("  " + kopf + "  ");
+    if (at == std::string::npos) return -1;
+    const std::size_t ende = at + 2 + kopf.size();
+    for (const std::string& zeile : z) {
+        if (zeile.compare(0, lesson.size() + 1, lesson + " ") != 0 || zeile.size() < ende) continue;
+        const std::size_t anfang = zeile.rfind(' ', ende - 1) + 1;
+        return std::stol(zeile.substr(anfang, ende - anfang));
+    }
+    return -1;
+}
+
 // Every row of the mode table is a selection of learn: its option (the whole lesson: --lesson
-// alone) asks exactly the entries the row's predicate takes, in list order, the usage names the
-// option, and export tags the entries it takes with the row's name.
+// alone) asks exactly the entries the row's predicate takes, in list order; the usage of the
+// tool and the help of learn, stats and export name the option with the row's text; stats
+// counts the entries it takes in the row's column, and export tags them with the row's name.
 TEST(Learn, EveryRowOfTheModeTableIsAnOptionThatAsksWhatItsPredicateTakes) {
     const std::map<std::string, std::string> shown_of = {
         {"\232bung", "exercise"}, {"Apfel", "the apple"}, {"Baum", "the tree"},   {"Fenster", "the window"},
         {"Haus,Geb\204ude", "the house"}, {"Katze", "the cat"}, {"Stra\341e", "the street"}};
     const ToolRun hilfe = tool(".", {"learn", "--help"}, "", english());
+    const ToolRun aufruf = tool(".", {"--help"}, "", english());
+    const ToolRun stats_hilfe = tool(".", {"stats", "--help"}, "", english());
+    const ToolRun export_hilfe = tool(".", {"export", "--help"}, "", english());
+    // The lists of options may be broken into lines anywhere between two options.
+    const auto genannt = [](std::string text, const std::string& wort) {
+        std::replace(text.begin(), text.end(), '\n', ' ');
+        for (std::size_t at = text.find(wort); at != std::string::npos; at = text.find(wort, at + 1))
+            if ((at == 0 || text[at - 1] == ' ' || text[at - 1] == '(') &&
+                std::string(" ,;)").find(text[at + wort.size()]) != std::string::npos)
+                return true;
+        return false;
+    };
     for (const Lernmodus& m : LERNMODI) {
         SCOPED_TRACE(m.name);
         const std::string dir = fixture(std::string("row-") + m.name);
@@ -162,7 +191,20 @@ TEST(Learn, EveryRowOfTheModeTableIsAnOptionThatAsksWhatItsPredicateTakes) {
         ASSERT_EQ(r.status, 0) << r.out << r.err;
         EXPECT_EQ(fragen(r.out), erwartet) << r.out;
         EXPECT_NE(hilfe.out.find(auswahl[0]), std::string::npos) << hilfe.out;
+        // stats: the whole lesson is the count of entries of its lesson, every other row has
+        // a column of its own.
+        const ToolRun st = tool(dir, m.ganze_lektion ? std::vector<std::string>{"stats", "daten.vok", "--lesson", "L2"}
+                                                     : std::vector<std::string>{"stats", "daten.vok"});
+        ASSERT_EQ(st.status, 0) << st.err;
+        EXPECT_EQ(stats_zahl(st.out, m.ganze_lektion ? "Entries" : m.tool_spalte, "total"), long(erwartet.size()))
+            << st.out;
         if (!m.ganze_lektion) {
+            const std::string option = std::string("--") + m.name;
+            EXPECT_NE(hilfe.out.find("\n  " + option + " "), std::string::npos) << hilfe.out;
+            EXPECT_NE(hilfe.out.find(std::string(" ") + m.tool_text + "\n"), std::string::npos) << hilfe.out;
+            EXPECT_TRUE(genannt(aufruf.out, option)) << aufruf.out;
+            EXPECT_TRUE(genannt(stats_hilfe.out, option)) << stats_hilfe.out;
+            EXPECT_TRUE(genannt(export_hilfe.out, m.name)) << export_hilfe.out;
             const ToolRun x = tool(dir, {"export", "daten.vok", "--format", "anki"});
             ASSERT_EQ(x.status, 0) << x.err;
             std::size_t markiert = 0;
@@ -514,6 +556,9 @@ TEST(Learn, UsageErrors) {
         {"daten.vok", "--last-wrong", "--difficult"},
         {"daten.vok", "--today", "0"},
         {"daten.vok", "--today", "x"},
+        {"daten.vok", "--today", "12x"},
+        {"daten.vok", "--new", "99999999999999999999"},
+        {"daten.vok", "--seed", "4294967296"},
         {"daten.vok", "--ask", "3"},
         {"daten.vok", "--seed", "-1"},
         {"daten.vok", "--lesson", "Lektion 10"},

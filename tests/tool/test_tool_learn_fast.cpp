@@ -5,7 +5,7 @@
 
 #include "case_name.h"
 #include "test_text.h"
-#include "tool_learn.h"
+#include "tool_learn_fast.h"
 
 namespace {
 

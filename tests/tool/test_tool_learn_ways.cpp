@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "learn_pipe.h"
-#include "tool_learn.h"
+#include "tool_learn_wahl.h"
 
 namespace {
 

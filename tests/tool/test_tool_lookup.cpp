@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "console.h"
-#include "tool.h"
-#include "tool_lookup.h"
+#include "tool_common.h"
+#include "tool_lookup_match.h"
 #include "tool_run.h"
 
 namespace {
@@ -148,6 +148,9 @@ TEST(ToolLookup, WrongUsageIsStatusTwo) {
              {"lookup", "f.vok", "x", "--in", "3"},
              {"lookup", "f.vok", "x", "--limit", "-1"},
              {"lookup", "f.vok", "x", "--limit", "zwei"},
+             {"lookup", "f.vok", "x", "--limit", "2x"},
+             {"lookup", "f.vok", "x", "--limit", " 2"},
+             {"lookup", "f.vok", "x", "--limit", "99999999999999999999"},
              {"lookup", "f.vok", "\xC5\x8B"},
              {"lookup", "missing.vok", "x"},
              {"lookup", ".", "x"}}) {

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "tool.h"
-#include "tool_learn.h"
+#include "tool_common.h"
+#include "tool_learn_fast.h"
 #include "tool_lookup_index.h"
 #include "tool_run.h"
 #include "util.h"

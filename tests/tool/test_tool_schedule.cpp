@@ -14,6 +14,7 @@
 
 #include "learn_pipe.h"
 #include "learn.h"
+#include "learner_weights.h"
 #include "review_log.h"
 #include "screen.h"
 
@@ -229,6 +230,42 @@ TEST(Schedule, StatsShowsTheComingDaysAndTheTrueRetention) {
     EXPECT_NE(nach.out.find("\ntotal           0        0            4             5    2     75.0 %\n"),
               std::string::npos)
         << nach.out;
+}
+
+TEST(Schedule, LearnAndStatsTakeTheWeightsFileBesideTheLog) {
+    // Weights under which an easy first answer holds for a day only: Katze (easy on 03-05)
+    // is then overdue beside Fenster and Apfel. A damaged file counts as none.
+    const std::string dir = fixture("weights");
+    const std::vector<std::string> args = {"daten.vok", "--new", "0", "--today-is", HEUTE, "--dry-run"};
+    const ToolRun plain = learn_run(dir, args, "", english());
+    EXPECT_NE(plain.out.find("2 entries, Deutsch is asked."), std::string::npos) << plain.out;
+    EXPECT_EQ(plain.out.find("the cat"), std::string::npos) << plain.out;
+
+    double w[FSRS_WEIGHT_COUNT];
+    std::copy(FSRS_DEFAULT_WEIGHTS, FSRS_DEFAULT_WEIGHTS + FSRS_WEIGHT_COUNT, w);
+    w[3] = 1;
+    LearnerWeights lw;
+    lw.weights = FsrsWeights(w);
+    lw.lines = 11;
+    lw.reviews = 5;
+    std::string why;
+    ASSERT_TRUE(learner_weights_write(dir + "/daten.vok.weights", lw, &why)) << why;
+    const std::string good = read_file(dir + "/daten.vok.weights");
+    const ToolRun fitted = learn_run(dir, args, "", english());
+    EXPECT_NE(fitted.out.find("3 entries, Deutsch is asked."), std::string::npos) << fitted.out;
+    EXPECT_NE(fitted.out.find("the cat"), std::string::npos) << "the least remembered comes first: " << fitted.out;
+    EXPECT_EQ(fitted.out.find("Weights fitted"), std::string::npos) << "the log is far too small for a fit";
+    const ToolRun stats = tool(dir, {"stats", "daten.vok", "--schedule", "--today-is", HEUTE});
+    EXPECT_NE(stats.out.find("\ntotal           1        2            2             2    2     50.0 %\n"),
+              std::string::npos)
+        << stats.out;
+    EXPECT_NE(stats.out.find("\nWeights: fitted to 5 reviews (daten.vok.weights)\n"), std::string::npos) << stats.out;
+
+    write_file(dir + "/daten.vok.weights", good.substr(0, good.size() - 2));
+    const ToolRun damaged = learn_run(dir, args, "", english());
+    EXPECT_EQ(damaged.status, 0) << damaged.err;
+    EXPECT_NE(damaged.out.find("2 entries, Deutsch is asked."), std::string::npos) << damaged.out;
+    EXPECT_EQ(damaged.err, "");
 }
 
 TEST(Schedule, StatsRefusesScheduleOptionsWithoutSchedule) {

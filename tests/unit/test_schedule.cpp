@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "learner_weights.h"
 #include "review_log.h"
 #include "schedule.h"
 #include "test_files.h"
@@ -53,6 +54,13 @@ RandomLog random_log(int entries, int answers, uint32_t seed) {
     return log;
 }
 
+// Weights far from the defaults, within their bounds.
+FsrsWeights other_weights() {
+    double w[FSRS_WEIGHT_COUNT];
+    for (int i = 0; i < FSRS_WEIGHT_COUNT; ++i) w[i] = FSRS_WEIGHT_MIN[i] + 0.3 * (FSRS_WEIGHT_MAX[i] - FSRS_WEIGHT_MIN[i]);
+    return FsrsWeights(w);
+}
+
 }  // namespace
 
 TEST(Schedule, TheReplayAgreesWithAnsweringEveryLineInTurn) {
@@ -63,38 +71,79 @@ TEST(Schedule, TheReplayAgreesWithAnsweringEveryLineInTurn) {
         long today = 0;
         review_day_parse("2026-06-20", &today);
 
-        // One by one, each answer with its interval, as learn does it during a run.
-        Schedule one_by_one;
-        std::string why;
-        ASSERT_TRUE(schedule_build(one_by_one, dir + "/none.log", today, &why, 1));
-        for (std::size_t k = 0; k < log.lines.size(); ++k)
-            if (log.entry[k] >= 0)
-                schedule_answer(one_by_one, std::size_t(log.entry[k]), log.lines[k].asked, log.lines[k].day,
-                                log.lines[k].rating, log.lines[k].repeat);
+        for (const bool other : {false, true}) {
+            const FsrsWeights weights = other ? other_weights() : fsrs_default_weights();
+            // One by one, each answer with its interval, as learn does it during a run.
+            Schedule one_by_one;
+            std::string why;
+            ASSERT_TRUE(schedule_build(one_by_one, dir + "/none.log", today, &why, 1, weights));
+            for (std::size_t k = 0; k < log.lines.size(); ++k)
+                if (log.entry[k] >= 0)
+                    schedule_answer(one_by_one, std::size_t(log.entry[k]), log.lines[k].asked, log.lines[k].day,
+                                    log.lines[k].rating, log.lines[k].repeat);
 
-        for (int threads : {1, 3, 6}) {
-            SCOPED_TRACE("seed " + std::to_string(seed) + ", threads " + std::to_string(threads));
-            Schedule s;
-            ASSERT_TRUE(schedule_build(s, dir + "/d.vok.log", today, &why, threads)) << why;
-            EXPECT_EQ(s.lines, long(log.lines.size()));
-            EXPECT_GT(s.bad_lines, 1);
-            EXPECT_GT(s.unknown_lines, 0);
-            EXPECT_EQ(s.due_answers, one_by_one.due_answers);
-            EXPECT_EQ(s.due_recalled, one_by_one.due_recalled);
-            EXPECT_GT(s.due_answers, 0);
-            ASSERT_EQ(s.cards.size(), one_by_one.cards.size());
-            for (std::size_t c = 0; c < s.cards.size(); ++c) {
-                const CardSchedule& a = s.cards[c];
-                const CardSchedule& b = one_by_one.cards[c];
-                EXPECT_EQ(a.fsrs.reviews, b.fsrs.reviews) << c;
-                EXPECT_EQ(a.fsrs.stability, b.fsrs.stability) << c;
-                EXPECT_EQ(a.fsrs.difficulty, b.fsrs.difficulty) << c;
-                EXPECT_EQ(a.fsrs.due_day(), b.fsrs.due_day()) << c;
-                EXPECT_EQ(a.first_day, b.first_day) << c;
-                EXPECT_EQ(a.due_answers, b.due_answers) << c;
+            for (int threads : {1, 3, 6}) {
+                SCOPED_TRACE("seed " + std::to_string(seed) + ", threads " + std::to_string(threads) +
+                             (other ? ", other weights" : ""));
+                Schedule s;
+                ASSERT_TRUE(schedule_build(s, dir + "/d.vok.log", today, &why, threads, weights)) << why;
+                EXPECT_EQ(s.lines, long(log.lines.size()));
+                EXPECT_GT(s.bad_lines, 1);
+                EXPECT_GT(s.unknown_lines, 0);
+                EXPECT_EQ(s.due_answers, one_by_one.due_answers);
+                EXPECT_EQ(s.due_recalled, one_by_one.due_recalled);
+                EXPECT_GT(s.due_answers, 0);
+                ASSERT_EQ(s.cards.size(), one_by_one.cards.size());
+                for (std::size_t c = 0; c < s.cards.size(); ++c) {
+                    const CardSchedule& a = s.cards[c];
+                    const CardSchedule& b = one_by_one.cards[c];
+                    EXPECT_EQ(a.fsrs.reviews, b.fsrs.reviews) << c;
+                    EXPECT_EQ(a.fsrs.stability, b.fsrs.stability) << c;
+                    EXPECT_EQ(a.fsrs.difficulty, b.fsrs.difficulty) << c;
+                    EXPECT_EQ(a.fsrs.due_day(), b.fsrs.due_day()) << c;
+                    EXPECT_EQ(a.first_day, b.first_day) << c;
+                    EXPECT_EQ(a.due_answers, b.due_answers) << c;
+                }
             }
         }
     }
+}
+
+TEST(Schedule, TheFitTakesTheAnswersTheReplayCounts) {
+    // Each card's answers for the fit, answered in turn, leave the card as the replay does;
+    // the other weights change the stabilities, not which answers count.
+    const std::string dir = make_scratch_dir("schedule-histories");
+    const RandomLog log = random_log(40, 4000, 7);
+    write_file(dir + "/d.vok.log", log.text);
+    for (const FsrsWeights& weights : {fsrs_default_weights(), other_weights()}) {
+        Schedule s;
+        std::string why;
+        ASSERT_TRUE(schedule_build(s, dir + "/d.vok.log", 0, &why, 0, weights)) << why;
+        FsrsHistories h;
+        ASSERT_TRUE(learner_histories(s, dir + "/d.vok.log", &h, &why)) << why;
+        std::size_t at = 0, counted = 0;
+        for (std::size_t c = 0; c < s.cards.size(); ++c) {
+            if (s.cards[c].fsrs.is_new()) continue;
+            ASSERT_LT(at, h.cards());
+            FsrsState st;
+            for (std::size_t k = h.first[at]; k < h.first[at + 1]; ++k)
+                st = fsrs_remember(st, h.answers[k].day, h.answers[k].rating, weights);
+            EXPECT_EQ(st.reviews, s.cards[c].fsrs.reviews) << c;
+            EXPECT_EQ(st.stability, s.cards[c].fsrs.stability) << c;
+            EXPECT_EQ(st.difficulty, s.cards[c].fsrs.difficulty) << c;
+            counted += std::size_t(st.reviews);
+            ++at;
+        }
+        EXPECT_EQ(at, h.cards());
+        EXPECT_EQ(counted, h.answers.size());
+        EXPECT_GT(h.reviews(), 1000u);
+    }
+    FsrsHistories none;
+    std::string why;
+    Schedule s;
+    ASSERT_TRUE(schedule_build(s, dir + "/none.log", 0, &why));
+    EXPECT_TRUE(learner_histories(s, dir + "/none.log", &none, &why)) << "a missing log holds no answers";
+    EXPECT_EQ(none.cards(), 0u);
 }
 
 TEST(Schedule, AnEntryIsFoundByItsWordArticleAndClass) {

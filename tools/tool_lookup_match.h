@@ -1,4 +1,5 @@
-// The look-up's quick test before Match: it rules out only texts that Match would refuse.
+// What the look-up's scan and its index share: the fields of a record line as the reader cuts
+// them, and the quick test before Match, which rules out only texts that Match would refuse.
 #pragma once
 
 #include <cstddef>
@@ -6,8 +7,11 @@
 #include <vector>
 
 #include "vok_file.h"
-#include "vokabel.h"
+#include "state.h"
 
+// Field i (0: word 1 ... 5: word class) of a record line whose six "|" are in bar, cut as the
+// reader cuts it into its working field of cap bytes (not trimmed).
+void lookup_field(const VokLine& l, const char* const bar[6], int i, char* out, std::size_t cap);
 // The language-1 word of a record line whose six "|" are in bar, cut as the reader cuts it
 // into its working field (not trimmed): what a look-up matches.
 void lookup_word(const VokLine& l, const char* const bar[6], char out[WORT_CAP]);

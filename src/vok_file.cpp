@@ -25,6 +25,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include "simd.h"
+#include "stop_signals.h"
 
 #include "console.h"
 #include "test_seams.h"
@@ -721,7 +722,7 @@ void helper_reads(Pieces& ps) {
 void start_helper(Pieces& ps) {
     sigset_t all, old;
     sigfillset(&all);
-    for (int own : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT}) sigdelset(&all, own);
+    for (int own : CRASH_SIGNALS) sigdelset(&all, own);
     pthread_sigmask(SIG_SETMASK, &all, &old);
     // A new thread starts on the processor of the thread that made it and may wait there for
     // milliseconds, the two taking turns: the helper is kept off the calling thread's one.

@@ -29,7 +29,9 @@ bool grow() {
                         : ::mmap(nullptr, new_bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (m == MAP_FAILED) return false;
 #ifdef MADV_HUGEPAGE
-    ::madvise(m, new_bytes, MADV_HUGEPAGE);  // a large batch is filled and sorted all over
+    // A large batch is filled and sorted all over; the first piece takes small pages, so that
+    // a small batch costs only the pages it fills.
+    if (old_bytes) ::madvise(m, new_bytes, MADV_HUGEPAGE);
 #endif
     items = static_cast<VokBatchItem*>(m);
     capacity = new_bytes / sizeof(VokBatchItem);

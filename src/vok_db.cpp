@@ -604,16 +604,22 @@ void release_kept() {
 // What became of a record added.
 enum class Added { kLinked, kMerged, kMergeOutOfMemory };
 
+// A record that merged into an entry goes (or is kept for the reader, texts_last).
+void release_merged(DUMMY* n) {
+    if (n == texts_last)
+        texts_kept = n;
+    else
+        free_record(n);
+}
+
 // The rest of AddDatensatz for record n, for which the walk stopped at e: merged into
 // `same`, the entry with the same word (kMergeOutOfMemory when its new meaning list could not
-// be made: the entry stays as it was), or, without one, linked in front of e.
-Added merge_or_link(DUMMY* n, DUMMY* e, DUMMY* same, void (*link)(DUMMY*, DUMMY*)) {
+// be made: the entry stays as it was), or, without one, linked in front of e. A record that
+// merged is released unless `keep` (the caller then releases it, release_merged).
+Added merge_or_link(DUMMY* n, DUMMY* e, DUMMY* same, void (*link)(DUMMY*, DUMMY*), bool keep = false) {
     if (same) {
         const int16_t r = merge_into(same, n->Sprache2);
-        if (n == texts_last)
-            texts_kept = n;
-        else
-            free_record(n);
+        if (!keep) release_merged(n);
         return r == -1 ? Added::kMergeOutOfMemory : Added::kMerged;
     }
     link(n, e);  // before the first entry that does not sort before it
@@ -621,9 +627,21 @@ Added merge_or_link(DUMMY* n, DUMMY* e, DUMMY* same, void (*link)(DUMMY*, DUMMY*
     return Added::kLinked;
 }
 
-Added add_record(DUMMY* n) {
+Added add_record(DUMMY* n, bool keep = false) {
     const Place p = place_of(n);
-    return merge_or_link(n, p.at, p.same, p.link);
+    return merge_or_link(n, p.at, p.same, p.link, keep);
+}
+
+// Whoever gathered the batch with vok_db_gather, told of each record as it is added.
+VokAddedFn added_fn = nullptr;
+void* added_ctx = nullptr;
+
+// Tells of record n, number `order` of the batch, just added (`keep` was asked for it while
+// someone is told), and releases it when it merged.
+void tell_added(DUMMY* n, std::uint64_t order, Added added) {
+    if (!added_fn) return;
+    added_fn(std::size_t(order), n, last_merge, added == Added::kMergeOutOfMemory, added_ctx);
+    if (added != Added::kLinked) release_merged(n);
 }
 
 // How many of the last records merged, roughly (0 to kMergeScoreMax). Where most merge (a
@@ -705,15 +723,16 @@ struct SameWords {
         }
         return same_word_from(w, run);
     }
-    // After linking n at the front of the run.
-    void linked_first(DUMMY* n) {
+    // After linking n into the run whose first entry is `first` now: at its front (n is
+    // first), or at its end.
+    void took(DUMMY* n, DUMMY* first, bool at_front) {
         if (failed) return;
         try {
             if (on) {
                 std::vector<DUMMY*>& v = of_key[same_word_key(n->Sprache1)];
-                v.insert(v.begin(), n);
+                v.insert(at_front ? v.begin() : v.end(), n);
             } else if (++linked >= kKeyedFrom) {
-                for (DUMMY* e = n; e && vergleiche(n->Sprache1, e->Sprache1) == 0; e = e->Next)
+                for (DUMMY* e = first; e && vergleiche(first->Sprache1, e->Sprache1) == 0; e = e->Next)
                     of_key[same_word_key(e->Sprache1)].push_back(e);
                 on = true;
             }
@@ -723,15 +742,50 @@ struct SameWords {
     }
 };
 
+// Where the records of a batch go by the plain walk (the first entry that does not sort
+// before the word), in the order of their words: each walk goes on where the one before it
+// stopped, as everything in front of that sorts before the words that follow. One walk along
+// the list for the whole batch, reading each entry's word once.
+struct ListWalk {
+    DUMMY* at = Root.Next;  // where the last walk stopped: an entry of the list before the batch
+    VokIndexKey at_key{};
+    bool keyed = false;  // at_key is that of at's word
+
+    DUMMY* place(const char* word, const VokIndexKey& k, int16_t* cmp) {
+        for (; at; at = at->Next, keyed = false) {
+            if (!keyed) {
+                __builtin_prefetch(at->Next);
+                at_key = vok_index_key(at->Sprache1);
+                keyed = true;
+            }
+            const int16_t c = vok_index_compare(word, k, at->Sprache1, at_key);
+            if (c != 1) {
+                *cmp = c;
+                return at;
+            }
+        }
+        *cmp = 1;
+        return nullptr;
+    }
+};
+
+// The entry behind the run of entries from e on that vergleiche calls equal to word.
+DUMMY* behind_run(const char* word, DUMMY* e) {
+    while (e && vergleiche(word, e->Sprache1) == 0) e = e->Next;
+    return e;
+}
+
 // Adds the gathered records in the order of their words, those that vergleiche calls equal
 // as they came. That is the list that adding them as they came makes: a record goes in
 // front of the first front-runner (vok_index.h) that does not sort before it, and the
 // records before it in this order sort before it, so none of them is that front-runner,
 // whenever it is added. So each goes where the list before the batch would put it, unless
 // records of the batch equal to it under vergleiche were linked: then in front of the last
-// of them, which stands first. A large batch goes in past the index (not changed until the
-// end, it tells where the list before the batch puts each record; then it is dropped), a
-// small one through it, record by record in this order.
+// of them, which stands first (with kBehindTheRun: behind the run, which holds them in the
+// order they came). A batch large against the list, or one that finds the index not built
+// (building it would be such a walk, and take memory), goes in by one walk along the list
+// (ListWalk; the index, if any, is dropped at the end); a small one through the index,
+// record by record in this order.
 // The merge report is then the one that adding the last record to come gives.
 void add_batch() {
     const std::size_t count = vok_batch_size();
@@ -742,10 +796,15 @@ void add_batch() {
     VokMergeReport of_last = before;
     vok_batch_sort();
     const VokBatchItem* items = vok_batch_items();
-    if (count >= batch_past_index && count * 4 >= list_length) {
-        DUMMY* stop = nullptr;   // where the last record's walk stopped
+    const bool keep = added_fn != nullptr;
+    if (!vok_index_built() || (count >= batch_past_index && count * 4 >= list_length)) {
+        const bool behind = placement == VokPlacement::kBehindTheRun;
+        ListWalk walk;
+        DUMMY* stop = nullptr;   // the first entry of the run equal to the last record's word
         VokIndexKey stop_key{};  // the key of its word: equal to that record's under vergleiche
         SameWords run;           // the entries from stop on that vergleiche calls equal to it
+        DUMMY* end = nullptr;    // with kBehindTheRun, the entry behind that run ...
+        bool end_known = false;  // ... once it is known
         bool linked = false;
         for (std::size_t i = 0; i < count; ++i) {
             // In this order the records lie all over memory: ask for each a few ahead.
@@ -754,29 +813,39 @@ void add_batch() {
             int16_t cmp = 0;
             DUMMY* e = stop;
             if (!stop || vok_index_compare(n->Sprache1, items[i].key, stop->Sprache1, stop_key) != 0) {
-                e = vok_index_place_keyed(n->Sprache1, items[i].key, &cmp);
+                e = walk.place(n->Sprache1, items[i].key, &cmp);
                 stop = nullptr;
                 run.clear();
+                end_known = false;
             }
             DUMMY* same = cmp == 0 ? run.find(word_of(n), e) : nullptr;
-            const Added added = merge_or_link(n, e, same, link_quiet);
+            DUMMY* at = e;
+            if (!same && behind) {
+                if (!end_known) end = cmp == 0 ? behind_run(n->Sprache1, e) : e;
+                end_known = true;
+                at = end;
+            }
+            const Added added = merge_or_link(n, at, same, link_quiet, keep);
             count_merge(added);
             if (added == Added::kLinked) {
-                stop = n;
+                if (!behind || !stop) stop = behind && cmp == 0 ? e : n;
                 stop_key = items[i].key;
                 linked = true;
-                run.linked_first(n);
+                run.took(n, stop, !behind);
             } else if (!stop) {  // e holds a word equal to n's: the same weights, the same key
                 stop = e;
                 stop_key = items[i].key;
             }
             if (items[i].order == count - 1) of_last = last_merge;
+            tell_added(n, items[i].order, added);
         }
         if (linked) vok_index_drop();
     } else {
         for (std::size_t i = 0; i < count; ++i) {
-            count_merge(add_record(items[i].record));
+            const Added added = add_record(items[i].record, keep);
+            count_merge(added);
             if (items[i].order == count - 1) of_last = last_merge;
+            tell_added(items[i].record, items[i].order, added);
         }
     }
     vok_batch_clear();
@@ -891,6 +960,25 @@ void vok_db_merge_end() {
     add_batch();
     release_kept();
     texts_last = nullptr;
+}
+
+long vok_db_gather() {
+    DUMMY* n = record_to_add();
+    if (!n) return -1;
+    if (!vok_batch_push(n)) {
+        free_record(n);
+        return -1;
+    }
+    report_in_batch = true;
+    return long(vok_batch_size() - 1);
+}
+
+void vok_db_add_gathered(VokAddedFn each, void* ctx) {
+    added_fn = each;
+    added_ctx = ctx;
+    add_batch();
+    added_fn = nullptr;
+    added_ctx = nullptr;
 }
 
 long vok_db_merge_left_out() {

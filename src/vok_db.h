@@ -82,6 +82,19 @@ int16_t vok_db_merge_add();
 // fills the working fields from the texts and calls assign_data, as AddDatensatz leaves them).
 const DUMMY* vok_db_merge_texts(const VokRecordTexts& r);
 void vok_db_merge_end();
+// For many records whose every outcome is wanted (an import of rows): vok_db_gather makes
+// the record AddDatensatz would make of the working fields (leaving them as AddDatensatz
+// does) and gathers it, whatever the records before did; its number among the gathered ones
+// (from 0), or -1 when memory ran out (it is not gathered). vok_db_add_gathered then adds
+// them as vok_db_merge_end does, in the order of their words, and tells each as it is added:
+// its number, the record itself (valid during the call only), the merge report AddDatensatz
+// would have left for it, and whether its meanings could not join the entry with its word
+// as memory ran out. The list is then what AddDatensatz for each, as they came, makes.
+struct VokMergeReport;
+using VokAddedFn = void (*)(std::size_t number, const DUMMY* record, const VokMergeReport& report, bool ran_out,
+                            void* ctx);
+long vok_db_gather();
+void vok_db_add_gathered(VokAddedFn each, void* ctx);
 // After vok_db_merge_end: whether, since this was last asked, the meanings of a record that
 // joined the entry with its word could not be added to it, as memory ran out (that entry
 // stays as it was; the read goes on).

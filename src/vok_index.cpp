@@ -466,6 +466,8 @@ void vok_index_drop() {
     std::unordered_set<DUMMY*>().swap(idx.watched);
 }
 
+bool vok_index_built() { return idx.valid; }
+
 void vok_index_linked(DUMMY* e) {
     if (!idx.valid) return;
     try {

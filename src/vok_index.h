@@ -53,4 +53,6 @@ void vok_index_unlinking(DUMMY* e);
 // After a word changed in place other than by trimming, and before relinking an entry
 // elsewhere than vok_index_place says.
 void vok_index_drop();
+// Whether the index is built now (else its next use builds it, walking the whole list).
+bool vok_index_built();
 

@@ -14,7 +14,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <algorithm>
+#include <cstdint>
+#include <iterator>
+#include <memory>
+#include <new>
 #include <unordered_map>
+#include <utility>
 
 #include "tool.h"
 #include "tool_common.h"
@@ -85,6 +90,7 @@ struct Meldungen {
     bool quiet = false;   // no report per row
     bool silent = false;  // no message at all
     long losses = 0;
+    std::string* held = nullptr;  // where the reports go instead of standard error, while rows wait
 
     // pos: the field's place in the row (-1: the whole row); kind: what it holds (-1: none).
     void say(bool loss, long row, int pos, int kind, const std::string& text) {
@@ -96,10 +102,12 @@ struct Meldungen {
             pos < 0    ? tool_format(_("%s: row %ld"), shown.c_str(), row)
             : kind < 0 ? tool_format(_("%s: row %ld, column %d"), shown.c_str(), row, pos + 1)
                        : tool_format(_("%s: row %ld, column %d (%s)"), shown.c_str(), row, pos + 1, TOOL_COLUMNS[kind]);
-        if (loss)
-            std::fprintf(stderr, "%s: %s\n", where.c_str(), text.c_str());
+        const std::string line = loss ? tool_format("%s: %s\n", where.c_str(), text.c_str())
+                                      : tool_format(_("%s: note: %s\n"), where.c_str(), text.c_str());
+        if (held)
+            *held += line;
         else
-            std::fprintf(stderr, _("%s: note: %s\n"), where.c_str(), text.c_str());
+            std::fputs(line.c_str(), stderr);
     }
 };
 
@@ -302,44 +310,43 @@ bool fill_ding(const DingEintrag& e) {
 // ---------------------------------------------------------------------------------------
 // Adding through the store and reporting what it left out.
 
-// The row that made each entry, for the notes of later merges: open addressing in two
-// arrays (12 bytes a slot, filled up to 7/8), where a node-based map took about 50 bytes an
-// entry beside the entries' own 100.
+// The row that made each entry (for the notes of later merges), 4 bytes an entry: an
+// entry's address, in steps of 64 bytes within its 2 MiB region, is its place among the rows
+// of that region (the regions numbered as they come). A record takes at least 64 bytes, so
+// no two live ones share a place, and the store's records fill few regions, densely.
 struct ZeileVon {
-    std::vector<const DUMMY*> entry;
-    std::vector<uint32_t> row;  // UINT32_MAX: a row number too large to keep
-    std::size_t used = 0;
+    static constexpr int kRegionBits = 21, kStepBits = 6;
+    static constexpr std::size_t kPlaces = std::size_t(1) << (kRegionBits - kStepBits);
+    static_assert(sizeof(DUMMY) >= (std::size_t(1) << kStepBits));
+    struct Frei {
+        void operator()(std::uint32_t* p) const { std::free(p); }
+    };
+    std::unordered_map<std::uintptr_t, std::size_t> region;      // a region's number
+    std::vector<std::unique_ptr<std::uint32_t, Frei>> rows;      // each region's rows; 0: none
+    std::uintptr_t last_region = ~std::uintptr_t(0);
+    std::uint32_t* last_rows = nullptr;
 
-    std::size_t slot(const DUMMY* e) const {
-        const std::size_t mask = entry.size() - 1;
-        std::size_t i = std::size_t((reinterpret_cast<std::uintptr_t>(e) >> 4) * 0x9E3779B97F4A7C15ULL >> 20) & mask;
-        while (entry[i] && entry[i] != e) i = (i + 1) & mask;
-        return i;
-    }
-    void put(const DUMMY* e, long r) {
-        if ((used + 1) * 8 > entry.size() * 7) grow();
-        const std::size_t i = slot(e);
-        used += !entry[i];
-        entry[i] = e;
-        row[i] = r >= 0 && r < long(UINT32_MAX) ? uint32_t(r) : UINT32_MAX;
-    }
-    // 0 when the entry is not known (or its row was too large to keep).
-    long find(const DUMMY* e) const {
-        if (entry.empty()) return 0;
-        const std::size_t i = slot(e);
-        return entry[i] && row[i] != UINT32_MAX ? long(row[i]) : 0;
-    }
-    void grow() {
-        std::vector<const DUMMY*> alt_entry(entry.empty() ? 1024 : entry.size() * 2);
-        std::vector<uint32_t> alt_row(alt_entry.size());
-        alt_entry.swap(entry);
-        alt_row.swap(row);
-        for (std::size_t k = 0; k < alt_entry.size(); ++k)
-            if (alt_entry[k]) {
-                const std::size_t i = slot(alt_entry[k]);
-                entry[i] = alt_entry[k];
-                row[i] = alt_row[k];
+    std::uint32_t* place(const DUMMY* e, bool make) {
+        const std::uintptr_t a = reinterpret_cast<std::uintptr_t>(e);
+        if (a >> kRegionBits != last_region) {
+            auto it = region.find(a >> kRegionBits);
+            if (it == region.end()) {
+                if (!make) return nullptr;
+                std::uint32_t* p = static_cast<std::uint32_t*>(std::calloc(kPlaces, sizeof(std::uint32_t)));
+                if (!p) throw std::bad_alloc();
+                rows.emplace_back(p);
+                it = region.emplace(a >> kRegionBits, rows.size() - 1).first;
             }
+            last_region = a >> kRegionBits;
+            last_rows = rows[it->second].get();
+        }
+        return last_rows + ((a >> kStepBits) & (kPlaces - 1));
+    }
+    void put(const DUMMY* e, long r) { *place(e, true) = r > 0 && r < long(UINT32_MAX) ? std::uint32_t(r) : 0; }
+    // 0 when the entry is not known (or its row was too large to keep).
+    long find(const DUMMY* e) {
+        const std::uint32_t* p = place(e, false);
+        return p ? long(*p) : 0;
     }
 };
 
@@ -348,19 +355,14 @@ struct Zaehler {
     ZeileVon zeile_von;  // the row that made each entry
 };
 
-// False when memory ran out. Adds the working fields; a merge and the meanings it left out
-// are reported, as the store tells them.
-bool add_and_report(long row, const int* stelle, Meldungen& m, Zaehler& z, bool* cut) {
-    const std::string wort = s1;
-    if (AddDatensatz() == -1) {
-        if (!m.silent) tool_error(_("import: out of memory at row %ld"), row);
-        return false;
-    }
-    const VokMergeReport& rep = vok_db_last_merge();
+// What became of the working fields of a row (wort: its word as filled in), as the store
+// reports it: counted; a merge and the meanings it left out are reported.
+void report_added(long row, const std::string& wort, const VokMergeReport& rep, const int* stelle, Meldungen& m,
+                  Zaehler& z, bool* cut) {
     if (!rep.merged) {
         ++z.gemacht;
         if (!m.quiet) z.zeile_von.put(rep.entry, row);
-        return true;
+        return;
     }
     ++z.vereint;
     if (!m.quiet) {
@@ -387,6 +389,16 @@ bool add_and_report(long row, const int* stelle, Meldungen& m, Zaehler& z, bool*
             start = komma + 1;
         }
     }
+}
+
+// False when memory ran out. Adds the working fields and reports what became of them.
+bool add_and_report(long row, const int* stelle, Meldungen& m, Zaehler& z, bool* cut) {
+    const std::string wort = s1;
+    if (AddDatensatz() == -1) {
+        if (!m.silent) tool_error(_("import: out of memory at row %ld"), row);
+        return false;
+    }
+    report_added(row, wort, vok_db_last_merge(), stelle, m, z, cut);
     return true;
 }
 
@@ -427,7 +439,7 @@ struct RowText {
 struct RowReader {
     RowReader(const RowText& t, TableFormat f) : t_(t), f_(f) {
         if (t_.fd >= 0) {
-            buf_.resize(1 << 20);
+            buf_.resize(std::size_t(256) << 10);
             if (!fill()) return;
         } else {
             eof_ = true;
@@ -469,6 +481,9 @@ struct RowReader {
         }
     }
 
+    // How many bytes of the rows were taken so far.
+    std::size_t taken() const { return t_.fd >= 0 ? std::size_t(off_) - (len_ - pos_) : pos_; }
+
     const char* text() const { return t_.fd >= 0 ? buf_.data() + pos_ : t_.data + pos_; }
     std::size_t left() const { return (t_.fd >= 0 ? len_ : t_.size) - pos_; }
     // Moves what is left to the front and reads on behind it; a full buffer grows.
@@ -501,10 +516,110 @@ struct RowReader {
     std::string error_;
 };
 
+// The rows are gathered in the store and added in the order of their words, many at a time
+// (a walk along the list for each batch, where adding them one by one would keep an index of
+// the whole list); their reports wait and are written in the order of the rows, as adding
+// each row at once writes them. A batch holds at least kErsterStapel rows, and half as many
+// as the list has entries, so that few walks cover the list; it ends early when its reports
+// take more than kBerichteJeEintrag bytes an entry of the list (and kBerichteMin), so that
+// they take little memory beside the list and the walks they cause little time.
+constexpr std::size_t kErsterStapel = 16384;
+constexpr std::size_t kBerichteMin = std::size_t(1) << 20;
+constexpr std::size_t kBerichteJeEintrag = 16;
+std::size_t stapel_fuer_tests = 0;  // rows in a batch, where a test asks (0: as above)
+
+// The rows and reports of the records gathered, kept where they change only: as a rule
+// record k+1 comes from the row after record k's, and most rows report nothing.
+struct Stapel {
+    Stapel(const int* s, Meldungen* mm, Zaehler* zz) : stelle(s), m(mm), z(zz) {}
+    const int* stelle;
+    Meldungen* m;
+    Zaehler* z;
+    std::size_t gesammelt = 0;  // records gathered
+    // (k, r): record k comes from row r, and the records after it from the rows after r, one
+    // each, up to the next pair.
+    std::vector<std::pair<std::size_t, long>> zeilen;
+    // (k, e): the reports of the rows up to record k's end at e in `berichte` (those of the
+    // records after it too, up to the next pair).
+    std::vector<std::pair<std::size_t, std::size_t>> enden;
+    std::unordered_map<std::size_t, std::string> wort;  // the word as filled in, where the store made another
+    std::string berichte;                                // the reports of the rows, as they came
+    std::vector<std::pair<std::size_t, std::string>> nachher;  // the reports of adding a record, by its number
+    std::size_t aus = SIZE_MAX;  // the first record whose meanings found no memory
+    long gekuerzt = 0;
+
+    void push(long row) {
+        const std::size_t k = gesammelt++;
+        if (zeilen.empty() || zeilen.back().second + long(k - zeilen.back().first) != row) zeilen.emplace_back(k, row);
+        if (berichte.size() != (enden.empty() ? 0 : enden.back().second)) enden.emplace_back(k, berichte.size());
+    }
+    long zeile(std::size_t k) const {
+        const auto it = std::upper_bound(zeilen.begin(), zeilen.end(), k,
+                                         [](std::size_t x, const std::pair<std::size_t, long>& p) { return x < p.first; });
+        return std::prev(it)->second + long(k - std::prev(it)->first);
+    }
+
+    static void added(std::size_t k, const DUMMY* rec, const VokMergeReport& rep, bool ran_out, void* ctx) {
+        Stapel& st = *static_cast<Stapel*>(ctx);
+        if (ran_out) {
+            st.aus = std::min(st.aus, k);
+            return;
+        }
+        const auto w = st.wort.find(k);
+        std::string text;
+        std::string* before = st.m->held;
+        st.m->held = &text;
+        bool cut = false;
+        report_added(st.zeile(k), w != st.wort.end() ? w->second : std::string(rec->Sprache1), rep, st.stelle, *st.m,
+                     *st.z, &cut);
+        st.m->held = before;
+        st.gekuerzt += cut;
+        if (!text.empty()) st.nachher.emplace_back(k, std::move(text));
+    }
+
+    // Adds the gathered records and writes the reports, each record's after those of its
+    // row; false when memory ran out (the reports up to that record's row are written).
+    bool add() {
+        vok_db_add_gathered(added, this);
+        std::stable_sort(nachher.begin(), nachher.end(),
+                         [](const std::pair<std::size_t, std::string>& a, const std::pair<std::size_t, std::string>& b) {
+                             return a.first < b.first;
+                         });
+        std::size_t von = 0, e = 0;
+        auto write_to = [&](std::size_t k) {  // the reports of the rows up to record k's
+            for (; e < enden.size() && enden[e].first <= k; ++e) {
+                std::fwrite(berichte.data() + von, 1, enden[e].second - von, stderr);
+                von = enden[e].second;
+            }
+        };
+        for (const auto& n : nachher) {
+            if (n.first >= aus) break;
+            write_to(n.first);
+            std::fwrite(n.second.data(), 1, n.second.size(), stderr);
+        }
+        const bool ok = aus == SIZE_MAX;
+        if (ok)
+            std::fwrite(berichte.data() + von, 1, berichte.size() - von, stderr);
+        else
+            write_to(aus);
+        z->gekuerzt += gekuerzt;
+        if (!ok && !m->silent) tool_error(_("import: out of memory at row %ld"), zeile(aus));
+        gesammelt = 0;
+        zeilen.clear();
+        enden.clear();
+        wort.clear();
+        berichte.clear();
+        nachher.clear();
+        gekuerzt = 0;
+        return ok;
+    }
+};
+
 int import_rows(const std::string& in, const RowText& text, TableFormat format, Meldungen& m, Zaehler& z) {
     // A first pass checks the quoting, so that a broken file is refused before any row is
     // reported, and finds the widest row.
     std::size_t breit = 0;
+    std::size_t bytes = 0;
     {
         RowReader pass(text, format);
         TableRow w;
@@ -513,21 +628,45 @@ int import_rows(const std::string& in, const RowText& text, TableFormat format, 
             if (!m.quiet) tool_error("import: %s: %s", tool_shown(in).c_str(), pass.error().c_str());
             return TOOL_ERROR;
         }
+        bytes = pass.taken();
     }
     RowReader rows(text, format);
     TableRow r;
     const bool any = rows.next(r);
     Spalten sp;
     if (!map_columns(any ? &r : nullptr, breit, in, sp, m.quiet)) return TOOL_ERROR;
+    // The store plans its memory for the rows, as for a file read.
+    vok_db_expect_read(bytes);
+    struct Gelesen {
+        ~Gelesen() { vok_db_expect_read(0); }
+    } gelesen;
+    Stapel st(sp.stelle, &m, &z);
+    m.held = &st.berichte;
+    struct Frei {
+        Meldungen& m;
+        ~Frei() { m.held = nullptr; }
+    } frei{m};
     bool more = any;
     if (more && sp.erste == 1) more = rows.next(r);
     for (; more; more = rows.next(r)) {
+        vok_db_read_progress(rows.taken());
         if (!fill_row(r, sp, m)) continue;
-        bool cut = false;
-        if (!add_and_report(r.row, sp.stelle, m, z, &cut)) return TOOL_ERROR;
-        z.gekuerzt += cut;
+        const std::string wort = s1;
+        const long k = vok_db_gather();
+        if (k < 0) {
+            if (!st.add()) return TOOL_ERROR;
+            if (!m.silent) tool_error(_("import: out of memory at row %ld"), r.row);
+            return TOOL_ERROR;
+        }
+        st.push(r.row);
+        if (wort != s1) st.wort.emplace(std::size_t(k), wort);
+        const std::size_t voll =
+            stapel_fuer_tests ? stapel_fuer_tests : std::max(kErsterStapel, std::size_t(z.gemacht) / 2);
+        if (st.gesammelt >= voll ||
+            st.berichte.size() >= std::max(kBerichteMin, kBerichteJeEintrag * std::size_t(z.gemacht)))
+            if (!st.add()) return TOOL_ERROR;
     }
-    return TOOL_OK;
+    return st.add() ? TOOL_OK : TOOL_ERROR;
 }
 
 // The meanings of the working fields that join `into` (the entry they merge into), in
@@ -732,6 +871,8 @@ ImportResult import_any(const std::string& name, const std::string* text, RowTex
 }
 
 }  // namespace
+
+void import_rows_per_batch(std::size_t n) { stapel_fuer_tests = n; }
 
 ImportResult import_text(const std::string& name, const std::string& text, ImportFormat format, bool quiet) {
     return import_any(name, &text, RowText{text.data(), text.size(), -1}, format, quiet);

@@ -1,6 +1,7 @@
 // The import without its command line: for import itself and the fuzz target.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 // Csv: separated by ",", or by ";" when the first row holds ";" and no ",". (The first four
@@ -20,3 +21,5 @@ struct ImportResult {
 // order mark at the start of rows is skipped. The header and the writing of the file are the
 // caller's.
 ImportResult import_text(const std::string& name, const std::string& text, ImportFormat format, bool quiet);
+// For tests: rows are added n at a time (0: as many as the import chooses).
+void import_rows_per_batch(std::size_t n);

@@ -10,10 +10,13 @@
 
 #ifdef VOKABEL_HAVE_ESPEAK
 #include <dirent.h>
+#include <dlfcn.h>
 #include <espeak-ng/espeak_ng.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <string>
+#include <type_traits>
 #endif
 
 namespace {
@@ -50,6 +53,57 @@ bool sound_device() {
     return false;
 }
 
+// espeak-ng's library, opened when the first word is spoken: linked to the program, it and
+// the sound libraries it brings would take their memory in every command (about 4 MiB).
+struct Espeak {
+    decltype(&espeak_ng_GetStatusCodeMessage) GetStatusCodeMessage;
+    decltype(&espeak_ng_Terminate) Terminate;
+    decltype(&espeak_ng_InitializePath) InitializePath;
+    decltype(&espeak_ng_Initialize) Initialize;
+    decltype(&espeak_ng_ClearErrorContext) ClearErrorContext;
+    decltype(&espeak_ng_InitializeOutput) InitializeOutput;
+    decltype(&espeak_SetSynthCallback) SetSynthCallback;
+    decltype(&espeak_ng_SetVoiceByName) SetVoiceByName;
+    decltype(&espeak_ng_Synthesize) Synthesize;
+    decltype(&espeak_ng_Synchronize) Synchronize;
+    decltype(&espeak_ng_GetSampleRate) GetSampleRate;
+};
+Espeak es;
+
+// Null when the library is there; else why not.
+const char* open_espeak() {
+    static bool tried = false;
+    static std::string why;
+    if (tried) return why.empty() ? nullptr : why.c_str();
+    tried = true;
+    void* lib = ::dlopen(VOKABEL_ESPEAK_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    if (!lib) {
+        const char* e = ::dlerror();
+        why = e ? e : VOKABEL_ESPEAK_LIBRARY;
+        return why.c_str();
+    }
+    bool all = true;
+    auto take = [&](auto& fn, const char* name) {
+        fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(::dlsym(lib, name));
+        if (!fn && all) {
+            all = false;
+            why = std::string(VOKABEL_ESPEAK_LIBRARY) + " lacks " + name;
+        }
+    };
+    take(es.GetStatusCodeMessage, "espeak_ng_GetStatusCodeMessage");
+    take(es.Terminate, "espeak_ng_Terminate");
+    take(es.InitializePath, "espeak_ng_InitializePath");
+    take(es.Initialize, "espeak_ng_Initialize");
+    take(es.ClearErrorContext, "espeak_ng_ClearErrorContext");
+    take(es.InitializeOutput, "espeak_ng_InitializeOutput");
+    take(es.SetSynthCallback, "espeak_SetSynthCallback");
+    take(es.SetVoiceByName, "espeak_ng_SetVoiceByName");
+    take(es.Synthesize, "espeak_ng_Synthesize");
+    take(es.Synchronize, "espeak_ng_Synchronize");
+    take(es.GetSampleRate, "espeak_ng_GetSampleRate");
+    return all ? nullptr : why.c_str();
+}
+
 enum class Mode { None, Play, Wav };
 Mode mode = Mode::None;
 bool failed = false;  // said once; no more sound
@@ -62,40 +116,44 @@ int collect(short* wav, int n, espeak_EVENT*) {
 
 std::string message(espeak_ng_STATUS st) {
     char buf[256] = "";
-    espeak_ng_GetStatusCodeMessage(st, buf, sizeof buf);
+    es.GetStatusCodeMessage(st, buf, sizeof buf);
     return buf;
 }
 
 bool start(Mode m, std::string* why) {
     if (mode == m) return true;
-    if (mode != Mode::None) espeak_ng_Terminate();
+    if (const char* missing = open_espeak()) {
+        *why = std::string("espeak-ng: ") + missing;
+        return false;
+    }
+    if (mode != Mode::None) es.Terminate();
     mode = Mode::None;
-    espeak_ng_InitializePath(nullptr);
+    es.InitializePath(nullptr);
     espeak_ng_ERROR_CONTEXT context = nullptr;
-    espeak_ng_STATUS st = espeak_ng_Initialize(&context);
-    espeak_ng_ClearErrorContext(&context);
+    espeak_ng_STATUS st = es.Initialize(&context);
+    es.ClearErrorContext(&context);
     if (st != ENS_OK) {
         *why = "espeak-ng: " + message(st);
         return false;
     }
-    st = espeak_ng_InitializeOutput(m == Mode::Play ? ENOUTPUT_MODE_SPEAK_AUDIO : ENOUTPUT_MODE_SYNCHRONOUS, 0, nullptr);
+    st = es.InitializeOutput(m == Mode::Play ? ENOUTPUT_MODE_SPEAK_AUDIO : ENOUTPUT_MODE_SYNCHRONOUS, 0, nullptr);
     if (st != ENS_OK) {
         *why = "espeak-ng: " + message(st);
-        espeak_ng_Terminate();
+        es.Terminate();
         return false;
     }
-    espeak_SetSynthCallback(collect);
+    es.SetSynthCallback(collect);
     mode = m;
     return true;
 }
 
 bool say(const std::string& utf8, const char* voice, std::string* why) {
-    espeak_ng_STATUS st = espeak_ng_SetVoiceByName(voice);
+    espeak_ng_STATUS st = es.SetVoiceByName(voice);
     if (st != ENS_OK) {
         *why = std::string("espeak-ng has no voice '") + voice + "' (" + message(st) + ")";
         return false;
     }
-    st = espeak_ng_Synthesize(utf8.c_str(), utf8.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr, nullptr);
+    st = es.Synthesize(utf8.c_str(), utf8.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr, nullptr);
     if (st != ENS_OK) {
         *why = "espeak-ng: " + message(st);
         return false;
@@ -146,8 +204,8 @@ bool speak_play(const std::string& utf8, const char* voice) {
 void speak_finish() {
 #ifdef VOKABEL_HAVE_ESPEAK
     if (mode == Mode::None) return;
-    if (mode == Mode::Play) espeak_ng_Synchronize();
-    espeak_ng_Terminate();  // its audio thread must not outlive the program's end
+    if (mode == Mode::Play) es.Synchronize();
+    es.Terminate();  // its audio thread must not outlive the program's end
     mode = Mode::None;
 #endif
 }
@@ -160,10 +218,10 @@ bool speak_wav(const std::vector<SpeakPart>& parts, const std::string& path, std
     for (const SpeakPart& p : parts) {
         if (!ok) break;
         if (!p.voice) continue;  // a language without a voice is left out
-        ok = say(p.utf8, p.voice, why) && espeak_ng_Synchronize() == ENS_OK;
+        ok = say(p.utf8, p.voice, why) && es.Synchronize() == ENS_OK;
     }
     samples = nullptr;
-    const int sample_rate = espeak_ng_GetSampleRate();
+    const int sample_rate = mode != Mode::None ? es.GetSampleRate() : 0;
     speak_finish();
     if (!ok) return false;
     const uint32_t rate = uint32_t(sample_rate);

@@ -1,10 +1,14 @@
 // vokabel-tool export and import: round trips, the Anki form, quoting, code page 437 losses,
 // merging through the store, and an existing output file.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "tool_import.h"
 #include "tool_run.h"
 #include "vok_save.h"
 #include "vok_lock.h"
@@ -507,3 +511,65 @@ TEST(ToolUsage, HelpAndVersionOfBothProgramsEndWithStatusZero) {
 }
 
 }  // namespace
+
+namespace {
+
+// What import_text writes to standard error, and the list it makes.
+std::pair<std::string, std::string> import_in_process(const std::string& rows) {
+    reset_program_state();
+    std::fflush(stderr);
+    const int saved = dup(2);
+    FILE* caught = std::tmpfile();
+    dup2(fileno(caught), 2);
+    const ImportResult r = import_text("rows.tsv", rows, ImportFormat::Tsv, false);
+    std::fflush(stderr);
+    dup2(saved, 2);
+    close(saved);
+    std::string err;
+    std::rewind(caught);
+    char buf[4096];
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, caught)) > 0;) err.append(buf, n);
+    std::fclose(caught);
+    std::string list = "status " + std::to_string(r.status) + " made " + std::to_string(r.made) + " merged " +
+                       std::to_string(r.merged) + " cut " + std::to_string(r.cut) + "\n";
+    for (const DUMMY* e = Root.Next; e; e = e->Next)
+        list += std::string(e->Sprache1) + "|" + e->Artikel1 + "|" + e->Sprache2 + "|" + e->Art + "\n";
+    return {err, list};
+}
+
+}  // namespace
+
+// Rows are added many at a time; their reports (characters lost, cut texts, merges with the
+// row of the entry merged into, meanings that do not fit) come in the order of the rows all
+// the same, and the list is the same, whether the rows go in one at a time, a few at a time
+// or all at once.
+TEST(ToolImport, RowsAddedInBatchesReportAsOneByOne) {
+    uint32_t seed = 11;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 8) & 0xFFFF; };
+    const char* words[] = {"Haus", "haus", "HAUS", "H\xC3\xA4us", "Baum", "baum1", "Baum2", "Baum 2", "a|b",
+                           "", "\xE2\x82\xAC", "Bank", "bank"};
+    const char* classes[] = {"", "S", "V"};
+    std::string rows = "word1\tmeanings\tclass\n";
+    for (int row = 0; row < 3000; ++row) {
+        std::string w = next() % 3 ? words[next() % 13] : "w" + std::to_string(next() % 700);
+        if (next() % 40 == 0) w += std::string(70, 'x');
+        std::string m = "m" + std::to_string(next() % 40);
+        if (next() % 3 == 0) m += ",eine Bedeutung von einiger L\xC3\xA4nge " + std::to_string(next() % 9);
+        if (next() % 9 == 0) m += ",eine Bedeutung, die zu lang ist, um aufgenommen zu werden";
+        rows += w + "\t" + m + "\t" + classes[next() % 3] + "\n";
+        if (next() % 50 == 0) rows += "\t\t\n";
+    }
+    import_rows_per_batch(1);
+    const auto one = import_in_process(rows);
+    import_rows_per_batch(7);
+    const auto few = import_in_process(rows);
+    import_rows_per_batch(0);
+    const auto all = import_in_process(rows);
+    EXPECT_NE(one.first.find("is the same word as 'HAUS' (row "), std::string::npos) << one.first.substr(0, 2000);
+    EXPECT_NE(one.first.find("does not fit: an entry's meanings hold"), std::string::npos);
+    EXPECT_NE(one.first.find("written as '?'"), std::string::npos);
+    EXPECT_TRUE(one.first == few.first) << "the reports differ, a few at a time";
+    EXPECT_TRUE(one.first == all.first) << "the reports differ, all at once";
+    EXPECT_EQ(one.second, few.second);
+    EXPECT_EQ(one.second, all.second);
+}

@@ -732,6 +732,92 @@ TEST(VokDbIndex, MergeIntoLoadedRunsWithArticlesGivesAddDatensatzsList) {
                                                 << lists[1][i].meanings;
 }
 
+// What adding one record did, as the merge report and its entry tell it.
+std::string outcome(const DUMMY* record, const VokMergeReport& m) {
+    if (!m.entry) return "none";
+    return std::string(record->Sprache1) + (m.merged ? " merged into " : " new ") + m.entry->Sprache1 + "|" +
+           m.entry->Artikel1 + "|" + m.entry->Art + "=" + m.entry->Sprache2 + " left " + std::to_string(m.left_out) +
+           ":" + m.left_out_text;
+}
+
+// Records gathered and added in batches of every size (vok_db_gather, vok_db_add_gathered),
+// into a list loaded out of order, with the index built before some batches and not before
+// others, in both placements: the list that AddDatensatz for each makes, and for each record
+// the report that AddDatensatz leaves. The words make long runs that sort as one (digits,
+// umlauts, blanks), the same words in other letter cases and with articles and classes, and
+// meanings that do not fit the entries they join.
+TEST(VokDbIndex, GatheredRecordsGiveAddDatensatzsListAndReports) {
+    for (VokPlacement placement : {VokPlacement::kWhereTheWalkStops, VokPlacement::kBehindTheRun})
+        for (unsigned seed : {1u, 2u, 3u}) {
+            std::vector<ListEntry> lists[2];
+            std::vector<std::string> told[2];
+            for (int way = 0; way < 2; ++way) {
+                reset_program_state();
+                std::mt19937 rng(seed);
+                Reference unused;
+                int tag_no = 0;
+                load_shuffled(unused, rng, 300, tag_no);
+                if (::testing::Test::HasFatalFailure()) return;
+                vok_db_set_placement(placement);
+                std::mt19937 batches(seed * 11);
+                std::size_t in_batch = 0, batch_size = 1;
+                struct Told {
+                    std::vector<std::string>* out;
+                    std::size_t first;  // the number of the batch's first record among all
+                } t{&told[1], 0};
+                auto each = [](std::size_t k, const DUMMY* record, const VokMergeReport& m, bool ran_out, void* ctx) {
+                    Told& tt = *static_cast<Told*>(ctx);
+                    if (tt.out->size() <= tt.first + k) tt.out->resize(tt.first + k + 1);
+                    (*tt.out)[tt.first + k] = ran_out ? "ran out" : outcome(record, m);
+                };
+                static const char* const kFronts[] = {"w", "W", " w", "w ", "x", "W", "Nichtantreten des Gegners"};
+                static const char* const kArtikel[] = {"", "der", "das", "-"};
+                static const char* const kKlasse[] = {"", "S", "V"};
+                const int count = 5000;
+                for (int i = 0; i < count; ++i) {
+                    std::string w = rng() % 5 == 0 ? random_word(rng) : kFronts[rng() % 7];
+                    for (int d = int(rng() % 3); d > 0; --d) w += char('0' + rng() % 4);
+                    if (rng() % 6 == 0) w += " ";
+                    std::string m = "m" + std::to_string(rng() % 30);
+                    if (rng() % 4 == 0) m += ",lange Bedeutung Nummer " + std::to_string(rng() % 1000);
+                    if (rng() % 8 == 0) m += ",eine Bedeutung, die zu lang ist, um aufgenommen zu werden";
+                    // Before some batches the index is built (a look-up, which would add what is gathered).
+                    if (way == 1 && in_batch == 0 && batches() % 3 == 0) vok_db_find_word(vok_word_of(Root.Next));
+                    set_working_fields(Fields(w, m).a1(kArtikel[rng() % 4]).a2("-").thema("-").art(kKlasse[rng() % 3]));
+                    if (way == 0) {
+                        ASSERT_EQ(AddDatensatz(), 1) << i;
+                        told[0].push_back(outcome(vok_db_last_merge().entry ? vok_db_last_merge().entry : &Root,
+                                                  vok_db_last_merge()));
+                        // The record's own word: the stored one of a new entry, s1 as stored
+                        // for one that merged.
+                        if (vok_db_last_merge().merged) {
+                            DUMMY own{};
+                            own.Sprache1 = s1;
+                            told[0].back() = outcome(&own, vok_db_last_merge());
+                        }
+                        continue;
+                    }
+                    ASSERT_EQ(vok_db_gather(), long(in_batch)) << i;
+                    if (++in_batch == batch_size || i == count - 1) {
+                        vok_db_add_gathered(each, &t);
+                        t.first += in_batch;
+                        in_batch = 0;
+                        batch_size = std::size_t(1) << (batches() % 12);
+                    }
+                }
+                vok_db_set_placement(VokPlacement::kWhereTheWalkStops);
+                lists[way] = the_list();
+            }
+            ASSERT_EQ(told[0].size(), told[1].size()) << "seed " << seed;
+            for (std::size_t i = 0; i < told[0].size(); ++i)
+                ASSERT_EQ(told[0][i], told[1][i]) << "seed " << seed << " record " << i;
+            ASSERT_EQ(lists[0].size(), lists[1].size()) << "seed " << seed;
+            for (std::size_t i = 0; i < lists[0].size(); ++i)
+                ASSERT_TRUE(lists[0][i] == lists[1][i]) << "seed " << seed << " entry " << i << ": " << lists[0][i].word
+                                                        << " against " << lists[1][i].word;
+        }
+}
+
 TEST(VokDbIndex, MergeAheadGivesAddDatensatzsList) {
     const struct {
         unsigned seed;

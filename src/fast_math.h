@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "simd.h"
+
 namespace fast_math {
 namespace detail {
 
@@ -114,5 +116,59 @@ inline double log(double x) {
 }
 
 inline double pow(double x, double y) { return fast_math::exp(y * fast_math::log(x)); }
+
+#if defined(VOK_SSE2)
+// The same three for two arguments at once in one SSE2 register: the same operations in the
+// same order, so each lane's result is the one-argument function's to the bit
+// (unit/test_fast_math.cpp holds them to it).
+inline __m128d exp(__m128d x) {
+    using namespace detail;
+    constexpr double SHIFT = 6755399441055744.0;
+    constexpr double N_LN2 = double(N / LN2);
+    const __m128d shifted = _mm_add_pd(_mm_mul_pd(x, _mm_set1_pd(N_LN2)), _mm_set1_pd(SHIFT));
+    const __m128d kd = _mm_sub_pd(shifted, _mm_set1_pd(SHIFT));
+    const __m128d r =
+        _mm_sub_pd(_mm_sub_pd(x, _mm_mul_pd(kd, _mm_set1_pd(LN2_N_HI))), _mm_mul_pd(kd, _mm_set1_pd(LN2_N_LO)));
+    // The shifted sum holds k in its low bits: k = bits(shifted) - bits(SHIFT).
+    const __m128i k = _mm_sub_epi64(_mm_castpd_si128(shifted), _mm_castpd_si128(_mm_set1_pd(SHIFT)));
+    const int j0 = _mm_cvtsi128_si32(k) & (N - 1);
+    const int j1 = _mm_cvtsi128_si32(_mm_unpackhi_epi64(k, k)) & (N - 1);
+    // (k - j) / N << 52 is (k - j) << 45, k - j being k with its low BITS bits cleared.
+    const __m128i high = _mm_slli_epi64(_mm_andnot_si128(_mm_set1_epi64x(N - 1), k), 52 - BITS);
+    const __m128d scale =
+        _mm_castsi128_pd(_mm_add_epi64(_mm_castpd_si128(_mm_set_pd(TABLES.exp2[j1], TABLES.exp2[j0])), high));
+    const __m128d r2 = _mm_mul_pd(r, r);
+    const __m128d one = _mm_set1_pd(1);
+    __m128d p = _mm_add_pd(one, r);
+    p = _mm_add_pd(p, _mm_mul_pd(r2, _mm_add_pd(_mm_set1_pd(0.5), _mm_mul_pd(r, _mm_set1_pd(1.0 / 6)))));
+    p = _mm_add_pd(p, _mm_mul_pd(_mm_mul_pd(r2, r2),
+                                 _mm_add_pd(_mm_set1_pd(1.0 / 24), _mm_mul_pd(r, _mm_set1_pd(1.0 / 120)))));
+    return _mm_mul_pd(scale, p);
+}
+
+inline __m128d log(__m128d x) {
+    using namespace detail;
+    const __m128i u = _mm_castpd_si128(x);
+    // The exponents, as two 32-bit numbers in the low half, then as doubles.
+    const __m128i biased = _mm_srli_epi64(u, 52);
+    const __m128i e32 = _mm_sub_epi32(_mm_shuffle_epi32(biased, _MM_SHUFFLE(3, 3, 2, 0)), _mm_set1_epi32(1023));
+    const __m128d e = _mm_cvtepi32_pd(e32);
+    const __m128i idx = _mm_srli_epi64(u, 52 - BITS);
+    const int i0 = _mm_cvtsi128_si32(idx) & (N - 1);
+    const int i1 = _mm_cvtsi128_si32(_mm_unpackhi_epi64(idx, idx)) & (N - 1);
+    const __m128d m = _mm_castsi128_pd(_mm_or_si128(_mm_and_si128(u, _mm_set1_epi64x((int64_t(1) << 52) - 1)),
+                                                    _mm_set1_epi64x(int64_t(1023) << 52)));
+    const __m128d r = _mm_sub_pd(_mm_mul_pd(m, _mm_set_pd(TABLES.inv_c[i1], TABLES.inv_c[i0])), _mm_set1_pd(1));
+    const __m128d r2 = _mm_mul_pd(r, r);
+    __m128d p = _mm_sub_pd(r, _mm_mul_pd(r2, _mm_set1_pd(0.5)));
+    p = _mm_add_pd(p, _mm_mul_pd(_mm_mul_pd(r2, r), _mm_sub_pd(_mm_set1_pd(1.0 / 3), _mm_mul_pd(r, _mm_set1_pd(0.25)))));
+    p = _mm_add_pd(p, _mm_mul_pd(_mm_mul_pd(_mm_mul_pd(r2, r2), r),
+                                 _mm_sub_pd(_mm_set1_pd(0.2), _mm_mul_pd(r, _mm_set1_pd(1.0 / 6)))));
+    const __m128d hi = _mm_add_pd(_mm_mul_pd(e, _mm_set1_pd(LN2_HI)), _mm_set_pd(TABLES.log_c[i1], TABLES.log_c[i0]));
+    return _mm_add_pd(hi, _mm_add_pd(_mm_mul_pd(e, _mm_set1_pd(LN2_LO)), p));
+}
+
+inline __m128d pow(__m128d x, __m128d y) { return fast_math::exp(_mm_mul_pd(y, fast_math::log(x))); }
+#endif
 
 }  // namespace fast_math

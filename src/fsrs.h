@@ -58,5 +58,11 @@ constexpr std::size_t FSRS_BATCH = 64;
 void fsrs_remember_all(FsrsState* const* states, const long* days, const Rating* ratings, std::size_t n,
                        const FsrsWeights& w = fsrs_default_weights());
 
+// fsrs_review's intervals for many cards at once: intervals[i] is the interval of
+// *before[i] answered ratings[i] on days[i], for i < n <= FSRS_BATCH; for a replay that works
+// out the interval of each card's last answer only.
+void fsrs_intervals_all(const FsrsState* const* before, const long* days, const Rating* ratings, long* intervals,
+                        std::size_t n, const FsrsWeights& w = fsrs_default_weights());
+
 // The predicted chance of recall on day; 0 for a new card.
 double fsrs_recall_on(const FsrsState& state, long day, const FsrsWeights& w = fsrs_default_weights());

@@ -13,10 +13,10 @@
 #include "review_log.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -105,16 +105,26 @@ uint32_t word4(const char* p) {
     return w;
 }
 
-bool verdict_of(std::string_view s, Rating* out) {
-    // Without a branch on which verdict it is: a long log's verdicts follow no pattern the
-    // processor could guess.
-    if (s.size() != 4 && s.size() != 5) return false;
-    const uint32_t w = word4(s.data());
-    const int g = (w == word4("agai") && s.size() == 5 && s[4] == 'n') | (w == word4("hard") && s.size() == 4) << 1 |
-                  ((w == word4("good") && s.size() == 4) * 3) | (w == word4("easy") && s.size() == 4) << 2;
-    if (g == 0) return false;
-    *out = Rating(g);
-    return true;
+// The verdicts by the low three bits of their first letter, which differ between the four:
+// a verdict is looked up, not searched for, and checked without a branch on which it is (a
+// long log's verdicts follow no pattern the processor could guess).
+struct VerdictWord {
+    uint32_t first4;  // the first four letters, as word4 reads them
+    uint32_t size;    // 0: no verdict begins so
+};
+const VerdictWord VERDICT_BY_LETTER[8] = {
+    {word4("hard"), 4}, {word4("agai"), 5}, {0, 0}, {0, 0}, {0, 0}, {word4("easy"), 4}, {0, 0}, {word4("good"), 4}};
+constexpr Rating RATING_BY_LETTER[8] = {Rating::Hard, Rating::Again, Rating::Again, Rating::Again,
+                                        Rating::Again, Rating::Easy,  Rating::Again, Rating::Good};
+
+// The verdict of size bytes at p (4 or 5), which are followed by at least one more.
+bool verdict_of(const char* p, std::size_t size, Rating* out) {
+    const unsigned letter = unsigned(uint8_t(p[0])) & 7;
+    const VerdictWord& v = VERDICT_BY_LETTER[letter];
+    // "again" is the one of five letters; the byte after a verdict of four is the tab.
+    const bool ok = (word4(p) == v.first4) & (size == v.size) & ((size == 4) | (p[4] == 'n'));
+    *out = RATING_BY_LETTER[letter];
+    return ok;
 }
 
 std::string stamp_of(const struct tm& t) {
@@ -201,11 +211,13 @@ namespace {
 
 // Code page 437 as UTF-8, appended; printable ASCII, most of a key, as it stands.
 void append_utf8(std::string& out, const char* text) {
-    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
-        if (*p >= 0x20 && *p < 0x7F)
-            out += char(*p);
-        else
-            utf8_append(out, cp437::to_unicode(*p));
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text);; ++p) {
+        const unsigned char* q = p;
+        while (*q >= 0x20 && *q < 0x7F) ++q;
+        out.append(reinterpret_cast<const char*>(p), std::size_t(q - p));
+        if (!*q) return;
+        utf8_append(out, cp437::to_unicode(*q));
+        p = q;
     }
 }
 
@@ -241,26 +253,30 @@ namespace {
 // before the verdict and before the flag. Finding them is most of a line's work, so the
 // splitter finds them as it looks for the line end, and the fields are checked from them.
 constexpr int LINE_TABS = 6;
-constexpr std::size_t KEY = 30;  // where the key begins, after the time and the direction
+constexpr uint32_t TIME_TAB = 25, DIRECTION_TAB = 29;  // the first two, after the time and the direction
+constexpr std::size_t KEY = 30;                         // where the key begins
 
 // line without its line end; tab[0..LINE_TABS) the places of its tabs when tabs == LINE_TABS.
 bool parse_fields(std::string_view line, const uint32_t* tab, int tabs, ReviewRecord* out) {
     // The key holds a word, and the key and verdict are at least four letters each.
-    if (tabs != LINE_TABS || tab[0] != 25 || tab[1] != 29 || tab[2] == KEY || tab[4] < KEY + 4) return false;
+    if (tabs != LINE_TABS || tab[0] != TIME_TAB || tab[1] != DIRECTION_TAB || tab[2] == KEY || tab[4] < KEY + 4)
+        return false;
     const char* const p = line.data();
     // "\t1>2" or "\t2>1" (the tab at 25 checked above), as one word each.
     const uint32_t direction = word4(p + 25);
     const bool two = direction == word4("\t1>2");
     if (!two && direction != word4("\t2>1")) return false;
     out->asked = 1 + two;
+    // "first" or "repeat", and the verdict: sizes first, then the letters without a branch
+    // on which it is (one answer in ten or so is a repeat, at random).
     const std::size_t flag = tab[5] + 1, flag_size = line.size() - flag;
-    if (flag_size == 5 && std::memcmp(p + flag, "first", 5) == 0)
-        out->repeat = false;
-    else if (flag_size == 6 && std::memcmp(p + flag, "repeat", 6) == 0)
-        out->repeat = true;
-    else
-        return false;
-    if (!verdict_of(line.substr(tab[4] + 1, tab[5] - tab[4] - 1), &out->rating)) return false;
+    const std::size_t verdict = tab[4] + 1, verdict_size = tab[5] - verdict;
+    if (flag_size - 5 > 1 || verdict_size - 4 > 1) return false;
+    const bool repeat = flag_size == 6;
+    const bool flag_ok = (word4(p + flag) == (repeat ? word4("repe") : word4("firs"))) &
+                         (p[flag + 4] == (repeat ? 'a' : 't')) & (p[flag + flag_size - 1] == 't');
+    if (!(verdict_of(p + verdict, verdict_size, &out->rating) & flag_ok)) return false;
+    out->repeat = repeat;
     const long day = day_of_stamp(line.substr(0, 25));
     if (day < 0) return false;
     out->day = day;
@@ -280,14 +296,21 @@ int find_tabs(std::string_view line, uint32_t* tab) {
 }
 
 #if defined(VOK_SSE2)
-// The bytes equal to c among the 64 at p, as bits.
-uint64_t mask64(const char* p, __m128i c) {
-    uint64_t m = 0;
-    for (int i = 0; i < 4; ++i) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
-        m |= uint64_t(uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(v, c)))) << (16 * i);
-    }
-    return m;
+// The line ends and the tabs among the 64 bytes at p, as bits.
+inline void masks64(const char* p, uint64_t* line_ends, uint64_t* tabs) {
+    const __m128i lf = _mm_set1_epi8('\n'), tab = _mm_set1_epi8('\t');
+    const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+    const __m128i v2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32));
+    const __m128i v3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 48));
+    const auto bits = [](__m128i a, __m128i b, __m128i c, __m128i d, __m128i x) {
+        return uint64_t(uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(a, x)))) |
+               uint64_t(uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(b, x)))) << 16 |
+               uint64_t(uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(c, x)))) << 32 |
+               uint64_t(uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(d, x)))) << 48;
+    };
+    *line_ends = bits(v0, v1, v2, v3, lf);
+    *tabs = bits(v0, v1, v2, v3, tab);
 }
 #endif
 
@@ -309,13 +332,26 @@ std::size_t review_log_next(std::string_view data, std::size_t* pos, long* bad, 
 #if defined(VOK_SSE2)
         // Most lines are shorter than 64 bytes: their line end and tabs from four loads.
         if (a + 64 <= size) {
-            const uint64_t nl = mask64(d + a, _mm_set1_epi8('\n'));
+            uint64_t nl, t;
+            masks64(d + a, &nl, &t);
             if (nl) {
                 lf = a + std::size_t(__builtin_ctzll(nl));
-                uint64_t t = mask64(d + a, _mm_set1_epi8('\t')) & ((nl & -nl) - 1);
+                t &= (nl & -nl) - 1;
+                // A log line's first two tabs are at their places and four more follow: taken
+                // from the bits as they are, without a loop. Any other tabs make no log line,
+                // which parse_fields says of a count of none.
+                const uint64_t head = t & ((uint64_t(1) << KEY) - 1);
+                const uint64_t r0 = t ^ head, r1 = r0 & (r0 - 1), r2 = r1 & (r1 - 1), r3 = r2 & (r2 - 1);
                 tabs = 0;
-                for (; t && tabs < LINE_TABS; t &= t - 1) tab[tabs++] = uint32_t(__builtin_ctzll(t));
-                if (t) ++tabs;  // more than a log line holds
+                if (head == ((uint64_t(1) << TIME_TAB) | (uint64_t(1) << DIRECTION_TAB)) && r3 != 0 && (r3 & (r3 - 1)) == 0) {
+                    tab[0] = TIME_TAB;
+                    tab[1] = DIRECTION_TAB;
+                    tab[2] = uint32_t(__builtin_ctzll(r0));
+                    tab[3] = uint32_t(__builtin_ctzll(r1));
+                    tab[4] = uint32_t(__builtin_ctzll(r2));
+                    tab[5] = uint32_t(__builtin_ctzll(r3));
+                    tabs = LINE_TABS;
+                }
             }
         }
 #endif
@@ -342,19 +378,15 @@ std::size_t review_log_next(std::string_view data, std::size_t* pos, long* bad, 
     return got;
 }
 
-void review_log_prefault(std::string_view part) {
-#if defined(MADV_POPULATE_READ)
-    if (part.empty()) return;
-    const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
-    const uintptr_t from = uintptr_t(part.data()) & ~(page - 1);
-    ::madvise(reinterpret_cast<void*>(from), uintptr_t(part.data()) + part.size() - from, MADV_POPULATE_READ);
-#else
-    (void)part;
-#endif
+ReviewLogFile::~ReviewLogFile() {
+    if (fd >= 0) ::close(fd);
 }
 
-bool review_log_read(const std::string& path, ReviewLogRead* out, std::string* why, bool prefault) {
-    *out = ReviewLogRead{};
+bool review_log_open(const std::string& path, ReviewLogFile* out, std::string* why) {
+    if (out->fd >= 0) ::close(out->fd);
+    out->fd = -1;
+    out->size = 0;
+    out->missing = false;
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         if (errno == ENOENT) {
@@ -371,37 +403,96 @@ bool review_log_read(const std::string& path, ReviewLogRead* out, std::string* w
         ::close(fd);
         return false;
     }
-    const std::size_t size = std::size_t(st.st_size);
-    if (size == 0) {
-        ::close(fd);
-        return true;
+    out->fd = fd;
+    out->size = std::size_t(st.st_size);
+    return true;
+}
+
+ReviewLogPiece::ReviewLogPiece(const ReviewLogFile& file, std::size_t from, std::size_t to, std::string& buffer,
+                               std::size_t chunk)
+    : file_(file), to_(std::min(to, file.size)), chunk_(std::max<std::size_t>(chunk, 1)), buffer_(buffer),
+      base_(from > 0 ? from - 1 : 0), end_(file.size), started_(from == 0),
+      done_(file.fd < 0 || from >= to_) {}
+
+bool ReviewLogPiece::next(std::string_view* lines) {
+    if (done_) return false;
+    // What was handed out goes; the beginning of a line after it moves to the front.
+    if (given_ > 0) {
+        std::memmove(&buffer_[0], &buffer_[given_], used_ - given_);
+        base_ += given_;
+        used_ -= given_;
+        given_ = 0;
     }
-    // Mapped, the page cache is read in place: a long log is not copied first. A log that
-    // grows meanwhile is read as far as it went when we looked (a line being written then
-    // is torn).
-    void* map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | (prefault ? MAP_POPULATE : 0), fd, 0);
-    if (map != MAP_FAILED) {
-        ::close(fd);
-        out->owner = std::shared_ptr<void>(map, [size](void* p) { ::munmap(p, size); });
-        out->data = std::string_view(static_cast<const char*>(map), size);
-        return true;
-    }
-    auto copy = std::make_shared<std::string>(size, '\0');
-    std::size_t got = 0;
-    while (got < size) {
-        const ssize_t n = ::read(fd, &(*copy)[got], size - got);
-        if (n > 0) {
-            got += std::size_t(n);
-        } else if (n == 0) {
-            break;
-        } else if (errno != EINTR) {
-            *why = std::strerror(errno);
-            ::close(fd);
-            return false;
+    const auto give = [&](std::size_t n, bool last) {
+        given_ = n;
+        done_ = last;
+        *lines = std::string_view(buffer_.data(), n);
+        return n > 0;
+    };
+    for (;;) {
+        const std::size_t at = base_ + used_;
+        if (at < end_) {
+            // Past the piece's end only as far as its last line is likely to go.
+            std::size_t want = std::min(chunk_, end_ - at);
+            if (at < to_) want = std::min(want, to_ + 4096 - at);
+            if (buffer_.size() < used_ + want) buffer_.resize(used_ + want);
+            const ssize_t n = ::pread(file_.fd, &buffer_[used_], want, off_t(at));
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                error = errno;
+                done_ = true;
+                return false;
+            }
+            if (n == 0) end_ = at;  // cut short since it was opened
+            used_ += std::size_t(n);
         }
+        const bool eof = base_ + used_ >= end_;
+        const char* d = buffer_.data();
+        if (!started_) {
+            // The piece's first line begins after the first line end from byte from - 1 on.
+            const void* lf = std::memchr(d, '\n', used_);
+            if (!lf) {
+                if (eof) return give(0, true);
+                base_ += used_;
+                used_ = 0;
+                continue;
+            }
+            const std::size_t skip = std::size_t(static_cast<const char*>(lf) - d) + 1;
+            std::memmove(&buffer_[0], &buffer_[skip], used_ - skip);
+            base_ += skip;
+            used_ -= skip;
+            started_ = true;
+        }
+        if (base_ >= to_) return give(0, true);  // the lines from here on are the next piece's
+        if (to_ - 1 < base_ + used_) {
+            // The piece's last line holds byte to - 1.
+            const std::size_t k = to_ - 1 - base_;
+            if (const void* lf = std::memchr(d + k, '\n', used_ - k))
+                return give(std::size_t(static_cast<const char*>(lf) - d) + 1, true);
+            if (eof) return give(used_, true);  // torn: the parse counts it
+            continue;
+        }
+        if (eof) return give(used_, true);
+        std::size_t whole = used_;
+        while (whole > 0 && d[whole - 1] != '\n') --whole;
+        if (whole > 0) return give(whole, false);
+        // A line longer than what has been read: read on.
     }
-    ::close(fd);
-    copy->resize(got);
+}
+
+bool review_log_read(const std::string& path, ReviewLogRead* out, std::string* why) {
+    *out = ReviewLogRead{};
+    ReviewLogFile file;
+    if (!review_log_open(path, &file, why)) return false;
+    out->missing = file.missing;
+    auto copy = std::make_shared<std::string>();
+    std::string buffer;
+    ReviewLogPiece piece(file, 0, file.size, buffer);
+    for (std::string_view lines; piece.next(&lines);) copy->append(lines);
+    if (piece.error) {
+        *why = std::strerror(piece.error);
+        return false;
+    }
     out->data = *copy;
     out->owner = copy;
     return true;

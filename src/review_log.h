@@ -70,16 +70,49 @@ bool review_log_parse(std::string_view line, ReviewRecord* out);
 
 struct ReviewLogRead {
     std::string_view data;        // the whole file; the records' keys point into it
-    std::shared_ptr<void> owner;  // the mapping (or copy) data lives in
+    std::shared_ptr<void> owner;  // the copy data lives in
     bool missing = false;         // no log yet
 };
-// Maps (or, where it cannot be mapped, reads) the whole log; false (with why) only when it
-// exists and cannot be read. With prefault false the mapping's pages are left to
-// review_log_prefault, so that several threads can each take in their own part at once.
-bool review_log_read(const std::string& path, ReviewLogRead* out, std::string* why, bool prefault = true);
-// Takes the pages of part (of a mapped log) in before they are read; where the system cannot,
-// they come in as they are read.
-void review_log_prefault(std::string_view part);
+// Reads the whole log; false (with why) only when it exists and cannot be read.
+bool review_log_read(const std::string& path, ReviewLogRead* out, std::string* why);
+
+// The log opened for reading in pieces, each by a thread of its own. It is read, not mapped:
+// a log that another program cuts short meanwhile simply ends sooner. A log that grows
+// meanwhile is read as far as it went when it was opened (a line being written then is
+// torn).
+struct ReviewLogFile {
+    int fd = -1;
+    std::size_t size = 0;
+    bool missing = false;  // no log yet
+    ReviewLogFile() = default;
+    ReviewLogFile(const ReviewLogFile&) = delete;
+    ReviewLogFile& operator=(const ReviewLogFile&) = delete;
+    ~ReviewLogFile();
+};
+// False (with why) only when the log exists and cannot be read.
+bool review_log_open(const std::string& path, ReviewLogFile* out, std::string* why);
+
+// The lines that begin at from .. to - 1 of an open log, read a buffer at a time: every line
+// of the log is in exactly one of the pieces that cut it at any places.
+struct ReviewLogPiece {
+    // buffer: the caller's, so that a thread reading many pieces keeps one.
+    ReviewLogPiece(const ReviewLogFile& file, std::size_t from, std::size_t to, std::string& buffer,
+                   std::size_t chunk = 128 << 10);
+    // The next whole lines of the piece (the last one may be the log's torn end); false at
+    // the piece's end. A failed read ends the piece and sets error.
+    bool next(std::string_view* lines);
+    int error = 0;  // errno of a failed read
+
+  private:
+    const ReviewLogFile& file_;
+    std::size_t to_, chunk_;
+    std::string& buffer_;
+    std::size_t base_;       // the file offset of buffer_[0]
+    std::size_t used_ = 0;   // bytes in buffer_ read from the file
+    std::size_t given_ = 0;  // of them handed out as lines
+    std::size_t end_;        // the file's size, or where it was found cut short
+    bool started_, done_;
+};
 
 // Reads the records of data from *pos on, up to max of them, into out; returns how many.
 // *pos moves past the lines read; a line that is not a log line and a last line without its

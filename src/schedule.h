@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 #include <cstdint>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "fsrs.h"
@@ -34,15 +34,18 @@ struct Schedule {
     std::vector<CardSchedule> cards;      // two per entry: language 1 asked, language 2 asked
     // The entries' keys (review_log_key) one after the other in key_text, entry i's from
     // key_at[i] to key_at[i + 1]; slots index them by open addressing: the entry number + 1
-    // (0 free) and a part of the key's hash, so that a probe rarely reads a key.
+    // (0 free), a part of the key's hash and where the key is, so that a probe rarely reads
+    // a key and reads it straight away when it does.
     std::string key_text;
     std::vector<uint32_t> key_at;
     struct Slot {
         uint32_t entry_plus_1 = 0;
         uint32_t tag = 0;
+        uint32_t key_from = 0, key_size = 0;
     };
     std::vector<Slot> slots;
-    std::unordered_map<const DUMMY*, std::size_t> number;  // entry -> entry number
+    // Entry -> entry number by open addressing on the entry's address (schedule_number).
+    std::vector<std::pair<const DUMMY*, uint32_t>> number;
     long lines = 0, bad_lines = 0, unknown_lines = 0;
     // The first answers to due cards in the last SCHEDULE_RETENTION_DAYS days (today
     // included), and how many of them were not "again": the true retention.
@@ -57,6 +60,9 @@ struct Schedule {
 // The cards are replayed with weights, which s keeps for the answers that follow.
 bool schedule_build(Schedule& s, const std::string& log_path, long today, std::string* why, int threads = 0,
                     const FsrsWeights& weights = fsrs_default_weights());
+
+// The number of an entry in s.entries; -1 for an entry not in s.
+long schedule_number(const Schedule& s, const DUMMY* entry);
 
 // The card of an entry for the language asked (1 or 2); null for an entry not in s.
 CardSchedule* schedule_card(Schedule& s, const DUMMY* entry, int asked);

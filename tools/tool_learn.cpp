@@ -417,8 +417,8 @@ void protokoll_schreiben(Lauf& l) {
     if (!l.wartend.da) return;
     l.wartend.da = false;
     const ReviewAnswer& a = l.wartend.a;
-    if (const auto it = l.plan.number.find(l.wartend.e); it != l.plan.number.end())
-        schedule_answer(l.plan, it->second, a.asked, l.plan.today, a.rating, a.repeat);
+    if (const long n = schedule_number(l.plan, l.wartend.e); n >= 0)
+        schedule_answer(l.plan, std::size_t(n), a.asked, l.plan.today, a.rating, a.repeat);
     if (!l.log_schreiben || l.log.failed) return;
     if (!review_log_append(l.log, review_log_line(l.wartend.stamp, a)))
         tool_error(_("learn: cannot write the review log %s (%s); the quiz goes on without it"), l.log.path.c_str(),

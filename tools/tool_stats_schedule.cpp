@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <string_view>
+#include <unordered_map>
 
 #include "learn.h"
 #include "learner_weights.h"
@@ -102,12 +104,17 @@ int tool_stats_schedule(const ToolArgs& a) {
         bool operator()(const std::string& x, const std::string& y) const { return tool_lektion_vor(x, y); }
     };
     std::map<std::string, Figures, LessonBefore> lessons;
+    // Each lesson's figures by its name as the entries hold it: the ordered map is asked
+    // once a lesson, not once an entry.
+    std::unordered_map<std::string_view, Figures*> by_name;
     Figures total;
     for (std::size_t i = 0; i < plan.entries.size(); ++i) {
         DUMMY* e = plan.entries[i];
         if (!in_lektion(e)) continue;
         const CardSchedule& c = plan.cards[2 * i + std::size_t(asked - 1)];
-        count(lessons[e->Thema], c, today);
+        Figures*& f = by_name[std::string_view(e->Thema)];
+        if (!f) f = &lessons[e->Thema];
+        count(*f, c, today);
         count(total, c, today);
     }
 

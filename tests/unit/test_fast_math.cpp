@@ -58,3 +58,28 @@ TEST(FastMath, PowAgreesWithTheLibraryOverTheSchedulersRanges) {
     EXPECT_NEAR(fast_math::pow(1.0 + 1e-9, -0.1542), std::pow(1.0 + 1e-9, -0.1542), 1e-15);
     EXPECT_EQ(fast_math::pow(1, -0.1542), 1);
 }
+
+#if defined(VOK_SSE2)
+TEST(FastMath, TwoAtOnceGiveEachTheBitsOfOneAtATime) {
+    // The schedule's batches use the two-lane forms: each lane must be the scalar result.
+    std::mt19937_64 rng(4);
+    std::uniform_real_distribution<double> wide(-700, 700), log_any(std::log(1e-300), std::log(1e300)),
+        log_base(std::log(0.001), std::log(1e7)), expo(-3, 3);
+    const auto lanes = [](__m128d v, double* out) { _mm_storeu_pd(out, v); };
+    for (int i = 0; i < 300000; ++i) {
+        const double a[2] = {wide(rng), wide(rng)};
+        const double any[2] = {std::exp(log_any(rng)), std::exp(log_any(rng))};
+        const double b[2] = {std::exp(log_base(rng)), std::exp(log_base(rng))};
+        const double y[2] = {expo(rng), expo(rng)};
+        double e[2], l[2], p[2];
+        lanes(fast_math::exp(_mm_loadu_pd(a)), e);
+        lanes(fast_math::log(_mm_loadu_pd(any)), l);
+        lanes(fast_math::pow(_mm_loadu_pd(b), _mm_loadu_pd(y)), p);
+        for (int k = 0; k < 2; ++k) {
+            ASSERT_EQ(e[k], fast_math::exp(a[k])) << "exp(" << a[k] << ")";
+            ASSERT_EQ(l[k], fast_math::log(any[k])) << "log(" << any[k] << ")";
+            ASSERT_EQ(p[k], fast_math::pow(b[k], y[k])) << "pow(" << b[k] << ", " << y[k] << ")";
+        }
+    }
+}
+#endif

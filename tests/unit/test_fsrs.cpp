@@ -101,9 +101,14 @@ TEST(Fsrs, RecallFallsToNinetyPercentAfterTheStability) {
 
 TEST(Fsrs, ManyCardsAtOnceAnswerAsOneByOne) {
     // Random cards with a few answers behind them, then a batch of answers on later days:
-    // the batch gives every card exactly the state fsrs_remember gives it alone.
+    // the batch gives every card exactly the state fsrs_remember gives it alone, under the
+    // published weights and under weights drawn around them (every other round).
     std::mt19937 rng(5);
-    for (int round = 0; round < 200; ++round) {
+    std::uniform_real_distribution<double> scale(0.5, 2);
+    for (int round = 0; round < 400; ++round) {
+        double drawn[FSRS_WEIGHT_COUNT];
+        for (int k = 0; k < FSRS_WEIGHT_COUNT; ++k) drawn[k] = FSRS_DEFAULT_WEIGHTS[k] * scale(rng);
+        const FsrsWeights w = round % 2 ? FsrsWeights(drawn) : FsrsWeights();
         const std::size_t n = 1 + rng() % FSRS_BATCH;
         std::vector<FsrsState> alone(n), together(n);
         std::vector<long> days(n);
@@ -111,20 +116,49 @@ TEST(Fsrs, ManyCardsAtOnceAnswerAsOneByOne) {
         std::vector<FsrsState*> states(n);
         for (std::size_t i = 0; i < n; ++i) {
             long day = long(rng() % 100);
-            FsrsState st = fsrs_remember(FsrsState{}, day, Rating(rng() % 4 + 1));
-            for (int k = int(rng() % 8); k > 0; --k) st = fsrs_remember(st, day += 1 + long(rng() % 400), Rating(rng() % 4 + 1));
+            FsrsState st = fsrs_remember(FsrsState{}, day, Rating(rng() % 4 + 1), w);
+            for (int k = int(rng() % 8); k > 0; --k) st = fsrs_remember(st, day += 1 + long(rng() % 400), Rating(rng() % 4 + 1), w);
             alone[i] = together[i] = st;
             days[i] = day + 1 + long(rng() % 3000);
             ratings[i] = Rating(rng() % 4 + 1);
             states[i] = &together[i];
         }
-        fsrs_remember_all(states.data(), days.data(), ratings.data(), n);
+        fsrs_remember_all(states.data(), days.data(), ratings.data(), n, w);
         for (std::size_t i = 0; i < n; ++i) {
-            const FsrsState want = fsrs_remember(alone[i], days[i], ratings[i]);
+            const FsrsState want = fsrs_remember(alone[i], days[i], ratings[i], w);
             ASSERT_EQ(together[i].stability, want.stability) << round << " " << i;
             ASSERT_EQ(together[i].difficulty, want.difficulty) << round << " " << i;
             ASSERT_EQ(together[i].last_day, want.last_day);
             ASSERT_EQ(together[i].reviews, want.reviews);
         }
+    }
+}
+
+TEST(Fsrs, ManyCardsIntervalsAtOnceAreTheirReviewsIntervals) {
+    // Random cards (new ones, and answers on the day of the last one, among them) under the
+    // published weights and under drawn ones: each interval is the one fsrs_review gives.
+    std::mt19937 rng(6);
+    std::uniform_real_distribution<double> scale(0.5, 2);
+    for (int round = 0; round < 400; ++round) {
+        double drawn[FSRS_WEIGHT_COUNT];
+        for (int k = 0; k < FSRS_WEIGHT_COUNT; ++k) drawn[k] = FSRS_DEFAULT_WEIGHTS[k] * scale(rng);
+        const FsrsWeights w = round % 2 ? FsrsWeights(drawn) : FsrsWeights();
+        const std::size_t n = 1 + rng() % FSRS_BATCH;
+        std::vector<FsrsState> before(n);
+        std::vector<const FsrsState*> states(n);
+        std::vector<long> days(n), intervals(n);
+        std::vector<Rating> ratings(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            long day = long(rng() % 100);
+            FsrsState st;
+            for (int k = int(rng() % 8); k > 0; --k) st = fsrs_remember(st, day += 1 + long(rng() % 400), Rating(rng() % 4 + 1), w);
+            before[i] = st;
+            states[i] = &before[i];
+            days[i] = rng() % 10 == 0 ? day : day + 1 + long(rng() % 3000);
+            ratings[i] = Rating(rng() % 4 + 1);
+        }
+        fsrs_intervals_all(states.data(), days.data(), ratings.data(), intervals.data(), n, w);
+        for (std::size_t i = 0; i < n; ++i)
+            ASSERT_EQ(intervals[i], fsrs_review(before[i], days[i], ratings[i], w).interval) << round << " " << i;
     }
 }

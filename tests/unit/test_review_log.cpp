@@ -203,3 +203,92 @@ TEST(ReviewLog, TheSplitReadsEveryLineAsTheLineParserDoes) {
         for (std::size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i].key, keys[i]) << round << " " << i;
     }
 }
+
+namespace {
+
+// The records of the lines of pieces cutting the log at the given places, one after another.
+std::vector<ReviewRecord> records_in_pieces(const ReviewLogFile& file, const std::vector<std::size_t>& cuts,
+                                            std::size_t chunk, long* bad, std::vector<std::string>* keys) {
+    std::vector<ReviewRecord> out;
+    *bad = 0;
+    std::string buffer;
+    for (std::size_t k = 0; k + 1 < cuts.size(); ++k) {
+        ReviewLogPiece piece(file, cuts[k], cuts[k + 1], buffer, chunk);
+        for (std::string_view lines; piece.next(&lines);)
+            review_log_each(lines, bad, [&](const ReviewRecord& r) {
+                out.push_back(r);
+                keys->emplace_back(r.key);  // the buffer moves on
+            });
+        EXPECT_EQ(piece.error, 0);
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(ReviewLog, PiecesCutAnywhereReadEveryLineOnce) {
+    // Logs of good, broken, empty and very long lines, with and without a torn end, read in
+    // pieces cut at random places with small buffers: the same records and bad lines as the
+    // whole text read at once.
+    ScratchDir dir("review_log_pieces");
+    const std::string path = dir.path + "/p.vok.log";
+    std::mt19937 rng(11);
+    for (int round = 0; round < 300; ++round) {
+        std::string text;
+        for (int n = int(rng() % 40); n > 0; --n) {
+            std::string line = review_log_line("2027-03-04T12:00:00+01:00", HAUS);
+            switch (rng() % 6) {
+                case 0: line = line.substr(rng() % line.size()); break;             // broken
+                case 1: line = "\n"; break;                                          // empty
+                case 2: line = std::string(200 + rng() % 300, 'x') + "\r\n"; break;  // longer than a buffer
+                case 3: line.erase(line.size() - 2, 1); break;                       // no CR
+                default: break;
+            }
+            text += line;
+        }
+        if (rng() % 2) text += review_log_line("2027-03-05T12:00:00+01:00", HAUS).substr(0, rng() % 40);  // torn
+        write_file(path, text);
+        long want_bad = 0;
+        const std::vector<ReviewRecord> want = records(text, &want_bad);
+
+        ReviewLogFile file;
+        std::string why;
+        ASSERT_TRUE(review_log_open(path, &file, &why)) << why;
+        ASSERT_EQ(file.size, text.size());
+        std::vector<std::size_t> cuts{0, text.size()};
+        for (int c = int(rng() % 6); c > 0; --c) cuts.push_back(rng() % (text.size() + 1));
+        std::sort(cuts.begin(), cuts.end());
+        long bad = 0;
+        std::vector<std::string> keys;
+        const std::vector<ReviewRecord> got = records_in_pieces(file, cuts, 1 + rng() % 120, &bad, &keys);
+        ASSERT_EQ(got.size(), want.size()) << round;
+        EXPECT_EQ(bad, want_bad) << round;
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(got[i].day, want[i].day);
+            EXPECT_EQ(keys[i], want[i].key);
+            EXPECT_EQ(got[i].rating, want[i].rating);
+            EXPECT_EQ(got[i].repeat, want[i].repeat);
+        }
+    }
+}
+
+TEST(ReviewLog, ALogCutShortWhileItIsReadEndsWhereItWasCut) {
+    // Another program may cut the log while a replay reads it: the read ends there, the line
+    // cut in two is the torn one, and nothing else happens.
+    ScratchDir dir("review_log_cut");
+    const std::string path = dir.path + "/c.vok.log";
+    const std::string line = review_log_line("2027-03-04T12:00:00+01:00", HAUS);
+    std::string text;
+    for (int i = 0; i < 1000; ++i) text += line;
+    write_file(path, text);
+    ReviewLogFile file;
+    std::string why;
+    ASSERT_TRUE(review_log_open(path, &file, &why)) << why;
+    ASSERT_EQ(truncate(path.c_str(), off_t(100 * line.size() + 7)), 0);
+    for (std::size_t chunk : {std::size_t(64), std::size_t(1) << 20}) {
+        long bad = 0;
+        std::vector<std::string> keys;
+        EXPECT_EQ(records_in_pieces(file, {0, text.size() / 3, text.size()}, chunk, &bad, &keys).size(), 100u);
+        EXPECT_EQ(bad, 1) << chunk;
+    }
+}

@@ -232,7 +232,7 @@ int main(int argc, char** argv) {
     if (mode == "changes" && argc == 4) {
         // Changes as the search dialog makes them (C, U): each entry of a random choice gets
         // its word with an "e" behind it, through ChangeDatensatz, which places it anew.
-        if (ReadVokFile(argv[2], FirstAdd) < 0) return 1;
+        if (ReadVokFile(argv[2], VokReadInto::new_list) < 0) return 1;
         std::vector<DUMMY*> entries;
         for (DUMMY* e = Root.Next; e; e = e->Next) entries.push_back(e);
         const long n = std::atol(argv[3]);

@@ -6,7 +6,8 @@
 For each vocabulary file DATA_DIR/N-ORDER.vok (N entries, ORDER sorted or shuffled), whole
 processes, best of a few runs, keys on standard input, screen output to /dev/null:
 
-  load     "vokabel FILE" left at once with "E", against "wc -l FILE"
+  load     "vokabel FILE" left at once with "E", against "wc -l FILE" (the medians of rounds
+           that time both)
   save     the save part ("H" then "E", minus "E"), against "cp FILE" (the save syncs)
   merge    the merge part of "J" with the file itself (minus the load), against the load
   search   a search by example that matches nothing ("*qqxq*"): the whole run against
@@ -41,6 +42,9 @@ RUNS_LARGE = 3
 # so do the save part against `cp`+sync and the load in a pseudo-terminal against the load.
 SEARCHES = 8
 RUNS_PART = 7
+# The load row: the medians of the load and of `wc -l`, timed one after the other in each of
+# at least LOAD_ROUNDS rounds.
+LOAD_ROUNDS = 11
 
 
 def runs_for(size):
@@ -72,6 +76,17 @@ def timed_rounds(jobs, runs, settle=False):
             subprocess.run(cmd, input=keys, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
             best[i] = min(best[i], time.perf_counter() - start)
     return best
+
+
+def median_rounds(jobs, runs):
+    """Median wall time of each (cmd, keys) in jobs, run one after the other in each round."""
+    times = [[] for _ in jobs]
+    for _ in range(runs):
+        for i, (cmd, keys) in enumerate(jobs):
+            start = time.perf_counter()
+            subprocess.run(cmd, input=keys, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
+            times[i].append(time.perf_counter() - start)
+    return [sorted(t)[len(t) // 2] for t in times]
 
 
 def search_keys(searches):
@@ -153,9 +168,10 @@ def measure(build, path, size, rows):
         shutil.copyfile(path, f)
         size_bytes = os.path.getsize(f)
         res = {}
-        wc = timed(["wc", "-l", f], runs=runs)
+        wc_m, load_m = median_rounds([(["wc", "-l", f], b""), ([vokabel, f], b"E")], max(runs, LOAD_ROUNDS))
+        res["load"] = (load_m / wc_m, f"{load_m*1000:.0f} / {wc_m*1000:.1f} ms")
+        # The merge part is taken from the best load, as before.
         load = timed([vokabel, f], b"E", runs)
-        res["load"] = (load / wc, f"{load*1000:.0f} / {wc*1000:.1f} ms")
         if want("merge"):
             merge_whole = timed([vokabel, f], b"J" + path.encode() + b"\rQx", runs)
             merge = merge_whole - load

@@ -437,6 +437,10 @@ void console_poll() {
 
 void console_progress(long value, void (*draw)(long)) {
     con.progress_draw = draw;
+    if (!con.progress.needs_clock()) {
+        con.progress.hold(value);
+        return;
+    }
     if (!con.progress.offer(value, now_ms())) return;
     draw(value);
     con_flush();  // the line is for the eyes now, not for the next key read

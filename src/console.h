@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "console_keys.h"  // the key codes
+#include "console_charset.h"  // the conversions of file names
+#include "console_keys.h"     // the key codes
 
 // Blocking key read; nothing is echoed. Output is flushed first.
 uint16_t ReadKey();
@@ -71,21 +72,8 @@ bool console_stop_pending();
 void console_progress(long value, void (*draw)(long));
 void console_progress_end();
 
-// File names are the file system's bytes in the locale's character set (no locale counts as
-// UTF-8, an IBM437 locale takes code page 437 as it is); the program's text is code page 437.
-// A name typed in a dialog is converted before it is used, a name is converted back where it
-// is shown or written into a text; only these two edges convert.
-//
-// A typed name as the file system spells it; a character the locale's set lacks becomes "?".
-// It takes at most CON_NAME_BYTES bytes for each character typed.
-std::string con_name_from_cp437(const char* typed);
-constexpr std::size_t CON_NAME_BYTES = 4;
-// A file system name as code page 437 text; a character code page 437 lacks, and a byte that
-// begins no character, become "?".
-std::string con_name_to_cp437(const char* name);
-// How many bytes the character that begins at pos of a file system name takes (1 for a byte
-// that begins none, 0 at the end).
-std::size_t con_name_char_len(const std::string& name, std::size_t pos);
+// The conversions of file names (con_name_from_cp437, con_name_to_cp437, con_name_char_len)
+// stand in console_charset.h, which this header includes.
 
 // For programs that use the library without a screen (vokabel-tool): while on, console
 // output is dropped instead of reaching standard output, and ReadKey returns Escape at once

@@ -8,7 +8,6 @@
 #include <cstring>
 #include <vector>
 
-#include "console.h"
 #include "cp437.h"
 #include "test_seams.h"
 

@@ -1,7 +1,9 @@
 // The terminal's character set, chosen from the locale, and how a code page 437 character is
-// shown in it. Internal to the console module.
+// shown in it (internal to the console module); at the end, the conversions of file names
+// that the rest of the program uses (through console.h).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -27,3 +29,19 @@ std::string charset_name_to_fs(const TerminalCharset& cs, const char* text);
 // A file system name in this set as code page 437 text; a character code page 437 lacks, and
 // a byte that begins no character, become "?".
 std::string charset_name_to_text(const TerminalCharset& cs, const char* name);
+
+// File names are the file system's bytes in the locale's character set (no locale counts as
+// UTF-8, an IBM437 locale takes code page 437 as it is); the program's text is code page 437.
+// A name typed in a dialog is converted before it is used, a name is converted back where it
+// is shown or written into a text; only these two edges convert.
+//
+// A typed name as the file system spells it; a character the locale's set lacks becomes "?".
+// It takes at most CON_NAME_BYTES bytes for each character typed.
+std::string con_name_from_cp437(const char* typed);
+constexpr std::size_t CON_NAME_BYTES = 4;
+// A file system name as code page 437 text; a character code page 437 lacks, and a byte that
+// begins no character, become "?".
+std::string con_name_to_cp437(const char* name);
+// How many bytes the character that begins at pos of a file system name takes (1 for a byte
+// that begins none, 0 at the end).
+std::size_t con_name_char_len(const std::string& name, std::size_t pos);

@@ -7,4 +7,5 @@ struct FailSeam {
     void fail_after(long n) { left = n < 0 ? -1 : n; }
     // Whether this step may go on (false once, then the seam is off).
     bool allows() { return left < 0 || left-- != 0; }
+    bool off() const { return left < 0; }
 };

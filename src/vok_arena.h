@@ -35,6 +35,20 @@ void vok_arena_clear();
 // fill by half takes small pages, so that only its used part costs memory.
 void vok_arena_expect(std::size_t bytes);
 void vok_arena_progress(std::size_t bytes_read);
+// About this many bytes more than read so far are coming (a thread that shares the read with
+// another and takes on more).
+void vok_arena_coming(std::size_t bytes);
+
+// Memory of its own for a part of a large read that a thread of its own fills: the thread
+// takes its records and words from the part (vok_arena_part_use; null: from the store's again),
+// and when the part is read its blocks become the store's (vok_arena_part_join, false when
+// memory ran out for that: the part stays as it was) or are dropped with everything in them.
+// Only the thread that uses a part touches it until it is joined or dropped.
+struct VokArenaPart;
+VokArenaPart* vok_arena_part_new();  // null when memory ran out
+void vok_arena_part_use(VokArenaPart* part);
+bool vok_arena_part_join(VokArenaPart* part);
+void vok_arena_part_drop(VokArenaPart* part);
 
 // A block of VOK_BLOCK bytes at a VOK_BLOCK boundary, so that it can be one huge page: on
 // one where `huge` asks and the system gives it. Null when memory ran out. The store's

@@ -823,11 +823,65 @@ bool whole_fields_readable(const VokRecordTexts& r) {
 
 }  // namespace
 
-DUMMY* vok_db_append_texts(const VokRecordTexts& r) {
+bool vok_db_chain_begin(VokChain& c, bool own) {
+    c = VokChain{};
+    if (!own) return true;
+    if (!allocation_seam.off()) return false;  // the seam counts in one thread only
+    c.memory = vok_arena_part_new();
+    if (!c.memory) return false;
+    vok_arena_part_use(c.memory);
+    return true;
+}
+
+DUMMY* vok_db_chain_add(VokChain& c, const VokRecordTexts& r) {
     DUMMY* n = record_of(r, std::size_t(r.readable_end - r.text[0]), std::size_t(r.readable_end - r.text[2]),
                          whole_fields_readable(r));
-    if (n) link_before(n, nullptr);
+    if (!n) return nullptr;
+    n->Last = c.last;  // the first one's is set when the chain is linked
+    if (c.last)
+        c.last->Next = n;
+    else
+        c.first = n;
+    c.last = n;
+    ++c.n;
     return n;
+}
+
+void vok_db_chain_done(VokChain& c) {
+    if (c.memory) vok_arena_part_use(nullptr);
+}
+
+bool vok_db_chain_link(VokChain& c) {
+    if (c.memory && !vok_arena_part_join(c.memory)) {
+        vok_db_chain_drop(c);
+        return false;
+    }
+    c.memory = nullptr;
+    if (c.first) {
+        // Linked at the end in one piece: the index, which the load does not keep, is built
+        // anew at its next use.
+        vok_index_drop();
+        DUMMY* before = Data_Last_Entry ? Data_Last_Entry : &Root;
+        before->Next = c.first;
+        c.first->Last = before;
+        Data_Last_Entry = c.last;
+        list_length += c.n;
+    }
+    c = VokChain{};
+    return true;
+}
+
+void vok_db_chain_drop(VokChain& c) {
+    if (c.memory) {
+        vok_arena_part_drop(c.memory);
+    } else {
+        for (DUMMY* e = c.first; e;) {
+            DUMMY* next = e->Next;
+            free_record(e);
+            e = next;
+        }
+    }
+    c = VokChain{};
 }
 
 namespace {
@@ -1195,6 +1249,10 @@ void vok_db_expect_read(std::size_t file_bytes) {
 }
 
 void vok_db_read_progress(std::size_t bytes_read) { vok_arena_progress(bytes_read); }
+
+void vok_db_part_expect(std::size_t part_bytes) { vok_arena_expect(part_bytes); }
+
+void vok_db_read_coming(std::size_t more_bytes) { vok_arena_coming(more_bytes); }
 
 void vok_db_batch_past_index_from(std::size_t n) { batch_past_index = n ? n : kBatchPastIndex; }
 

@@ -28,12 +28,38 @@ struct VokRecordTexts {
     int16_t anzahl_test, anzahl_fehler, last_fehler_flag;
     const char* readable_end;  // the texts may be read up to here, past their ends too
 };
-DUMMY* vok_db_append_texts(const VokRecordTexts& r);
+//
+// The plain load puts the records of a part of the file into a chain of their own, which is
+// linked behind the list when the part is read (the parts of a large file are read side by
+// side, each in its own thread, and linked in the file's order). own: the calling thread
+// takes the chain's memory from memory of its own (false when that cannot be had, nor while
+// a test seam makes allocations fail: the part is then read into the store's memory by the
+// thread that links it); else from the store's. vok_db_chain_add makes the record at the
+// chain's end (null when memory ran out); vok_db_chain_done, in the thread that filled it,
+// ends its use of the chain's memory. vok_db_chain_link links the chain behind the list (false
+// when memory ran out for taking over its memory: the chain is dropped then), and
+// vok_db_chain_drop gives it up with its records.
+struct VokArenaPart;
+struct VokChain {
+    DUMMY* first = nullptr;
+    DUMMY* last = nullptr;
+    std::size_t n = 0;
+    VokArenaPart* memory = nullptr;  // its own, or null: the store's
+};
+bool vok_db_chain_begin(VokChain& c, bool own);
+DUMMY* vok_db_chain_add(VokChain& c, const VokRecordTexts& r);
+void vok_db_chain_done(VokChain& c);
+bool vok_db_chain_link(VokChain& c);
+void vok_db_chain_drop(VokChain& c);
 // The reader is about to bring in a file of this many bytes (the store plans its memory, and
 // a merge starts judging afresh whether its records merge; 0 when the read is over), and
-// has read this many of them so far.
+// has read this many of them so far. A thread that reads part of a plain load plans the
+// memory it takes in the same way: the bytes it is about to read (vok_db_part_expect), its
+// progress, and, when it takes on more, how much more is coming from where it is now.
 void vok_db_expect_read(std::size_t file_bytes);
 void vok_db_read_progress(std::size_t bytes_read);
+void vok_db_part_expect(std::size_t part_bytes);
+void vok_db_read_coming(std::size_t more_bytes);
 // -1 when memory ran out: for the new entry, or for the meaning list of the entry with the
 // same word that it joins (that entry then stays as it was).
 int16_t AddDatensatz();

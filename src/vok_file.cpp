@@ -3,6 +3,16 @@
 #include "vok_file.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+#include <pthread.h>
+#include <sched.h>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -15,6 +25,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include "simd.h"
+#include "stop_signals.h"
 
 #include "console.h"
 #include "test_seams.h"
@@ -152,7 +163,7 @@ bool read_numbers(const char* q, const char* end, VokRecordTexts* r) {
 // A record line's six texts (cut to what the entry holds) and its numbers, in one pass over
 // it; false for a line of fewer than six "|" (an empty line, plain text, binary data), which
 // is no record. The texts point into the line.
-bool split_record(const VokLine& line, VokRecordTexts* r) {
+bool split_record(const VokLine& line, VokRecordTexts* r, VokReadStats& stats) {
     const char* bar_found[6];
     const char* const* bar = line.bar;
     if (line.bars == 0) return false;
@@ -177,10 +188,10 @@ bool split_record(const VokLine& line, VokRecordTexts* r) {
         from = bar[i] + 1;
     }
     // More after the numbers than numbers: what follows a further "|" is lost.
-    if (__builtin_expect(read_numbers(from, line.text + line.len, r), 0)) ++last_stats.lines_skipped;
+    if (__builtin_expect(read_numbers(from, line.text + line.len, r), 0)) ++stats.lines_skipped;
     r->readable_end = line.text + line.readable;
     if (line.cut && cut == 0) cut = 1;
-    last_stats.fields_cut += cut;
+    stats.fields_cut += cut;
     return true;
 }
 
@@ -459,6 +470,415 @@ void show_out_of_memory() {
 
 void vok_file_set_screen(VokReadScreen screen) { read_screen = screen; }
 
+namespace {
+
+// The header, when the first line is one, and the title; whether a line follows, in *line.
+bool read_first(VokLineSplitter& lines, VokLine* line) {
+    bool have = vok_next_line(lines, line);
+    if (have && vok_header_line(*line)) {
+        read_header(*line);
+        have = vok_next_line(lines, line);
+    } else if (have) {
+        last_stats.no_header = true;
+    }
+    show_title("Einlesen von Daten");
+    return have;
+}
+
+// The progress line every ten records: the count of the records read so far.
+void offer_progress(long count) { console_progress(count - count % 10, zeige_gelesen); }
+
+// The merge and the step: each record in turn, as it is read.
+long read_records(int fd, bool merge, int16_t (*step)()) {
+    VokLineSplitter lines(fd);
+    if (!lines.ok()) {
+        show_out_of_memory();
+        last_stats.out_of_memory = true;
+        return -1;
+    }
+    VokLine line;
+    long count = 0;
+    const DUMMY* last = nullptr;  // the last record the merge way made
+    std::size_t told = 0;         // how much of the file the store knows to be read
+    for (bool have = read_first(lines, &line); have; have = vok_next_line(lines, &line)) {
+        console_poll();
+        if (lines.bytes_read != told) vok_db_read_progress(told = lines.bytes_read);
+        VokRecordTexts r;
+        if (!split_record(line, &r, last_stats)) {
+            last_stats.lines_skipped += !is_blank(line);
+            continue;
+        }
+        ++count;
+        if (count % 10 == 0) offer_progress(count);
+        bool ok;
+        if (merge) {  // the record straight from the texts
+            const DUMMY* e = vok_db_merge_texts(r);
+            ok = e != nullptr;
+            if (e) {
+                last = e;
+            } else {  // as the step that failed left them
+                to_working_fields(r);
+                assign_data();
+            }
+        } else {
+            to_working_fields(r);
+            ok = step() != -1;
+        }
+        if (!ok) {
+            console_progress_end();
+            show_out_of_memory();
+            last_stats.out_of_memory = true;
+            count = -1;
+            last = nullptr;
+            break;
+        }
+    }
+    if (last) working_fields_from(last);  // the working fields hold the last record
+    console_progress_end();
+    return count;
+}
+
+// ---------------------------------------------------------------------------------------
+// The plain load: the list filled from its file. A large file is read by two threads side
+// by side (the calling one and a helper), in pieces of the file that each takes in turn as
+// it is free, so that neither waits for the other however the machine shares its time. Each
+// piece ends at a line feed, so its lines are the file's lines, split as the whole file is;
+// its records go into a chain of their own (vok_db_chain_begin), and the chains are linked in
+// the file's order when all are read: the list and the counts are what one pass makes.
+
+// From this size on a file is read by two threads, on a machine of two or more processors,
+// in pieces of about kPiece bytes; towards the end of the file each piece is an eighth of
+// what is left (at least kLastPiece), so that the thread that ends first waits little for
+// the other one's last piece.
+constexpr std::uint64_t kThreadsFrom = std::uint64_t(2) << 20;
+constexpr std::uint64_t kPiece = 512 * 1024;
+constexpr std::uint64_t kLastPiece = 64 * 1024;
+std::uint64_t piece_for_tests = 0;
+
+// One piece of the file and what reading it left.
+struct Piece {
+    std::uint64_t from = 0, to = 0;  // its bytes of the file
+    std::size_t index = 0;           // its place among the pieces
+    bool by_helper = false;
+    VokChain chain;
+    long count = 0;
+    VokReadStats stats;     // its skipped lines and cut texts; whether memory ran out
+    bool complete = false;  // read to its end (not stopped, memory enough)
+    // The record that found no memory: its texts and numbers, for the working fields.
+    char failed[6][S2_CAP];
+    VokRecordTexts failed_texts{};
+};
+
+// The count of a thread's records so far, on a cache line of its own.
+struct alignas(64) Told {
+    std::atomic<long> count{0};
+};
+
+struct Pieces {
+    int fd = -1;
+    std::uint64_t size = 0;
+    std::uint64_t piece = 0;        // the pieces' size; 0: one pass
+    std::vector<std::uint64_t> at;  // where each piece is planned to begin, and the file's end
+    std::vector<Piece> piece_of;
+    std::atomic<std::size_t> next{0};  // the next piece to take
+    std::atomic<bool> stop{false};     // a stop signal came: take no more
+    // The first piece whose memory ran out: the pieces behind it are not needed.
+    std::atomic<std::size_t> ran_out_at{SIZE_MAX};
+    Told told[2];                      // the calling thread's, the helper's
+    VokArenaPart* helper_memory = nullptr;
+    bool helper_started = false;
+    std::atomic<bool> helper_done{false};
+    std::mutex m;
+    std::condition_variable cv;
+    pthread_t helper{};
+};
+
+// Where the line that holds byte `at` or begins right after it ends (the byte behind its line
+// feed), or the file's end: the border between two pieces near `at`.
+std::uint64_t border_near(const Pieces& ps, std::uint64_t at) {
+    if (at == 0) return 0;
+    if (at >= ps.size) return ps.size;
+    char buf[4096];
+    for (std::uint64_t from = at - 1; from < ps.size;) {
+        const ssize_t got = ::pread(ps.fd, buf, sizeof buf, off_t(from));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        if (const void* lf = std::memchr(buf, '\n', std::size_t(got)))
+            return from + std::uint64_t(static_cast<const char*>(lf) - buf) + 1;
+        from += std::uint64_t(got);
+    }
+    return ps.size;
+}
+
+// A stop signal while the threads read: the helper ends, the pieces are linked in the file's
+// order up to the first that was not read to its end (as far as one pass would have linked
+// them), then the signal is acted on (console_poll does not return).
+[[noreturn]] void stop_pieces(Pieces& ps);
+
+// Reads the lines of a piece into its chain, starting with *line (have: there is one). main:
+// read by the calling thread, which acts on stop signals and draws the progress line with
+// the count of both threads; the helper stops early when told to. done: the bytes the thread
+// read before this piece, for the store's plans.
+void read_piece(VokLineSplitter& lines, Piece& p, Pieces& ps, bool have, VokLine* line, bool main,
+                std::size_t done) {
+    Told& mine = ps.told[main ? 0 : 1];
+    const Told& other = ps.told[main ? 1 : 0];
+    const long before = mine.count.load(std::memory_order_relaxed);
+    std::size_t told = 0;
+    long n = 0;
+    for (; have; have = vok_next_line(lines, line)) {
+        // A pending signal or stop is seen within 64 lines, a few microseconds.
+        if ((n++ & 63) == 0) {
+            if (main && console_stop_pending()) stop_pieces(ps);
+            if (ps.stop.load(std::memory_order_relaxed) || ps.ran_out_at.load(std::memory_order_relaxed) < p.index)
+                break;
+        }
+        if (lines.bytes_read != told) vok_db_read_progress(done + (told = lines.bytes_read));
+        VokRecordTexts r;
+        if (!split_record(*line, &r, p.stats)) {
+            p.stats.lines_skipped += !is_blank(*line);
+            continue;
+        }
+        ++p.count;
+        if (main) {
+            if (p.count % 10 == 0) offer_progress(before + p.count + other.count.load(std::memory_order_relaxed));
+        } else if ((p.count & 1023) == 0) {
+            mine.count.store(before + p.count, std::memory_order_relaxed);
+        }
+        // The texts of a line hold no "|" or line feed and are cut already: they are copied
+        // once, from the line into the entry.
+        if (!vok_db_chain_add(p.chain, r)) {
+            p.stats.out_of_memory = true;
+            p.failed_texts = r;
+            for (int i = 0; i < 6; ++i) {
+                std::memcpy(p.failed[i], r.text[i], r.len[i]);
+                p.failed_texts.text[i] = p.failed[i];
+            }
+            p.failed_texts.readable_end = nullptr;
+            std::size_t at = ps.ran_out_at.load();
+            while (p.index < at && !ps.ran_out_at.compare_exchange_weak(at, p.index)) {
+            }
+            break;
+        }
+    }
+    p.complete = !have;
+    mine.count.store(before + p.count, std::memory_order_relaxed);
+}
+
+// What the calling thread will read from here on, for the store's plans: the piece it takes,
+// [from, to), and its share of the pieces after it. done: what it read before.
+void plan_memory(const Pieces& ps, std::size_t done, std::uint64_t from, std::uint64_t to) {
+    const std::uint64_t share = (ps.size - to) / (ps.helper_started ? 2 : 1);
+    vok_db_read_progress(done);
+    vok_db_read_coming(std::size_t(to - from + share));
+}
+
+// Takes pieces in turn until none is left (first: the piece the calling thread has begun,
+// its splitter at its first line). Each piece's chain in the thread's memory.
+void take_pieces(Pieces& ps, VokLineSplitter& lines, bool main, Piece* first, VokLine* first_line, bool have) {
+    std::size_t done = 0;
+    if (first) {
+        read_piece(lines, *first, ps, have, first_line, main, done);
+        done += std::size_t(first->to - first->from);
+    }
+    for (;;) {
+        if (ps.stop.load(std::memory_order_relaxed)) return;
+        const std::size_t k = ps.next.fetch_add(1);
+        if (k >= ps.piece_of.size() || k > ps.ran_out_at.load()) return;
+        Piece& p = ps.piece_of[k];
+        p.index = k;
+        p.by_helper = !main;
+        p.from = border_near(ps, ps.at[k]);
+        p.to = border_near(ps, ps.at[k + 1]);
+        plan_memory(ps, done, p.from, p.to);
+        vok_db_chain_begin(p.chain, false);  // in the thread's memory
+        lines.range(p.from, p.to - p.from);
+        VokLine line;
+        read_piece(lines, p, ps, vok_next_line(lines, &line), &line, main, done);
+        done += std::size_t(p.to - p.from);
+        if (!p.complete) return;
+    }
+}
+
+void helper_reads(Pieces& ps) {
+    VokChain memory;
+    if (vok_db_chain_begin(memory, true)) {  // memory of its own for all its pieces
+        ps.helper_memory = memory.memory;
+        vok_db_part_expect(std::size_t(ps.size / 2));
+        VokLineSplitter lines(ps.fd, 0, 0);
+        if (lines.ok()) take_pieces(ps, lines, false, nullptr, nullptr, false);
+        vok_db_chain_done(memory);
+    }
+    {
+        std::lock_guard<std::mutex> lock(ps.m);
+        ps.helper_done.store(true);
+    }
+    ps.cv.notify_one();
+}
+
+// Starts the helper. The signals that ask the program something (a stop, a new window size)
+// go to the calling thread only; those of a fault stay the helper's own, so that a crash there
+// still restores the terminal.
+void start_helper(Pieces& ps) {
+    sigset_t all, old;
+    sigfillset(&all);
+    for (int own : CRASH_SIGNALS) sigdelset(&all, own);
+    pthread_sigmask(SIG_SETMASK, &all, &old);
+    // A new thread starts on the processor of the thread that made it and may wait there for
+    // milliseconds, the two taking turns: the helper is kept off the calling thread's one.
+    pthread_attr_t attr;
+    const bool have_attr = pthread_attr_init(&attr) == 0;
+    cpu_set_t cpus;
+    const int here = sched_getcpu();
+    if (have_attr && here >= 0 && here < CPU_SETSIZE && sched_getaffinity(0, sizeof cpus, &cpus) == 0 &&
+        CPU_COUNT(&cpus) > 1) {
+        CPU_CLR(here, &cpus);
+        pthread_attr_setaffinity_np(&attr, sizeof cpus, &cpus);
+    }
+    auto run = [](void* arg) -> void* {
+        helper_reads(*static_cast<Pieces*>(arg));
+        return nullptr;
+    };
+    ps.helper_started = true;  // before it runs: its plans count on it
+    if (pthread_create(&ps.helper, have_attr ? &attr : nullptr, run, &ps) != 0) ps.helper_started = false;
+    if (have_attr) pthread_attr_destroy(&attr);
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+}
+
+// Waits until the helper is through, acting on a stop signal and keeping the progress line
+// going meanwhile.
+void wait_for_helper(Pieces& ps) {
+    if (!ps.helper_started) return;
+    std::unique_lock<std::mutex> lock(ps.m);
+    while (!ps.helper_done.load()) {
+        ps.cv.wait_for(lock, std::chrono::milliseconds(20));
+        if (console_stop_pending()) {
+            lock.unlock();
+            stop_pieces(ps);
+        }
+        const long n = ps.told[0].count.load() + ps.told[1].count.load();
+        if (n >= 10) offer_progress(n);
+    }
+    lock.unlock();
+    pthread_join(ps.helper, nullptr);
+    ps.helper_started = false;
+}
+
+// The helper's memory becomes the store's; false when memory ran out for that.
+bool take_over_helper_memory(Pieces& ps) {
+    VokChain memory;
+    memory.memory = ps.helper_memory;
+    ps.helper_memory = nullptr;
+    return vok_db_chain_link(memory);
+}
+
+void stop_pieces(Pieces& ps) {
+    ps.stop.store(true);
+    if (ps.helper_started) {
+        pthread_join(ps.helper, nullptr);
+        ps.helper_started = false;
+    }
+    if (take_over_helper_memory(ps)) {
+        for (Piece& p : ps.piece_of)
+            if (!vok_db_chain_link(p.chain) || !p.complete) break;
+    }
+    console_poll();
+    std::abort();  // not reached: the signal ends the program
+}
+
+long read_list(int fd, const struct stat* st) {
+    const std::uint64_t size = st ? std::uint64_t(st->st_size) : 0;
+    Pieces ps;
+    ps.fd = fd;
+    ps.size = size;
+    ps.piece = piece_for_tests                                                      ? piece_for_tests
+               : size >= kThreadsFrom && std::thread::hardware_concurrency() >= 2 ? kPiece
+                                                                                   : 0;
+    if (ps.piece) {
+        // Pieces only where a line feed is the line end for sure: one in the first block.
+        char buf[4096];
+        const ssize_t got = ::pread(fd, buf, sizeof buf, 0);
+        if (got <= 0 || !std::memchr(buf, '\n', std::size_t(got))) ps.piece = 0;
+    }
+    auto no_memory = [] {
+        show_out_of_memory();
+        last_stats.out_of_memory = true;
+        return -1L;
+    };
+    try {
+        ps.at.push_back(0);
+        for (std::uint64_t a = 0; ps.piece && a < size;) {
+            const std::uint64_t left = size - a;
+            a += piece_for_tests ? ps.piece : std::max(kLastPiece, std::min(ps.piece, left / 8));
+            ps.at.push_back(std::min(a, size));
+        }
+        if (ps.at.size() == 1) ps.at.push_back(size);
+        ps.piece_of = std::vector<Piece>(ps.at.size() - 1);
+    } catch (const std::bad_alloc&) {
+        return no_memory();
+    }
+    Piece& first = ps.piece_of[0];
+    first.to = ps.piece ? border_near(ps, ps.at[1]) : size;
+    // The first piece, or the whole file read to its end as one pass reads it.
+    std::unique_ptr<VokLineSplitter> lines(ps.piece ? new (std::nothrow) VokLineSplitter(fd, 0, first.to)
+                                                    : new (std::nothrow) VokLineSplitter(fd));
+    if (!lines || !lines->ok()) return no_memory();
+    ps.next.store(1);
+    if (ps.piece_of.size() > 1) {
+        start_helper(ps);
+        plan_memory(ps, 0, 0, first.to);
+    }
+
+    vok_db_chain_begin(first.chain, false);
+    VokLine line;
+    const bool have = read_first(*lines, &line);
+    take_pieces(ps, *lines, true, &first, &line, have);
+    lines.reset();
+    wait_for_helper(ps);
+
+    // The pieces in the file's order, up to the first whose memory ran out. Without memory
+    // to take over the helper's, its pieces are lost with it, and the list ends before the
+    // first of them.
+    const bool helper_lost = ps.helper_memory && !take_over_helper_memory(ps);
+    long count = 0;
+    const DUMMY* last = nullptr;
+    bool ran_out = false;
+    for (Piece& p : ps.piece_of) {
+        if (!ran_out && p.by_helper && helper_lost) ran_out = true;
+        if (ran_out) {
+            if (p.by_helper && helper_lost)
+                p.chain = VokChain{};  // its memory is gone already
+            else
+                vok_db_chain_drop(p.chain);
+            continue;
+        }
+        const DUMMY* tail = p.chain.last;
+        vok_db_chain_link(p.chain);
+        last_stats.lines_skipped += p.stats.lines_skipped;
+        last_stats.fields_cut += p.stats.fields_cut;
+        count += p.count;
+        if (tail) last = tail;
+        if (p.stats.out_of_memory) {
+            ran_out = true;
+            to_working_fields(p.failed_texts);  // as the step that failed left them
+        }
+    }
+    if (ran_out) {
+        console_progress_end();
+        show_out_of_memory();
+        last_stats.out_of_memory = true;
+        return -1;
+    }
+    if (ps.piece && count >= 10) offer_progress(count);
+    if (last) working_fields_from(last);  // the working fields hold the last record
+    console_progress_end();
+    return count;
+}
+
+}  // namespace
+
+void vok_file_read_in_pieces(std::size_t bytes) { piece_for_tests = bytes; }
+
 long ReadVokFile(const char* File_Name, VokReadInto into, int16_t (*step)()) {
     last_stats = VokReadStats{};
     const bool whole_list = into == VokReadInto::new_list;
@@ -484,71 +904,8 @@ long ReadVokFile(const char* File_Name, VokReadInto into, int16_t (*step)()) {
     struct ReadOver {
         ~ReadOver() { vok_db_expect_read(0); }
     } read_over;
-    VokLineSplitter lines(fd);
-    if (!lines.ok()) {
-        ::close(fd);
-        show_out_of_memory();
-        last_stats.out_of_memory = true;
-        return -1;
-    }
-
-    // An empty file has no header: the values stay as they were and no record follows.
-    VokLine line;
-    bool have = vok_next_line(lines, &line);
-    if (have && vok_header_line(line)) {
-        read_header(line);
-        have = vok_next_line(lines, &line);
-    } else if (have) {
-        last_stats.no_header = true;
-    }
-    show_title("Einlesen von Daten");
-
-    long count = 0;
-    const bool merge = into == VokReadInto::merge;
-    const DUMMY* last = nullptr;  // the last record the plain way or the merge way made
-    std::size_t told = 0;         // how much of the file the store knows to be read
-    for (; have; have = vok_next_line(lines, &line)) {
-        console_poll();
-        if (lines.bytes_read != told) vok_db_read_progress(told = lines.bytes_read);
-        VokRecordTexts r;
-        if (!split_record(line, &r)) {
-            last_stats.lines_skipped += !is_blank(line);
-            continue;
-        }
-        ++count;
-        if (count % 10 == 0) console_progress(count, zeige_gelesen);
-        // The texts of a line hold no "|" or line feed and are cut already: the plain way
-        // copies them once, from the line into the entry.
-        bool ok;
-        if (whole_list) {
-            const DUMMY* e = vok_db_append_texts(r);
-            ok = e != nullptr;
-            if (e) last = e;
-            else to_working_fields(r);  // as the step that failed left them
-        } else if (merge) {  // the same: the record straight from the texts
-            const DUMMY* e = vok_db_merge_texts(r);
-            ok = e != nullptr;
-            if (e) {
-                last = e;
-            } else {  // as the step that failed left them
-                to_working_fields(r);
-                assign_data();
-            }
-        } else {
-            to_working_fields(r);
-            ok = step() != -1;
-        }
-        if (!ok) {
-            console_progress_end();
-            show_out_of_memory();
-            last_stats.out_of_memory = true;
-            count = -1;
-            last = nullptr;
-            break;
-        }
-    }
-    if (last) working_fields_from(last);  // the working fields hold the last record
-    console_progress_end();
+    const long count = whole_list ? read_list(fd, st_ok ? &st : nullptr)
+                                  : read_records(fd, into == VokReadInto::merge, step);
     ::close(fd);
     // The file that becomes the list is what the next save checks against.
     if (whole_list)

@@ -37,6 +37,12 @@ struct VokLine {
 struct VokLineSplitter {
     explicit VokLineSplitter(int fd);
     VokLineSplitter(const char* bytes, std::size_t n);
+    // The n bytes of a file from offset `from` on, read by pread (the descriptor's position
+    // stays), in input whose line end is the line feed: a part of a file for a thread of its
+    // own. Split as the whole file is, when the part begins at a line's start.
+    VokLineSplitter(int fd, std::uint64_t from, std::uint64_t n);
+    // Such a splitter on to another part of the same file (its buffers kept).
+    void range(std::uint64_t from, std::uint64_t n);
     ~VokLineSplitter();
     VokLineSplitter(const VokLineSplitter&) = delete;
     VokLineSplitter& operator=(const VokLineSplitter&) = delete;
@@ -57,6 +63,9 @@ struct VokLineSplitter {
     std::size_t bytes_read;  // from the descriptor so far
     char line_end;           // '\n', or '\r' in input without any line feed
     bool line_end_known;     // decided at the first block
+    bool ranged;             // a part of the file: read by pread from `at`, `left` bytes to go
+    std::uint64_t at;
+    std::uint64_t left;
 };
 // The next line into *out; false when the input is used up (a read error ends it too).
 bool vok_next_line(VokLineSplitter& s, VokLine* out);

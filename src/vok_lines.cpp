@@ -24,10 +24,10 @@ std::size_t find_nul(const VokLineSplitter& s, std::size_t from) {
     return z ? std::size_t(static_cast<const char*>(z) - s.data) : s.len;
 }
 
-// The quick way looks at one flag only.
+// The quick way looks at one flag only (a splitter without its buffers never takes it).
 void set_skipping(VokLineSplitter& s, bool skipping) {
     s.skipping = skipping;
-    s.slow = skipping || s.line_end != '\n';
+    s.slow = skipping || s.line_end != '\n' || !s.ok();
 }
 
 // Input that holds no line feed at all (written by some editors) ends its lines with a
@@ -73,8 +73,16 @@ bool fill(VokLineSplitter& s) {
         s.len = rest;
     }
     for (;;) {
-        const ssize_t n = ::read(s.fd, s.own + s.len, kBlock - s.len);
+        std::size_t want = kBlock - s.len;
+        if (s.ranged && s.left < want) want = std::size_t(s.left);
+        const ssize_t n = want == 0 ? 0
+                          : s.ranged ? ::pread(s.fd, s.own + s.len, want, off_t(s.at))
+                                     : ::read(s.fd, s.own + s.len, want);
         if (n < 0 && errno == EINTR) continue;
+        if (s.ranged && n > 0) {
+            s.at += std::uint64_t(n);
+            s.left -= std::uint64_t(n);
+        }
         if (n <= 0) {
             s.at_end = true;
             return false;
@@ -187,16 +195,34 @@ bool quick_line(VokLineSplitter& s, VokLine* out) {
 VokLineSplitter::VokLineSplitter(int f)
     : fd(f), own(new (std::nothrow) char[kBlock + VOK_LINE_READABLE]), data(own), pos(0), len(0), nul_at(0),
       at_end(false), skipping(false), slow(false), clean(new (std::nothrow) char[VOK_LINE_CAP]),
-      readable(kBlock + VOK_LINE_READABLE), bytes_read(0), line_end('\n'), line_end_known(false) {
+      readable(kBlock + VOK_LINE_READABLE), bytes_read(0), line_end('\n'), line_end_known(false), ranged(false),
+      at(0), left(0) {
     // The quick look ignores what it finds from len on; only the padding, which no read
     // ever fills, needs a value once.
     if (own) std::memset(own + kBlock, 0, VOK_LINE_READABLE);
+    set_skipping(*this, false);
+}
+
+VokLineSplitter::VokLineSplitter(int f, std::uint64_t from, std::uint64_t n) : VokLineSplitter(f) { range(from, n); }
+
+void VokLineSplitter::range(std::uint64_t from, std::uint64_t n) {
+    data = own;
+    pos = len = nul_at = 0;
+    at_end = false;
+    set_skipping(*this, false);
+    bytes_read = 0;
+    line_end = '\n';
+    line_end_known = true;
+    ranged = true;
+    at = from;
+    left = n;
 }
 
 VokLineSplitter::VokLineSplitter(const char* bytes, std::size_t n)
     : fd(-1), own(nullptr), data(bytes), pos(0), len(n), nul_at(0), at_end(true),
       skipping(false), slow(false), clean(new (std::nothrow) char[VOK_LINE_CAP]), readable(n), bytes_read(n),
-      line_end('\n'), line_end_known(false) {
+      line_end('\n'), line_end_known(false), ranged(false), at(0), left(0) {
+    set_skipping(*this, false);
     nul_at = find_nul(*this, 0);
     decide_line_end(*this);
 }
@@ -209,8 +235,8 @@ VokLineSplitter::~VokLineSplitter() {
 bool VokLineSplitter::ok() const { return clean && (fd < 0 || own); }
 
 bool vok_next_line(VokLineSplitter& s, VokLine* out) {
-    if (!s.ok()) return false;
     if (quick_line(s, out)) return true;
+    if (!s.ok()) return false;
     out->bars = -1;
     if (s.skipping) {  // the rest of a cut line, up to its line feed
         for (;;) {

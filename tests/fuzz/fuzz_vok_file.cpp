@@ -109,6 +109,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
             if (!(first && vok_header_line(l)) && vok_record_bars(l.text, l.len, bar)) ++in_memory;
         FUZZ_CHECK(in_memory == records, "the splitter in memory found " + std::to_string(in_memory) + " records");
     }
+    // The same file by two threads in pieces of any size: the same list, the same counts.
+    {
+        const Snapshot whole = take();
+        const VokReadStats whole_stats = vok_file_last_read_stats();
+        fuzz_clear_list();
+        set_header("Deutsch", "Englisch", "tasten.fkt");
+        vok_file_read_in_pieces(1 + size % 61);
+        const long in_pieces = ReadVokFile(in.c_str(), VokReadInto::new_list);
+        vok_file_read_in_pieces(0);
+        FUZZ_CHECK(in_pieces == records, "the load in pieces found " + std::to_string(in_pieces) + " records");
+        compare(whole, take(), "the load in pieces");
+        const VokReadStats st = vok_file_last_read_stats();
+        FUZZ_CHECK(st.lines_skipped == whole_stats.lines_skipped && st.fields_cut == whole_stats.fields_cut &&
+                       st.no_header == whole_stats.no_header,
+                   "the load in pieces counted otherwise");
+    }
     round_trip(out, "FirstAdd list saved and read back");
     const int first_order = fuzz_list_order();
 

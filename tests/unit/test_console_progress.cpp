@@ -37,6 +37,38 @@ TEST(ProgressThrottle, FirstAtOnceThenOnePerIntervalAndTheLastAtTheEnd) {
     for (const Case& c : cases) EXPECT_EQ(run(c.offers), c.drawn) << c.name;
 }
 
+// The clock asked only for every clock_every-th value: the values between are held as values
+// within the interval are, so the screen still ends with the last one.
+TEST(ProgressThrottle, ClockAskedForEveryNthValueOnly) {
+    struct Case {
+        const char* name;
+        int every;
+        std::vector<long> values;  // offered 100 ms apart
+        const char* drawn;
+    } cases[] = {
+        {"every value", 1, {10, 20, 30}, "10 20 30 "},
+        {"every third", 3, {10, 20, 30, 40, 50, 60, 70, 80}, "10 40 70 80!"},
+        {"the last at a clock read", 3, {10, 20, 30, 40}, "10 40 "},
+        {"fewer values than the step", 16, {10, 20, 30}, "10 30!"},
+    };
+    for (const Case& c : cases) {
+        ProgressThrottle t;
+        t.clock_every = c.every;
+        std::string drawn;
+        int64_t ms = 0;
+        for (long v : c.values) {
+            if (!t.needs_clock())
+                t.hold(v);
+            else if (t.offer(v, ms))
+                drawn += std::to_string(v) + " ";
+            ms += 100;
+        }
+        long last = 0;
+        if (t.finish(&last)) drawn += std::to_string(last) + "!";
+        EXPECT_EQ(drawn, c.drawn) << c.name;
+    }
+}
+
 TEST(ProgressThrottle, FinishStartsAfresh) {
     ProgressThrottle t;
     EXPECT_TRUE(t.offer(10, 0));

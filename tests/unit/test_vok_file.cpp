@@ -304,16 +304,18 @@ TEST_F(VokFile, PlainLoadMakesWhatTheWorkingFieldsWayMakes) {
         "lang|-|b|-|-|-| 0 0 -1 " + std::string(VOK_LINE_CAP, ' '),
         "Tab\there|-|x|-|-|-| 2 2 2 ",
     };
-    // step null: the plain load.
-    auto load = [&](const std::string& bytes, int16_t (*step)(), long fail_at) {
+    // step null: the plain load, by two threads in pieces of `pieces` bytes where not 0.
+    auto load = [&](const std::string& bytes, int16_t (*step)(), long fail_at, std::size_t pieces = 0) {
         reset_program_state();
         script = ConsoleScript{};
         script.keys = {key_for_char('x')};
         const std::string path = dir / "w.vok";
         write_file(path, bytes);
         vok_db_fail_allocation_after(fail_at);
+        vok_file_read_in_pieces(pieces);
         LoadResult r;
         r.count = ReadVokFile(path.c_str(), step ? VokReadInto::step : VokReadInto::new_list, step);
+        vok_file_read_in_pieces(0);
         vok_db_fail_allocation_after(-1);
         r.list = entries();
         r.skipped = vok_file_last_read_stats().lines_skipped;
@@ -325,8 +327,11 @@ TEST_F(VokFile, PlainLoadMakesWhatTheWorkingFieldsWayMakes) {
     for (const std::string& line : lines) {
         for (const std::string& bytes :
              {"D E\r\n" + line + "\r\n", "D E\r\n" + line, "D E\r\n" + line + "\r\nz|-|y|-|-|-| 1 1 1 \r\n"}) {
-            EXPECT_EQ(load(bytes, nullptr, -1), load(bytes, first_add_through_fields, -1))
-                << testing::PrintToString(bytes.substr(0, 60));
+            const LoadResult one_by_one = load(bytes, first_add_through_fields, -1);
+            EXPECT_EQ(load(bytes, nullptr, -1), one_by_one) << testing::PrintToString(bytes.substr(0, 60));
+            for (std::size_t pieces : {1, 5, 64})
+                EXPECT_EQ(load(bytes, nullptr, -1, pieces), one_by_one)
+                    << "pieces of " << pieces << ": " << testing::PrintToString(bytes.substr(0, 60));
         }
     }
     // All of them many times over, shifted, so that each lies before a block's end somewhere;
@@ -336,12 +341,18 @@ TEST_F(VokFile, PlainLoadMakesWhatTheWorkingFieldsWayMakes) {
         bytes += std::string(std::size_t(shift % 97), 'x') + "|-|s|-|-|-| 0 0 -1 \n";
         for (const std::string& line : lines) bytes += line + "\r\n";
     }
-    EXPECT_EQ(load(bytes, nullptr, -1), load(bytes, first_add_through_fields, -1));
+    const LoadResult whole = load(bytes, first_add_through_fields, -1);
+    EXPECT_EQ(load(bytes, nullptr, -1), whole);
+    // Pieces that end anywhere, and pieces much longer than a line (a line longer than a piece
+    // makes the pieces it covers empty).
+    for (std::size_t pieces : {777, 4096, 65536, 300000}) EXPECT_EQ(load(bytes, nullptr, -1, pieces), whole) << pieces;
     const std::string some = "D E\r\n" + lines[0] + "\r\n" + lines[17] + "\r\n" + lines[18] + "\r\n";
     for (long fail_at = 0; fail_at < 3 * 3; ++fail_at) {  // three records of three allocations
         const LoadResult plain = load(some, nullptr, fail_at);
         EXPECT_EQ(plain, load(some, first_add_through_fields, fail_at)) << "failing at " << fail_at;
         EXPECT_EQ(plain.count, -1) << "failing at " << fail_at;
+        for (std::size_t pieces : {1, 40})
+            EXPECT_EQ(load(some, nullptr, fail_at, pieces), plain) << "failing at " << fail_at << ", pieces " << pieces;
     }
 }
 

@@ -186,10 +186,22 @@ void prefetch_keys(const Node* node, bool inner) {
 }
 
 // Whether slot i of node (a front-runner, or a child's last one) sorts before the word.
+// The entry whose word the search under way found equal to its word (null: none yet), so
+// that the search's last step need not compare the two again.
+const DUMMY* tied = nullptr;
+
 bool before(const Node* node, int i, const char* word, const Key& k) {
     ++comparisons;
     if (node->kb[i] != k.b) return node->kb[i] < k.b;
-    return vergleiche(word, node->rec[i]->Sprache1) == 1;
+    const int16_t c = vergleiche(word, node->rec[i]->Sprache1);
+    if (c == 0) tied = node->rec[i];
+    return c == 1;
+}
+
+// vergleiche(word, the word of slot i of node), where slot i does not sort before the word.
+int16_t compare_slot(const Node* node, int i, const char* word, const Key& k) {
+    if (node->ka[i] != k.a || node->kb[i] != k.b) return -1;
+    return node->rec[i] == tied ? int16_t(0) : vergleiche(word, node->rec[i]->Sprache1);
 }
 
 // Among slots lo..hi of node, whose first key halves tie with the word's, the first that
@@ -586,6 +598,7 @@ int from_finger(const char* word, const Key& k) {
 DUMMY* place(const char* word, const Key* known, int16_t* cmp) {
     *cmp = 1;
     comparisons = 0;
+    tied = nullptr;
     last.valid = false;
     if (!ready()) {
         for (DUMMY* e = Root.Next; e; e = e->Next) {
@@ -608,7 +621,7 @@ DUMMY* place(const char* word, const Key* known, int16_t* cmp) {
         last.path[depth] = Step{leaf, i};
         e = leaf->rec[i];  // i < n: the last slot does not sort before the word
         ++comparisons;
-        *cmp = leaf->ka[i] != k.a || leaf->kb[i] != k.b ? int16_t(-1) : vergleiche(word, e->Sprache1);
+        *cmp = compare_slot(leaf, i, word, k);
         return found(word, k, e, *cmp, depth);
     }
     if (idx.root) {
@@ -627,7 +640,7 @@ DUMMY* place(const char* word, const Key* known, int16_t* cmp) {
         if (i < node->n) {
             e = node->rec[i];
             ++comparisons;
-            *cmp = node->ka[i] != k.a || node->kb[i] != k.b ? int16_t(-1) : vergleiche(word, e->Sprache1);
+            *cmp = compare_slot(node, i, word, k);
         }
     }
     return found(word, k, e, *cmp, depth);

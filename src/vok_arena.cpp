@@ -83,7 +83,7 @@ enum Kind { kRecords = 0, kWords = 1, kTexts = 2 };
 
 // Whether the next block of a kind takes a huge page: outside a large read from its second
 // block on; in a large read its first block where the read will fill it, and later ones that
-// the rest of the file will fill at least by half (in a read shared by two threads: fill),
+// the rest of the file will fill at least by half (in a read shared with other threads: fill),
 // judged by what the kind took for the part read so far.
 bool huge_block(Kind kind, std::size_t blocks_of_kind) {
     Arena& arena = *arena_now;

@@ -98,10 +98,12 @@ bool huge_block(Kind kind, std::size_t blocks_of_kind) {
     return coming >= double(arena.shared ? kBlock : kBlock / 2);
 }
 
-// A block of small pages is put in place ahead of its use, 64 KiB at a time in one call,
+// A block of small pages is put in place ahead of its use, 32 KiB at a time in one call,
 // instead of a page fault for every page; a huge page is put in place by one fault anyway.
+// (Each thread of a read has a block of each kind in place ahead: the more it is, the more
+// memory a read in several threads holds unused.)
 // *ready: how far the block is in place; end: where the next space ends.
-constexpr std::size_t kPrepare = 64 * 1024;
+constexpr std::size_t kPrepare = 32 * 1024;
 inline void prepare(char** ready, const char* end) {
 #if defined(MADV_POPULATE_WRITE)
     if (__builtin_expect(end <= *ready, 1)) return;

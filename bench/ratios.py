@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Times the program against its references, each pair in the same run, as ratios.
 
-  ratios.py BUILD_DIR DATA_DIR
+  ratios.py BUILD_DIR DATA_DIR [ROW...]     (the rows named, e.g. merge; all by default)
 
 For each vocabulary file DATA_DIR/N-ORDER.vok (N entries, ORDER sorted or shuffled), whole
 processes, best of a few runs, keys on standard input, screen output to /dev/null:
@@ -158,8 +158,9 @@ def pty_rounds(cmd, runs):
     return best_pty, best_load
 
 
-def measure(build, path, size):
+def measure(build, path, size, rows):
     vokabel = os.path.join(build, "vokabel")
+    want = lambda *names: any(n in rows for n in names)
     runs = runs_for(size)
     work = tempfile.mkdtemp(prefix="vokbench-")
     try:
@@ -171,14 +172,17 @@ def measure(build, path, size):
         res["load"] = (load_m / wc_m, f"{load_m*1000:.0f} / {wc_m*1000:.1f} ms")
         # The merge part is taken from the best load, as before.
         load = timed([vokabel, f], b"E", runs)
+        if want("merge"):
+            merge_whole = timed([vokabel, f], b"J" + path.encode() + b"\rQx", runs)
+            merge = merge_whole - load
+            res["merge"] = (merge / load, f"{merge*1000:.0f} / {load*1000:.0f} ms")
+        if not want("save", "search", "search part", "report", "pty", "memory"):
+            return res
         cp, load_s, save_whole = timed_rounds([(["bash", "-c", f"cp {f} {work}/kopie && sync -d {work}/kopie"], b""),
                                                ([vokabel, f], b"E"), ([vokabel, f], b"HE")],
                                               max(runs, RUNS_PART), settle=True)
         save = max(save_whole - load_s, 1e-6)
         res["save"] = (save / cp, f"{save*1000:.0f} / {cp*1000:.0f} ms")
-        merge_whole = timed([vokabel, f], b"J" + path.encode() + b"\rQx", runs)
-        merge = merge_whole - load
-        res["merge"] = (merge / load, f"{merge*1000:.0f} / {load*1000:.0f} ms")
         search_whole = timed([vokabel, f], search_keys(1), runs)
         grep, load_again, searches = timed_rounds([(["bash", "-c", f"grep qqxq {f} > {work}/grep.txt || true"], b""),
                                                    ([vokabel, f], b"E"),
@@ -215,9 +219,10 @@ ROWS = [
 
 
 def main(argv):
-    if len(argv) != 3:
+    if len(argv) < 3:
         sys.exit(__doc__)
     build, data = argv[1], argv[2]
+    rows = argv[3:] or [key for key, _ in ROWS]
     sizes = [("1k", 1000), ("10k", 10000), ("170k", 170000), ("850k", 850000), ("3.4M", 3400000)]
     results = {}
     for label, n in sizes:
@@ -225,15 +230,19 @@ def main(argv):
             path = os.path.join(data, f"{label}-{order}.vok")
             if os.path.exists(path):
                 print(f"measuring {label} {order} ...", file=sys.stderr)
-                results[(label, order)] = measure(build, path, n)
+                results[(label, order)] = measure(build, path, n, rows)
     cols = [k for k in [(l, o) for l, _ in sizes for o in ("sorted", "shuffled")] if k in results]
     for key, title in ROWS:
+        if key not in rows:
+            continue
         print(f"\n### {title}\n")
         print("| entries | " + " | ".join(f"{l} {o}" for l, o in cols) + " |")
         print("|---|" + "---|" * len(cols))
         print("| ratio | " + " | ".join(f"{results[c][key][0]:.2f}x" for c in cols) + " |")
         print("| times | " + " | ".join(results[c][key][1] for c in cols) + " |")
 
+    if argv[3:]:
+        return
     tool = os.path.join(build, "vokabel-tool")
     print("\n### vokabel-tool import of the dictionary as TSV\n")
     print("| rows | file | seconds |")

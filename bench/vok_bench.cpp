@@ -215,6 +215,17 @@ int main(int argc, char** argv) {
                      entry_count(), peak_kib());
         return n < 0;
     }
+    if (mode == "merge" && argc == 4) {
+        // "J" of FILE into the list LIST, the merge alone timed.
+        if (ReadVokFile(argv[2], VokReadInto::new_list) < 0) return 1;
+        const auto t0 = std::chrono::steady_clock::now();
+        const long n = ReadVokFile(argv[3], VokReadInto::merge);
+        vok_db_merge_end();
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        std::fprintf(stderr, "merge: %ld records into %s, %ld entries, %.1f ms, peak %ld KiB\n", n, argv[2],
+                     entry_count(), ms, peak_kib());
+        return n < 0;
+    }
     if (mode == "search" && argc == 3) {
         // The search part alone: the best of 15 walks over the whole list for "*qqxq*".
         if (ReadVokFile(argv[2], VokReadInto::new_list) < 0) return 1;

@@ -276,9 +276,11 @@ int16_t Match(char* in, const MatchPattern& pattern) {
     return match_rule(in, pattern.ref, pattern.plen);
 }
 
-int16_t sonder(int16_t in) {
-    // A signed char passed by mistake still weighs as its byte.
-    const unsigned c = unsigned(in) & 0xFFu;
+namespace {
+
+// The weights are made at compile time: the order index builds its own table from them while
+// the program starts, whichever file is initialised first.
+constexpr int16_t weight_rule(unsigned c) {
     if (c >= 'A' && c <= 'Z') return int16_t(c);
     if (c >= 'a' && c <= 'z') return int16_t(c - 32);
     switch (c) {
@@ -300,13 +302,20 @@ int16_t sonder(int16_t in) {
     }
 }
 
+}  // namespace
+
+int16_t sonder(int16_t in) {
+    // A signed char passed by mistake still weighs as its byte.
+    return weight_rule(unsigned(in) & 0xFFu);
+}
+
 namespace {
 
 // The weight of each byte under vergleiche, from a table: the order index compares a lot.
-const struct Weights {
-    unsigned char w[256];
-    Weights() {
-        for (int c = 0; c < 256; ++c) w[c] = c == 0 ? 0 : (unsigned char)sonder(int16_t(c));
+constexpr struct Weights {
+    unsigned char w[256] = {};
+    constexpr Weights() {
+        for (unsigned c = 1; c < 256; ++c) w[c] = (unsigned char)weight_rule(c);
     }
 } weights;
 

@@ -79,9 +79,9 @@ void sort_tie(VokBatchItem* from, VokBatchItem* to) {
 
 }  // namespace
 
-bool vok_batch_push(DUMMY* record) {
+bool vok_batch_push(DUMMY* record, const VokIndexKey& key) {
     if (count == capacity && !grow()) return false;
-    items[count] = VokBatchItem{vok_index_key(record->Sprache1), record, count};
+    items[count] = VokBatchItem{key, record, count};
     ++count;
     return true;
 }

@@ -19,8 +19,9 @@ struct VokBatchItem {
     std::uint64_t order;  // the record's place in the batch as it came
 };
 
-// Appends a record; false when memory ran out (the batch is as it was).
-bool vok_batch_push(DUMMY* record);
+// Appends a record with the key of its word; false when memory ran out (the batch is as it
+// was).
+bool vok_batch_push(DUMMY* record, const VokIndexKey& key);
 std::size_t vok_batch_size();
 // The records, as they came, or after vok_batch_sort in the order of their words (records
 // whose words vergleiche calls equal in the order they came).

@@ -2,9 +2,11 @@
 // delete and the search by example.
 #include "vok_db.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <initializer_list>
+#include <memory>
 #include <new>
 #include <string>
 #include <unordered_map>
@@ -154,28 +156,327 @@ struct RunChoice {
 
 // Among e (where the walk stopped, equal under vergleiche) and the entries right behind it
 // that vergleiche calls equal to the word, the entry it merges into (RunChoice); null when
-// none. *behind (when asked for) receives the entry behind that run when none was found.
-DUMMY* same_word_from(const VokWord& w, DUMMY* e, DUMMY** behind = nullptr) {
+// none. *behind (when asked for) receives the entry behind that run when none was found;
+// *walked (when asked for) how many entries were offered.
+DUMMY* same_word_from(const VokWord& w, DUMMY* e, DUMMY** behind = nullptr, std::size_t* walked = nullptr) {
     RunChoice choice;
-    for (; e && vergleiche(w.wort, e->Sprache1) == 0; e = e->Next)
-        if (choice.offer(w, e)) return e;
+    std::size_t n = 0;
+    for (; e && vergleiche(w.wort, e->Sprache1) == 0; e = e->Next, ++n)
+        if (choice.offer(w, e)) break;
+    if (walked) *walked = n;
+    if (e && choice.first == e) return e;  // the choice was made at e
     if (behind) *behind = e;
     return choice.first;
 }
 
 VokWord word_of(const DUMMY* n) { return {n->Sprache1, n->Artikel1, n->Art}; }
 
-// What same_where_weightless compares of a word: blanks and tabs at either end left out,
-// each character of weight 0 as it is, each other one as a NUL (which no text holds). Two
-// words that vergleiche calls equal are the same word exactly when these keys are equal.
-std::string same_word_key(const char* word) {
+// What same_where_weightless compares of a word: blanks and tabs at either end left out
+// (key_span), each character of weight 0 as it is, each other one as a NUL, which no text
+// holds (key_byte). Two words that vergleiche calls equal are the same word exactly when
+// these keys are equal.
+struct KeySpan {
+    const char* p;
+    std::size_t n;
+};
+KeySpan key_span(const char* word) {
     while (end_blank(*word)) ++word;
     std::size_t n = std::strlen(word);
     while (n > 0 && end_blank(word[n - 1])) --n;
-    std::string key(word, n);
-    for (char& c : key)
-        if (weight_of((unsigned char)c) != 0) c = 0;
+    return {word, n};
+}
+
+char key_byte(char c) { return weight_of((unsigned char)c) != 0 ? '\0' : c; }
+
+std::string same_word_key(const char* word) {
+    const KeySpan k = key_span(word);
+    std::string key(k.p, k.n);
+    for (char& c : key) c = key_byte(c);
     return key;
+}
+
+// A hash of the same-word key, made without the key, a tab taken as a blank: trim turns tabs
+// into blanks, and an entry's hash must stay when a trim changes its word (what the hash
+// brings together is still compared by the rule).
+std::uint64_t same_word_hash(const char* word) {
+    const KeySpan k = key_span(word);
+    std::uint64_t h = 14695981039346656037ull;  // FNV-1a
+    for (std::size_t i = 0; i < k.n; ++i) {
+        const char c = key_byte(k.p[i]);
+        h = (h ^ (unsigned char)(c == '\t' ? ' ' : c)) * 1099511628211ull;
+    }
+    return h ^ k.n;
+}
+
+// ---------------------------------------------------------------------------------------
+// Long runs of equal words.
+//
+// Words that vergleiche calls equal but that are not the same word (numbered words, "Wort1"
+// to "WortN") stand in one run, and each new word of it would walk all of it to find the one
+// it merges into, or none. A run walked that has kKeyedFrom entries or more is kept: its
+// entries by the hashes of their same-word keys (each hash's in list order, so that RunChoice
+// picks among them as the walk would), its first entry (where the walk stops) and the entry
+// behind it. Linking and unlinking keep the kept runs up (Runs::linked, Runs::unlinking); when
+// the index's places change otherwise (vok_index_epoch: a word changed in place, the index
+// dropped), they all go, and the walk finds them again.
+
+constexpr std::size_t kKeyedFrom = 32;
+
+// The entries of a run of equal words by the hashes of their same-word keys, each with its
+// place in the run (a run grows at its ends only), so that those of one hash are offered in
+// list order: a table of open addressing, at most half full, probed in a line.
+class RunTable {
+  public:
+    void push_back(DUMMY* e) { put(e, back++); }
+    void push_front(DUMMY* e) { put(e, --front); }
+    // Takes e out; false when it is not in.
+    bool erase(DUMMY* e) {
+        if (slots.empty()) return false;
+        const std::uint32_t h = hash_of(e->Sprache1);
+        std::size_t i = home(h);
+        for (; slots[i].e != e; i = (i + 1) & mask())
+            if (!slots[i].e) return false;
+        // Each slot behind it that its probe passes through i moves up into the gap.
+        for (std::size_t j = (i + 1) & mask(); slots[j].e; j = (j + 1) & mask()) {
+            const std::size_t k = home(slots[j].hash);
+            if (i <= j ? (i < k && k <= j) : (i < k || k <= j)) continue;
+            slots[i] = slots[j];
+            i = j;
+        }
+        slots[i].e = nullptr;
+        --used;
+        return true;
+    }
+    // The entry w merges into (RunChoice), null when none.
+    DUMMY* choose(const VokWord& w) const {
+        if (slots.empty()) return nullptr;
+        const std::uint32_t h = hash_of(w.wort);
+        constexpr int kFew = 8;
+        const Slot* few[kFew];
+        int n = 0;
+        std::vector<const Slot*> many;  // more of one hash than kFew: the same word many times
+        for (std::size_t i = home(h); slots[i].e; i = (i + 1) & mask())
+            if (slots[i].hash == h) {
+                if (n < kFew) few[n++] = &slots[i];
+                else many.push_back(&slots[i]);
+            }
+        const auto by_place = [](const Slot* a, const Slot* b) { return a->place < b->place; };
+        const Slot** from = few;
+        const Slot** to = few + n;
+        if (!many.empty()) {
+            many.insert(many.begin(), few, few + n);
+            from = many.data();
+            to = from + many.size();
+        }
+        std::sort(from, to, by_place);
+        RunChoice choice;
+        for (; from != to; ++from)
+            if (choice.offer(w, (*from)->e)) break;
+        return choice.first;
+    }
+
+  private:
+    struct Slot {
+        std::uint32_t hash;  // half of it: what it brings together is compared anyway
+        std::int32_t place;
+        DUMMY* e;  // null: free
+    };
+    std::vector<Slot> slots;  // a power of two of them
+    std::size_t used = 0;
+    int bits = 0;
+    std::int32_t front = 0, back = 0;  // a list holds fewer than 2^31 entries
+
+    std::size_t mask() const { return slots.size() - 1; }
+    std::size_t home(std::uint32_t h) const { return std::size_t((h * 0x9E3779B97F4A7C15ull) >> (64 - bits)); }
+    static std::uint32_t hash_of(const char* word) { return std::uint32_t(same_word_hash(word) >> 32); }
+    void put(DUMMY* e, std::int32_t place) {
+        if (2 * (used + 1) > slots.size()) grow();
+        const std::uint32_t h = hash_of(e->Sprache1);
+        std::size_t i = home(h);
+        while (slots[i].e) i = (i + 1) & mask();
+        slots[i] = Slot{h, place, e};
+        ++used;
+    }
+    void grow() {
+        std::vector<Slot> old(std::size_t(1) << (bits ? bits + 1 : 6), Slot{0, 0, nullptr});
+        old.swap(slots);
+        bits = bits ? bits + 1 : 6;
+        for (const Slot& x : old)
+            if (x.e) {
+                std::size_t i = home(x.hash);
+                while (slots[i].e) i = (i + 1) & mask();
+                slots[i] = x;
+            }
+    }
+};
+
+struct Run {
+    DUMMY* first;
+    DUMMY* behind;  // null: the run ends the list
+    RunTable entries;
+};
+
+// The first 24 weights of a word, as one number: entries of one run share it.
+std::uint64_t class_hash(const char* word) {
+    const VokIndexKey k = vok_index_key(word);
+    return k.a * 0x9E3779B97F4A7C15ull ^ k.b;
+}
+
+class Runs {
+  public:
+    // The kept run that starts at e, or null.
+    Run* at(DUMMY* e) {
+        if (!current() || by_first.empty()) return nullptr;
+        const auto it = by_first.find(e);
+        return it == by_first.end() ? nullptr : it->second.get();
+    }
+
+    // Keeps the run that starts at `first`, where the walk stops for its words.
+    void keep(DUMMY* first) {
+        if (!current() || by_first.count(first)) return;
+        try {
+            auto run = std::make_unique<Run>();
+            run->first = first;
+            DUMMY* e = first;
+            for (; e && vergleiche(e->Sprache1, first->Sprache1) == 0; e = e->Next)
+                run->entries.push_back(e);
+            run->behind = e;
+            if (by_behind.count(e)) return;  // never: the entry in front of e ends one run only
+            Run* r = run.get();
+            by_class.emplace(class_hash(first->Sprache1), r);
+            by_behind.emplace(e, r);
+            by_first.emplace(first, std::move(run));
+        } catch (const std::bad_alloc&) {  // the walk does without
+            clear();
+        }
+    }
+
+    // After linking n in front of `at` (null: at the end).
+    void linked(DUMMY* n, DUMMY* at) {
+        if (by_first.empty() || !current()) return;
+        try {
+            if (const auto it = by_behind.find(at); it != by_behind.end()) {
+                Run* r = it->second;
+                if (vergleiche(n->Sprache1, r->first->Sprache1) == 0)
+                    r->entries.push_back(n);  // its last entry now
+                else
+                    rebehind(r, n);  // behind the run now
+            }
+            if (const auto it = by_first.find(at); it != by_first.end()) {
+                Run* r = it->second.get();
+                const int16_t c = vergleiche(n->Sprache1, r->first->Sprache1);
+                if (c == 0) {  // its first entry now, where the walk stops
+                    r->entries.push_front(n);
+                    r->first = n;
+                    rekey(by_first, at, n);
+                } else if (c == 1) {  // the walk would stop at n: not kept
+                    drop(r);
+                }
+            }
+        } catch (const std::bad_alloc&) {
+            clear();
+        }
+    }
+
+    // Before unlinking e.
+    void unlinking(DUMMY* e) {
+        if (by_first.empty() || !current()) return;
+        try {
+            // The run that starts at e first, so that the entry behind e is free to end
+            // another run when e ended it.
+            bool member = false;
+            if (const auto it = by_first.find(e); it != by_first.end()) {
+                Run* r = it->second.get();
+                member = forget(r, e);
+                if (e->Next == r->behind) {
+                    drop(r);
+                } else {
+                    r->first = e->Next;
+                    rekey(by_first, e, e->Next);
+                }
+            }
+            if (const auto it = by_behind.find(e); it != by_behind.end()) {
+                Run* r = it->second;
+                if (e->Next && vergleiche(e->Next->Sprache1, r->first->Sprache1) == 0)
+                    drop(r);  // the run goes on behind it (a list out of order): found again by the walk
+                else
+                    rebehind(r, e->Next);
+            }
+            if (member) return;
+            const auto [from, to] = by_class.equal_range(class_hash(e->Sprache1));
+            for (auto it = from; it != to; ++it)
+                if (vergleiche(e->Sprache1, it->second->first->Sprache1) == 0 && forget(it->second, e)) return;
+        } catch (const std::bad_alloc&) {
+            clear();
+        }
+    }
+
+    void clear() {
+        by_first.clear();
+        by_behind.clear();
+        by_class.clear();
+    }
+
+  private:
+    std::uint64_t epoch = 0;
+    std::unordered_map<DUMMY*, std::unique_ptr<Run>> by_first;  // the runs
+    std::unordered_map<DUMMY*, Run*> by_behind;
+    std::unordered_multimap<std::uint64_t, Run*> by_class;
+
+    // Whether runs may be kept; those kept before the index's places changed are gone.
+    bool current() {
+        const std::uint64_t now = vok_index_epoch();
+        if (now != epoch) {
+            clear();
+            epoch = now;
+        }
+        return now != 0;
+    }
+
+    template <class Map>
+    static void rekey(Map& map, DUMMY* from, DUMMY* to) {
+        auto node = map.extract(from);
+        node.key() = to;
+        map.insert(std::move(node));
+    }
+
+    void rebehind(Run* r, DUMMY* behind) {
+        rekey(by_behind, r->behind, behind);
+        r->behind = behind;
+    }
+
+    // Takes e out of r's entries; false when it is none of them.
+    static bool forget(Run* r, DUMMY* e) { return r->entries.erase(e); }
+
+    void drop(Run* r) {
+        const auto [from, to] = by_class.equal_range(class_hash(r->first->Sprache1));
+        for (auto it = from; it != to; ++it)
+            if (it->second == r) {
+                by_class.erase(it);
+                break;
+            }
+        by_behind.erase(r->behind);
+        by_first.erase(r->first);  // and r with it
+    }
+};
+Runs runs;
+
+// same_word_from for e, where the walk stopped for w: through the kept run that starts at e,
+// or by the walk, which keeps the run when it is long.
+DUMMY* same_word_at(const VokWord& w, DUMMY* e, DUMMY** behind = nullptr) {
+    if (const Run* r = runs.at(e)) {
+        try {
+            DUMMY* same = r->entries.choose(w);
+            if (behind) *behind = r->behind;
+            return same;
+        } catch (const std::bad_alloc&) {  // the walk does without
+            runs.clear();
+        }
+    }
+    std::size_t walked = 0;
+    DUMMY* same = same_word_from(w, e, behind, &walked);
+    if (walked >= kKeyedFrom) runs.keep(e);
+    return same;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -210,6 +511,7 @@ void link_quiet(DUMMY* n, DUMMY* e) {
 void link_before(DUMMY* n, DUMMY* e) {
     link_quiet(n, e);
     vok_index_linked(n);
+    runs.linked(n, e);
 }
 
 // Links n behind the run of entries that vergleiche calls equal to it, in front of f (the
@@ -217,6 +519,7 @@ void link_before(DUMMY* n, DUMMY* e) {
 void link_in_run(DUMMY* n, DUMMY* f) {
     link_quiet(n, f);
     vok_index_linked_in_run(n);
+    runs.linked(n, f);
 }
 
 VokPlacement placement = VokPlacement::kWhereTheWalkStops;
@@ -229,18 +532,20 @@ struct Place {
     void (*link)(DUMMY*, DUMMY*);
 };
 
-Place place_of(const DUMMY* n) {
+// key: the index key of n's word when it is known already.
+Place place_of(const DUMMY* n, const VokIndexKey* key = nullptr) {
     int16_t cmp = 1;
-    DUMMY* e = vok_index_place(n->Sprache1, &cmp);
+    DUMMY* e = key ? vok_index_place_keyed(n->Sprache1, *key, &cmp) : vok_index_place(n->Sprache1, &cmp);
     if (cmp != 0) return {nullptr, e, link_before};
     DUMMY* behind = nullptr;
-    DUMMY* same = same_word_from(word_of(n), e, &behind);
+    DUMMY* same = same_word_at(word_of(n), e, &behind);
     if (!same && placement == VokPlacement::kBehindTheRun) return {nullptr, behind, link_in_run};
     return {same, e, link_before};
 }
 
 void unlink(DUMMY* ptr) {
     vok_index_unlinking(ptr);
+    runs.unlinking(ptr);
     --list_length;
     if (!ptr->Next) {
         Data_Last_Entry = ptr->Last;
@@ -445,7 +750,7 @@ DUMMY* vok_db_find_word(const VokWord& w) {
     vok_db_merge_end();  // a merge's records first
     int16_t cmp = 1;
     DUMMY* e = vok_index_place(w.wort, &cmp);
-    return cmp == 0 ? same_word_from(w, e) : nullptr;
+    return cmp == 0 ? same_word_at(w, e) : nullptr;
 }
 
 DUMMY* vok_db_find_same() {
@@ -627,8 +932,9 @@ Added merge_or_link(DUMMY* n, DUMMY* e, DUMMY* same, void (*link)(DUMMY*, DUMMY*
     return Added::kLinked;
 }
 
-Added add_record(DUMMY* n, bool keep = false) {
-    const Place p = place_of(n);
+// key: the index key of n's word when it is known already.
+Added add_record(DUMMY* n, bool keep = false, const VokIndexKey* key = nullptr) {
+    const Place p = place_of(n, key);
     return merge_or_link(n, p.at, p.same, p.link, keep);
 }
 
@@ -644,16 +950,32 @@ void tell_added(DUMMY* n, std::uint64_t order, Added added) {
     if (added != Added::kLinked) release_merged(n);
 }
 
-// How many of the last records merged, roughly (0 to kMergeScoreMax). Where most merge (a
-// file in order merged with a list that has its words), each record is added at once: its
-// memory goes back at once and the next one takes it while it is in the cache. Elsewhere
-// the records are gathered (vok_batch) and added at the end in the order of their words,
-// which gives the list that adding them as they came gives (see add_batch). Whether a
-// gathered record merges shows only then, so every kProbeEvery-th one is looked up in the
-// list as it stands.
+// How many of the last records merged, roughly (0 to kMergeScoreMax), and how many came in
+// the order of their words (0 to the same; one out of order counts as eight in order). Where
+// most merge and come in order (a file in order merged with a list that has its words),
+// each record is added at once: its search starts from the leaf of the one before, its
+// entry lies next to the one before, and its memory goes back at once for the next one.
+// Elsewhere the records are gathered (vok_batch) and added in the order of their words,
+// which gives the list that adding them as they came gives (see add_batch): at the end, or,
+// where they merge (so that their memory would go back), whenever a quarter of the list's
+// length is gathered. Whether a gathered record merges shows only when it is added, so every
+// kProbeEvery-th one is looked up in the list as it stands.
 constexpr int kMergeScoreMax = 64;
+constexpr int kOutOfOrderWeight = 8;
 constexpr std::size_t kProbeEvery = 16;
 int merge_score = 0;
+int order_score = 0;
+VokIndexKey order_last{0, 0};  // the key of the last record's word
+
+// k: the key of the record's word.
+void count_order(const VokIndexKey& k) {
+    const bool in_order = k.a != order_last.a ? k.a > order_last.a : k.b >= order_last.b;
+    order_last = k;
+    if (in_order)
+        order_score += order_score < kMergeScoreMax;
+    else
+        order_score = order_score > kOutOfOrderWeight ? order_score - kOutOfOrderWeight : 0;
+}
 // Since the read began: the meanings of a record could not be joined to the entry with its
 // word, as memory ran out.
 bool merge_ran_out = false;
@@ -666,13 +988,15 @@ void count_merge(Added added) {
         merge_score -= merge_score > 0;
 }
 
+bool mostly_merging() { return merge_score > kMergeScoreMax / 2; }
+
 // The batch puts records where the walk stops; behind their runs they go one by one.
 bool merging_one_by_one() {
-    return merge_score > kMergeScoreMax / 2 || placement == VokPlacement::kBehindTheRun;
+    return (mostly_merging() && order_score > kMergeScoreMax / 2) || placement == VokPlacement::kBehindTheRun;
 }
 
 // Whether record n would merge into an entry of the list as it stands.
-bool would_merge(const DUMMY* n) { return place_of(n).same != nullptr; }
+bool would_merge(const DUMMY* n, const VokIndexKey& key) { return place_of(n, &key).same != nullptr; }
 
 void count_probe(bool merges) { count_merge(merges ? Added::kMerged : Added::kLinked); }
 
@@ -686,42 +1010,40 @@ constexpr std::size_t kBatchPastIndex = 4096;
 std::size_t batch_past_index = kBatchPastIndex;
 constexpr std::size_t kPrefetchAhead = 16;
 // A run of records that vergleiche calls equal but that are not the same word (words that
-// differ in digits only, say) would have each walk the whole run to find none: from this
-// many on, their same-word keys find the entry at once.
-constexpr std::size_t kKeyedFrom = 32;
+// differ in digits only, say) would have each walk the whole run to find none: from
+// kKeyedFrom on, their same-word keys find the entry at once.
 
-// The entries of a run that vergleiche calls equal, by their same-word keys, each key's in
-// list order (RunChoice picks among them as same_word_from would).
+// The entries of a run that vergleiche calls equal, by their same-word keys (RunTable).
 struct SameWords {
-    std::unordered_map<std::string, std::vector<DUMMY*>> of_key;
+    RunTable entries;
     bool on = false;      // it holds the whole run
     bool failed = false;  // memory ran out: the run is walked
     std::size_t linked = 0;  // records of the batch linked into the run
 
     void clear() {
-        of_key.clear();
+        entries = RunTable{};
         on = failed = false;
         linked = 0;
     }
     void give_up() {
-        of_key.clear();
+        entries = RunTable{};
         on = false;
         failed = true;
     }
+    // The entry w merges into among the run whose first entry is `run`; a run walked that is
+    // long is keyed from then on.
     DUMMY* find(const VokWord& w, DUMMY* run) {
         if (on) {
             try {
-                const auto it = of_key.find(same_word_key(w.wort));
-                RunChoice choice;
-                if (it != of_key.end())
-                    for (DUMMY* e : it->second)
-                        if (choice.offer(w, e)) break;
-                return choice.first;
-            } catch (const std::bad_alloc&) {  // the key: walk the run instead, from now on
+                return entries.choose(w);
+            } catch (const std::bad_alloc&) {  // walk the run instead, from now on
                 give_up();
             }
         }
-        return same_word_from(w, run);
+        std::size_t walked = 0;
+        DUMMY* same = same_word_from(w, run, nullptr, &walked);
+        if (walked >= kKeyedFrom && !failed) key_from(run);
+        return same;
     }
     // After linking n into the run whose first entry is `first` now: at its front (n is
     // first), or at its end.
@@ -729,13 +1051,23 @@ struct SameWords {
         if (failed) return;
         try {
             if (on) {
-                std::vector<DUMMY*>& v = of_key[same_word_key(n->Sprache1)];
-                v.insert(at_front ? v.begin() : v.end(), n);
+                if (at_front)
+                    entries.push_front(n);
+                else
+                    entries.push_back(n);
             } else if (++linked >= kKeyedFrom) {
-                for (DUMMY* e = first; e && vergleiche(first->Sprache1, e->Sprache1) == 0; e = e->Next)
-                    of_key[same_word_key(e->Sprache1)].push_back(e);
-                on = true;
+                key_from(first);
             }
+        } catch (const std::bad_alloc&) {
+            give_up();
+        }
+    }
+    // Keys the run whose first entry is `first`.
+    void key_from(DUMMY* first) {
+        try {
+            for (DUMMY* e = first; e && vergleiche(first->Sprache1, e->Sprache1) == 0; e = e->Next)
+                entries.push_back(e);
+            on = true;
         } catch (const std::bad_alloc&) {
             give_up();
         }
@@ -798,6 +1130,7 @@ void add_batch() {
     const VokBatchItem* items = vok_batch_items();
     const bool keep = added_fn != nullptr;
     if (!vok_index_built() || (count >= batch_past_index && count * 4 >= list_length)) {
+        runs.clear();  // the links of the walk are not followed
         const bool behind = placement == VokPlacement::kBehindTheRun;
         ListWalk walk;
         DUMMY* stop = nullptr;   // the first entry of the run equal to the last record's word
@@ -809,6 +1142,12 @@ void add_batch() {
         for (std::size_t i = 0; i < count; ++i) {
             // In this order the records lie all over memory: ask for each a few ahead.
             if (i + kPrefetchAhead < count) __builtin_prefetch(items[i + kPrefetchAhead].record, 1);
+            // And, once a record is there, its texts.
+            if (i + kPrefetchAhead / 2 < count) {
+                const DUMMY* ahead = items[i + kPrefetchAhead / 2].record;
+                __builtin_prefetch(ahead->Sprache1);
+                __builtin_prefetch(ahead->Sprache2);
+            }
             DUMMY* n = items[i].record;
             int16_t cmp = 0;
             DUMMY* e = stop;
@@ -842,7 +1181,7 @@ void add_batch() {
         if (linked) vok_index_drop();
     } else {
         for (std::size_t i = 0; i < count; ++i) {
-            const Added added = add_record(items[i].record, keep);
+            const Added added = add_record(items[i].record, keep, &items[i].key);
             count_merge(added);
             if (items[i].order == count - 1) of_last = last_merge;
             tell_added(items[i].record, items[i].order, added);
@@ -853,14 +1192,15 @@ void add_batch() {
 }
 
 // The rest of vok_db_merge_add for its record n, when records are gathered.
-void gather(DUMMY* n) {
-    if (!vok_batch_push(n)) {  // no room for it: the batch and it go in now
+void gather(DUMMY* n, const VokIndexKey& key) {
+    if (!vok_batch_push(n, key)) {  // no room for it: the batch and it go in now
         add_batch();
-        count_merge(add_record(n));
+        count_merge(add_record(n, false, &key));
         return;
     }
     report_in_batch = true;
-    if (vok_batch_size() % kProbeEvery == 0) count_probe(would_merge(n));
+    if (vok_batch_size() % kProbeEvery == 0) count_probe(would_merge(n, key));
+    if (mostly_merging() && vok_batch_size() >= std::max(batch_past_index, (list_length + 3) / 4)) add_batch();
 }
 
 // The record that record_to_add makes from the working fields that the reader would set
@@ -900,7 +1240,8 @@ DUMMY* record_from_texts(const VokRecordTexts& r) {
 
 void vok_db_expect_read(std::size_t file_bytes) {
     if (file_bytes > 0) {  // a merge that starts judges its own records
-        merge_score = 0;
+        merge_score = order_score = 0;
+        order_last = VokIndexKey{0, 0};
         merge_ran_out = false;
         left_out_count = 0;
     }
@@ -928,12 +1269,16 @@ int16_t vok_db_merge_add() {
         vok_db_merge_end();
         DUMMY* n = record_to_add();
         if (!n) return -1;
-        count_merge(add_record(n));
+        const VokIndexKey key = vok_index_key(n->Sprache1);
+        count_order(key);
+        count_merge(add_record(n, false, &key));
         return 1;
     }
     DUMMY* n = record_to_add();
     if (!n) return -1;
-    gather(n);
+    const VokIndexKey key = vok_index_key(n->Sprache1);
+    count_order(key);
+    gather(n, key);
     return 1;
 }
 
@@ -949,10 +1294,12 @@ const DUMMY* vok_db_merge_texts(const VokRecordTexts& r) {
     DUMMY* n = record_from_texts(r);
     if (!n) return nullptr;
     texts_last = n;
+    const VokIndexKey key = vok_index_key(n->Sprache1);
+    count_order(key);
     if (one_by_one)
-        count_merge(add_record(n));
+        count_merge(add_record(n, false, &key));
     else
-        gather(n);
+        gather(n, key);
     return n;
 }
 
@@ -965,7 +1312,7 @@ void vok_db_merge_end() {
 long vok_db_gather() {
     DUMMY* n = record_to_add();
     if (!n) return -1;
-    if (!vok_batch_push(n)) {
+    if (!vok_batch_push(n, vok_index_key(n->Sprache1))) {
         free_record(n);
         return -1;
     }

@@ -4,8 +4,10 @@
 // AddDatensatz for each; vok_db_last_merge then tells whether the entry joined one with the
 // same word, which one, and which meanings were left out. Finding the place costs one search
 // down the order index (vok_index.h), on a list in order or not, so a whole dictionary goes
-// in in n log n. vok_db_find_word looks a word up the same way. A whole file merged in goes
-// through vok_db_merge_add (below).
+// in in n log n; a long run of words that sort as one but are not the same word (numbered
+// words), once walked, is kept by their same-word keys, so that the word is found in it at
+// once. vok_db_find_word looks a word up the same way. A whole file merged in goes through
+// vok_db_merge_add (below).
 #pragma once
 
 #include <cstddef>
@@ -64,9 +66,10 @@ int16_t AddDatensatz();
 // AddDatensatz for the records of a whole file merged in: ReadVokFile(name, VokReadInto::merge),
 // then vok_db_merge_end(). Each call makes its record at once (the working fields are left
 // as AddDatensatz leaves them; -1 when memory ran out). Where the records mostly merge into
-// entries with their words, each is added at once; elsewhere they are gathered and added
-// in the order of their words when the merge ends, so that they go one after the other into
-// the same few places of the list instead of each to a place of its own. vok_db_merge_end
+// entries with their words and come in the order of their words, each is added at once;
+// elsewhere they are gathered and added in the order of their words when the merge ends (or,
+// where they merge, a part at a time), so that they go one after the other into the same
+// few places of the list instead of each to a place of its own. vok_db_merge_end
 // adds what is gathered; the list and the merge report are then what AddDatensatz for each
 // would have made. The other calls of the store (the plain load excepted) add it first as
 // well. A record that cannot be made as memory ran out stops the read, as before: the

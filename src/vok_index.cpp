@@ -466,6 +466,7 @@ void vok_index_drop() {
     std::unordered_set<DUMMY*>().swap(idx.watched);
 }
 
+std::uint64_t vok_index_epoch() { return idx.valid ? idx.epoch : 0; }
 bool vok_index_built() { return idx.valid; }
 
 void vok_index_linked(DUMMY* e) {
@@ -672,7 +673,9 @@ void vok_index_unlinking(DUMMY* e) {
             }
         const char* max = vorher ? vorher->Sprache1 : nullptr;
         int walked = 0;
-        for (DUMMY* x = e->Next; x && vergleiche(x->Sprache1, e->Sprache1) != 1; x = x->Next) {
+        for (DUMMY* x = e->Next; x; x = x->Next) {
+            const int16_t to_e = vergleiche(x->Sprache1, e->Sprache1);
+            if (to_e == 1) break;  // the next front-runner
             if (++walked > kUnlinkWalk) {
                 vok_index_drop();
                 return;
@@ -680,6 +683,9 @@ void vok_index_unlinking(DUMMY* e) {
             if (max && vergleiche(x->Sprache1, max) != 1) continue;
             neu[neue++] = x;
             max = x->Sprache1;
+            // Equal to e: nothing before the next front-runner sorts after it (a long run of
+            // equal words behind e need not be walked).
+            if (to_e == 0) break;
         }
         ++idx.generation;
         erase_slot(path, depth, path[depth].i);

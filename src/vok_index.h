@@ -53,6 +53,10 @@ void vok_index_unlinking(DUMMY* e);
 // After a word changed in place other than by trimming, and before relinking an entry
 // elsewhere than vok_index_place says.
 void vok_index_drop();
+// Counts the builds and drops of the index; 0 while there is none. Whatever a caller knows of
+// where the walk stops holds as long as this stays the same and the list changes only by the
+// links and unlinks it follows.
+std::uint64_t vok_index_epoch();
 // Whether the index is built now (else its next use builds it, walking the whole list).
 bool vok_index_built();
 

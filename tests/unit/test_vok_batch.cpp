@@ -74,7 +74,7 @@ TEST_F(VokBatch, SortsByVergleicheAndKeepsEqualWordsAsTheyCame) {
         std::vector<std::string> words;
         for (std::size_t i = 0; i < n; ++i) words.push_back(some_word(rng));
         Records r(std::move(words));
-        for (DUMMY& d : r.records) ASSERT_TRUE(vok_batch_push(&d));
+        for (DUMMY& d : r.records) ASSERT_TRUE(vok_batch_push(&d, vok_index_key(d.Sprache1)));
         ASSERT_EQ(vok_batch_size(), n);
         EXPECT_EQ(sorted_by_batch(r), sorted_by_vergleiche(r)) << n << " records";
         // The keys stay those of the records' words.
@@ -94,11 +94,11 @@ TEST_F(VokBatch, ABatchThatCannotGrowStaysAsItWas) {
     for (int i = 0; i < 70000; ++i) words.push_back(some_word(rng));
     Records r(std::move(words));
     vok_batch_fail_growth_after(0);
-    EXPECT_FALSE(vok_batch_push(&r.records[0]));  // not even the first piece
+    EXPECT_FALSE(vok_batch_push(&r.records[0], vok_index_key(r.records[0].Sprache1)));  // not even the first piece
     EXPECT_EQ(vok_batch_size(), 0u);
     std::size_t pushed = 0;
     vok_batch_fail_growth_after(1);  // the first piece comes, the second does not
-    while (pushed < r.records.size() && vok_batch_push(&r.records[pushed])) ++pushed;
+    while (pushed < r.records.size() && vok_batch_push(&r.records[pushed], vok_index_key(r.records[pushed].Sprache1))) ++pushed;
     ASSERT_GT(pushed, 1000u);
     ASSERT_LT(pushed, r.records.size());
     EXPECT_EQ(vok_batch_size(), pushed);
@@ -106,7 +106,7 @@ TEST_F(VokBatch, ABatchThatCannotGrowStaysAsItWas) {
         ASSERT_EQ(vok_batch_items()[i].record, &r.records[i]);
         ASSERT_EQ(vok_batch_items()[i].order, i);
     }
-    EXPECT_TRUE(vok_batch_push(&r.records[pushed]));  // and later it grows
+    EXPECT_TRUE(vok_batch_push(&r.records[pushed], vok_index_key(r.records[pushed].Sprache1)));  // and later it grows
 }
 
 }  // namespace

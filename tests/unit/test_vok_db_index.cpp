@@ -80,27 +80,34 @@ struct Reference {
     static bool same_angaben(const Angaben& a, const Angaben& b) {
         return folded(a.artikel) == folded(b.artikel) && folded(a.klasse) == folded(b.klasse);
     }
-    void add(const std::string& word, const std::string& tag) {
-        const Angaben an = stored(angaben(tag));
+    // Where the walk puts a word: the entry it merges into (list.size() when none), and
+    // where it goes otherwise (behind the run of equal words with `behind_run`).
+    struct Place {
+        std::size_t same, at;
+    };
+    Place place(const std::string& word, const Angaben& an, bool behind_run) const {
         for (std::size_t i = 0; i < list.size(); ++i) {
             const int16_t c = vergleiche(word.c_str(), list[i].word.c_str());
             if (c == 1) continue;
             // Stopped: merged into the entry of the equal run with the same word, article
             // and class, else into the first with the same word, or inserted here.
             std::size_t first = list.size();
-            for (std::size_t j = i; c == 0 && j < list.size() &&
-                                    vergleiche(word.c_str(), list[j].word.c_str()) == 0;
-                 ++j)
+            std::size_t j = i;
+            for (; c == 0 && j < list.size() && vergleiche(word.c_str(), list[j].word.c_str()) == 0; ++j)
                 if (key(word) == key(list[j].word) && agree(an.artikel, list[j].an.artikel) &&
                     agree(an.klasse, list[j].an.klasse)) {
-                    if (same_angaben(an, list[j].an)) return merge(list[j], tag);
+                    if (same_angaben(an, list[j].an)) return {j, i};
                     if (first == list.size()) first = j;
                 }
-            if (first < list.size()) return merge(list[first], tag);
-            list.insert(list.begin() + long(i), RefEntry{word, tag, an});
-            return;
+            return {first, behind_run ? j : i};
         }
-        list.push_back(RefEntry{word, tag, an});
+        return {list.size(), list.size()};
+    }
+    void add(const std::string& word, const std::string& tag, bool behind_run = false) {
+        const Angaben an = stored(angaben(tag));
+        const Place p = place(word, an, behind_run);
+        if (p.same < list.size()) return merge(list[p.same], tag);
+        list.insert(list.begin() + long(p.at), RefEntry{word, tag, an});
     }
 };
 
@@ -169,7 +176,13 @@ void repair_order(Reference& ref) {
     }
 }
 
-enum Op { kAdd, kDelete, kChange, kTrim, kSearch, kEdit, kAppend, kRepair, kBurst, kBulkChange };
+enum Op { kAdd, kDelete, kChange, kTrim, kSearch, kEdit, kAppend, kRepair, kBurst, kBulkChange, kNumbered };
+
+// A numbered word of a stem ("Wort1" ... "WortN": equal by weight, not the same word), now
+// and then with a blank behind (the same word as without).
+std::string numbered_word(const std::string& stem, std::mt19937& rng) {
+    return stem + std::to_string(rng() % 150) + (rng() % 8 == 0 ? " " : "");
+}
 
 void run_random_operations(unsigned seed, int operations, bool start_unsorted) {
     reset_program_state();
@@ -195,8 +208,8 @@ void run_random_operations(unsigned seed, int operations, bool start_unsorted) {
 
     // Weights of the operations; from an ordered file the order is mended now and then.
     const std::vector<double> weights = start_unsorted
-                                            ? std::vector<double>{60, 10, 10, 8, 6, 3, 3, 0, 1, 1}
-                                            : std::vector<double>{75, 6, 6, 3, 3, 1, 2, 3, 2, 1};
+                                            ? std::vector<double>{60, 10, 10, 8, 6, 3, 3, 0, 1, 1, 1}
+                                            : std::vector<double>{75, 6, 6, 3, 3, 1, 2, 3, 2, 1, 1};
     std::discrete_distribution<int> op(weights.begin(), weights.end());
     for (int n = 0; n < operations; ++n) {
         const int o = op(rng);
@@ -263,10 +276,59 @@ void run_random_operations(unsigned seed, int operations, bool start_unsorted) {
                     DeleteDatensatz(nth(i));
                     ref.list.erase(ref.list.begin() + long(i));
                 } else {
-                    // The same word again, a neighbour of it, or a word of one stretch.
-                    const std::string w = k % 3 == 0   ? ref.list[i].word
-                                          : k % 3 == 1 ? ref.list[i].word + "e"
-                                                       : prefix + random_word(rng);
+                    // The same word again, a neighbour of it, a word of one stretch, or a
+                    // numbered one.
+                    const std::string w = k % 4 == 0   ? ref.list[i].word
+                                          : k % 4 == 1 ? ref.list[i].word + "e"
+                                          : k % 4 == 2 ? prefix + random_word(rng)
+                                                       : numbered_word("n" + prefix, rng);
+                    const std::string t = tag();
+                    put_fields(w, t);
+                    ASSERT_EQ(ChangeDatensatz(nth(i)), 1);
+                    ref.list.erase(ref.list.begin() + long(i));
+                    ref.add(w.empty() ? "-" : w, t);
+                }
+                ASSERT_TRUE(same_list(ref)) << "seed " << seed << " operation " << n << " change " << k;
+            }
+        } else if (o == kNumbered) {
+            // A long run of numbered words, typed in or imported (behind the run), each looked
+            // up first as the import does; then changes and deletions inside the run.
+            const std::string stem = (n % 3 == 0 ? "z" : n % 2 ? "n" : "c") + random_word(rng);
+            const bool behind = rng() % 2 == 0;
+            if (stem[0] == 'z')  // the same word many times, loaded behind the list (where it sorts)
+                for (int k = 0; k < 12; ++k) {
+                    const std::string t = tag();
+                    put_fields(stem + "7", t);
+                    ASSERT_EQ(FirstAdd(), 1);
+                    ref.list.push_back(RefEntry{stem + "7", t, angaben(t)});
+                }
+            vok_db_set_placement(behind ? VokPlacement::kBehindTheRun : VokPlacement::kWhereTheWalkStops);
+            for (int k = 0; k < 90; ++k) {
+                const std::string w = numbered_word(stem, rng);
+                const std::string t = tag();
+                put_fields(w, t);
+                const Reference::Place p = ref.place(w, stored(angaben(t)), behind);
+                ASSERT_EQ(vok_db_find_same(), p.same < ref.list.size() ? nth(p.same) : nullptr)
+                    << "seed " << seed << " operation " << n << " word " << k;
+                ASSERT_EQ(AddDatensatz(), 1);
+                ref.add(w, t, behind);
+            }
+            vok_db_set_placement(VokPlacement::kWhereTheWalkStops);
+            ASSERT_TRUE(same_list(ref)) << "seed " << seed << " operation " << n << " numbered words";
+            for (int k = 0; k < 30; ++k) {
+                std::vector<std::size_t> in_run;
+                for (std::size_t i = 0; i < ref.list.size(); ++i)
+                    if (vergleiche(ref.list[i].word.c_str(), stem.c_str()) == 0) in_run.push_back(i);
+                if (in_run.empty()) break;
+                // Its first or last entry, or any.
+                const std::size_t i = k % 3 == 0   ? in_run.front()
+                                      : k % 3 == 1 ? in_run.back()
+                                                   : in_run[rng() % in_run.size()];
+                if (k % 4 == 3) {
+                    DeleteDatensatz(nth(i));
+                    ref.list.erase(ref.list.begin() + long(i));
+                } else {
+                    const std::string w = k % 2 ? numbered_word(stem, rng) : random_word(rng);
                     const std::string t = tag();
                     put_fields(w, t);
                     ASSERT_EQ(ChangeDatensatz(nth(i)), 1);
@@ -596,6 +658,9 @@ enum class Between { kNothing, kIndexDropped, kIndexOutOfMemory, kRecordOutOfMem
 // And at the end of the merge (before vok_db_merge_end): nothing, or the index dropped and
 // its next build running out of memory.
 enum class AtEnd { kNothing, kIndexOutOfMemory };
+// The list merged into: loaded in a random order, or in order (as the program saves it),
+// and then merged with its own words in a random order (each merges) among the others.
+enum class Load { kShuffled, kInOrder };
 
 // The records of a merge (the list's own words, words merging into ones the same merge
 // added, words tying with others in their keys), added one by one with AddDatensatz, or
@@ -603,7 +668,7 @@ enum class AtEnd { kNothing, kIndexOutOfMemory };
 // With `repeats`, a long stretch in the middle repeats words the merge added before (each of
 // them merges), as a file in order merged with itself does.
 void merge_both_ways(unsigned seed, int loaded, int merged, Between between, bool repeats = false,
-                     AtEnd at_end = AtEnd::kNothing) {
+                     AtEnd at_end = AtEnd::kNothing, Load load = Load::kShuffled) {
     std::vector<ListEntry> lists[2];
     std::string fields[2];
     std::string reports[2];
@@ -612,18 +677,36 @@ void merge_both_ways(unsigned seed, int loaded, int merged, Between between, boo
         std::mt19937 rng(seed);
         Reference unused;
         int tag_no = 0;
-        load_shuffled(unused, rng, loaded, tag_no);
+        if (load == Load::kShuffled) {
+            load_shuffled(unused, rng, loaded, tag_no);
+        } else {
+            std::vector<std::string> own;
+            for (int i = 0; i < loaded; ++i)
+                own.push_back(rng() % 3 == 0 ? long_front_word(rng)
+                                             : ordered_word(int(rng() % 200000)) + random_word(rng));
+            std::stable_sort(own.begin(), own.end(), [](const std::string& a, const std::string& b) {
+                return vergleiche(a.c_str(), b.c_str()) == -1;
+            });
+            for (const std::string& w : own) {
+                put_fields(w, "m" + std::to_string(tag_no++));
+                ASSERT_EQ(FirstAdd(), 1);
+                unused.list.push_back(RefEntry{w.empty() ? "-" : w, "", {}});
+            }
+        }
         if (::testing::Test::HasFatalFailure()) return;
         std::vector<std::string> words;
         for (const RefEntry& e : unused.list) words.push_back(e.word);
         std::shuffle(words.begin(), words.end(), rng);
-        words.resize(std::min(words.size(), std::size_t(merged / 2)));
+        const std::size_t own_words = load == Load::kInOrder ? words.size() * 9 / 10 : std::size_t(merged / 2);
+        words.resize(std::min(words.size(), own_words));
         while (int(words.size()) < merged) {
-            const int pick = int(rng() % 3);
-            words.push_back(pick == 0 ? long_front_word(rng)
-                                      : pick == 1 && !words.empty() ? words[rng() % words.size()]
-                                                                    : random_word(rng));
+            const int pick = int(rng() % 4);
+            words.push_back(pick == 0                       ? long_front_word(rng)
+                            : pick == 1 && !words.empty()   ? words[rng() % words.size()]
+                            : pick == 2                     ? "Wort" + std::to_string(rng() % 400)  // numbered
+                                                            : random_word(rng));
         }
+        if (load == Load::kInOrder) std::shuffle(words.begin(), words.end(), rng);
         if (repeats)
             for (std::size_t i = words.size() / 3; i < 2 * words.size() / 3; ++i) words[i] = words[rng() % 200];
         std::mt19937 events(seed * 7);
@@ -840,6 +923,17 @@ TEST(VokDbIndex, MergeAheadGivesAddDatensatzsList) {
     merge_both_ways(8, 1000, 9000, Between::kIndexDropped, true);
     merge_both_ways(10, 4000, 9000, Between::kNothing, false, AtEnd::kIndexOutOfMemory);
     merge_both_ways(11, 100, 9000, Between::kNothing, true, AtEnd::kIndexOutOfMemory);
+    // A list in order merged with its own words in another order: they are gathered although
+    // they merge, and added a part at a time (past the index, from 64 records on).
+    vok_db_batch_past_index_from(64);
+    for (const Between between : {Between::kNothing, Between::kIndexDropped, Between::kRecordOutOfMemory,
+                                  Between::kBatchFull}) {
+        merge_both_ways(12, 6000, 7000, between, false, AtEnd::kNothing, Load::kInOrder);
+        if (HasFatalFailure()) break;
+    }
+    vok_db_batch_past_index_from(0);
+    if (HasFatalFailure()) return;
+    merge_both_ways(13, 6000, 7000, Between::kNothing, false, AtEnd::kIndexOutOfMemory, Load::kInOrder);
 }
 
 }  // namespace

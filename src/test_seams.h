@@ -60,7 +60,7 @@ long vok_db_last_place_comparisons();
 // after n lines have been written, every further write fails as on a full disk;
 // -1 turns it off.
 void vok_file_fail_write_after(long n);
-// The plain load reads every file by two threads in pieces of this many bytes (as it reads
+// The plain load reads every file by its threads in pieces of this many bytes (as it reads
 // a large file on a machine of several processors), whatever its size; 0 sets it back to its
 // usual choice.
 void vok_file_read_in_pieces(std::size_t bytes);

@@ -83,7 +83,7 @@ enum Kind { kRecords = 0, kWords = 1, kTexts = 2 };
 
 // Whether the next block of a kind takes a huge page: outside a large read from its second
 // block on; in a large read its first block where the read will fill it, and later ones that
-// the rest of the file will fill at least by half (in a read shared by two threads: fill),
+// the rest of the file will fill at least by half (in a read shared with other threads: fill),
 // judged by what the kind took for the part read so far.
 bool huge_block(Kind kind, std::size_t blocks_of_kind) {
     Arena& arena = *arena_now;
@@ -98,10 +98,12 @@ bool huge_block(Kind kind, std::size_t blocks_of_kind) {
     return coming >= double(arena.shared ? kBlock : kBlock / 2);
 }
 
-// A block of small pages is put in place ahead of its use, 64 KiB at a time in one call,
+// A block of small pages is put in place ahead of its use, 32 KiB at a time in one call,
 // instead of a page fault for every page; a huge page is put in place by one fault anyway.
+// (Each thread of a read has a block of each kind in place ahead: the more it is, the more
+// memory a read in several threads holds unused.)
 // *ready: how far the block is in place; end: where the next space ends.
-constexpr std::size_t kPrepare = 64 * 1024;
+constexpr std::size_t kPrepare = 32 * 1024;
 inline void prepare(char** ready, const char* end) {
 #if defined(MADV_POPULATE_WRITE)
     if (__builtin_expect(end <= *ready, 1)) return;

@@ -539,18 +539,24 @@ long read_records(int fd, bool merge, int16_t (*step)()) {
 }
 
 // ---------------------------------------------------------------------------------------
-// The plain load: the list filled from its file. A large file is read by two threads side
-// by side (the calling one and a helper), in pieces of the file that each takes in turn as
+// The plain load: the list filled from its file. A large file is read by a few threads side
+// by side (the calling one and helpers), in pieces of the file that each takes in turn as
 // it is free, so that neither waits for the other however the machine shares its time. Each
 // piece ends at a line feed, so its lines are the file's lines, split as the whole file is;
 // its records go into a chain of their own (vok_db_chain_begin), and the chains are linked in
 // the file's order when all are read: the list and the counts are what one pass makes.
 
-// From this size on a file is read by two threads, on a machine of two or more processors,
-// in pieces of about kPiece bytes; towards the end of the file each piece is an eighth of
-// what is left (at least kLastPiece), so that the thread that ends first waits little for
-// the other one's last piece.
+// From this size on a file is read by up to kThreads threads (no more than the machine has
+// processors), in pieces of about kPiece bytes; towards the end of the file each piece is an
+// eighth of what is left (at least kLastPiece), so that the threads that end first wait
+// little for the others' last pieces.
 constexpr std::uint64_t kThreadsFrom = std::uint64_t(2) << 20;
+#ifndef VOK_READ_THREADS
+#define VOK_READ_THREADS 3
+#endif
+constexpr unsigned kThreads = VOK_READ_THREADS;
+constexpr unsigned kHelpers = kThreads - 1;
+static_assert(kThreads >= 2);
 constexpr std::uint64_t kPiece = 512 * 1024;
 constexpr std::uint64_t kLastPiece = 64 * 1024;
 std::uint64_t piece_for_tests = 0;
@@ -559,7 +565,7 @@ std::uint64_t piece_for_tests = 0;
 struct Piece {
     std::uint64_t from = 0, to = 0;  // its bytes of the file
     std::size_t index = 0;           // its place among the pieces
-    bool by_helper = false;
+    unsigned by = 0;  // the thread that read it: 0 the calling one, from 1 on the helpers
     VokChain chain;
     long count = 0;
     VokReadStats stats;     // its skipped lines and cut texts; whether memory ran out
@@ -584,14 +590,28 @@ struct Pieces {
     std::atomic<bool> stop{false};     // a stop signal came: take no more
     // The first piece whose memory ran out: the pieces behind it are not needed.
     std::atomic<std::size_t> ran_out_at{SIZE_MAX};
-    Told told[2];                      // the calling thread's, the helper's
-    VokArenaPart* helper_memory = nullptr;
-    bool helper_started = false;
-    std::atomic<bool> helper_done{false};
+    Told told[kThreads];  // the calling thread's, then each helper's
+    // Per helper (the thread numbered k + 1): its memory, whether it runs, its thread.
+    VokArenaPart* helper_memory[kHelpers] = {};
+    bool helper_started[kHelpers] = {};
+    pthread_t helper[kHelpers] = {};
+    unsigned helpers = 0;  // how many the plans count on (set before they start)
+    std::atomic<unsigned> helpers_done{0};
     std::mutex m;
     std::condition_variable cv;
-    pthread_t helper{};
 };
+
+// What a helper is given to start with.
+struct HelperStart {
+    Pieces* ps = nullptr;
+    unsigned k = 0;  // its thread's number, from 1 on
+};
+
+unsigned helpers_started(const Pieces& ps) {
+    unsigned n = 0;
+    for (bool started : ps.helper_started) n += started;
+    return n;
+}
 
 // Where the line that holds byte `at` or begins right after it ends (the byte behind its line
 // feed), or the file's end: the border between two pieces near `at`.
@@ -610,19 +630,24 @@ std::uint64_t border_near(const Pieces& ps, std::uint64_t at) {
     return ps.size;
 }
 
-// A stop signal while the threads read: the helper ends, the pieces are linked in the file's
+// A stop signal while the threads read: the helpers end, the pieces are linked in the file's
 // order up to the first that was not read to its end (as far as one pass would have linked
 // them), then the signal is acted on (console_poll does not return).
 [[noreturn]] void stop_pieces(Pieces& ps);
 
 // Reads the lines of a piece into its chain, starting with *line (have: there is one). main:
 // read by the calling thread, which acts on stop signals and draws the progress line with
-// the count of both threads; the helper stops early when told to. done: the bytes the thread
+// the count of all threads; a helper stops early when told to. done: the bytes the thread
 // read before this piece, for the store's plans.
-void read_piece(VokLineSplitter& lines, Piece& p, Pieces& ps, bool have, VokLine* line, bool main,
+void read_piece(VokLineSplitter& lines, Piece& p, Pieces& ps, bool have, VokLine* line, unsigned by,
                 std::size_t done) {
-    Told& mine = ps.told[main ? 0 : 1];
-    const Told& other = ps.told[main ? 1 : 0];
+    const bool main = by == 0;
+    Told& mine = ps.told[by];
+    auto others = [&] {
+        long n = 0;
+        for (unsigned t = 1; t < kThreads; ++t) n += ps.told[t].count.load(std::memory_order_relaxed);
+        return n;
+    };
     const long before = mine.count.load(std::memory_order_relaxed);
     std::size_t told = 0;
     long n = 0;
@@ -641,7 +666,7 @@ void read_piece(VokLineSplitter& lines, Piece& p, Pieces& ps, bool have, VokLine
         }
         ++p.count;
         if (main) {
-            if (p.count % 10 == 0) offer_progress(before + p.count + other.count.load(std::memory_order_relaxed));
+            if (p.count % 10 == 0) offer_progress(before + p.count + others());
         } else if ((p.count & 1023) == 0) {
             mine.count.store(before + p.count, std::memory_order_relaxed);
         }
@@ -668,17 +693,17 @@ void read_piece(VokLineSplitter& lines, Piece& p, Pieces& ps, bool have, VokLine
 // What the calling thread will read from here on, for the store's plans: the piece it takes,
 // [from, to), and its share of the pieces after it. done: what it read before.
 void plan_memory(const Pieces& ps, std::size_t done, std::uint64_t from, std::uint64_t to) {
-    const std::uint64_t share = (ps.size - to) / (ps.helper_started ? 2 : 1);
+    const std::uint64_t share = (ps.size - to) / (1 + ps.helpers);
     vok_db_read_progress(done);
     vok_db_read_coming(std::size_t(to - from + share));
 }
 
 // Takes pieces in turn until none is left (first: the piece the calling thread has begun,
 // its splitter at its first line). Each piece's chain in the thread's memory.
-void take_pieces(Pieces& ps, VokLineSplitter& lines, bool main, Piece* first, VokLine* first_line, bool have) {
+void take_pieces(Pieces& ps, VokLineSplitter& lines, unsigned by, Piece* first, VokLine* first_line, bool have) {
     std::size_t done = 0;
     if (first) {
-        read_piece(lines, *first, ps, have, first_line, main, done);
+        read_piece(lines, *first, ps, have, first_line, by, done);
         done += std::size_t(first->to - first->from);
     }
     for (;;) {
@@ -687,45 +712,45 @@ void take_pieces(Pieces& ps, VokLineSplitter& lines, bool main, Piece* first, Vo
         if (k >= ps.piece_of.size() || k > ps.ran_out_at.load()) return;
         Piece& p = ps.piece_of[k];
         p.index = k;
-        p.by_helper = !main;
+        p.by = by;
         p.from = border_near(ps, ps.at[k]);
         p.to = border_near(ps, ps.at[k + 1]);
         plan_memory(ps, done, p.from, p.to);
         vok_db_chain_begin(p.chain, false);  // in the thread's memory
         lines.range(p.from, p.to - p.from);
         VokLine line;
-        read_piece(lines, p, ps, vok_next_line(lines, &line), &line, main, done);
+        read_piece(lines, p, ps, vok_next_line(lines, &line), &line, by, done);
         done += std::size_t(p.to - p.from);
         if (!p.complete) return;
     }
 }
 
-void helper_reads(Pieces& ps) {
+void helper_reads(Pieces& ps, unsigned k) {
     VokChain memory;
     if (vok_db_chain_begin(memory, true)) {  // memory of its own for all its pieces
-        ps.helper_memory = memory.memory;
-        vok_db_part_expect(std::size_t(ps.size / 2));
+        ps.helper_memory[k - 1] = memory.memory;
+        vok_db_part_expect(std::size_t(ps.size / (1 + ps.helpers)));
         VokLineSplitter lines(ps.fd, 0, 0);
-        if (lines.ok()) take_pieces(ps, lines, false, nullptr, nullptr, false);
+        if (lines.ok()) take_pieces(ps, lines, k, nullptr, nullptr, false);
         vok_db_chain_done(memory);
     }
     {
         std::lock_guard<std::mutex> lock(ps.m);
-        ps.helper_done.store(true);
+        ps.helpers_done.fetch_add(1);
     }
     ps.cv.notify_one();
 }
 
-// Starts the helper. The signals that ask the program something (a stop, a new window size)
-// go to the calling thread only; those of a fault stay the helper's own, so that a crash there
-// still restores the terminal.
-void start_helper(Pieces& ps) {
+// Starts the helpers (helpers: how many). The signals that ask the program something (a stop,
+// a new window size) go to the calling thread only; those of a fault stay each helper's own,
+// so that a crash there still restores the terminal.
+void start_helpers(Pieces& ps, HelperStart (&start)[kHelpers], unsigned helpers) {
     sigset_t all, old;
     sigfillset(&all);
     for (int own : CRASH_SIGNALS) sigdelset(&all, own);
     pthread_sigmask(SIG_SETMASK, &all, &old);
     // A new thread starts on the processor of the thread that made it and may wait there for
-    // milliseconds, the two taking turns: the helper is kept off the calling thread's one.
+    // milliseconds, the two taking turns: the helpers are kept off the calling thread's one.
     pthread_attr_t attr;
     const bool have_attr = pthread_attr_init(&attr) == 0;
     cpu_set_t cpus;
@@ -736,49 +761,62 @@ void start_helper(Pieces& ps) {
         pthread_attr_setaffinity_np(&attr, sizeof cpus, &cpus);
     }
     auto run = [](void* arg) -> void* {
-        helper_reads(*static_cast<Pieces*>(arg));
+        const HelperStart* h = static_cast<const HelperStart*>(arg);
+        helper_reads(*h->ps, h->k);
         return nullptr;
     };
-    ps.helper_started = true;  // before it runs: its plans count on it
-    if (pthread_create(&ps.helper, have_attr ? &attr : nullptr, run, &ps) != 0) ps.helper_started = false;
+    ps.helpers = helpers;  // before they run: their plans count on them
+    for (unsigned i = 0; i < helpers; ++i) {
+        start[i] = HelperStart{&ps, i + 1};
+        ps.helper_started[i] = pthread_create(&ps.helper[i], have_attr ? &attr : nullptr, run, &start[i]) == 0;
+    }
     if (have_attr) pthread_attr_destroy(&attr);
     pthread_sigmask(SIG_SETMASK, &old, nullptr);
 }
 
-// Waits until the helper is through, acting on a stop signal and keeping the progress line
+void join_helpers(Pieces& ps) {
+    for (unsigned i = 0; i < kHelpers; ++i)
+        if (ps.helper_started[i]) {
+            pthread_join(ps.helper[i], nullptr);
+            ps.helper_started[i] = false;
+        }
+}
+
+// Waits until the helpers are through, acting on a stop signal and keeping the progress line
 // going meanwhile.
-void wait_for_helper(Pieces& ps) {
-    if (!ps.helper_started) return;
+void wait_for_helpers(Pieces& ps) {
+    const unsigned started = helpers_started(ps);
+    if (started == 0) return;
     std::unique_lock<std::mutex> lock(ps.m);
-    while (!ps.helper_done.load()) {
+    while (ps.helpers_done.load() < started) {
         ps.cv.wait_for(lock, std::chrono::milliseconds(20));
         if (console_stop_pending()) {
             lock.unlock();
             stop_pieces(ps);
         }
-        const long n = ps.told[0].count.load() + ps.told[1].count.load();
+        long n = 0;
+        for (const Told& t : ps.told) n += t.count.load();
         if (n >= 10) offer_progress(n);
     }
     lock.unlock();
-    pthread_join(ps.helper, nullptr);
-    ps.helper_started = false;
+    join_helpers(ps);
 }
 
-// The helper's memory becomes the store's; false when memory ran out for that.
-bool take_over_helper_memory(Pieces& ps) {
+// A helper's memory becomes the store's; false when memory ran out for that (or it had none).
+bool take_over_helper_memory(Pieces& ps, unsigned k) {
     VokChain memory;
-    memory.memory = ps.helper_memory;
-    ps.helper_memory = nullptr;
-    return vok_db_chain_link(memory);
+    memory.memory = ps.helper_memory[k - 1];
+    ps.helper_memory[k - 1] = nullptr;
+    return memory.memory && vok_db_chain_link(memory);
 }
 
 void stop_pieces(Pieces& ps) {
     ps.stop.store(true);
-    if (ps.helper_started) {
-        pthread_join(ps.helper, nullptr);
-        ps.helper_started = false;
-    }
-    if (take_over_helper_memory(ps)) {
+    join_helpers(ps);
+    bool memory = true;
+    for (unsigned k = 1; k <= kHelpers; ++k)
+        if (ps.helper_memory[k - 1] && !take_over_helper_memory(ps, k)) memory = false;
+    if (memory) {
         for (Piece& p : ps.piece_of)
             if (!vok_db_chain_link(p.chain) || !p.complete) break;
     }
@@ -824,29 +862,32 @@ long read_list(int fd, const struct stat* st) {
                                                     : new (std::nothrow) VokLineSplitter(fd));
     if (!lines || !lines->ok()) return no_memory();
     ps.next.store(1);
+    HelperStart start[kHelpers];
     if (ps.piece_of.size() > 1) {
-        start_helper(ps);
+        const unsigned cpus = std::thread::hardware_concurrency();
+        start_helpers(ps, start, std::min(kHelpers, cpus > 1 ? cpus - 1 : 1));
         plan_memory(ps, 0, 0, first.to);
     }
 
     vok_db_chain_begin(first.chain, false);
     VokLine line;
     const bool have = read_first(*lines, &line);
-    take_pieces(ps, *lines, true, &first, &line, have);
+    take_pieces(ps, *lines, 0, &first, &line, have);
     lines.reset();
-    wait_for_helper(ps);
+    wait_for_helpers(ps);
 
     // The pieces in the file's order, up to the first whose memory ran out. Without memory
-    // to take over the helper's, its pieces are lost with it, and the list ends before the
+    // to take over a helper's, its pieces are lost with it, and the list ends before the
     // first of them.
-    const bool helper_lost = ps.helper_memory && !take_over_helper_memory(ps);
+    bool lost[kThreads] = {};
+    for (unsigned k = 1; k < kThreads; ++k) lost[k] = ps.helper_memory[k - 1] && !take_over_helper_memory(ps, k);
     long count = 0;
     const DUMMY* last = nullptr;
     bool ran_out = false;
     for (Piece& p : ps.piece_of) {
-        if (!ran_out && p.by_helper && helper_lost) ran_out = true;
+        if (lost[p.by]) ran_out = true;
         if (ran_out) {
-            if (p.by_helper && helper_lost)
+            if (lost[p.by])
                 p.chain = VokChain{};  // its memory is gone already
             else
                 vok_db_chain_drop(p.chain);

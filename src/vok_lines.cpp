@@ -11,8 +11,8 @@
 namespace {
 
 // Larger than a line can be, so a line that crosses two blocks fits once the block's rest is
-// moved to the front.
-constexpr std::size_t kBlock = 256 * 1024;
+// moved to the front; no larger, as each thread of a read holds one.
+constexpr std::size_t kBlock = 192 * 1024;
 static_assert(kBlock > 2 * VOK_LINE_CAP);
 // How far the quick way looks from a line's start. The read buffer has VOK_LINE_READABLE bytes
 // behind its block, so neither the look nor a copy of a text in one piece leaves it.

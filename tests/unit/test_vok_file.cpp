@@ -304,7 +304,7 @@ TEST_F(VokFile, PlainLoadMakesWhatTheWorkingFieldsWayMakes) {
         "lang|-|b|-|-|-| 0 0 -1 " + std::string(VOK_LINE_CAP, ' '),
         "Tab\there|-|x|-|-|-| 2 2 2 ",
     };
-    // step null: the plain load, by two threads in pieces of `pieces` bytes where not 0.
+    // step null: the plain load, by its threads in pieces of `pieces` bytes where not 0.
     auto load = [&](const std::string& bytes, int16_t (*step)(), long fail_at, std::size_t pieces = 0) {
         reset_program_state();
         script = ConsoleScript{};

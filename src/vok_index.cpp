@@ -590,6 +590,12 @@ int from_finger(const char* word, const Key& k) {
     for (int d = 0; d <= finger.depth; ++d)
         if (finger.path[d].node->version != finger.version[d]) return -1;
     const Node* leaf = finger.path[finger.depth].node;
+    // Mostly (a file in order merged with a list that has its words) the slot behind the one
+    // found before: its front-runners sort upwards, so it is the first that does not sort
+    // before the word when the slot in front of it does.
+    if (const int j = finger.path[finger.depth].i + 1;
+        j < leaf->n && slot_before(leaf, j - 1, word, k) && !slot_before(leaf, j, word, k))
+        return j;
     if (leaf->n < 2 || !slot_before(leaf, 0, word, k) || slot_before(leaf, leaf->n - 1, word, k)) return -1;
     return find(leaf, word, k);  // after slot 0, and not after the last slot
 }

@@ -49,6 +49,9 @@ void vok_db_fail_allocation_after(long n);
 // A merge's gathered records go in past the index from this many on (and from a
 // quarter of the list's length on); 0 sets it back to its usual 4096.
 void vok_db_batch_past_index_from(std::size_t n);
+// Whether a merged record whose meaning list is the entry's is seen at once to add
+// nothing (true, as usual), or goes through the comparison of each of its meanings.
+void vok_db_same_meanings_at_once(bool on);
 // The word comparisons made by the last search for a new entry's place (what keeps
 // adding to a long ordered list fast).
 long vok_db_last_place_comparisons();

@@ -334,6 +334,11 @@ int16_t vergleiche(const char* s1_in, const char* s2_in) {
     // Whole texts are compared, not cut copies; a position past the end of a text weighs 0.
     const unsigned char* p = reinterpret_cast<const unsigned char*>(s1_in);
     const unsigned char* q = reinterpret_cast<const unsigned char*>(s2_in);
+    // The same bytes weigh the same: the front the two share is passed by the bytes alone.
+    while (*p == *q && *p) {
+        ++p;
+        ++q;
+    }
     for (;;) {
         const unsigned a = *p;
         const unsigned b = *q;

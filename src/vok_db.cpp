@@ -157,11 +157,13 @@ struct RunChoice {
 // Among e (where the walk stopped, equal under vergleiche) and the entries right behind it
 // that vergleiche calls equal to the word, the entry it merges into (RunChoice); null when
 // none. *behind (when asked for) receives the entry behind that run when none was found;
-// *walked (when asked for) how many entries were offered.
-DUMMY* same_word_from(const VokWord& w, DUMMY* e, DUMMY** behind = nullptr, std::size_t* walked = nullptr) {
+// *walked (when asked for) how many entries were offered. e_equal: vergleiche has called e's
+// word equal to w's already (the walk's own comparison).
+DUMMY* same_word_from(const VokWord& w, DUMMY* e, DUMMY** behind = nullptr, std::size_t* walked = nullptr,
+                      bool e_equal = false) {
     RunChoice choice;
     std::size_t n = 0;
-    for (; e && vergleiche(w.wort, e->Sprache1) == 0; e = e->Next, ++n)
+    for (; e && ((n == 0 && e_equal) || vergleiche(w.wort, e->Sprache1) == 0); e = e->Next, ++n)
         if (choice.offer(w, e)) break;
     if (walked) *walked = n;
     if (e && choice.first == e) return e;  // the choice was made at e
@@ -461,8 +463,8 @@ class Runs {
 };
 Runs runs;
 
-// same_word_from for e, where the walk stopped for w: through the kept run that starts at e,
-// or by the walk, which keeps the run when it is long.
+// same_word_from for e, where the walk stopped for w with vergleiche calling the two equal:
+// through the kept run that starts at e, or by the walk, which keeps the run when it is long.
 DUMMY* same_word_at(const VokWord& w, DUMMY* e, DUMMY** behind = nullptr) {
     if (const Run* r = runs.at(e)) {
         try {
@@ -474,7 +476,7 @@ DUMMY* same_word_at(const VokWord& w, DUMMY* e, DUMMY** behind = nullptr) {
         }
     }
     std::size_t walked = 0;
-    DUMMY* same = same_word_from(w, e, behind, &walked);
+    DUMMY* same = same_word_from(w, e, behind, &walked, true);
     if (walked >= kKeyedFrom) runs.keep(e);
     return same;
 }
@@ -662,11 +664,19 @@ DUMMY* make_record() {
     return record_of(r, 0, 0, true);
 }
 
+// Whether merge_meanings sees at once that a list the same as the entry's adds nothing.
+bool same_meanings_at_once = true;
+
 // The meaning list of `alt` with the meanings of `neu` it lacks. 1: *out holds it, newly
 // allocated; 0: nothing to add; -1: memory ran out.
 int16_t merge_meanings(const char* neu, const char* alt, char** out) {
     constexpr std::size_t kListMax = VOK_MEANINGS_MAX;
     constexpr std::size_t kMeaningMax = VOK_MEANING_MAX;
+    // The same text (a file merged with a list that has its records): each of its meanings,
+    // trimmed, is the entry's meaning at the same place, trimmed the same way, so none is
+    // added or left out. Trimming a meaning that holds a line feed twice may change it
+    // again, so such a list takes the way below.
+    if (same_meanings_at_once && std::strcmp(neu, alt) == 0 && !std::strchr(neu, '\n')) return 0;
     char list[kListMax + 1];
     if (std::strlen(alt) > kListMax) return 0;  // already full; nothing fits
     std::strcpy(list, alt);
@@ -1255,6 +1265,8 @@ void vok_db_part_expect(std::size_t part_bytes) { vok_arena_expect(part_bytes); 
 void vok_db_read_coming(std::size_t more_bytes) { vok_arena_coming(more_bytes); }
 
 void vok_db_batch_past_index_from(std::size_t n) { batch_past_index = n ? n : kBatchPastIndex; }
+
+void vok_db_same_meanings_at_once(bool on) { same_meanings_at_once = on; }
 
 int16_t AddDatensatz() {
     vok_db_merge_end();  // a merge's records first

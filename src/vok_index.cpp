@@ -186,10 +186,22 @@ void prefetch_keys(const Node* node, bool inner) {
 }
 
 // Whether slot i of node (a front-runner, or a child's last one) sorts before the word.
+// The entry whose word the search under way found equal to its word (null: none yet), so
+// that the search's last step need not compare the two again.
+const DUMMY* tied = nullptr;
+
 bool before(const Node* node, int i, const char* word, const Key& k) {
     ++comparisons;
     if (node->kb[i] != k.b) return node->kb[i] < k.b;
-    return vergleiche(word, node->rec[i]->Sprache1) == 1;
+    const int16_t c = vergleiche(word, node->rec[i]->Sprache1);
+    if (c == 0) tied = node->rec[i];
+    return c == 1;
+}
+
+// vergleiche(word, the word of slot i of node), where slot i does not sort before the word.
+int16_t compare_slot(const Node* node, int i, const char* word, const Key& k) {
+    if (node->ka[i] != k.a || node->kb[i] != k.b) return -1;
+    return node->rec[i] == tied ? int16_t(0) : vergleiche(word, node->rec[i]->Sprache1);
 }
 
 // Among slots lo..hi of node, whose first key halves tie with the word's, the first that
@@ -578,6 +590,12 @@ int from_finger(const char* word, const Key& k) {
     for (int d = 0; d <= finger.depth; ++d)
         if (finger.path[d].node->version != finger.version[d]) return -1;
     const Node* leaf = finger.path[finger.depth].node;
+    // Mostly (a file in order merged with a list that has its words) the slot behind the one
+    // found before: its front-runners sort upwards, so it is the first that does not sort
+    // before the word when the slot in front of it does.
+    if (const int j = finger.path[finger.depth].i + 1;
+        j < leaf->n && slot_before(leaf, j - 1, word, k) && !slot_before(leaf, j, word, k))
+        return j;
     if (leaf->n < 2 || !slot_before(leaf, 0, word, k) || slot_before(leaf, leaf->n - 1, word, k)) return -1;
     return find(leaf, word, k);  // after slot 0, and not after the last slot
 }
@@ -586,6 +604,7 @@ int from_finger(const char* word, const Key& k) {
 DUMMY* place(const char* word, const Key* known, int16_t* cmp) {
     *cmp = 1;
     comparisons = 0;
+    tied = nullptr;
     last.valid = false;
     if (!ready()) {
         for (DUMMY* e = Root.Next; e; e = e->Next) {
@@ -608,7 +627,7 @@ DUMMY* place(const char* word, const Key* known, int16_t* cmp) {
         last.path[depth] = Step{leaf, i};
         e = leaf->rec[i];  // i < n: the last slot does not sort before the word
         ++comparisons;
-        *cmp = leaf->ka[i] != k.a || leaf->kb[i] != k.b ? int16_t(-1) : vergleiche(word, e->Sprache1);
+        *cmp = compare_slot(leaf, i, word, k);
         return found(word, k, e, *cmp, depth);
     }
     if (idx.root) {
@@ -627,7 +646,7 @@ DUMMY* place(const char* word, const Key* known, int16_t* cmp) {
         if (i < node->n) {
             e = node->rec[i];
             ++comparisons;
-            *cmp = node->ka[i] != k.a || node->kb[i] != k.b ? int16_t(-1) : vergleiche(word, e->Sprache1);
+            *cmp = compare_slot(node, i, word, k);
         }
     }
     return found(word, k, e, *cmp, depth);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -441,6 +442,56 @@ TEST(VokDbAddMulti, Cases) {
         if (c.result == c.existing) {
             EXPECT_EQ(Root.Next->Sprache2, before) << "no new allocation";
         }
+    }
+}
+
+// A meaning list merged into an entry that holds the same text: seen at once to add nothing,
+// as the comparison of each meaning finds, on lists of every shape (blanks and tabs at the
+// ends, empty meanings, meanings and lists past their limits).
+TEST(VokDbAddMulti, SameListAsTheEntrysAddsWhatEachMeaningsComparisonAdds) {
+    std::mt19937 rng(7);
+    const char pieces[] = {'a', 'b', ' ', '\t', ',', ',', 'c', '\n'};
+    struct Result {
+        std::string meanings;
+        bool same_text;
+        int left_out;
+        std::string left_out_text;
+        long left_out_count;
+    };
+    for (int round = 0; round < 3000; ++round) {
+        std::string list;
+        const std::size_t len = rng() % 96;
+        for (std::size_t i = 0; i < len; ++i) {
+            const char c = pieces[rng() % sizeof pieces];
+            const std::size_t run = c == 'a' && rng() % 4 == 0 ? 30 : 1;  // now and then a long meaning
+            list.append(run, c);
+        }
+        Result results[2];
+        for (const bool at_once : {true, false}) {
+            reset_program_state();
+            first("Wort", list.c_str());
+            // The entry holds the list as it is (as far as it keeps it), line feeds too: the
+            // store masks them, a caller of AddMulti may not have.
+            std::memcpy(Root.Next->Sprache2, list.data(), std::strlen(Root.Next->Sprache2));
+            const char* before = Root.Next->Sprache2;
+            std::string neu = Root.Next->Sprache2;
+            DUMMY pmem{};
+            pmem.Sprache2 = &neu[0];
+            vok_db_merge_left_out();  // what was left out before goes uncounted
+            vok_db_same_meanings_at_once(at_once);
+            AddMulti(&pmem, Root.Next);
+            vok_db_same_meanings_at_once(true);
+            const VokMergeReport& r = vok_db_last_merge();
+            results[at_once] = {Root.Next->Sprache2, Root.Next->Sprache2 == before, r.left_out, r.left_out_text,
+                                vok_db_merge_left_out()};
+        }
+        const std::string shown = "list \"" + list + "\"";
+        EXPECT_EQ(results[1].meanings, results[0].meanings) << shown;
+        EXPECT_EQ(results[1].same_text, results[0].same_text) << shown;
+        EXPECT_EQ(results[1].left_out, results[0].left_out) << shown;
+        EXPECT_EQ(results[1].left_out_text, results[0].left_out_text) << shown;
+        EXPECT_EQ(results[1].left_out_count, results[0].left_out_count) << shown;
+        if (HasFailure()) return;
     }
 }
 

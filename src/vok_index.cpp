@@ -249,6 +249,15 @@ void set_slot(Node* node, int i, const Key& k, DUMMY* e) {
     node->rec[i] = e;
 }
 
+// The index of one front-runner, e, in a leaf of its own.
+void plant_root(const Key& k, DUMMY* e) {
+    Node* leaf = new_node<Node>();
+    set_slot(leaf, 0, k, e);
+    leaf->n = 1;
+    idx.root = leaf;
+    idx.height = 0;
+}
+
 void copy_slot(Node* to, int j, const Node* from, int i) {
     ++to->version;
     to->ka[j] = from->ka[i];
@@ -511,11 +520,7 @@ void vok_index_linked(DUMMY* e) {
         const Key k = key_of(e->Sprache1);
         ++idx.generation;
         if (!idx.root) {
-            Node* leaf = new_node<Node>();
-            set_slot(leaf, 0, k, e);
-            leaf->n = 1;
-            idx.root = leaf;
-            idx.height = 0;
+            plant_root(k, e);
             return;
         }
         Step path[kMaxHeight + 1];
@@ -714,11 +719,7 @@ void vok_index_unlinking(DUMMY* e) {
             const Key key = key_of(x->Sprache1);
             ++idx.generation;
             if (!idx.root) {  // e was the only front-runner
-                Node* leaf = new_node<Node>();
-                set_slot(leaf, 0, key, x);
-                leaf->n = 1;
-                idx.root = leaf;
-                idx.height = 0;
+                plant_root(key, x);
                 continue;
             }
             place(x->Sprache1, &key, &cmp);  // the next front-runner, or the end

@@ -96,6 +96,20 @@ bool fill(VokLineSplitter& s) {
     }
 }
 
+// Hands out the line of the quick way: end bytes from p up to its line feed, the "|" found.
+bool take_quick_line(VokLineSplitter& s, const char* p, std::size_t end, int bars, VokLine* out) {
+    std::size_t n = end;
+    if (n > 0 && p[n - 1] == '\r') --n;  // CR LF is one line end
+    out->text = p;
+    out->len = n;
+    out->cut = false;
+    out->nul_dropped = false;
+    out->bars = bars;
+    out->readable = s.readable - s.pos;
+    s.pos += end + 1;  // nul_at lies behind the line feed
+    return true;
+}
+
 #if defined(VOK_SSE2)
 // The quick way for the common line: its line feed within kWindow bytes of its start, no NUL
 // byte in it. One pass over the window finds the line feed and every "|" at once, and the
@@ -155,16 +169,7 @@ bool quick_line(VokLineSplitter& s, VokLine* out) {
         lo &= lo - 1;
         hi ^= hi & (0 - hi) & upper;
     }
-    std::size_t n = end;
-    if (n > 0 && p[n - 1] == '\r') --n;  // CR LF is one line end
-    out->text = p;
-    out->len = n;
-    out->cut = false;
-    out->nul_dropped = false;
-    out->bars = from ? 6 : 0;
-    out->readable = s.readable - s.pos;
-    s.pos += end + 1;  // nul_at lies behind the line feed
-    return true;
+    return take_quick_line(s, p, end, from ? 6 : 0, out);
 }
 #else
 // The quick way's portable form: the line feed by memchr within the window, the "|" by
@@ -177,16 +182,7 @@ bool quick_line(VokLineSplitter& s, VokLine* out) {
     if (!lf) return false;
     const std::size_t end = std::size_t(static_cast<const char*>(lf) - p);
     if (s.nul_at < s.pos + end) return false;
-    std::size_t n = end;
-    if (n > 0 && p[n - 1] == '\r') --n;  // CR LF is one line end
-    out->text = p;
-    out->len = n;
-    out->cut = false;
-    out->nul_dropped = false;
-    out->bars = vok_record_bars(p, end, out->bar) ? 6 : 0;
-    out->readable = s.readable - s.pos;
-    s.pos += end + 1;  // nul_at lies behind the line feed
-    return true;
+    return take_quick_line(s, p, end, vok_record_bars(p, end, out->bar) ? 6 : 0, out);
 }
 #endif
 
